@@ -1,0 +1,46 @@
+#pragma once
+// Code page 1251: the one table-driven module for character classes, case and
+// conversion to and from Unicode. Every other unit uses these routines.
+
+#include <string_view>
+
+#include "platform/core/Types.h"
+
+namespace cp1251 {
+
+// Unicode code point of a 1251 byte; 0x98, the one byte the page leaves
+// undefined, maps to U+FFFD.
+char32_t ToUnicode(unsigned char c);
+// The 1251 byte for a code point; false when the page cannot hold it.
+bool FromUnicode(char32_t cp, unsigned char& out);
+
+char ToUpper(char c);
+char ToLower(char c);
+bool IsUpper(char c);
+bool IsLower(char c);
+bool IsAlpha(char c);        // Latin and Cyrillic letters, Ё/ё and the other letters of the page
+bool IsDigit(char c);        // 0-9
+bool IsAlphaNumeric(char c);
+bool IsSpace(char c);        // blank, tab, CR, LF, FF, VT
+
+// Character-type-3 flags for a byte, as the locale reports them:
+// 0x40 half-width (every ASCII character), 0x8000 letter, 0x8 symbol or
+// punctuation.
+Word CType3(char c);
+
+// Compare by the locale's case-insensitive order (letters before their
+// case-variants are folded; Cyrillic after Latin).
+int CompareText(std::string_view a, std::string_view b);
+int CompareStr(std::string_view a, std::string_view b);
+
+}  // namespace cp1251
+
+// 1251 <-> UTF-8 / UTF-16. A character 1251 cannot hold becomes "?".
+std::string AnsiToUtf8(std::string_view s);
+AnsiString Utf8ToAnsi(std::string_view utf8);
+WideString AnsiToWide(std::string_view s);
+AnsiString WideToAnsi(std::u16string_view w);
+
+// The one helper that turns the UTF-8 literals of our sources into 1251:
+//   "Безымянный"_a
+AnsiString operator""_a(const char* utf8, std::size_t len);
