@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 
 // Single-byte text in code page 1251.
 using AnsiString = std::string;
@@ -19,6 +20,10 @@ using Cardinal = std::uint32_t;
 using Int64 = std::int64_t;
 
 // Root of every class that is freed polymorphically.
+
+// The unqualified class name of a type ("TStringList").
+AnsiString TypeClassName(const std::type_info& type);
+
 class TObject {
 public:
   virtual ~TObject() = default;

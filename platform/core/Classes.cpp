@@ -1,0 +1,1139 @@
+#include "platform/core/Classes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/core/Cp1251.h"
+
+namespace platform_detail {
+int CreateTempBeside(const std::string& target, std::string& tempName);
+int FinishTemp(int fd, const std::string& tempName, const std::string& target);
+}  // namespace platform_detail
+
+// ---------------------------------------------------------------------------
+// TPersistent
+
+void TPersistent::Assign(TPersistent* Source) {
+  if (Source != nullptr) {
+    Source->AssignTo(this);
+    return;
+  }
+  AssignTo(this);
+}
+
+void TPersistent::AssignTo(TPersistent* Dest) {
+  // Reached when neither side knows the other: the class library's error.
+  AnsiString src = ClassName();
+  if (Dest == this) src = "nil";
+  throw EConvertError(Format("Cannot assign a %s to a %s", {src, Dest->ClassName()}));
+}
+
+// ---------------------------------------------------------------------------
+// TComponent
+
+TComponent::TComponent(TComponent* AOwner) {
+  if (AOwner) AOwner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+  Destroying();
+  // Tell everyone who asked that this component goes away.
+  while (!freeNotifies_.empty()) {
+    TComponent* c = freeNotifies_.back();
+    freeNotifies_.pop_back();
+    c->RemoveNotification(this);
+    c->Notification(this, TOperation::opRemove);
+  }
+  DestroyComponents();
+  if (owner_) owner_->RemoveComponent(this);
+}
+
+TComponent* TComponent::Components(int index) const {
+  if (index < 0 || index >= ComponentCount())
+    throw EListError(Format("List index out of bounds (%d)", {index}));
+  return components_[static_cast<size_t>(index)];
+}
+
+int TComponent::ComponentIndex() const {
+  if (!owner_) return -1;
+  auto& v = owner_->components_;
+  auto it = std::find(v.begin(), v.end(), this);
+  return it == v.end() ? -1 : static_cast<int>(it - v.begin());
+}
+
+TComponent* TComponent::FindComponent(const AnsiString& name) const {
+  if (name.empty()) return nullptr;
+  for (TComponent* c : components_)
+    if (SameText(c->name_, name)) return c;
+  return nullptr;
+}
+
+void TComponent::InsertComponent(TComponent* AComponent) {
+  if (!AComponent->name_.empty() && FindComponent(AComponent->name_))
+    throw EInvalidOperation(Format("A component named %s already exists", {AComponent->name_}));
+  if (AComponent->owner_) AComponent->owner_->RemoveComponent(AComponent);
+  Insert(AComponent);
+  Notification(AComponent, TOperation::opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* AComponent) {
+  Notification(AComponent, TOperation::opRemove);
+  Remove(AComponent);
+}
+
+void TComponent::Insert(TComponent* c) {
+  components_.push_back(c);
+  c->owner_ = this;
+}
+
+void TComponent::Remove(TComponent* c) {
+  auto it = std::find(components_.begin(), components_.end(), c);
+  if (it != components_.end()) components_.erase(it);
+  c->owner_ = nullptr;
+}
+
+void TComponent::DestroyComponents() {
+  // Owned components are freed last first; each removes itself on the way.
+  while (!components_.empty()) {
+    TComponent* c = components_.back();
+    Remove(c);
+    delete c;
+  }
+}
+
+void TComponent::Destroying() {
+  if (state_.Contains(TComponentStateE::csDestroying)) return;
+  state_.Include(TComponentStateE::csDestroying);
+  for (TComponent* c : components_) c->Destroying();
+}
+
+void TComponent::SetName(const AnsiString& NewName) {
+  if (NewName == name_) return;
+  if (owner_ && !NewName.empty()) {
+    TComponent* other = owner_->FindComponent(NewName);
+    if (other && other != this)
+      throw EInvalidOperation(Format("A component named %s already exists", {NewName}));
+  }
+  name_ = NewName;
+}
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+  if (!AComponent || AComponent == this) return;
+  if (std::find(freeNotifies_.begin(), freeNotifies_.end(), AComponent) == freeNotifies_.end()) {
+    freeNotifies_.push_back(AComponent);
+    AComponent->FreeNotification(this);
+  }
+  state_.Include(TComponentStateE::csFreeNotification);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+  RemoveNotification(AComponent);
+  if (AComponent) AComponent->RemoveNotification(this);
+}
+
+void TComponent::RemoveNotification(TComponent* c) {
+  auto it = std::find(freeNotifies_.begin(), freeNotifies_.end(), c);
+  if (it != freeNotifies_.end()) freeNotifies_.erase(it);
+}
+
+void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == TOperation::opRemove && AComponent) RemoveNotification(AComponent);
+  // Owned components hear of it too, as in the class library.
+  for (size_t i = components_.size(); i > 0; --i) {
+    if (i - 1 < components_.size()) components_[i - 1]->Notification(AComponent, Operation);
+  }
+}
+
+void TComponent::BeginLoading() {
+  state_.Include(TComponentStateE::csLoading);
+  for (TComponent* c : components_) c->BeginLoading();
+}
+
+void TComponent::Loaded() { state_.Exclude(TComponentStateE::csLoading); }
+
+// ---------------------------------------------------------------------------
+// TList
+
+TList::~TList() = default;
+
+void TList::Error(int index) const { throw EListError(Format("List index out of bounds (%d)", {index})); }
+
+void TList::SetCount(int n) {
+  if (n < 0) throw EListError(Format("List count out of bounds (%d)", {n}));
+  if (n < Count()) {
+    for (int i = Count() - 1; i >= n; --i) {
+      void* p = items_[static_cast<size_t>(i)];
+      items_.pop_back();
+      if (p) Notify(p, false);
+    }
+  } else {
+    items_.resize(static_cast<size_t>(n), nullptr);
+  }
+}
+
+void TList::SetCapacity(int n) {
+  if (n < Count()) throw EListError(Format("List capacity out of bounds (%d)", {n}));
+  items_.reserve(static_cast<size_t>(n));
+}
+
+void* TList::Items(int index) const {
+  if (index < 0 || index >= Count()) Error(index);
+  return items_[static_cast<size_t>(index)];
+}
+
+void TList::SetItems(int index, void* p) {
+  if (index < 0 || index >= Count()) Error(index);
+  void* old = items_[static_cast<size_t>(index)];
+  if (old == p) return;
+  items_[static_cast<size_t>(index)] = p;
+  if (old) Notify(old, false);
+  if (p) Notify(p, true);
+}
+
+int TList::Add(void* p) {
+  items_.push_back(p);
+  if (p) Notify(p, true);
+  return Count() - 1;
+}
+
+void TList::Insert(int index, void* p) {
+  if (index < 0 || index > Count()) Error(index);
+  items_.insert(items_.begin() + index, p);
+  if (p) Notify(p, true);
+}
+
+void TList::Delete(int index) {
+  if (index < 0 || index >= Count()) Error(index);
+  void* p = items_[static_cast<size_t>(index)];
+  items_.erase(items_.begin() + index);
+  if (p) Notify(p, false);
+}
+
+int TList::Remove(void* p) {
+  int i = IndexOf(p);
+  if (i >= 0) Delete(i);
+  return i;
+}
+
+void* TList::Extract(void* p) {
+  int i = IndexOf(p);
+  if (i < 0) return nullptr;
+  items_.erase(items_.begin() + i);
+  return p;
+}
+
+int TList::IndexOf(void* p) const {
+  auto it = std::find(items_.begin(), items_.end(), p);
+  return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
+}
+
+void TList::Exchange(int a, int b) {
+  if (a < 0 || a >= Count()) Error(a);
+  if (b < 0 || b >= Count()) Error(b);
+  std::swap(items_[static_cast<size_t>(a)], items_[static_cast<size_t>(b)]);
+}
+
+void TList::Move(int cur, int dst) {
+  if (cur == dst) return;
+  if (dst < 0 || dst >= Count()) Error(dst);
+  if (cur < 0 || cur >= Count()) Error(cur);
+  void* p = items_[static_cast<size_t>(cur)];
+  items_.erase(items_.begin() + cur);
+  items_.insert(items_.begin() + dst, p);
+}
+
+void* TList::First() const { return Items(0); }
+void* TList::Last() const { return Items(Count() - 1); }
+void TList::Clear() { SetCount(0); }
+void TList::Pack() { items_.erase(std::remove(items_.begin(), items_.end(), nullptr), items_.end()); }
+
+void TList::Sort(const std::function<int(void*, void*)>& compare) {
+  std::stable_sort(items_.begin(), items_.end(), [&](void* a, void* b) { return compare(a, b) < 0; });
+}
+
+void TList::Notify(void*, bool) {}
+
+TObjectList::~TObjectList() { Clear(); }
+
+void TObjectList::Notify(void* p, bool added) {
+  if (!added && owns_) delete static_cast<TObject*>(p);
+}
+
+// ---------------------------------------------------------------------------
+// Collections
+
+TCollectionItem::TCollectionItem(TCollection* Collection) { SetCollection(Collection); }
+
+TCollectionItem::~TCollectionItem() {
+  if (collection_) collection_->RemoveItem(this);
+}
+
+void TCollectionItem::SetCollection(TCollection* c) {
+  if (c == collection_) return;
+  if (collection_) collection_->RemoveItem(this);
+  if (c) c->InsertItem(this);
+}
+
+int TCollectionItem::Index() const {
+  if (!collection_) return -1;
+  auto& v = collection_->items_;
+  auto it = std::find(v.begin(), v.end(), this);
+  return it == v.end() ? -1 : static_cast<int>(it - v.begin());
+}
+
+void TCollectionItem::SetIndex(int value) {
+  int cur = Index();
+  if (cur < 0 || value == cur || value < 0) return;
+  auto& v = collection_->items_;
+  if (value >= static_cast<int>(v.size())) value = static_cast<int>(v.size()) - 1;
+  v.erase(v.begin() + cur);
+  v.insert(v.begin() + value, this);
+  Changed(true);
+}
+
+AnsiString TCollectionItem::DisplayName() const { return ClassName(); }
+
+void TCollectionItem::Changed(bool AllItems) {
+  if (collection_ && collection_->updateCount_ == 0) collection_->Update(AllItems ? nullptr : this);
+}
+
+TCollection::TCollection(ItemFactory factory) : factory_(std::move(factory)) {}
+
+TCollection::~TCollection() {
+  updateCount_ = 1;  // no change notifications while tearing down
+  while (!items_.empty()) delete items_.back();
+}
+
+TCollectionItem* TCollection::Items(int index) const {
+  if (index < 0 || index >= Count()) throw EListError(Format("List index out of bounds (%d)", {index}));
+  return items_[static_cast<size_t>(index)];
+}
+
+TCollectionItem* TCollection::Add() {
+  TCollectionItem* item = factory_(this);
+  if (item->collection_ != this) item->SetCollection(this);
+  Changed();
+  return item;
+}
+
+TCollectionItem* TCollection::Insert(int index) {
+  BeginUpdate();
+  TCollectionItem* item;
+  try {
+    item = Add();
+    item->SetIndex(index);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  return item;
+}
+
+void TCollection::Delete(int index) { delete Items(index); }
+
+void TCollection::Clear() {
+  if (items_.empty()) return;
+  BeginUpdate();
+  while (!items_.empty()) delete items_.back();
+  EndUpdate();
+}
+
+TCollectionItem* TCollection::FindItemID(int id) const {
+  for (auto* i : items_)
+    if (i->id_ == id) return i;
+  return nullptr;
+}
+
+void TCollection::Assign(TPersistent* Source) {
+  auto* src = dynamic_cast<TCollection*>(Source);
+  if (!src) {
+    TPersistent::Assign(Source);
+    return;
+  }
+  if (src == this) return;
+  BeginUpdate();
+  try {
+    Clear();
+    for (auto* it : src->items_) Add()->Assign(it);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TCollection::BeginUpdate() { ++updateCount_; }
+
+void TCollection::EndUpdate() {
+  if (updateCount_ > 0) --updateCount_;
+  Changed();
+}
+
+void TCollection::Changed() {
+  if (updateCount_ == 0) Update(nullptr);
+}
+
+void TCollection::Update(TCollectionItem* Item) {
+  if (OnUpdate) OnUpdate(Item);
+}
+
+void TCollection::InsertItem(TCollectionItem* item) {
+  items_.push_back(item);
+  item->collection_ = this;
+  item->id_ = nextId_++;
+}
+
+void TCollection::RemoveItem(TCollectionItem* item) {
+  auto it = std::find(items_.begin(), items_.end(), item);
+  if (it != items_.end()) items_.erase(it);
+  item->collection_ = nullptr;
+  Changed();
+}
+
+// ---------------------------------------------------------------------------
+// TStrings
+
+TObject* TStrings::GetObject(int) const { return nullptr; }
+
+void TStrings::Error(const char* msg, int data) const { throw EStringListError(Format(msg, {data})); }
+
+AnsiString TStrings::GetTextStr() const {
+  const int n = GetCount();
+  size_t size = 0;
+  for (int i = 0; i < n; ++i) size += Get(i).size() + 2;
+  AnsiString r;
+  r.reserve(size);
+  for (int i = 0; i < n; ++i) {
+    r += Get(i);
+    r += "\r\n";
+  }
+  return r;
+}
+
+void TStrings::Put(int Index, const AnsiString& S) {
+  TObject* o = GetObject(Index);
+  Delete(Index);
+  InsertObject(Index, S, o);
+}
+
+void TStrings::PutObject(int, TObject*) {}
+void TStrings::SetCapacity(int) {}
+
+void TStrings::SetTextStr(const AnsiString& Value) {
+  BeginUpdate();
+  try {
+    Clear();
+    const char* p = Value.data();
+    const char* end = p + Value.size();
+    const char* nul = static_cast<const char*>(std::memchr(p, 0, Value.size()));
+    if (nul) end = nul;
+    while (p < end) {
+      const char* start = p;
+      while (p < end && *p != '\r' && *p != '\n') ++p;
+      Add(AnsiString(start, p));
+      if (p < end && *p == '\r') ++p;
+      if (p < end && *p == '\n') ++p;
+    }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TStrings::SetUpdateState(bool) {}
+
+int TStrings::CompareStrings(const AnsiString& S1, const AnsiString& S2) const {
+  return AnsiCompareText(S1, S2);
+}
+
+int TStrings::Add(const AnsiString& S) {
+  int r = GetCount();
+  Insert(r, S);
+  return r;
+}
+
+int TStrings::AddObject(const AnsiString& S, TObject* AObject) {
+  int r = Add(S);
+  PutObject(r, AObject);
+  return r;
+}
+
+void TStrings::AddStrings(TStrings* Strings) {
+  if (!Strings) return;
+  BeginUpdate();
+  try {
+    for (int i = 0; i < Strings->Count(); ++i) AddObject(Strings->Get(i), Strings->GetObject(i));
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TStrings::Exchange(int Index1, int Index2) {
+  BeginUpdate();
+  try {
+    AnsiString t = Get(Index1);
+    TObject* o = GetObject(Index1);
+    Put(Index1, Get(Index2));
+    PutObject(Index1, GetObject(Index2));
+    Put(Index2, t);
+    PutObject(Index2, o);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TStrings::InsertObject(int Index, const AnsiString& S, TObject* AObject) {
+  Insert(Index, S);
+  PutObject(Index, AObject);
+}
+
+int TStrings::IndexOf(const AnsiString& S) const {
+  for (int i = 0; i < GetCount(); ++i)
+    if (CompareStrings(Get(i), S) == 0) return i;
+  return -1;
+}
+
+AnsiString TStrings::Names(int index) const {
+  AnsiString s = Get(index);
+  auto p = s.find(nameValueSeparator_);
+  return p == AnsiString::npos ? AnsiString() : s.substr(0, p);
+}
+
+int TStrings::IndexOfName(const AnsiString& Name) const {
+  for (int i = 0; i < GetCount(); ++i) {
+    AnsiString s = Get(i);
+    auto p = s.find(nameValueSeparator_);
+    if (p != AnsiString::npos && CompareStrings(s.substr(0, p), Name) == 0) return i;
+  }
+  return -1;
+}
+
+AnsiString TStrings::Values(const AnsiString& name) const {
+  int i = IndexOfName(name);
+  return i < 0 ? AnsiString() : ValueFromIndex(i);
+}
+
+AnsiString TStrings::ValueFromIndex(int index) const {
+  AnsiString s = Get(index);
+  auto p = s.find(nameValueSeparator_);
+  return p == AnsiString::npos ? AnsiString() : s.substr(p + 1);
+}
+
+void TStrings::SetValues(const AnsiString& name, const AnsiString& value) {
+  int i = IndexOfName(name);
+  if (!value.empty()) {
+    if (i < 0) i = Add("");
+    Put(i, name + nameValueSeparator_ + value);
+  } else if (i >= 0) {
+    Delete(i);
+  }
+}
+
+int TStrings::IndexOfObject(TObject* AObject) const {
+  for (int i = 0; i < GetCount(); ++i)
+    if (GetObject(i) == AObject) return i;
+  return -1;
+}
+
+void TStrings::Move(int CurIndex, int NewIndex) {
+  if (CurIndex == NewIndex) return;
+  BeginUpdate();
+  try {
+    AnsiString s = Get(CurIndex);
+    TObject* o = GetObject(CurIndex);
+    Delete(CurIndex);
+    InsertObject(NewIndex, s, o);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+bool TStrings::Equals(TStrings* Strings) const {
+  if (!Strings || Strings->Count() != Count()) return false;
+  for (int i = 0; i < Count(); ++i)
+    if (Get(i) != Strings->Get(i)) return false;
+  return true;
+}
+
+void TStrings::Assign(TPersistent* Source) {
+  if (auto* s = dynamic_cast<TStrings*>(Source)) {
+    if (s == this) return;
+    BeginUpdate();
+    try {
+      Clear();
+      delimiter_ = s->delimiter_;
+      quoteChar_ = s->quoteChar_;
+      nameValueSeparator_ = s->nameValueSeparator_;
+      AddStrings(s);
+    } catch (...) {
+      EndUpdate();
+      throw;
+    }
+    EndUpdate();
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+void TStrings::BeginUpdate() {
+  if (updateCount_ == 0) SetUpdateState(true);
+  ++updateCount_;
+}
+
+void TStrings::EndUpdate() {
+  if (updateCount_ <= 0) return;
+  --updateCount_;
+  if (updateCount_ == 0) SetUpdateState(false);
+}
+
+AnsiString TStrings::DelimitedText() const {
+  AnsiString r;
+  const int n = Count();
+  if (n == 1 && Get(0).empty()) return AnsiString(2, quoteChar_);
+  for (int i = 0; i < n; ++i) {
+    AnsiString s = Get(i);
+    bool quote = false;
+    for (char c : s) {
+      if (static_cast<unsigned char>(c) <= ' ' || c == quoteChar_ || c == delimiter_) {
+        quote = true;
+        break;
+      }
+    }
+    if (i > 0) r += delimiter_;
+    r += quote ? AnsiQuotedStr(s, quoteChar_) : s;
+  }
+  return r;
+}
+
+void TStrings::SetDelimitedText(const AnsiString& s) {
+  BeginUpdate();
+  try {
+    Clear();
+    const char* p = s.data();
+    const char* end = p + s.size();
+    auto skipBlanks = [&] {
+      while (p < end && static_cast<unsigned char>(*p) >= 1 && static_cast<unsigned char>(*p) <= ' ') ++p;
+    };
+    skipBlanks();
+    while (p < end && *p != '\0') {
+      AnsiString item;
+      if (*p == quoteChar_) {
+        item = AnsiExtractQuotedStr(p, end, quoteChar_);
+      } else {
+        const char* start = p;
+        while (p < end && static_cast<unsigned char>(*p) > ' ' && *p != delimiter_) ++p;
+        item.assign(start, p);
+      }
+      Add(item);
+      skipBlanks();
+      if (p < end && *p == delimiter_) {
+        const char* after = p + 1;
+        ++p;
+        skipBlanks();
+        // A delimiter at the very end stands for one more empty item.
+        if (p >= end) {
+          (void)after;
+          Add("");
+        }
+      }
+    }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+AnsiString TStrings::CommaText() const {
+  // Always "," and '"', whatever Delimiter and QuoteChar hold.
+  TStringList tmp;
+  tmp.SetDelimiter(',');
+  tmp.SetQuoteChar('"');
+  for (int i = 0; i < Count(); ++i) tmp.Add(Get(i));
+  return tmp.DelimitedText();
+}
+
+void TStrings::SetCommaText(const AnsiString& s) {
+  char d = delimiter_, q = quoteChar_;
+  delimiter_ = ',';
+  quoteChar_ = '"';
+  try {
+    SetDelimitedText(s);
+  } catch (...) {
+    delimiter_ = d;
+    quoteChar_ = q;
+    throw;
+  }
+  delimiter_ = d;
+  quoteChar_ = q;
+}
+
+void TStrings::LoadFromFile(const AnsiString& FileName) {
+  TFileStream f(FileName, fmOpenRead | fmShareDenyNone);
+  LoadFromStream(f);
+}
+
+void TStrings::LoadFromStream(TStream& Stream) {
+  BeginUpdate();
+  try {
+    Int64 size = Stream.Size() - Stream.Position();
+    AnsiString s;
+    s.resize(static_cast<size_t>(size < 0 ? 0 : size));
+    if (!s.empty()) Stream.ReadBuffer(s.data(), static_cast<int>(s.size()));
+    SetTextStr(s);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TStrings::SaveToFile(const AnsiString& FileName) {
+  TFileStream f(FileName, fmCreate);
+  SaveToStream(f);
+  f.Commit();
+}
+
+void TStrings::SaveToStream(TStream& Stream) {
+  AnsiString s = GetTextStr();
+  Stream.WriteBuffer(s.data(), static_cast<int>(s.size()));
+}
+
+// ---------------------------------------------------------------------------
+// TStringList
+
+static const char* kListIndexError = "List index out of bounds (%d)";
+
+TStringList::~TStringList() {
+  OnChange = nullptr;
+  OnChanging = nullptr;
+  if (ownsObjects_)
+    for (auto& it : list_) delete it.obj;
+}
+
+void TStringList::CheckIndex(int index, int limit) const {
+  if (index < 0 || index >= limit) Error(kListIndexError, index);
+}
+
+void TStringList::Changed() {
+  if (UpdateCount() == 0 && OnChange) OnChange(this);
+}
+
+void TStringList::Changing() {
+  if (UpdateCount() == 0 && OnChanging) OnChanging(this);
+}
+
+void TStringList::SetUpdateState(bool Updating) {
+  if (Updating) {
+    if (OnChanging) OnChanging(this);
+  } else {
+    if (OnChange) OnChange(this);
+  }
+}
+
+int TStringList::Add(const AnsiString& S) { return AddObject(S, nullptr); }
+
+int TStringList::AddObject(const AnsiString& S, TObject* AObject) {
+  int index;
+  if (!sorted_) {
+    index = Count();
+  } else if (Find(S, index)) {
+    switch (duplicates_) {
+      case TDuplicates::dupIgnore:
+        return index;
+      case TDuplicates::dupError:
+        throw EStringListError("String list does not allow duplicates");
+      case TDuplicates::dupAccept:
+        break;
+    }
+  }
+  InsertItem(index, S, AObject);
+  return index;
+}
+
+void TStringList::InsertItem(int Index, const AnsiString& S, TObject* AObject) {
+  Changing();
+  list_.insert(list_.begin() + Index, Item{S, AObject});
+  Changed();
+}
+
+void TStringList::Clear() {
+  if (list_.empty()) return;
+  Changing();
+  if (ownsObjects_) {
+    std::vector<Item> old;
+    old.swap(list_);
+    for (auto& it : old) delete it.obj;
+  } else {
+    list_.clear();
+  }
+  Changed();
+}
+
+void TStringList::Delete(int Index) {
+  CheckIndex(Index, Count());
+  Changing();
+  TObject* o = list_[static_cast<size_t>(Index)].obj;
+  list_.erase(list_.begin() + Index);
+  if (ownsObjects_) delete o;
+  Changed();
+}
+
+void TStringList::Exchange(int Index1, int Index2) {
+  CheckIndex(Index1, Count());
+  CheckIndex(Index2, Count());
+  Changing();
+  std::swap(list_[static_cast<size_t>(Index1)], list_[static_cast<size_t>(Index2)]);
+  Changed();
+}
+
+bool TStringList::Find(const AnsiString& S, int& Index) const {
+  int l = 0, h = Count() - 1;
+  bool found = false;
+  while (l <= h) {
+    int i = (l + h) / 2;
+    int c = CompareStrings(list_[static_cast<size_t>(i)].str, S);
+    if (c < 0) {
+      l = i + 1;
+    } else {
+      h = i - 1;
+      if (c == 0) {
+        found = true;
+        if (duplicates_ != TDuplicates::dupAccept) l = i;
+      }
+    }
+  }
+  Index = l;
+  return found;
+}
+
+int TStringList::IndexOf(const AnsiString& S) const {
+  if (!sorted_) return TStrings::IndexOf(S);
+  int i;
+  return Find(S, i) ? i : -1;
+}
+
+void TStringList::Insert(int Index, const AnsiString& S) { InsertObject(Index, S, nullptr); }
+
+void TStringList::InsertObject(int Index, const AnsiString& S, TObject* AObject) {
+  if (sorted_) throw EStringListError("Operation not allowed on sorted list");
+  CheckIndex(Index, Count() + 1);
+  InsertItem(Index, S, AObject);
+}
+
+AnsiString TStringList::Get(int Index) const {
+  CheckIndex(Index, Count());
+  return list_[static_cast<size_t>(Index)].str;
+}
+
+int TStringList::GetCapacity() const { return static_cast<int>(list_.capacity()); }
+int TStringList::GetCount() const { return static_cast<int>(list_.size()); }
+
+TObject* TStringList::GetObject(int Index) const {
+  CheckIndex(Index, Count());
+  return list_[static_cast<size_t>(Index)].obj;
+}
+
+void TStringList::Put(int Index, const AnsiString& S) {
+  if (sorted_) throw EStringListError("Operation not allowed on sorted list");
+  CheckIndex(Index, Count());
+  Changing();
+  list_[static_cast<size_t>(Index)].str = S;
+  Changed();
+}
+
+void TStringList::PutObject(int Index, TObject* AObject) {
+  CheckIndex(Index, Count());
+  Changing();
+  list_[static_cast<size_t>(Index)].obj = AObject;
+  Changed();
+}
+
+void TStringList::SetCapacity(int NewCapacity) {
+  if (NewCapacity < Count()) Error("List capacity out of bounds (%d)", NewCapacity);
+  list_.reserve(static_cast<size_t>(NewCapacity));
+}
+
+int TStringList::CompareStrings(const AnsiString& S1, const AnsiString& S2) const {
+  return caseSensitive_ ? AnsiCompareStr(S1, S2) : AnsiCompareText(S1, S2);
+}
+
+void TStringList::SetSorted(bool v) {
+  if (sorted_ == v) return;
+  if (v) Sort();
+  sorted_ = v;
+}
+
+void TStringList::SetCaseSensitive(bool v) {
+  if (caseSensitive_ == v) return;
+  caseSensitive_ = v;
+  if (sorted_) Sort();
+}
+
+void TStringList::Sort() {
+  CustomSort([](TStringList* l, int a, int b) {
+    return l->CompareStrings(l->list_[static_cast<size_t>(a)].str, l->list_[static_cast<size_t>(b)].str);
+  });
+}
+
+void TStringList::CustomSort(const std::function<int(TStringList*, int, int)>& compare) {
+  if (sorted_ || Count() <= 1) {
+    if (Count() <= 1) return;
+  }
+  Changing();
+  QuickSort(0, Count() - 1, compare);
+  Changed();
+}
+
+void TStringList::QuickSort(int l, int r, const std::function<int(TStringList*, int, int)>& compare) {
+  // The class library's quicksort, exchanging items in place so a custom
+  // comparison sees the current order.
+  while (l < r) {
+    int i = l, j = r, p = (l + r) / 2;
+    do {
+      while (compare(this, i, p) < 0) ++i;
+      while (compare(this, j, p) > 0) --j;
+      if (i <= j) {
+        std::swap(list_[static_cast<size_t>(i)], list_[static_cast<size_t>(j)]);
+        if (p == i) p = j;
+        else if (p == j) p = i;
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    if (l < j) QuickSort(l, j, compare);
+    l = i;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Streams
+
+void TStream::ReadBuffer(void* Buffer, int Count) {
+  if (Count < 0 || (Count != 0 && Read(Buffer, Count) != Count)) throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* Buffer, int Count) {
+  if (Count < 0 || (Count != 0 && Write(Buffer, Count) != Count)) throw EWriteError("Stream write error");
+}
+
+Int64 TStream::CopyFrom(TStream& Source, Int64 Count) {
+  if (Count == 0) {
+    Source.SetPosition(0);
+    Count = Source.Size();
+  }
+  Int64 result = Count;
+  std::vector<char> buf(static_cast<size_t>(std::min<Int64>(Count, 0xF000) > 0 ? std::min<Int64>(Count, 0xF000) : 1));
+  while (Count > 0) {
+    int n = static_cast<int>(std::min<Int64>(Count, static_cast<Int64>(buf.size())));
+    Source.ReadBuffer(buf.data(), n);
+    WriteBuffer(buf.data(), n);
+    Count -= n;
+  }
+  return result;
+}
+
+Int64 TStream::Size() {
+  Int64 pos = Seek(0, TSeekOrigin::soCurrent);
+  Int64 size = Seek(0, TSeekOrigin::soEnd);
+  Seek(pos, TSeekOrigin::soBeginning);
+  return size;
+}
+
+void TStream::SetSize(Int64) {}
+
+TFileStream::TFileStream(const AnsiString& FileName, Word Mode) : fileName_(FileName) {
+  std::string native = ToNativePath(FileName);
+  if (Mode == fmCreate) {
+    // Resolve symbolic links so the rename replaces the file they name.
+    std::error_code ec;
+    std::string target = native;
+    for (int depth = 0; depth < 40 && std::filesystem::is_symlink(target, ec); ++depth) {
+      auto link = std::filesystem::read_symlink(target, ec);
+      if (ec) break;
+      target = (link.is_absolute() ? link : std::filesystem::path(target).parent_path() / link).string();
+    }
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      throw EFCreateError(Format("Cannot create file \"%s\". %s", {FileName, SysErrorMessage(EISDIR)}));
+    }
+    fd_ = platform_detail::CreateTempBeside(target, temp_);
+    if (fd_ < 0) {
+      throw EFCreateError(Format("Cannot create file \"%s\". %s", {FileName, SysErrorMessage(errno)}));
+    }
+    target_ = target;
+    return;
+  }
+  int flags = O_CLOEXEC;
+  switch (Mode & 3) {
+    case fmOpenWrite: flags |= O_WRONLY; break;
+    case fmOpenReadWrite: flags |= O_RDWR; break;
+    default: flags |= O_RDONLY; break;
+  }
+  fd_ = ::open(native.c_str(), flags);
+  struct stat st;
+  if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    errno = EISDIR;
+  }
+  if (fd_ < 0) {
+    throw EFOpenError(Format("Cannot open file \"%s\". %s", {FileName, SysErrorMessage(errno)}));
+  }
+}
+
+TFileStream::~TFileStream() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temp_.empty()) ::unlink(temp_.c_str());  // never committed: the target stays as it was
+}
+
+void TFileStream::Commit() {
+  if (temp_.empty()) return;
+  std::string temp = temp_;
+  temp_.clear();
+  int fd = fd_;
+  fd_ = -1;
+  if (failed_) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw EWriteError(Format("Cannot write file \"%s\". %s", {fileName_, SysErrorMessage(EIO)}));
+  }
+  if (int err = platform_detail::FinishTemp(fd, temp, target_)) {
+    throw EWriteError(Format("Cannot write file \"%s\". %s", {fileName_, SysErrorMessage(err)}));
+  }
+}
+
+int TFileStream::Read(void* Buffer, int Count) {
+  if (fd_ < 0 || Count <= 0) return 0;
+  int done = 0;
+  while (done < Count) {
+    ssize_t n = ::read(fd_, static_cast<char*>(Buffer) + done, static_cast<size_t>(Count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<int>(n);
+  }
+  return done;
+}
+
+int TFileStream::Write(const void* Buffer, int Count) {
+  if (fd_ < 0 || Count <= 0) return 0;
+  int done = 0;
+  while (done < Count) {
+    ssize_t n = ::write(fd_, static_cast<const char*>(Buffer) + done, static_cast<size_t>(Count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      break;
+    }
+    done += static_cast<int>(n);
+  }
+  return done;
+}
+
+Int64 TFileStream::Seek(Int64 Offset, TSeekOrigin Origin) {
+  if (fd_ < 0) return -1;
+  int whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET : Origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
+  return ::lseek(fd_, Offset, whence);
+}
+
+void TFileStream::SetSize(Int64 NewSize) {
+  if (fd_ < 0 || ::ftruncate(fd_, NewSize) != 0) {
+    failed_ = true;
+    throw EStreamError("Stream write error");
+  }
+  if (Position() > NewSize) Seek(NewSize, TSeekOrigin::soBeginning);
+}
+
+// Memory and string streams share one way of moving the position.
+namespace {
+Int64 SeekIn(Int64& pos, Int64 size, Int64 Offset, TSeekOrigin Origin) {
+  switch (Origin) {
+    case TSeekOrigin::soBeginning: pos = Offset; break;
+    case TSeekOrigin::soCurrent: pos += Offset; break;
+    case TSeekOrigin::soEnd: pos = size + Offset; break;
+  }
+  if (pos < 0) pos = 0;
+  return pos;
+}
+
+int ReadFrom(const std::string& data, Int64& pos, void* Buffer, int Count) {
+  if (Count <= 0 || pos >= static_cast<Int64>(data.size())) return 0;
+  int n = static_cast<int>(std::min<Int64>(Count, static_cast<Int64>(data.size()) - pos));
+  std::memcpy(Buffer, data.data() + pos, static_cast<size_t>(n));
+  pos += n;
+  return n;
+}
+
+int WriteTo(std::string& data, Int64& pos, const void* Buffer, int Count) {
+  if (Count <= 0) return 0;
+  size_t end = static_cast<size_t>(pos) + static_cast<size_t>(Count);
+  if (end > data.size()) data.resize(end);
+  std::memcpy(data.data() + pos, Buffer, static_cast<size_t>(Count));
+  pos += Count;
+  return Count;
+}
+}  // namespace
+
+int TMemoryStream::Read(void* Buffer, int Count) { return ReadFrom(data_, pos_, Buffer, Count); }
+int TMemoryStream::Write(const void* Buffer, int Count) { return WriteTo(data_, pos_, Buffer, Count); }
+Int64 TMemoryStream::Seek(Int64 Offset, TSeekOrigin Origin) { return SeekIn(pos_, Size(), Offset, Origin); }
+
+void TMemoryStream::SetSize(Int64 NewSize) {
+  data_.resize(static_cast<size_t>(NewSize < 0 ? 0 : NewSize));
+  if (pos_ > NewSize) pos_ = NewSize;
+}
+
+void TMemoryStream::Clear() {
+  data_.clear();
+  data_.shrink_to_fit();
+  pos_ = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream& Stream) {
+  Stream.SetPosition(0);
+  Int64 n = Stream.Size();
+  SetSize(n);
+  if (n > 0) Stream.ReadBuffer(data_.data(), static_cast<int>(n));
+  pos_ = 0;
+}
+
+void TMemoryStream::LoadFromFile(const AnsiString& FileName) {
+  TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(f);
+}
+
+void TMemoryStream::SaveToStream(TStream& Stream) {
+  if (!data_.empty()) Stream.WriteBuffer(data_.data(), static_cast<int>(data_.size()));
+}
+
+void TMemoryStream::SaveToFile(const AnsiString& FileName) { WriteFileAtomic(FileName, data_); }
+
+int TStringStream::Read(void* Buffer, int Count) { return ReadFrom(data_, pos_, Buffer, Count); }
+int TStringStream::Write(const void* Buffer, int Count) { return WriteTo(data_, pos_, Buffer, Count); }
+Int64 TStringStream::Seek(Int64 Offset, TSeekOrigin Origin) { return SeekIn(pos_, Size(), Offset, Origin); }
+
+void TStringStream::SetSize(Int64 NewSize) {
+  data_.resize(static_cast<size_t>(NewSize < 0 ? 0 : NewSize));
+  if (pos_ > NewSize) pos_ = NewSize;
+}
+
+AnsiString TStringStream::ReadString(int Count) {
+  AnsiString r;
+  r.resize(static_cast<size_t>(std::max(0, Count)));
+  r.resize(static_cast<size_t>(Read(r.data(), Count)));
+  return r;
+}

@@ -1,0 +1,1131 @@
+#include "platform/core/SysUtils.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <algorithm>
+#include <clocale>
+#include <locale.h>
+
+#include "platform/core/Cp1251.h"
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// Exceptions
+
+AnsiString Exception::ClassName() const { return TypeClassName(typeid(*this)); }
+
+void Abort() { throw EAbort("Operation aborted"); }
+
+void AssertFailed(const char* expr, const char* file, int line) {
+  throw EAssertionFailed(Format("Assertion failed: %s (%s, line %d)", {expr, file, line}));
+}
+
+// ---------------------------------------------------------------------------
+// Format
+
+namespace {
+
+[[noreturn]] void FormatError(std::string_view fmt) {
+  throw EConvertError(Format("Format '%s' invalid or incompatible with argument",
+                             {AnsiString(fmt)}));
+}
+
+AnsiString Pad(AnsiString s, int width, bool left) {
+  if (width > static_cast<int>(s.size())) {
+    AnsiString fill(width - s.size(), ' ');
+    s = left ? s + fill : fill + s;
+  }
+  return s;
+}
+
+AnsiString ThousandSeparated(AnsiString digits) {
+  // digits may start with '-'
+  bool neg = !digits.empty() && digits[0] == '-';
+  AnsiString d = neg ? digits.substr(1) : digits;
+  auto dot = d.find('.');
+  AnsiString ip = dot == AnsiString::npos ? d : d.substr(0, dot);
+  AnsiString fp = dot == AnsiString::npos ? "" : d.substr(dot);
+  AnsiString out;
+  for (size_t i = 0; i < ip.size(); ++i) {
+    if (i > 0 && (ip.size() - i) % 3 == 0) out += ' ';
+    out += ip[i];
+  }
+  return (neg ? "-" : "") + out + fp;
+}
+
+}  // namespace
+
+AnsiString Format(std::string_view fmt, std::initializer_list<TVarRec> args) {
+  return Format(fmt, std::vector<TVarRec>(args));
+}
+
+AnsiString Format(std::string_view fmt, const std::vector<TVarRec>& args) {
+  AnsiString out;
+  size_t argIndex = 0;
+  size_t i = 0;
+  auto nextInt = [&](size_t& pos) -> int {
+    if (pos < fmt.size() && fmt[pos] == '*') {
+      ++pos;
+      if (argIndex >= args.size() || args[argIndex].kind != TVarRec::Kind::Int) FormatError(fmt);
+      return static_cast<int>(args[argIndex++].i);
+    }
+    int v = -1;
+    while (pos < fmt.size() && fmt[pos] >= '0' && fmt[pos] <= '9') {
+      v = (v < 0 ? 0 : v) * 10 + (fmt[pos] - '0');
+      if (v > 100000) FormatError(fmt);
+      ++pos;
+    }
+    return v;
+  };
+  while (i < fmt.size()) {
+    char c = fmt[i];
+    if (c != '%') {
+      out += c;
+      ++i;
+      continue;
+    }
+    ++i;
+    if (i >= fmt.size()) FormatError(fmt);
+    if (fmt[i] == '%') {
+      out += '%';
+      ++i;
+      continue;
+    }
+    // [index:]
+    size_t save = i;
+    int n = nextInt(i);
+    if (i < fmt.size() && fmt[i] == ':') {
+      if (n < 0) n = 0;
+      argIndex = static_cast<size_t>(n);
+      ++i;
+    } else {
+      i = save;
+    }
+    bool left = false;
+    if (i < fmt.size() && fmt[i] == '-') {
+      left = true;
+      ++i;
+    }
+    int width = nextInt(i);
+    int prec = -1;
+    if (i < fmt.size() && fmt[i] == '.') {
+      ++i;
+      prec = nextInt(i);
+      if (prec < 0) prec = 0;
+    }
+    if (i >= fmt.size()) FormatError(fmt);
+    char type = static_cast<char>(std::tolower(static_cast<unsigned char>(fmt[i])));
+    bool upperHex = fmt[i] == 'X';
+    ++i;
+    if (argIndex >= args.size()) FormatError(fmt);
+    const TVarRec& a = args[argIndex++];
+    AnsiString piece;
+    switch (type) {
+      case 'd':
+      case 'u': {
+        if (a.kind != TVarRec::Kind::Int) FormatError(fmt);
+        Int64 v = a.i;
+        if (type == 'u' && v < 0) v = static_cast<Int64>(static_cast<std::uint32_t>(v));
+        AnsiString digits = std::to_string(v < 0 ? -static_cast<long double>(v) : v);
+        if (v < 0) digits = std::to_string(static_cast<unsigned long long>(-(v + 1)) + 1);
+        if (prec > static_cast<int>(digits.size())) digits = AnsiString(prec - digits.size(), '0') + digits;
+        piece = (v < 0 ? "-" : "") + digits;
+        break;
+      }
+      case 'x': {
+        if (a.kind != TVarRec::Kind::Int) FormatError(fmt);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, upperHex ? "%llX" : "%llX",
+                      static_cast<unsigned long long>(a.i < 0 && a.i >= INT_MIN ? static_cast<std::uint32_t>(a.i) : static_cast<unsigned long long>(a.i)));
+        piece = buf;
+        if (prec > static_cast<int>(piece.size())) piece = AnsiString(prec - piece.size(), '0') + piece;
+        break;
+      }
+      case 's': {
+        if (a.kind != TVarRec::Kind::Str && a.kind != TVarRec::Kind::Char) FormatError(fmt);
+        piece = a.s;
+        if (prec >= 0 && prec < static_cast<int>(piece.size())) piece.resize(prec);
+        break;
+      }
+      case 'c': {
+        if (a.kind == TVarRec::Kind::Char) piece = a.s;
+        else if (a.kind == TVarRec::Kind::Int) piece = AnsiString(1, static_cast<char>(a.i));
+        else FormatError(fmt);
+        break;
+      }
+      case 'e':
+      case 'f':
+      case 'g':
+      case 'n':
+      case 'm': {
+        double v;
+        if (a.kind == TVarRec::Kind::Float) v = a.f;
+        else FormatError(fmt);
+        char buf[512];
+        if (type == 'e') {
+          std::snprintf(buf, sizeof buf, "%.*E", prec < 0 ? 14 : (prec > 0 ? prec - 1 : 0), v);
+        } else if (type == 'g') {
+          std::snprintf(buf, sizeof buf, "%.*G", prec < 0 ? 15 : prec, v);
+        } else {
+          std::snprintf(buf, sizeof buf, "%.*f", prec < 0 ? 2 : std::min(prec, 18), v);
+        }
+        piece = buf;
+        if (type == 'n' || type == 'm') piece = ThousandSeparated(piece);
+        break;
+      }
+      case 'p': {
+        if (a.kind != TVarRec::Kind::Pointer) FormatError(fmt);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%016llX",
+                      static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(a.p)));
+        piece = buf;
+        break;
+      }
+      default:
+        FormatError(fmt);
+    }
+    out += Pad(piece, width, left);
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Numbers
+
+AnsiString IntToStr(Int64 value) { return std::to_string(value); }
+
+AnsiString IntToHex(Int64 value, int digits) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%0*llX", digits < 0 ? 0 : std::min(digits, 16),
+                static_cast<unsigned long long>(value));
+  return buf;
+}
+
+bool TryStrToInt64(const AnsiString& s, Int64& value) {
+  size_t i = 0, n = s.size();
+  while (i < n && static_cast<unsigned char>(s[i]) <= ' ') ++i;
+  while (n > i && static_cast<unsigned char>(s[n - 1]) <= ' ') --n;
+  bool neg = false;
+  if (i < n && (s[i] == '+' || s[i] == '-')) {
+    neg = s[i] == '-';
+    ++i;
+  }
+  int base = 10;
+  if (i < n && s[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < n && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i >= n) return false;
+  unsigned long long acc = 0;
+  const unsigned long long limit = base == 16 ? ~0ULL : (neg ? (1ULL << 63) : (1ULL << 63) - 1);
+  for (; i < n; ++i) {
+    char c = s[i];
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return false;
+    if (acc > (limit - d) / base) return false;
+    acc = acc * base + d;
+  }
+  Int64 v = static_cast<Int64>(acc);
+  value = neg ? -v : v;
+  return true;
+}
+
+bool TryStrToInt(const AnsiString& s, int& value) {
+  Int64 v;
+  if (!TryStrToInt64(s, v)) return false;
+  // Hexadecimal may name the full 32-bit pattern ("$FFFFFFFF" is -1).
+  bool hex = s.find('$') != AnsiString::npos || s.find("0x") != AnsiString::npos ||
+             s.find("0X") != AnsiString::npos;
+  if (hex && v >= 0 && v <= 0xFFFFFFFFLL) {
+    value = static_cast<int>(static_cast<std::uint32_t>(v));
+    return true;
+  }
+  if (v < INT_MIN || v > INT_MAX) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+int StrToInt(const AnsiString& s) {
+  int v;
+  if (!TryStrToInt(s, v)) throw EConvertError(Format("'%s' is not a valid integer value", {s}));
+  return v;
+}
+
+Int64 StrToInt64(const AnsiString& s) {
+  Int64 v;
+  if (!TryStrToInt64(s, v)) throw EConvertError(Format("'%s' is not a valid integer value", {s}));
+  return v;
+}
+
+int StrToIntDef(const AnsiString& s, int def) {
+  int v;
+  return TryStrToInt(s, v) ? v : def;
+}
+
+AnsiString FloatToStr(double value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15G", value);
+  return buf;
+}
+
+AnsiString BoolToStr(bool value, bool useBoolStrs) {
+  if (useBoolStrs) return value ? "True" : "False";
+  return value ? "-1" : "0";
+}
+
+bool StrToBoolDef(const AnsiString& s, bool def) {
+  if (SameText(Trim(s), "True")) return true;
+  if (SameText(Trim(s), "False")) return false;
+  Int64 v;
+  if (TryStrToInt64(s, v)) return v != 0;
+  return def;
+}
+
+bool StrToBool(const AnsiString& s) {
+  if (SameText(Trim(s), "True")) return true;
+  if (SameText(Trim(s), "False")) return false;
+  Int64 v;
+  if (TryStrToInt64(s, v)) return v != 0;
+  throw EConvertError(Format("'%s' is not a valid boolean value", {s}));
+}
+
+// ---------------------------------------------------------------------------
+// Strings
+
+int Pos(std::string_view sub, std::string_view s) {
+  if (sub.empty()) return 0;
+  auto p = s.find(sub);
+  return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
+}
+
+int PosEx(std::string_view sub, std::string_view s, int offset) {
+  if (sub.empty() || offset < 1 || offset > static_cast<int>(s.size())) return 0;
+  auto p = s.find(sub, offset - 1);
+  return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
+}
+
+AnsiString Copy(const AnsiString& s, int index, int count) {
+  if (index < 1) index = 1;
+  if (count <= 0 || index > static_cast<int>(s.size())) return {};
+  return s.substr(index - 1, count);
+}
+
+void Delete(AnsiString& s, int index, int count) {
+  if (index < 1 || index > static_cast<int>(s.size()) || count <= 0) return;
+  s.erase(index - 1, count);
+}
+
+void Insert(const AnsiString& sub, AnsiString& s, int index) {
+  if (index < 1) index = 1;
+  if (index > static_cast<int>(s.size()) + 1) index = static_cast<int>(s.size()) + 1;
+  s.insert(index - 1, sub);
+}
+
+AnsiString StringOfChar(char c, int count) { return count > 0 ? AnsiString(count, c) : AnsiString(); }
+
+namespace {
+inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+}
+
+AnsiString Trim(const AnsiString& s) { return TrimLeft(TrimRight(s)); }
+
+AnsiString TrimLeft(const AnsiString& s) {
+  size_t i = 0;
+  while (i < s.size() && IsBlank(s[i])) ++i;
+  return s.substr(i);
+}
+
+AnsiString TrimRight(const AnsiString& s) {
+  size_t n = s.size();
+  while (n > 0 && IsBlank(s[n - 1])) --n;
+  return s.substr(0, n);
+}
+
+AnsiString UpperCase(const AnsiString& s) {
+  AnsiString r = s;
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return r;
+}
+
+AnsiString LowerCase(const AnsiString& s) {
+  AnsiString r = s;
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return r;
+}
+
+int CompareStr(const AnsiString& a, const AnsiString& b) {
+  int r = a.compare(b);
+  return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
+int CompareText(const AnsiString& a, const AnsiString& b) { return CompareStr(UpperCase(a), UpperCase(b)); }
+
+bool SameText(const AnsiString& a, const AnsiString& b) { return CompareText(a, b) == 0; }
+
+AnsiString AnsiUpperCase(const AnsiString& s) {
+  AnsiString r = s;
+  for (char& c : r) c = cp1251::ToUpper(c);
+  return r;
+}
+
+AnsiString AnsiLowerCase(const AnsiString& s) {
+  AnsiString r = s;
+  for (char& c : r) c = cp1251::ToLower(c);
+  return r;
+}
+
+int AnsiCompareStr(const AnsiString& a, const AnsiString& b) { return cp1251::CompareStr(a, b); }
+int AnsiCompareText(const AnsiString& a, const AnsiString& b) { return cp1251::CompareText(a, b); }
+bool AnsiSameText(const AnsiString& a, const AnsiString& b) { return AnsiCompareText(a, b) == 0; }
+bool AnsiSameStr(const AnsiString& a, const AnsiString& b) { return a == b; }
+int AnsiPos(const AnsiString& sub, const AnsiString& s) { return Pos(sub, s); }
+
+AnsiString QuotedStr(const AnsiString& s) { return AnsiQuotedStr(s, '\''); }
+
+AnsiString AnsiQuotedStr(const AnsiString& s, char quote) {
+  AnsiString r(1, quote);
+  for (char c : s) {
+    if (c == quote) r += quote;
+    r += c;
+  }
+  r += quote;
+  return r;
+}
+
+AnsiString AnsiExtractQuotedStr(const char*& p, const char* end, char quote) {
+  AnsiString r;
+  if (p >= end || *p != quote) return r;
+  ++p;
+  while (p < end) {
+    if (*p == quote) {
+      if (p + 1 < end && p[1] == quote) {
+        r += quote;
+        p += 2;
+        continue;
+      }
+      ++p;
+      break;
+    }
+    r += *p++;
+  }
+  return r;
+}
+
+AnsiString AnsiDequotedStr(const AnsiString& s, char quote) {
+  const char* p = s.data();
+  const char* end = p + s.size();
+  if (s.empty() || s[0] != quote) return s;
+  AnsiString r = AnsiExtractQuotedStr(p, end, quote);
+  // Only a properly closed string is dequoted.
+  if (p != end || s.size() < 2 || s.back() != quote) return s;
+  return r;
+}
+
+AnsiString StringReplace(const AnsiString& s, const AnsiString& oldPattern,
+                         const AnsiString& newPattern, TReplaceFlags flags) {
+  if (oldPattern.empty()) return s;
+  bool ignoreCase = flags.Contains(TReplaceFlag::rfIgnoreCase);
+  AnsiString hay = ignoreCase ? AnsiUpperCase(s) : s;
+  AnsiString pat = ignoreCase ? AnsiUpperCase(oldPattern) : oldPattern;
+  AnsiString out;
+  size_t pos = 0;
+  while (true) {
+    size_t f = hay.find(pat, pos);
+    if (f == AnsiString::npos) break;
+    out.append(s, pos, f - pos);
+    out += newPattern;
+    pos = f + pat.size();
+    if (!flags.Contains(TReplaceFlag::rfReplaceAll)) break;
+  }
+  out.append(s, pos, AnsiString::npos);
+  return out;
+}
+
+AnsiString AdjustLineBreaks(const AnsiString& s) {
+  AnsiString out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '\r') {
+      out += "\r\n";
+      if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      out += "\r\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// File names
+
+namespace {
+inline bool IsDelim(char c) { return c == '\\' || c == '/'; }
+}
+
+bool IsPathDelimiter(const AnsiString& s, int index) {
+  return index >= 1 && index <= static_cast<int>(s.size()) && IsDelim(s[index - 1]);
+}
+
+AnsiString IncludeTrailingPathDelimiter(const AnsiString& s) {
+  if (!s.empty() && IsDelim(s.back())) return s;
+  return s + PathDelim;
+}
+
+AnsiString ExcludeTrailingPathDelimiter(const AnsiString& s) {
+  AnsiString r = s;
+  while (r.size() > 1 && IsDelim(r.back())) r.pop_back();
+  return r;
+}
+
+namespace {
+size_t LastDelim(const AnsiString& s) {
+  for (size_t i = s.size(); i > 0; --i)
+    if (IsDelim(s[i - 1])) return i - 1;
+  return AnsiString::npos;
+}
+}  // namespace
+
+AnsiString ExtractFilePath(const AnsiString& fileName) {
+  size_t p = LastDelim(fileName);
+  return p == AnsiString::npos ? AnsiString() : fileName.substr(0, p + 1);
+}
+
+AnsiString ExtractFileDir(const AnsiString& fileName) {
+  size_t p = LastDelim(fileName);
+  if (p == AnsiString::npos) return {};
+  if (p == 0) return fileName.substr(0, 1);
+  return fileName.substr(0, p);
+}
+
+AnsiString ExtractFileName(const AnsiString& fileName) {
+  size_t p = LastDelim(fileName);
+  return p == AnsiString::npos ? fileName : fileName.substr(p + 1);
+}
+
+AnsiString ExtractFileExt(const AnsiString& fileName) {
+  AnsiString name = ExtractFileName(fileName);
+  size_t p = name.rfind('.');
+  return p == AnsiString::npos ? AnsiString() : name.substr(p);
+}
+
+AnsiString ChangeFileExt(const AnsiString& fileName, const AnsiString& ext) {
+  AnsiString name = ExtractFileName(fileName);
+  size_t p = name.rfind('.');
+  size_t base = fileName.size() - name.size();
+  if (p == AnsiString::npos) return fileName + ext;
+  return fileName.substr(0, base + p) + ext;
+}
+
+AnsiString JoinPath(const AnsiString& folder, const AnsiString& relative) {
+  AnsiString r = relative;
+  for (char& c : r)
+    if (c == '\\') c = '/';
+  if (folder.empty()) return r;
+  return IncludeTrailingPathDelimiter(folder) + r;
+}
+
+namespace {
+void AppendCodePoint(std::string& out, char32_t cp) {
+  if (cp >= 0x10FF00 && cp <= 0x10FFFF) {  // a raw byte of a name that is not UTF-8
+    out += static_cast<char>(cp - 0x10FF00);
+  } else if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Reads the six hexadecimal digits after an escape byte at s[i].
+bool ReadEscape(const AnsiString& s, size_t i, char32_t& cp) {
+  if (i + 6 >= s.size()) return false;
+  cp = 0;
+  for (size_t k = 1; k <= 6; ++k) {
+    char h = s[i + k];
+    int d = (h >= '0' && h <= '9') ? h - '0' : (h >= 'A' && h <= 'F') ? h - 'A' + 10 : -1;
+    if (d < 0) return false;
+    cp = cp * 16 + static_cast<char32_t>(d);
+  }
+  return cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+}
+}  // namespace
+
+std::string ToNativePath(const AnsiString& fileName) {
+  std::string out;
+  out.reserve(fileName.size() + fileName.size() / 2);
+  for (size_t i = 0; i < fileName.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(fileName[i]);
+    char32_t cp;
+    if (c == '\\') {
+      out += '/';
+    } else if (c == 0x98 && ReadEscape(fileName, i, cp)) {
+      AppendCodePoint(out, cp);
+      i += 6;
+    } else {
+      AppendCodePoint(out, cp1251::ToUnicode(c));
+    }
+  }
+  return out;
+}
+
+AnsiString FromNativePath(const std::string& nativeName) {
+  AnsiString out;
+  out.reserve(nativeName.size());
+  for (size_t i = 0; i < nativeName.size();) {
+    unsigned char c = static_cast<unsigned char>(nativeName[i]);
+    char32_t cp;
+    size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    bool valid = len > 0 && i + len <= nativeName.size();
+    cp = len == 1 ? c : len ? (c & (0x7F >> len)) : 0;
+    for (size_t k = 1; valid && k < len; ++k) {
+      unsigned char cc = static_cast<unsigned char>(nativeName[i + k]);
+      if ((cc & 0xC0) != 0x80) valid = false;
+      else cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (!valid) {
+      // A byte that is not UTF-8: keep it reversibly as its own code point
+      // in the private range the escape reserves for raw bytes.
+      cp = 0x10FF00 + c;
+      len = 1;
+    }
+    unsigned char b;
+    if (cp != 0x98 && cp1251::FromUnicode(cp, b) && b != 0x98) {
+      out += static_cast<char>(b);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "%06X", static_cast<unsigned>(cp));
+      out += static_cast<char>(0x98);
+      out += buf;
+    }
+    i += len;
+  }
+  return out;
+}
+
+AnsiString ExpandFileName(const AnsiString& fileName) {
+  std::error_code ec;
+  fs::path p(ToNativePath(fileName));
+  fs::path abs = fs::absolute(p, ec);
+  if (ec) return fileName;
+  return FromNativePath(abs.lexically_normal().string());
+}
+
+bool FileExists(const AnsiString& fileName) {
+  struct stat st;
+  return ::stat(ToNativePath(fileName).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const AnsiString& dir) {
+  struct stat st;
+  return ::stat(ToNativePath(dir).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const AnsiString& dir) {
+  if (dir.empty()) return false;
+  std::error_code ec;
+  fs::create_directories(ToNativePath(ExcludeTrailingPathDelimiter(dir)), ec);
+  return DirectoryExists(dir);
+}
+
+bool CreateDir(const AnsiString& dir) { return ::mkdir(ToNativePath(dir).c_str(), 0777) == 0; }
+bool RemoveDir(const AnsiString& dir) { return ::rmdir(ToNativePath(dir).c_str()) == 0; }
+bool DeleteFile(const AnsiString& fileName) { return ::unlink(ToNativePath(fileName).c_str()) == 0; }
+
+bool RenameFile(const AnsiString& oldName, const AnsiString& newName) {
+  // Like the class library: never replaces an existing file.
+  if (FileExists(newName) || DirectoryExists(newName)) return false;
+  return ::rename(ToNativePath(oldName).c_str(), ToNativePath(newName).c_str()) == 0;
+}
+
+Int64 FileSize(const AnsiString& fileName) {
+  struct stat st;
+  if (::stat(ToNativePath(fileName).c_str(), &st) != 0) return -1;
+  return st.st_size;
+}
+
+AnsiString GetCurrentDir() {
+  std::error_code ec;
+  auto p = fs::current_path(ec);
+  return ec ? AnsiString() : FromNativePath(p.string());
+}
+
+bool SetCurrentDir(const AnsiString& dir) { return ::chdir(ToNativePath(dir).c_str()) == 0; }
+
+namespace {
+std::vector<AnsiString>& Args() {
+  static std::vector<AnsiString> args;
+  return args;
+}
+}  // namespace
+
+void SetCommandLine(int argc, char** argv) {
+  Args().clear();
+  for (int i = 0; i < argc; ++i) Args().push_back(FromNativePath(argv[i] ? argv[i] : ""));
+}
+
+AnsiString ParamStr(int index) {
+  if (index == 0) {
+    std::error_code ec;
+    auto exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) return FromNativePath(exe.string());
+  }
+  if (index < 0 || index >= static_cast<int>(Args().size())) return {};
+  return Args()[index];
+}
+
+int ParamCount() { return Args().empty() ? 0 : static_cast<int>(Args().size()) - 1; }
+
+AnsiString ExeDir() { return ExtractFilePath(ParamStr(0)); }
+
+AnsiString UserConfigDir() {
+  std::string base;
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) {
+    base = x;
+  } else if (const char* h = std::getenv("HOME"); h && *h) {
+    base = std::string(h) + "/.config";
+  } else {
+    base = "/tmp";
+  }
+  AnsiString dir = FromNativePath(base + "/vellumar/");
+  ForceDirectories(dir);
+  return dir;
+}
+
+bool MatchesMask(const AnsiString& name, const AnsiString& mask) {
+  // Iterative wildcard match with backtracking on the last "*".
+  size_t n = 0, m = 0, star = AnsiString::npos, mark = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && (mask[m] == '?' || cp1251::ToUpper(mask[m]) == cp1251::ToUpper(name[n]))) {
+      ++n;
+      ++m;
+    } else if (m < mask.size() && mask[m] == '*') {
+      star = m++;
+      mark = n;
+    } else if (star != AnsiString::npos) {
+      m = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+std::vector<AnsiString> ListDirectory(const AnsiString& dir, const AnsiString& mask, bool folders) {
+  std::vector<AnsiString> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(ToNativePath(dir), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code ec2;
+    bool isDir = it->is_directory(ec2);
+    if (isDir != folders) continue;
+    AnsiString name = FromNativePath(it->path().filename().string());
+    if (mask.empty() || MatchesMask(name, mask)) out.push_back(name);
+  }
+  std::sort(out.begin(), out.end(), [](const AnsiString& a, const AnsiString& b) {
+    return AnsiCompareText(a, b) < 0;
+  });
+  return out;
+}
+
+AnsiString SysErrorMessage(int errorCode) { return Utf8ToAnsi(std::strerror(errorCode)); }
+
+AnsiString ReadFileBytes(const AnsiString& fileName) {
+  int fd = ::open(ToNativePath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    throw EFOpenError(Format("Cannot open file \"%s\". %s", {fileName, SysErrorMessage(errno)}));
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw EFOpenError(Format("Cannot open file \"%s\". %s", {fileName, SysErrorMessage(EISDIR)}));
+  }
+  AnsiString data;
+  if (st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      throw EReadError("Stream read error");
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+namespace {
+
+// Resolves symbolic links so the safe write replaces the file they name.
+std::string ResolveTarget(const std::string& native) {
+  std::string p = native;
+  for (int depth = 0; depth < 40; ++depth) {
+    std::error_code ec;
+    if (!fs::is_symlink(p, ec)) return p;
+    fs::path target = fs::read_symlink(p, ec);
+    if (ec) return p;
+    p = (target.is_absolute() ? target : fs::path(p).parent_path() / target).string();
+  }
+  return p;
+}
+
+}  // namespace
+
+namespace platform_detail {
+
+// Opens a temporary file beside the target; answers its descriptor and name.
+int CreateTempBeside(const std::string& target, std::string& tempName) {
+  fs::path t(target);
+  std::string dir = t.has_parent_path() ? t.parent_path().string() : ".";
+  std::string pattern = dir + "/." + t.filename().string() + ".XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  int fd = ::mkstemp(buf.data());
+  if (fd >= 0) {
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    tempName = buf.data();
+  }
+  return fd;
+}
+
+// Flushes and closes the temporary file and renames it over the target,
+// keeping the target's permissions. Answers 0 or an errno value.
+int FinishTemp(int fd, const std::string& tempName, const std::string& target) {
+  int err = 0;
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0) {
+    if (::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(fd, 0666 & ~mask) != 0) err = errno;
+  }
+  if (!err && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err && ::rename(tempName.c_str(), target.c_str()) != 0) err = errno;
+  if (err) ::unlink(tempName.c_str());
+  return err;
+}
+
+}  // namespace platform_detail
+
+void WriteFileAtomic(const AnsiString& fileName, std::string_view data) {
+  std::string target = ResolveTarget(ToNativePath(fileName));
+  std::string temp;
+  int fd = platform_detail::CreateTempBeside(target, temp);
+  if (fd < 0) {
+    throw EFCreateError(Format("Cannot create file \"%s\". %s", {fileName, SysErrorMessage(errno)}));
+  }
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      throw EWriteError(Format("Cannot write file \"%s\". %s", {fileName, SysErrorMessage(err)}));
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (int err = platform_detail::FinishTemp(fd, temp, target)) {
+    throw EWriteError(Format("Cannot write file \"%s\". %s", {fileName, SysErrorMessage(err)}));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Dates and times
+
+namespace {
+constexpr double kUnixEpoch = 25569.0;  // 1 January 1970 as a day number
+
+bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+int DaysInMonth(int y, int m) {
+  static const int d[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && IsLeap(y) ? 29 : d[m - 1];
+}
+}  // namespace
+
+TDateTime Now() {
+  auto now = std::chrono::system_clock::now();
+  std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
+         EncodeTime(local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ms));
+}
+
+TDateTime Date() { return std::floor(Now()); }
+TDateTime Time() {
+  TDateTime n = Now();
+  return n - std::floor(n);
+}
+
+TDateTime EncodeDate(int year, int month, int day) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
+    throw EConvertError("Invalid argument to date encode");
+  // Days since 1 January of year 1, then shifted to the 1899-12-30 base.
+  int y = year - 1;
+  long days = y * 365L + y / 4 - y / 100 + y / 400;
+  for (int m = 1; m < month; ++m) days += DaysInMonth(year, m);
+  days += day - 1;
+  return static_cast<double>(days - 693593);
+}
+
+TDateTime EncodeTime(int hour, int min, int sec, int msec) {
+  if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 || msec > 999)
+    throw EConvertError("Invalid argument to time encode");
+  return (hour * 3600000.0 + min * 60000.0 + sec * 1000.0 + msec) / 86400000.0;
+}
+
+void DecodeDate(TDateTime dt, int& year, int& month, int& day) {
+  long days = static_cast<long>(std::floor(dt)) + 693593;  // days since 0001-01-01
+  if (days < 0) {
+    year = month = day = 0;
+    return;
+  }
+  int y = 1;
+  long n400 = days / 146097;
+  days %= 146097;
+  long n100 = days / 36524;
+  if (n100 == 4) n100 = 3;
+  days -= n100 * 36524;
+  long n4 = days / 1461;
+  days %= 1461;
+  long n1 = days / 365;
+  if (n1 == 4) n1 = 3;
+  days -= n1 * 365;
+  y += static_cast<int>(n400 * 400 + n100 * 100 + n4 * 4 + n1);
+  int m = 1;
+  while (days >= DaysInMonth(y, m)) {
+    days -= DaysInMonth(y, m);
+    ++m;
+  }
+  year = y;
+  month = m;
+  day = static_cast<int>(days) + 1;
+}
+
+void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec) {
+  double frac = dt - std::floor(dt);
+  long long ms = std::llround(frac * 86400000.0);
+  if (ms >= 86400000) ms = 86399999;
+  hour = static_cast<int>(ms / 3600000);
+  min = static_cast<int>(ms / 60000 % 60);
+  sec = static_cast<int>(ms / 1000 % 60);
+  msec = static_cast<int>(ms % 1000);
+}
+
+TDateTime FileAgeDateTime(const AnsiString& fileName) {
+  struct stat st;
+  if (::stat(ToNativePath(fileName).c_str(), &st) != 0) return -1;
+  std::tm local{};
+  localtime_r(&st.st_mtime, &local);
+  return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
+         EncodeTime(local.tm_hour, local.tm_min, local.tm_sec, 0);
+}
+
+namespace {
+
+// Turns a C library date or time format into the class library's form.
+AnsiString FromStrftime(const char* f, bool date) {
+  AnsiString out;
+  for (const char* p = f; *p; ++p) {
+    if (*p != '%') {
+      out += *p;
+      continue;
+    }
+    ++p;
+    while (*p == 'E' || *p == 'O' || *p == '-' || *p == '_' || *p == '0') ++p;
+    switch (*p) {
+      case 'd': out += "dd"; break;
+      case 'e': out += "d"; break;
+      case 'm': out += "mm"; break;
+      case 'y': out += "yy"; break;
+      case 'Y': out += "yyyy"; break;
+      case 'H': out += "hh"; break;
+      case 'I': out += "hh"; break;
+      case 'M': out += "nn"; break;
+      case 'S': out += "ss"; break;
+      case 'D': out += "mm/dd/yy"; break;
+      case 'F': out += "yyyy-mm-dd"; break;
+      case 'T': out += "hh:nn:ss"; break;
+      case 'R': out += "hh:nn"; break;
+      case 'p': break;
+      case '\0': return out;
+      default: break;
+    }
+  }
+  (void)date;
+  return Trim(out);
+}
+
+std::mutex& FsMutex() {
+  static std::mutex m;
+  return m;
+}
+
+TFormatSettings& Settings() {
+  static TFormatSettings fs = [] {
+    TFormatSettings s;
+    const char* lcTime = std::getenv("LC_ALL");
+    if (!lcTime || !*lcTime) lcTime = std::getenv("LC_TIME");
+    if (!lcTime || !*lcTime) lcTime = std::getenv("LANG");
+    if (lcTime && *lcTime) {
+      locale_t loc = newlocale(LC_TIME_MASK, lcTime, static_cast<locale_t>(0));
+      if (loc) {
+        AnsiString d = FromStrftime(nl_langinfo_l(D_FMT, loc), true);
+        AnsiString t = FromStrftime(nl_langinfo_l(T_FMT, loc), false);
+        if (!d.empty() && lcTime != AnsiString("C") && lcTime != AnsiString("POSIX")) s.ShortDateFormat = d;
+        if (!t.empty() && lcTime != AnsiString("C") && lcTime != AnsiString("POSIX")) s.LongTimeFormat = t;
+        for (char c : s.ShortDateFormat)
+          if (c == '.' || c == '/' || c == '-') {
+            s.DateSeparator = c;
+            break;
+          }
+        freelocale(loc);
+      }
+    }
+    return s;
+  }();
+  return fs;
+}
+
+AnsiString Two(int v) { return v < 10 ? "0" + std::to_string(v) : std::to_string(v); }
+
+}  // namespace
+
+const TFormatSettings& FormatSettings() {
+  std::lock_guard<std::mutex> lock(FsMutex());
+  return Settings();
+}
+
+void SetFormatSettings(const TFormatSettings& fs) {
+  std::lock_guard<std::mutex> lock(FsMutex());
+  Settings() = fs;
+}
+
+AnsiString FormatDateTime(const AnsiString& format, TDateTime dt) {
+  const TFormatSettings& fs = FormatSettings();
+  int y, mo, d, h, mi, s, ms;
+  DecodeDate(dt, y, mo, d);
+  DecodeTime(dt, h, mi, s, ms);
+  AnsiString out;
+  size_t i = 0;
+  auto run = [&](char c) {
+    size_t n = 0;
+    while (i + n < format.size() && std::tolower(static_cast<unsigned char>(format[i + n])) == c) ++n;
+    return n;
+  };
+  while (i < format.size()) {
+    char c = static_cast<char>(std::tolower(static_cast<unsigned char>(format[i])));
+    size_t n;
+    switch (c) {
+      case 'd':
+        n = run('d');
+        out += n >= 2 ? Two(d) : std::to_string(d);
+        i += n;
+        break;
+      case 'm':
+        n = run('m');
+        out += n >= 2 ? Two(mo) : std::to_string(mo);
+        i += n;
+        break;
+      case 'y':
+        n = run('y');
+        out += n >= 3 ? std::to_string(y) : Two(y % 100);
+        i += n;
+        break;
+      case 'h':
+        n = run('h');
+        out += n >= 2 ? Two(h) : std::to_string(h);
+        i += n;
+        break;
+      case 'n':
+        n = run('n');
+        out += n >= 2 ? Two(mi) : std::to_string(mi);
+        i += n;
+        break;
+      case 's':
+        n = run('s');
+        out += n >= 2 ? Two(s) : std::to_string(s);
+        i += n;
+        break;
+      case 'z': {
+        n = run('z');
+        char buf[8];
+        std::snprintf(buf, sizeof buf, n >= 3 ? "%03d" : "%d", ms);
+        out += buf;
+        i += n;
+        break;
+      }
+      case 'c':
+        out += FormatDateTime(fs.ShortDateFormat, dt) + " " + FormatDateTime(fs.LongTimeFormat, dt);
+        ++i;
+        break;
+      case '/':
+        out += fs.DateSeparator;
+        ++i;
+        break;
+      case ':':
+        out += fs.TimeSeparator;
+        ++i;
+        break;
+      case '\'':
+      case '"': {
+        char q = format[i++];
+        while (i < format.size() && format[i] != q) out += format[i++];
+        if (i < format.size()) ++i;
+        break;
+      }
+      default:
+        out += format[i++];
+    }
+  }
+  return out;
+}
+
+AnsiString DateToStr(TDateTime dt) { return FormatDateTime(FormatSettings().ShortDateFormat, dt); }
+AnsiString TimeToStr(TDateTime dt) { return FormatDateTime(FormatSettings().LongTimeFormat, dt); }
+AnsiString DateTimeToStr(TDateTime dt) {
+  double frac = dt - std::floor(dt);
+  if (frac == 0) return DateToStr(dt);
+  return DateToStr(dt) + " " + TimeToStr(dt);
+}
