@@ -1,0 +1,64 @@
+#pragma once
+// Text routines of the editor component: tab expansion, conversion between
+// character indexes and display columns, and scanning that steps over
+// double-byte characters where the system code page has them.
+
+#include "editor/CodeEditTypes.h"
+#include "platform/core/Types.h"
+
+// Tab expanders. The expanded text keeps one tab character per column a tab
+// covers (the painter draws them as blanks), except for widths below 2 where
+// every tab becomes one space. HasTabs tells whether the line held a tab; a
+// line without tabs comes back unchanged.
+using TCodeTabExpander = AnsiString (*)(const AnsiString& Line, int TabWidth, bool& HasTabs);
+// The same without the HasTabs result (used by printing).
+using TCodeTabExpanderPlain = AnsiString (*)(const AnsiString& Line, int TabWidth);
+
+AnsiString ExpandTabsWidth1(const AnsiString& Line, int TabWidth, bool& HasTabs);
+AnsiString ExpandTabsPow2(const AnsiString& Line, int TabWidth, bool& HasTabs);
+AnsiString ExpandTabsAny(const AnsiString& Line, int TabWidth, bool& HasTabs);
+AnsiString ExpandTabsWidth1(const AnsiString& Line, int TabWidth);
+AnsiString ExpandTabsPow2(const AnsiString& Line, int TabWidth);
+AnsiString ExpandTabsAny(const AnsiString& Line, int TabWidth);
+
+// Width below 2 -> ExpandTabsWidth1; a power of two -> ExpandTabsPow2;
+// anything else -> ExpandTabsAny.
+TCodeTabExpander GetBestTabExpander(int TabWidth);
+TCodeTabExpanderPlain GetBestTabExpanderPlain(int TabWidth);
+
+// True for 2, 4, 8, ..., 65536.
+bool IsPowerOfTwo(int TabWidth);
+
+// True when the line holds a tab; CharsBefore is the number of characters
+// before the first tab, or the whole length when there is none.
+bool FindFirstTab(const AnsiString& Line, int& CharsBefore);
+
+// Length of the line with every tab advanced to the next multiple of TabWidth.
+int GetExpandedLength(const AnsiString& Line, int TabWidth);
+
+// The 1-based display column of the 1-based character Index; positions
+// beyond the end of the line count one column each.
+int CharIndexToColumn(int Index, int TabWidth, const AnsiString& Line);
+
+// The first CR, LF or NUL at or after P; P itself when P is null.
+const char* GetEndOfLine(const char* P);
+
+// Double-byte character sets. The system code page here is 1251, which has
+// no lead bytes, so the double-byte branches below never trigger; they are
+// kept so that the routines state their contract whole.
+bool IsLeadByte(char c);
+bool IsFarEastLocale();
+
+// 1-based index of the first character at or after Start that is in Chars;
+// the second byte of a double-byte character never matches. 0 when none or
+// when Start is outside 1..length.
+int ScanForCharInSet(const AnsiString& Line, int Start, const TCodeCharSet& Chars);
+// The last index at or before Start whose character is in Chars; 0 when none.
+int ReverseScanForCharInSet(const AnsiString& Line, int Start, const TCodeCharSet& Chars);
+// In a far-east locale, the first (last) lead byte at (before) Start; else 0.
+int ScanForMultiByteChar(const AnsiString& Line, int Start);
+int ReverseScanForMultiByteChar(const AnsiString& Line, int Start);
+
+// The word class of a double-byte character from its character-type-3 flags;
+// two neighbouring characters of different classes make a word boundary.
+int DoubleByteCharClass(Word TypeFlags);
