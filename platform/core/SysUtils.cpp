@@ -105,14 +105,14 @@ AnsiString Format(std::string_view fmt, const std::vector<TVarRec>& args) {
       continue;
     }
     // [index:]
-    size_t save = i;
-    int n = nextInt(i);
-    if (i < fmt.size() && fmt[i] == ':') {
-      if (n < 0) n = 0;
-      argIndex = static_cast<size_t>(n);
-      ++i;
-    } else {
-      i = save;
+    {
+      size_t j = i;
+      size_t n = 0;
+      while (j < fmt.size() && fmt[j] >= '0' && fmt[j] <= '9' && n < 100000) n = n * 10 + (fmt[j++] - '0');
+      if (j > i && j < fmt.size() && fmt[j] == ':') {
+        argIndex = n;
+        i = j + 1;
+      }
     }
     bool left = false;
     if (i < fmt.size() && fmt[i] == '-') {
@@ -139,8 +139,8 @@ AnsiString Format(std::string_view fmt, const std::vector<TVarRec>& args) {
         if (a.kind != TVarRec::Kind::Int) FormatError(fmt);
         Int64 v = a.i;
         if (type == 'u' && v < 0) v = static_cast<Int64>(static_cast<std::uint32_t>(v));
-        AnsiString digits = std::to_string(v < 0 ? -static_cast<long double>(v) : v);
-        if (v < 0) digits = std::to_string(static_cast<unsigned long long>(-(v + 1)) + 1);
+        AnsiString digits = v < 0 ? std::to_string(static_cast<unsigned long long>(-(v + 1)) + 1)
+                                  : std::to_string(v);
         if (prec > static_cast<int>(digits.size())) digits = AnsiString(prec - digits.size(), '0') + digits;
         piece = (v < 0 ? "-" : "") + digits;
         break;

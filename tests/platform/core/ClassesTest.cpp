@@ -1,0 +1,433 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/core/Classes.h"
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// String lists
+
+TEST(StringList, TextSplitsAtEveryBreakAndStopsAtNul) {
+  struct Case { std::string text; std::vector<std::string> lines; };
+  const Case cases[] = {
+      {"a\r\nb", {"a", "b"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\rb\r\n", {"a", "b"}},
+      {"a\n\rb", {"a", "", "b"}},
+      {"", {}},
+      {"\r\n", {""}},
+      {std::string("a\nb\0c\nd", 7), {"a", "b"}},
+  };
+  for (const auto& c : cases) {
+    TStringList l;
+    l.SetText(c.text);
+    ASSERT_EQ(l.Count(), static_cast<int>(c.lines.size())) << c.text;
+    for (int i = 0; i < l.Count(); ++i) EXPECT_EQ(l[i], c.lines[i]);
+  }
+  TStringList l;
+  l.Add("x");
+  l.Add("y");
+  EXPECT_EQ(l.Text(), "x\r\ny\r\n");
+}
+
+TEST(StringList, IndexErrorsUseTheClassLibraryText) {
+  TStringList l;
+  l.Add("a");
+  try {
+    l.Strings(3);
+    FAIL();
+  } catch (const EStringListError& e) {
+    EXPECT_EQ(e.Message(), "List index out of bounds (3)");
+  }
+  EXPECT_THROW(l.Delete(-1), EStringListError);
+  EXPECT_THROW(l.Insert(2, "x"), EStringListError);
+  EXPECT_NO_THROW(l.Insert(1, "x"));
+}
+
+TEST(StringList, SortedListsHandleDuplicatesAndCase) {
+  TStringList l;
+  l.SetSorted(true);
+  for (const char* s : {"pear", "Apple", "banana", "apple"}) l.Add(s);
+  ASSERT_EQ(l.Count(), 3);  // dupIgnore, and case-insensitive by default
+  EXPECT_EQ(l[0], "Apple");
+  EXPECT_EQ(l[2], "pear");
+  int idx;
+  EXPECT_TRUE(l.Find("BANANA", idx));
+  EXPECT_EQ(idx, 1);
+  EXPECT_EQ(l.IndexOf("PEAR"), 2);
+  EXPECT_THROW(l.Insert(0, "x"), EStringListError);
+  l.SetDuplicates(TDuplicates::dupError);
+  try {
+    l.Add("pear");
+    FAIL();
+  } catch (const EStringListError& e) {
+    EXPECT_EQ(e.Message(), "String list does not allow duplicates");
+  }
+  l.SetDuplicates(TDuplicates::dupAccept);
+  l.Add("pear");
+  EXPECT_EQ(l.Count(), 4);
+  TStringList cs;
+  cs.SetCaseSensitive(true);
+  cs.SetSorted(true);
+  cs.Add("a");
+  cs.Add("A");
+  EXPECT_EQ(cs.Count(), 2);
+  // Cyrillic sorts after Latin, case-insensitively.
+  TStringList cyr;
+  cyr.SetSorted(true);
+  for (const char* s : {"\xE1", "\xC0", "z"}) cyr.Add(s);
+  EXPECT_EQ(cyr[0], "z");
+  EXPECT_EQ(cyr[1], "\xC0");
+}
+
+TEST(StringList, CommaAndDelimitedText) {
+  TStringList l;
+  l.SetCommaText("a, \"b c\",\"d\"\"e\",,f");
+  std::vector<std::string> want{"a", "b c", "d\"e", "", "f"};
+  ASSERT_EQ(l.Count(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(l[i], want[i]);
+  EXPECT_EQ(l.CommaText(), "a,\"b c\",\"d\"\"e\",,f");
+  l.SetDelimiter(';');
+  l.SetQuoteChar('\'');
+  l.SetDelimitedText("x;'y;z';");
+  ASSERT_EQ(l.Count(), 3);
+  EXPECT_EQ(l[1], "y;z");
+  EXPECT_EQ(l[2], "");
+  EXPECT_EQ(l.DelimitedText(), "x;'y;z';");
+}
+
+TEST(StringList, NamesAndValues) {
+  TStringList l;
+  l.SetText("Width=80\nName=a=b\nplain");
+  EXPECT_EQ(l.Values("width"), "80");
+  EXPECT_EQ(l.Values("Name"), "a=b");
+  EXPECT_EQ(l.Names(2), "");
+  l.SetValues("Width", "100");
+  EXPECT_EQ(l[0], "Width=100");
+  l.SetValues("New", "1");
+  EXPECT_EQ(l[3], "New=1");
+  l.SetValues("Width", "");
+  EXPECT_EQ(l.IndexOfName("Width"), -1);
+}
+
+TEST(StringList, UpdateBracketsFireChangeOnceAtTheOutside) {
+  TStringList l;
+  int changing = 0, changed = 0;
+  l.OnChanging = [&](TObject*) { ++changing; };
+  l.OnChange = [&](TObject*) { ++changed; };
+  l.Add("a");
+  EXPECT_EQ(changing, 1);
+  EXPECT_EQ(changed, 1);
+  l.BeginUpdate();
+  l.BeginUpdate();
+  l.Add("b");
+  l.Add("c");
+  l.EndUpdate();
+  EXPECT_EQ(changed, 1);
+  l.EndUpdate();
+  EXPECT_EQ(changing, 2);
+  EXPECT_EQ(changed, 2);
+  l.SetText("x\ny");  // one bracket for the whole text
+  EXPECT_EQ(changed, 3);
+}
+
+TEST(StringList, OwnedObjectsAreFreed) {
+  static int alive = 0;
+  struct Counted : TObject {
+    Counted() { ++alive; }
+    ~Counted() override { --alive; }
+  };
+  {
+    TStringList l;
+    l.SetOwnsObjects(true);
+    l.AddObject("a", new Counted);
+    l.AddObject("b", new Counted);
+    l.Delete(0);
+    EXPECT_EQ(alive, 1);
+  }
+  EXPECT_EQ(alive, 0);
+}
+
+TEST(StringList, AssignCopiesLinesAndObjects) {
+  TStringList a, b;
+  TObject o;
+  a.AddObject("x", &o);
+  a.Add("y");
+  b.Add("old");
+  b.Assign(&a);
+  EXPECT_TRUE(b.Equals(&a));
+  EXPECT_EQ(b.Objects(0), &o);
+  TComponent c(nullptr);
+  try {
+    b.Assign(&c);
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "Cannot assign a TComponent to a TStringList");
+  }
+}
+
+TEST(StringList, CustomSortAndMove) {
+  TStringList l;
+  l.SetText("ccc\na\nbb");
+  l.CustomSort([](TStringList* s, int i, int j) {
+    return static_cast<int>(s->Strings(i).size()) - static_cast<int>(s->Strings(j).size());
+  });
+  EXPECT_EQ(l.Text(), "a\r\nbb\r\nccc\r\n");
+  l.Move(0, 2);
+  EXPECT_EQ(l.Text(), "bb\r\nccc\r\na\r\n");
+  l.Exchange(0, 2);
+  EXPECT_EQ(l[0], "a");
+}
+
+// ---------------------------------------------------------------------------
+// Streams and files
+
+class StreamFiles : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vellumar-stream-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  AnsiString Path(const char* n) const { return dir_ + "/" + n; }
+  std::string dir_;
+};
+
+TEST_F(StreamFiles, CreatedFileAppearsOnlyOnCommit) {
+  AnsiString f = Path("out.bin");
+  WriteFileAtomic(f, "old contents");
+  {
+    TFileStream s(f, fmCreate);
+    s.WriteString("new");
+    EXPECT_EQ(ReadFileBytes(f), "old contents");  // not yet
+    s.Commit();
+  }
+  EXPECT_EQ(ReadFileBytes(f), "new");
+  {
+    TFileStream s(f, fmCreate);
+    s.WriteString("abandoned");
+  }  // freed without Commit, as after an exception
+  EXPECT_EQ(ReadFileBytes(f), "new");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(StreamFiles, OpenErrorsNameTheFile) {
+  try {
+    TFileStream s(Path("missing.txt"), fmOpenRead);
+    FAIL();
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message().rfind("Cannot open file \"" + Path("missing.txt") + "\".", 0), 0u) << e.Message();
+  }
+  EXPECT_THROW(TFileStream(Path("no/such/dir.txt"), fmCreate), EFCreateError);
+  EXPECT_THROW(TFileStream(AnsiString(dir_), fmCreate), EFCreateError);
+}
+
+TEST_F(StreamFiles, ReadWriteSeekAndShortReads) {
+  AnsiString f = Path("rw.bin");
+  WriteFileAtomic(f, "0123456789");
+  TFileStream s(f, fmOpenReadWrite);
+  EXPECT_EQ(s.Size(), 10);
+  s.SetPosition(8);
+  char buf[4];
+  EXPECT_EQ(s.Read(buf, 4), 2);
+  s.SetPosition(8);
+  EXPECT_THROW(s.ReadBuffer(buf, 4), EReadError);
+  s.Seek(-3, TSeekOrigin::soEnd);
+  s.WriteString("XYZW");
+  EXPECT_EQ(s.Size(), 11);
+  EXPECT_EQ(ReadFileBytes(f), "0123456XYZW");
+}
+
+TEST_F(StreamFiles, StringListFileRoundTrip) {
+  TStringList l;
+  l.SetText("\xCF\xF0\xE8\xE2\xE5\xF2\nline 2");
+  l.SaveToFile(Path("l.txt"));
+  EXPECT_EQ(ReadFileBytes(Path("l.txt")), "\xCF\xF0\xE8\xE2\xE5\xF2\r\nline 2\r\n");
+  TStringList m;
+  m.LoadFromFile(Path("l.txt"));
+  EXPECT_TRUE(m.Equals(&l));
+  EXPECT_THROW(m.LoadFromFile(Path("none.txt")), EFOpenError);
+  EXPECT_EQ(m.Count(), 2);  // unchanged by the failed load
+}
+
+TEST(MemoryStreams, GrowSeekAndCopy) {
+  TMemoryStream m;
+  m.WriteString("hello");
+  m.Seek(10, TSeekOrigin::soBeginning);
+  m.WriteString("!");
+  EXPECT_EQ(m.Size(), 11);
+  EXPECT_EQ(m.Bytes().substr(0, 5), "hello");
+  EXPECT_EQ(m.Bytes()[7], '\0');
+  TStringStream s("abcdef");
+  s.SetPosition(2);
+  EXPECT_EQ(s.ReadString(10), "cdef");
+  TMemoryStream copy;
+  copy.CopyFrom(s, 0);
+  EXPECT_EQ(copy.Bytes(), "abcdef");
+  s.SetPosition(1);
+  TMemoryStream part;
+  EXPECT_THROW(part.CopyFrom(s, 10), EReadError);
+}
+
+// ---------------------------------------------------------------------------
+// Components and lists
+
+namespace {
+struct Probe : TComponent {
+  explicit Probe(TComponent* owner, std::vector<std::string>* log, std::string n)
+      : TComponent(owner), log_(log), n_(std::move(n)) {
+    SetName(n_);
+  }
+  ~Probe() override { log_->push_back("free " + n_); }
+  void Notification(TComponent* c, TOperation op) override {
+    TComponent::Notification(c, op);
+    if (op == TOperation::opRemove) {
+      if (c == watched) watched = nullptr;
+      log_->push_back(n_ + " heard " + c->Name());
+    }
+  }
+  std::vector<std::string>* log_;
+  std::string n_;
+  TComponent* watched = nullptr;
+};
+}  // namespace
+
+TEST(Components, OwnersFreeWhatTheyOwn) {
+  std::vector<std::string> log;
+  auto* root = new Probe(nullptr, &log, "root");
+  auto* a = new Probe(root, &log, "a");
+  new Probe(root, &log, "b");
+  new Probe(a, &log, "a1");
+  EXPECT_EQ(root->ComponentCount(), 2);
+  EXPECT_EQ(a->Owner(), root);
+  EXPECT_TRUE(a->ComponentState().Contains(TComponentStateE::csDestroying) == false);
+  log.clear();
+  delete root;
+  // Owned components go last first; each one's own body runs before it
+  // frees what it owns.
+  std::vector<std::string> frees;
+  for (auto& l : log)
+    if (l.rfind("free", 0) == 0) frees.push_back(l);
+  EXPECT_EQ(frees, (std::vector<std::string>{"free root", "free b", "free a", "free a1"}));
+}
+
+TEST(Components, FreeNotificationClearsDanglingReferences) {
+  std::vector<std::string> log;
+  auto* watcher = new Probe(nullptr, &log, "watcher");
+  auto* target = new Probe(nullptr, &log, "target");
+  watcher->watched = target;
+  target->FreeNotification(watcher);
+  delete target;
+  EXPECT_EQ(watcher->watched, nullptr);
+  EXPECT_NE(std::find(log.begin(), log.end(), "watcher heard target"), log.end());
+  // A removed notification is not delivered, and a freed watcher is forgotten.
+  auto* t2 = new Probe(nullptr, &log, "t2");
+  t2->FreeNotification(watcher);
+  t2->RemoveFreeNotification(watcher);
+  log.clear();
+  delete t2;
+  EXPECT_EQ(log, std::vector<std::string>{"free t2"});
+  auto* t3 = new Probe(nullptr, &log, "t3");
+  t3->FreeNotification(watcher);
+  delete watcher;
+  log.clear();
+  delete t3;  // must not call back into the freed watcher
+  EXPECT_EQ(log, std::vector<std::string>{"free t3"});
+}
+
+TEST(Components, NamesAreUniqueWithinAnOwner) {
+  TComponent owner(nullptr);
+  auto* a = new TComponent(&owner);
+  a->SetName("Edit1");
+  auto* b = new TComponent(&owner);
+  EXPECT_THROW(b->SetName("edit1"), EInvalidOperation);
+  EXPECT_EQ(owner.FindComponent("EDIT1"), a);
+  a->SetTag(7);
+  EXPECT_EQ(a->Tag(), 7);
+}
+
+TEST(Lists, ErrorsAndOwnership) {
+  TList l;
+  int x = 1, y = 2;
+  l.Add(&x);
+  l.Add(&y);
+  l.Move(0, 1);
+  EXPECT_EQ(l[0], &y);
+  try {
+    l.Items(2);
+    FAIL();
+  } catch (const EListError& e) {
+    EXPECT_EQ(e.Message(), "List index out of bounds (2)");
+  }
+  static int alive = 0;
+  struct Counted : TObject {
+    Counted() { ++alive; }
+    ~Counted() override { --alive; }
+  };
+  {
+    TObjectList owned;
+    owned.Add(new Counted);
+    owned.Add(new Counted);
+    owned.Delete(0);
+    EXPECT_EQ(alive, 1);
+  }
+  EXPECT_EQ(alive, 0);
+}
+
+TEST(Collections, UpdatesAreBracketed) {
+  struct Item : TCollectionItem {
+    using TCollectionItem::TCollectionItem;
+    void Touch() { Changed(false); }
+  };
+  TCollection c([](TCollection* col) { return new Item(col); });
+  std::vector<TCollectionItem*> updates;
+  c.OnUpdate = [&](TCollectionItem* i) { updates.push_back(i); };
+  auto* a = static_cast<Item*>(c.Add());
+  auto* b = static_cast<Item*>(c.Add());
+  EXPECT_EQ(updates.size(), 2u);
+  a->Touch();
+  EXPECT_EQ(updates.back(), a);
+  c.BeginUpdate();
+  b->Touch();
+  a->SetIndex(1);
+  EXPECT_EQ(updates.size(), 3u);
+  c.EndUpdate();
+  EXPECT_EQ(updates.size(), 4u);
+  EXPECT_EQ(c[1], a);
+  EXPECT_EQ(a->Index(), 1);
+  EXPECT_NE(a->ID(), b->ID());
+  c.Delete(0);
+  EXPECT_EQ(c.Count(), 1);
+  EXPECT_EQ(c.FindItemID(a->ID()), a);
+}
+
+TEST(Sets, IncludeExcludeAndMasks) {
+  enum class E { a, b, c, d };
+  Set<E> s{E::a, E::c};
+  EXPECT_EQ(s.ToMask(), 0b101u);
+  EXPECT_TRUE(s.Contains(E::c));
+  s += E::d;
+  s -= E::a;
+  EXPECT_EQ(s, (Set<E>{E::c, E::d}));
+  EXPECT_EQ(s * (Set<E>{E::d, E::b}), Set<E>{E::d});
+  EXPECT_EQ(s - Set<E>{E::c}, Set<E>{E::d});
+  EXPECT_TRUE(Set<E>{E::c} <= s);
+  EXPECT_FALSE(s <= Set<E>{E::c});
+  EXPECT_EQ(Set<E>::FromMask(0b11), (Set<E>{E::a, E::b}));
+}
+
+TEST(Geometry, MulDivRoundsHalfAwayFromZero) {
+  EXPECT_EQ(MulDiv(1, 3, 2), 2);
+  EXPECT_EQ(MulDiv(-1, 3, 2), -2);
+  EXPECT_EQ(MulDiv(10, 96, 72), 13);
+  EXPECT_EQ(MulDiv(5, 5, 0), -1);
+  EXPECT_EQ(MulDiv(0x40000000, 4, 2), -1);  // overflow
+  TRect r;
+  EXPECT_TRUE(IntersectRect(r, Rect(0, 0, 10, 10), Rect(5, 5, 20, 20)));
+  EXPECT_EQ(r, Rect(5, 5, 10, 10));
+  EXPECT_FALSE(PtInRect(r, Point(10, 7)));
+  EXPECT_FALSE(IntersectRect(r, Rect(0, 0, 5, 5), Rect(5, 5, 9, 9)));
+}

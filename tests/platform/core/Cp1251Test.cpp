@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/Cp1251.h"
+#include "platform/core/SysUtils.h"
+
+TEST(Cp1251, EveryByteRoundTripsThroughUtf8AndUtf16) {
+  std::string all;
+  for (int i = 0; i < 256; ++i)
+    if (i != 0x98) all += static_cast<char>(i);
+  EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(all)), all);
+  EXPECT_EQ(WideToAnsi(AnsiToWide(all)), all);
+}
+
+TEST(Cp1251, CyrillicLettersMapToUnicode) {
+  EXPECT_EQ(cp1251::ToUnicode(0xC0), U'А');
+  EXPECT_EQ(cp1251::ToUnicode(0xFF), U'я');
+  EXPECT_EQ(cp1251::ToUnicode(0xA8), U'Ё');
+  EXPECT_EQ(cp1251::ToUnicode(0xB8), U'ё');
+  EXPECT_EQ(cp1251::ToUnicode(0xB9), U'№');
+  EXPECT_EQ(AnsiToUtf8("\xCF\xF0\xE8\xE2\xE5\xF2"), "Привет");
+}
+
+TEST(Cp1251, UnmappableCharactersBecomeQuestionMarks) {
+  EXPECT_EQ(Utf8ToAnsi("a\xE2\x82\xACz"), "a\x88z");  // the euro sign exists in 1251
+  EXPECT_EQ(Utf8ToAnsi("日本"), "??");
+  EXPECT_EQ(Utf8ToAnsi("\xFF"), "?");  // malformed UTF-8
+  EXPECT_EQ(WideToAnsi(u"\U0001F600x"), "?x");
+}
+
+TEST(Cp1251, LiteralHelperTurnsUtf8SourcesInto1251) {
+  EXPECT_EQ("Безымянный"_a, "\xC1\xE5\xE7\xFB\xEC\xFF\xED\xED\xFB\xE9");
+  EXPECT_EQ("plain"_a, "plain");
+}
+
+TEST(Cp1251, CaseTablesCoverEveryLetterOfThePage) {
+  struct Pair { unsigned char up, lo; };
+  const Pair pairs[] = {{'A', 'a'},   {'Z', 'z'},   {0xC0, 0xE0}, {0xDF, 0xFF}, {0xA8, 0xB8},
+                        {0x80, 0x90}, {0x81, 0x83}, {0x8A, 0x9A}, {0xA1, 0xA2}, {0xA3, 0xBC},
+                        {0xA5, 0xB4}, {0xAA, 0xBA}, {0xAF, 0xBF}, {0xB2, 0xB3}, {0xBD, 0xBE}};
+  for (auto p : pairs) {
+    char u = static_cast<char>(p.up), l = static_cast<char>(p.lo);
+    EXPECT_EQ(cp1251::ToUpper(l), u) << int(p.lo);
+    EXPECT_EQ(cp1251::ToLower(u), l) << int(p.up);
+    EXPECT_TRUE(cp1251::IsUpper(u) && cp1251::IsLower(l) && cp1251::IsAlpha(u) && cp1251::IsAlpha(l));
+  }
+  for (char c : {'1', ' ', '_', '\x85', '\xAB', '\xB9'}) {
+    EXPECT_FALSE(cp1251::IsAlpha(c)) << int(static_cast<unsigned char>(c));
+    EXPECT_EQ(cp1251::ToUpper(c), c);
+  }
+  EXPECT_TRUE(cp1251::IsAlphaNumeric('7'));
+  EXPECT_FALSE(cp1251::IsAlphaNumeric('-'));
+}
+
+TEST(Cp1251, CharacterType3Flags) {
+  EXPECT_EQ(cp1251::CType3('a'), 0x8040);
+  EXPECT_EQ(cp1251::CType3(','), 0x48);
+  EXPECT_EQ(cp1251::CType3('\xE0'), 0x8000);
+  EXPECT_EQ(cp1251::CType3('\xAB'), 0x8);
+}
+
+TEST(Cp1251, CaseInsensitiveOrderFollowsTheAlphabet) {
+  EXPECT_EQ(AnsiCompareText("\xC0\xC1\xC2", "\xE0\xE1\xE2"), 0);
+  EXPECT_LT(AnsiCompareText("\xC5", "\xA8"), 0);  // Е before Ё
+  EXPECT_LT(AnsiCompareText("\xA8", "\xC6"), 0);  // Ё before Ж
+  EXPECT_LT(AnsiCompareText("z", "\xE0"), 0);     // Latin before Cyrillic
+  EXPECT_LT(AnsiCompareText("abc", "abcd"), 0);
+  EXPECT_TRUE(AnsiSameText("\xCF\xF0\xE8\xE2\xE5\xF2", "\xEF\xD0\xC8\xC2\xC5\xD2"));
+  EXPECT_FALSE(SameText("\xCF", "\xEF"));  // the ASCII routine leaves Cyrillic alone
+  EXPECT_EQ(AnsiUpperCase("\xEF\xF0\xE8 ab"), "\xCF\xD0\xC8 AB");
+}
