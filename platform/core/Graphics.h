@@ -264,6 +264,7 @@ public:
   void Assign(TPersistent* Source) override;
 
   TColor Color() const { return color_; }
+  // A clear brush given a colour (even its own) becomes solid.
   void SetColor(TColor v);
   TBrushStyle Style() const { return style_; }
   void SetStyle(TBrushStyle v);
