@@ -1,0 +1,162 @@
+#pragma once
+// The editor's line store: a string list whose lines also carry the
+// highlighter's scanner state at their end and a cache of their length with
+// tabs expanded. It loads and saves text files and keeps their line-break
+// style (CR, LF or CR LF).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "editor/CodeEditTextUtils.h"
+#include "editor/CodeEditTypes.h"
+#include "platform/core/Classes.h"
+
+enum class TCodeLineBreakFormat : std::uint8_t { lbCRLF, lbLF, lbCR };
+
+enum class TCodeLineFlag {
+  lfHasTabs,                // the line holds at least one tab
+  lfHasNoTabs,              // the line holds no tab: its expanded text is its text
+  lfExpandedLengthUnknown,  // the expanded length must be computed again
+};
+using TCodeLineFlags = Set<TCodeLineFlag>;
+
+VELLUMAR_EXCEPTION(ECodeEditStringList, Exception);
+
+// Lines Index .. Index + Count - 1 were inserted, deleted or replaced.
+using TStringListChangeEvent = std::function<void(TObject* Sender, int Index, int Count)>;
+
+// A buffered writer of lines to a file. The file is written into a temporary
+// file beside the target; Commit() flushes it and puts it in place. A writer
+// freed without Commit() leaves the target as it was.
+class TCodeEditFiler : public TObject {
+public:
+  TCodeEditFiler(const AnsiString& FileName, Word Mode);
+  ~TCodeEditFiler() override;
+  TCodeEditFiler(const TCodeEditFiler&) = delete;
+  TCodeEditFiler& operator=(const TCodeEditFiler&) = delete;
+
+  TCodeLineBreakFormat LineBreakFormat() const { return lineBreakFormat_; }
+  void SetLineBreakFormat(TCodeLineBreakFormat Value) { lineBreakFormat_ = Value; }
+  int BufferSize() const { return static_cast<int>(buffer_.size()); }
+
+  // Writes the filled part of the buffer to the file; raises EWriteError.
+  void Flush();
+
+protected:
+  std::vector<char> buffer_;
+  std::size_t fillPos_ = 0;
+  TCodeLineBreakFormat lineBreakFormat_ = TCodeLineBreakFormat::lbLF;
+  std::unique_ptr<TFileStream> stream_;
+};
+
+class TCodeEditFileWriter : public TCodeEditFiler {
+public:
+  // Creates the file (through a temporary file beside it).
+  explicit TCodeEditFileWriter(const AnsiString& FileName);
+
+  void WriteLine(std::string_view S);       // the text and a line break
+  void WriteLineNoEol(std::string_view S);  // the text alone
+  // Flushes, syncs and renames the file over the target; raises
+  // EWriteError when anything failed, and the target then stays as it was.
+  void Commit();
+
+private:
+  void MakeRoom(std::size_t n);
+};
+
+class TCodeEditStringList : public TStrings {
+public:
+  TCodeEditStringList();
+  ~TCodeEditStringList() override;
+  TCodeEditStringList(const TCodeEditStringList&) = delete;
+  TCodeEditStringList& operator=(const TCodeEditStringList&) = delete;
+
+  int Add(const AnsiString& S) override;
+  void AddStrings(TStrings* Strings) override;
+  void Clear() override;
+  void Delete(int Index) override;
+  void Exchange(int Index1, int Index2) override;
+  void Insert(int Index, const AnsiString& S) override;
+  void LoadFromFile(const AnsiString& FileName) override;
+  void LoadFromStream(TStream& Stream) override;
+  void SaveToFile(const AnsiString& FileName) override;
+  void SaveToStream(TStream& Stream) override;
+
+  // Inserts NumLines empty lines before Index.
+  void InsertLines(int Index, int NumLines);
+  // Removes NumLines lines from Index on; a run past the end is cut there.
+  void DeleteLines(int Index, int NumLines);
+
+  // The scanner state at the end of line Index: 0 outside the list when read,
+  // ECodeEditStringList when written.
+  TCodeEditRange Ranges(int Index) const;
+  void SetRanges(int Index, TCodeEditRange ARange);
+  // The line with tabs expanded; the empty string outside the list.
+  AnsiString ExpandedStrings(int Index);
+  // The expanded length; 0 outside the list.
+  int ExpandedStringLengths(int Index);
+  // The greatest expanded length of all lines (0 for none).
+  int LengthOfLongestLine();
+
+  int TabWidth() const { return tabWidth_; }
+  void SetTabWidth(int Value);
+  TCodeLineBreakFormat LineBreakFormat() const { return lineBreakFormat_; }
+  void SetLineBreakFormat(TCodeLineBreakFormat Value) { lineBreakFormat_ = Value; }
+  bool FinalLineBreak() const { return finalLineBreak_; }
+  void SetFinalLineBreak(bool Value) { finalLineBreak_ = Value; }
+
+  TNotifyEvent OnChange;
+  TNotifyEvent OnChanging;
+  TNotifyEvent OnCleared;
+  TStringListChangeEvent OnLinesDeleted;
+  TStringListChangeEvent OnLinesInserted;
+  TStringListChangeEvent OnLinePut;
+
+protected:
+  AnsiString Get(int Index) const override;
+  int GetCapacity() const override { return capacity_; }
+  int GetCount() const override { return count_; }
+  TObject* GetObject(int Index) const override;
+  AnsiString GetTextStr() const override;
+  void Put(int Index, const AnsiString& S) override;
+  void PutObject(int Index, TObject* AObject) override;
+  void SetCapacity(int NewCapacity) override;
+  void SetUpdateState(bool Updating) override;
+
+private:
+  // One line. The text either points into the block read by the last load
+  // (shared, not freed on its own) or into memory of its own.
+  struct LineRec {
+    char* text;
+    std::int32_t length;
+    TCodeEditRange range;
+    std::int32_t expandedLength;
+    std::uint8_t flags;  // TCodeLineFlags mask
+    std::uint8_t ownsText;
+  };
+
+  [[noreturn]] void ListIndexOutOfBounds(int Index) const;
+  void Grow();
+  void InsertItem(int Index, const char* Text, int Length, bool Shared);
+  void AddLoaded(const char* Text, int Length);
+  static void StoreText(LineRec& Rec, const char* Text, int Length, bool Shared);
+  static void ReleaseText(LineRec& Rec);
+  static LineRec NewRec();
+  void ExpandLine(int Index, AnsiString* Expanded);
+  void FreeAll();
+
+  LineRec* list_ = nullptr;
+  int count_ = 0;
+  int capacity_ = 0;
+  // The objects of the lines, kept only once a line has one (then one per line).
+  std::vector<TObject*> objects_;
+  // The bytes of the last loaded file; lines refer into it.
+  std::unique_ptr<char[]> loaded_;
+  TCodeLineBreakFormat lineBreakFormat_ = TCodeLineBreakFormat::lbCRLF;
+  bool finalLineBreak_ = false;
+  TCodeTabExpander tabExpander_ = nullptr;
+  int longestLineIndex_ = -1;
+  int tabWidth_ = 0;
+};
