@@ -1,0 +1,139 @@
+#include "editor/CodeEditUndoList.h"
+
+#include <limits>
+
+void TCodeEditUndoItem::Assign(TPersistent* Source) {
+  if (auto* src = dynamic_cast<TCodeEditUndoItem*>(Source)) {
+    reason_ = src->reason_;
+    selMode_ = src->selMode_;
+    startPos_ = src->startPos_;
+    endPos_ = src->endPos_;
+    text_ = src->text_;
+    changeNumber_ = src->changeNumber_;
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+TCodeEditUndoList::~TCodeEditUndoList() = default;
+
+void TCodeEditUndoList::AdvanceNextNumber() {
+  // Numbers run on past the largest integer and skip 0.
+  nextNumber_ = nextNumber_ == std::numeric_limits<int>::max() ? std::numeric_limits<int>::min()
+                                                                : nextNumber_ + 1;
+  if (nextNumber_ == 0) nextNumber_ = 1;
+}
+
+void TCodeEditUndoList::AddUndoChange(TCodeUndoReason AReason, const TBufferCoord& AStart,
+                                      const TBufferCoord& AEnd, const AnsiString& ChangeText,
+                                      TCodeSelectionMode SelMode) {
+  if (lockCount_ > 0) return;
+  auto item = std::make_unique<TCodeEditUndoItem>();
+  item->SetReason(AReason);
+  item->SetSelMode(SelMode);
+  item->SetStartPos(AStart);
+  item->SetEndPos(AEnd);
+  item->SetText(ChangeText);
+  if (blockNumber_ != 0) {
+    item->SetChangeNumber(blockNumber_);
+  } else {
+    item->SetChangeNumber(nextNumber_);
+    AdvanceNextNumber();
+  }
+  PushItem(std::move(item));
+}
+
+void TCodeEditUndoList::BeginBlock() {
+  ++blockDepth_;
+  blockNumber_ = nextNumber_;
+}
+
+void TCodeEditUndoList::EndBlock() {
+  if (blockDepth_ == 0) return;
+  if (--blockDepth_ != 0) return;
+  const int closed = blockNumber_;
+  blockNumber_ = 0;
+  AdvanceNextNumber();
+  if (!items_.empty() && items_.back()->ChangeNumber() == closed && OnAddedUndo) OnAddedUndo(this);
+}
+
+void TCodeEditUndoList::PushItem(std::unique_ptr<TCodeEditUndoItem> Item) {
+  if (!Item) return;
+  const bool isBreak = Item->Reason() == TCodeUndoReason::crGroupBreak;
+  items_.push_back(std::move(Item));
+  EnsureMaxEntries();
+  if (!isBreak && OnAddedUndo) OnAddedUndo(this);
+}
+
+std::unique_ptr<TCodeEditUndoItem> TCodeEditUndoList::PopItem() {
+  if (items_.empty()) return nullptr;
+  auto item = std::move(items_.back());
+  items_.pop_back();
+  return item;
+}
+
+TCodeEditUndoItem* TCodeEditUndoList::PeekItem() const {
+  return items_.empty() ? nullptr : items_.back().get();
+}
+
+TCodeUndoReason TCodeEditUndoList::LastChangeReason() const {
+  return items_.empty() ? TCodeUndoReason::crNothing : items_.back()->Reason();
+}
+
+void TCodeEditUndoList::AddGroupBreak() {
+  if (LastChangeReason() != TCodeUndoReason::crGroupBreak)
+    AddUndoChange(TCodeUndoReason::crGroupBreak, TBufferCoord{}, TBufferCoord{}, AnsiString(),
+                  TCodeSelectionMode::smNormal);
+}
+
+void TCodeEditUndoList::SetMaxUndoActions(int Value) {
+  if (Value < 0) Value = 0;
+  if (Value == maxUndoActions_) return;
+  maxUndoActions_ = Value;
+  EnsureMaxEntries();
+}
+
+void TCodeEditUndoList::EnsureMaxEntries() {
+  if (static_cast<int>(items_.size()) <= maxUndoActions_) return;
+  truncated_ = true;
+  items_.erase(items_.begin(), items_.begin() + (static_cast<int>(items_.size()) - maxUndoActions_));
+}
+
+void TCodeEditUndoList::Clear() {
+  items_.clear();
+  truncated_ = false;
+}
+
+void TCodeEditUndoList::Assign(TPersistent* Source) {
+  if (auto* src = dynamic_cast<TCodeEditUndoList*>(Source)) {
+    if (src == this) return;
+    Clear();
+    items_.reserve(src->items_.size());
+    for (const auto& item : src->items_) {
+      auto copy = std::make_unique<TCodeEditUndoItem>();
+      copy->Assign(item.get());
+      items_.push_back(std::move(copy));
+    }
+    blockNumber_ = src->blockNumber_;
+    blockDepth_ = src->blockDepth_;
+    truncated_ = src->truncated_;
+    lockCount_ = src->lockCount_;
+    maxUndoActions_ = src->maxUndoActions_;
+    nextNumber_ = src->nextNumber_;
+    insideRedo_ = src->insideRedo_;
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+void TCodeEditUndoList::MarkUnmodified(bool Value) {
+  if (Value) {
+    unmodifiedNumber_ = items_.empty() ? 0 : items_.back()->ChangeNumber();
+  } else if (items_.empty() ? unmodifiedNumber_ == 0 : items_.back()->ChangeNumber() == unmodifiedNumber_) {
+    unmodifiedNumber_ = -1;
+  }
+}
+
+bool TCodeEditUndoList::IsUnmodified() const {
+  return items_.empty() ? unmodifiedNumber_ == 0 : items_.back()->ChangeNumber() == unmodifiedNumber_;
+}

@@ -1,0 +1,132 @@
+#pragma once
+// Undo and redo records of the editor: what changed, where, in which
+// selection mode and with which text, numbered so that a block of changes is
+// undone in one step.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "editor/CodeEditTypes.h"
+#include "platform/core/Classes.h"
+
+enum class TCodeUndoReason : std::uint8_t {
+  crInsert,                 // 0: text typed or inserted
+  crPaste,                  // 1: text pasted from the clipboard
+  crDragDropInsert,         // 2: text dropped from a drag
+  crDeleteAfterCaret,       // 3: text deleted that stood after the caret
+  crDelete,                 // 4: text deleted
+  crLineBreak,              // 5: a line break inserted
+  crIndent,                 // 6: a block indented
+  crUnindent,               // 7: a block unindented
+  crQuietDelete,            // 8: deleted as a side step (replayed like crDelete)
+  crQuietDeleteAfterCaret,  // 9: the same after the caret
+  crGroup1Begin,            // 10
+  crGroup1End,              // 11
+  crPasteBegin,             // 12
+  crPasteEnd,               // 13
+  crGroup2Begin,            // 14
+  crGroup2End,              // 15
+  crGroup3Begin,            // 16
+  crGroup3End,              // 17
+  crCaret,                  // 18: the caret position before a command
+  crSelection,              // 19: the selection before a command
+  crNothing,                // 20: the last reason of an empty list; never stored
+  crGroupBreak,             // 21: ends a run of like changes for grouped undo
+  crDeleteBlock,            // 22: a deletion replayed like crDelete
+  crPadSpaces,              // 23: spaces added to reach a caret beyond the line end
+};
+
+class TCodeEditUndoItem : public TPersistent {
+public:
+  TCodeEditUndoItem() = default;
+
+  TCodeUndoReason Reason() const { return reason_; }
+  void SetReason(TCodeUndoReason v) { reason_ = v; }
+  TCodeSelectionMode SelMode() const { return selMode_; }
+  void SetSelMode(TCodeSelectionMode v) { selMode_ = v; }
+  TBufferCoord StartPos() const { return startPos_; }
+  void SetStartPos(TBufferCoord v) { startPos_ = v; }
+  TBufferCoord EndPos() const { return endPos_; }
+  void SetEndPos(TBufferCoord v) { endPos_ = v; }
+  const AnsiString& Text() const { return text_; }
+  void SetText(const AnsiString& v) { text_ = v; }
+  int ChangeNumber() const { return changeNumber_; }
+  void SetChangeNumber(int v) { changeNumber_ = v; }
+
+  void Assign(TPersistent* Source) override;
+
+private:
+  TCodeUndoReason reason_ = TCodeUndoReason::crInsert;
+  TCodeSelectionMode selMode_ = TCodeSelectionMode::smNormal;
+  TBufferCoord startPos_;
+  TBufferCoord endPos_;
+  AnsiString text_;
+  int changeNumber_ = 0;
+};
+
+class TCodeEditUndoList : public TPersistent {
+public:
+  TCodeEditUndoList() = default;
+  ~TCodeEditUndoList() override;
+  TCodeEditUndoList(const TCodeEditUndoList&) = delete;
+  TCodeEditUndoList& operator=(const TCodeEditUndoList&) = delete;
+
+  // Records a change (nothing while locked), numbered with the open block's
+  // number or a number of its own.
+  void AddUndoChange(TCodeUndoReason AReason, const TBufferCoord& AStart, const TBufferCoord& AEnd,
+                     const AnsiString& ChangeText, TCodeSelectionMode SelMode);
+  void BeginBlock();
+  void EndBlock();
+  // Takes the item over; an empty one is ignored.
+  void PushItem(std::unique_ptr<TCodeEditUndoItem> Item);
+  // The top record, handed to the caller; empty when the list is.
+  std::unique_ptr<TCodeEditUndoItem> PopItem();
+  // The top record, still owned by the list; null when empty.
+  TCodeEditUndoItem* PeekItem() const;
+  bool CanUndo() const { return !items_.empty(); }
+  int ItemCount() const { return static_cast<int>(items_.size()); }
+  TCodeUndoReason LastChangeReason() const;
+  // Records a group break unless the top record is one.
+  void AddGroupBreak();
+  void Lock() { ++lockCount_; }
+  void Unlock() {
+    if (lockCount_ > 0) --lockCount_;
+  }
+  void Clear();
+  void Assign(TPersistent* Source) override;
+
+  // True marks the present top as the unmodified state; False forgets the
+  // mark when it still describes the present top.
+  void MarkUnmodified(bool Value);
+  bool IsUnmodified() const;
+
+  int BlockNumber() const { return blockNumber_; }
+  void SetBlockNumber(int Value) { blockNumber_ = Value; }
+  int BlockDepth() const { return blockDepth_; }
+  bool Truncated() const { return truncated_; }
+  int LockCount() const { return lockCount_; }
+  int MaxUndoActions() const { return maxUndoActions_; }
+  void SetMaxUndoActions(int Value);
+  int NextNumber() const { return nextNumber_; }
+  int UnmodifiedNumber() const { return unmodifiedNumber_; }
+  bool InsideRedo() const { return insideRedo_; }
+  void SetInsideRedo(bool Value) { insideRedo_ = Value; }
+
+  // Fired when a record (other than a group break) or a block was added.
+  TNotifyEvent OnAddedUndo;
+
+private:
+  void EnsureMaxEntries();
+  void AdvanceNextNumber();
+
+  int blockNumber_ = 0;
+  int blockDepth_ = 0;
+  bool truncated_ = false;
+  std::vector<std::unique_ptr<TCodeEditUndoItem>> items_;  // bottom first
+  int lockCount_ = 0;
+  int maxUndoActions_ = 1024;
+  int nextNumber_ = 1;
+  int unmodifiedNumber_ = 0;
+  bool insideRedo_ = false;
+};

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "editor/CodeEditUndoList.h"
+
+namespace {
+
+constexpr auto smNormal = TCodeSelectionMode::smNormal;
+using R = TCodeUndoReason;
+
+struct UndoListTest : testing::Test {
+  TCodeEditUndoList list;
+  int added = 0;
+  void SetUp() override {
+    list.OnAddedUndo = [this](TObject* Sender) {
+      EXPECT_EQ(Sender, &list);
+      ++added;
+    };
+  }
+  void Change(R reason = R::crInsert, const char* text = "x") {
+    list.AddUndoChange(reason, BufferCoord(1, 1), BufferCoord(2, 1), text, smNormal);
+  }
+  // Change numbers from the bottom of the list to the top.
+  std::vector<int> Numbers() {
+    std::vector<std::unique_ptr<TCodeEditUndoItem>> popped;
+    while (auto item = list.PopItem()) popped.push_back(std::move(item));
+    std::vector<int> numbers;
+    for (auto it = popped.rbegin(); it != popped.rend(); ++it) {
+      numbers.push_back((*it)->ChangeNumber());
+      list.PushItem(std::move(*it));
+    }
+    return numbers;
+  }
+};
+
+TEST_F(UndoListTest, RecordsCarryTheirValues) {
+  list.AddUndoChange(R::crPaste, BufferCoord(3, 4), BufferCoord(5, 6), "text",
+                     TCodeSelectionMode::smColumn);
+  TCodeEditUndoItem* top = list.PeekItem();
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->Reason(), R::crPaste);
+  EXPECT_EQ(top->SelMode(), TCodeSelectionMode::smColumn);
+  EXPECT_EQ(top->StartPos(), BufferCoord(3, 4));
+  EXPECT_EQ(top->EndPos(), BufferCoord(5, 6));
+  EXPECT_EQ(top->Text(), "text");
+  EXPECT_EQ(top->ChangeNumber(), 1);
+  EXPECT_EQ(list.LastChangeReason(), R::crPaste);
+
+  TCodeEditUndoItem copy;
+  copy.Assign(top);
+  EXPECT_EQ(copy.Text(), "text");
+  EXPECT_EQ(copy.EndPos(), BufferCoord(5, 6));
+  EXPECT_EQ(copy.ChangeNumber(), 1);
+  EXPECT_THROW(copy.Assign(&list), EConvertError);
+}
+
+TEST_F(UndoListTest, NumberingAndBlocks) {
+  Change();
+  Change();
+  Change();
+  list.BeginBlock();
+  Change();
+  Change();
+  list.EndBlock();
+  Change();
+  EXPECT_EQ(Numbers(), (std::vector<int>{1, 2, 3, 4, 4, 5}));
+  EXPECT_EQ(list.NextNumber(), 6);
+}
+
+TEST_F(UndoListTest, NestedBlocksShareOneNumberAndReportOnce) {
+  Change();
+  added = 0;
+  list.BeginBlock();
+  list.BeginBlock();
+  Change();
+  list.EndBlock();
+  EXPECT_EQ(list.BlockDepth(), 1);
+  EXPECT_EQ(list.BlockNumber(), 2);
+  Change();
+  EXPECT_EQ(added, 2);  // one per push
+  list.EndBlock();
+  EXPECT_EQ(added, 3);  // and one for the outer block
+  EXPECT_EQ(list.BlockNumber(), 0);
+  EXPECT_EQ(list.BlockDepth(), 0);
+  EXPECT_EQ(Numbers(), (std::vector<int>{1, 2, 2}));
+  // An empty block uses up a number and reports nothing.
+  added = 0;
+  list.BeginBlock();
+  list.EndBlock();
+  EXPECT_EQ(added, 0);
+  Change();
+  EXPECT_EQ(list.PeekItem()->ChangeNumber(), 4);
+  // EndBlock without a block does nothing.
+  list.EndBlock();
+  EXPECT_EQ(list.NextNumber(), 5);
+}
+
+TEST_F(UndoListTest, MaximumDropsTheOldest) {
+  list.SetMaxUndoActions(3);
+  Change(R::crInsert, "1");
+  Change(R::crInsert, "2");
+  Change(R::crInsert, "3");
+  EXPECT_FALSE(list.Truncated());
+  Change(R::crInsert, "4");
+  EXPECT_TRUE(list.Truncated());
+  EXPECT_EQ(list.ItemCount(), 3);
+  EXPECT_EQ(Numbers(), (std::vector<int>{2, 3, 4}));
+  list.SetMaxUndoActions(-5);
+  EXPECT_EQ(list.MaxUndoActions(), 0);
+  EXPECT_EQ(list.ItemCount(), 0);
+  added = 0;
+  Change();  // dropped at once, still reported
+  EXPECT_EQ(list.ItemCount(), 0);
+  EXPECT_EQ(added, 1);
+  list.Clear();
+  EXPECT_FALSE(list.Truncated());
+}
+
+TEST_F(UndoListTest, GroupBreaks) {
+  EXPECT_EQ(list.LastChangeReason(), R::crNothing);
+  EXPECT_EQ(list.PeekItem(), nullptr);
+  EXPECT_EQ(list.PopItem(), nullptr);
+  Change();
+  added = 0;
+  list.AddGroupBreak();
+  list.AddGroupBreak();
+  EXPECT_EQ(list.ItemCount(), 2);
+  EXPECT_EQ(list.LastChangeReason(), R::crGroupBreak);
+  EXPECT_EQ(added, 0);  // breaks are not reported
+  EXPECT_EQ(list.PeekItem()->ChangeNumber(), 2);  // a break takes its own number
+  Change();
+  EXPECT_EQ(list.PeekItem()->ChangeNumber(), 3);
+  list.Lock();
+  list.AddGroupBreak();
+  EXPECT_EQ(list.ItemCount(), 3);
+  list.Unlock();
+  // A pushed break item is not reported either.
+  auto item = std::make_unique<TCodeEditUndoItem>();
+  item->SetReason(R::crGroupBreak);
+  list.PushItem(std::move(item));
+  list.PushItem(nullptr);
+  EXPECT_EQ(list.ItemCount(), 4);
+  EXPECT_EQ(added, 1);
+}
+
+TEST_F(UndoListTest, LockingRecordsNothing) {
+  list.Lock();
+  EXPECT_EQ(list.LockCount(), 1);
+  Change();
+  EXPECT_FALSE(list.CanUndo());
+  EXPECT_EQ(list.NextNumber(), 1);
+  list.Unlock();
+  list.Unlock();
+  EXPECT_EQ(list.LockCount(), 0);
+  Change();
+  EXPECT_TRUE(list.CanUndo());
+}
+
+TEST_F(UndoListTest, UnmodifiedMark) {
+  EXPECT_TRUE(list.IsUnmodified());  // a new list
+  list.MarkUnmodified(true);
+  EXPECT_EQ(list.UnmodifiedNumber(), 0);
+  Change();
+  EXPECT_FALSE(list.IsUnmodified());
+  auto popped = list.PopItem();
+  EXPECT_TRUE(list.IsUnmodified());
+  list.PushItem(std::move(popped));
+  list.MarkUnmodified(true);
+  EXPECT_EQ(list.UnmodifiedNumber(), 1);
+  EXPECT_TRUE(list.IsUnmodified());
+  Change();
+  // False forgets the mark only when it describes the present top.
+  list.MarkUnmodified(false);
+  EXPECT_EQ(list.UnmodifiedNumber(), 1);
+  list.PopItem();
+  list.MarkUnmodified(false);
+  EXPECT_EQ(list.UnmodifiedNumber(), -1);
+  EXPECT_FALSE(list.IsUnmodified());
+  list.Clear();
+  EXPECT_FALSE(list.IsUnmodified());
+  list.MarkUnmodified(true);
+  list.MarkUnmodified(false);
+  EXPECT_EQ(list.UnmodifiedNumber(), -1);
+}
+
+TEST_F(UndoListTest, AssignCopiesRecordsAndCountersButNotTheMark) {
+  Change(R::crDelete, "gone");
+  list.BeginBlock();
+  Change();
+  list.Lock();
+  list.SetMaxUndoActions(7);
+  list.SetInsideRedo(true);
+  TCodeEditUndoList copy;
+  copy.AddUndoChange(R::crInsert, {}, {}, "old", smNormal);
+  copy.MarkUnmodified(true);
+  copy.Assign(&list);
+  EXPECT_EQ(copy.ItemCount(), 2);
+  EXPECT_EQ(copy.PeekItem()->ChangeNumber(), 2);
+  EXPECT_NE(copy.PeekItem(), list.PeekItem());
+  EXPECT_EQ(copy.BlockNumber(), 2);
+  EXPECT_EQ(copy.BlockDepth(), 1);
+  EXPECT_EQ(copy.LockCount(), 1);
+  EXPECT_EQ(copy.MaxUndoActions(), 7);
+  EXPECT_EQ(copy.NextNumber(), 2);
+  EXPECT_TRUE(copy.InsideRedo());
+  EXPECT_EQ(copy.UnmodifiedNumber(), 1);
+  copy.PopItem();
+  EXPECT_EQ(copy.PopItem()->Text(), "gone");
+  TCodeEditUndoItem item;
+  EXPECT_THROW(copy.Assign(&item), EConvertError);
+}
+
+}  // namespace
