@@ -79,6 +79,8 @@ struct FileStamp {
   off_t size = 0;
   long long mtimeSec = 0;
   long long mtimeNsec = 0;
+  long long ctimeSec = 0;
+  long long ctimeNsec = 0;
   bool operator==(const FileStamp&) const = default;
 };
 
@@ -92,6 +94,8 @@ FileStamp StampOf(const AnsiString& fileName) {
   s.size = st.st_size;
   s.mtimeSec = st.st_mtim.tv_sec;
   s.mtimeNsec = st.st_mtim.tv_nsec;
+  s.ctimeSec = st.st_ctim.tv_sec;
+  s.ctimeNsec = st.st_ctim.tv_nsec;
   return s;
 }
 
@@ -215,7 +219,8 @@ public:
   // Reads the file again when it changed since it was last read or written.
   void Sync() {
     FileStamp now = StampOf(fileName_);
-    if (loaded_ && now == stamp_) return;
+    // A store that could not be read is tried again each time.
+    if (loaded_ && !broken_ && now == stamp_) return;
     roots_.clear();
     broken_ = false;
     loaded_ = true;

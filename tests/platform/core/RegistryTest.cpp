@@ -397,6 +397,19 @@ TEST_F(RegistryTest, AForeignFileIsNeverOverwritten) {
   EXPECT_FALSE(reg.HasSubKeys());
 }
 
+TEST_F(RegistryTest, AnUnreadableStoreIsNeverOverwritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  const AnsiString content = "VellumarRegistry 1\nkey HKEY_CURRENT_USER\\Kept\n";
+  WriteFileAtomic(FromNativePath(store_), content);
+  fs::permissions(store_, fs::perms::none);
+  TRegistry reg;
+  EXPECT_FALSE(reg.KeyExists("Kept"));
+  EXPECT_FALSE(reg.OpenKey("New", true));
+  fs::permissions(store_, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(StoreBytes(), content);
+  EXPECT_TRUE(reg.KeyExists("Kept"));  // readable again: read again
+}
+
 TEST_F(RegistryTest, AFailedSaveRaisesAndLeavesFileAndStoreAsTheyWere) {
   TRegistry reg;
   ASSERT_TRUE(reg.OpenKey("K", true));
