@@ -49,7 +49,7 @@ public:
   void AddLine(AnsiString raw) {
     Line l;
     l.raw = std::move(raw);
-    Classify(l, sawSection_);
+    Classify(l, sawSection_, lines_.empty());
     sawSection_ = sawSection_ || l.kind == Kind::Section;
     lines_.push_back(std::move(l));
   }
@@ -152,12 +152,16 @@ private:
     AnsiString name;  // section name or key name, trimmed
   };
 
-  static void Classify(Line& l, bool inSection) {
-    AnsiString t = TrimLeft(l.raw);
+  // A UTF-8 byte-order mark that an outside editor put before the first line
+  // is kept in the file but does not hide the first section.
+  static void Classify(Line& l, bool inSection, bool firstLine = false) {
+    std::string_view text = l.raw;
+    if (firstLine && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    AnsiString t = TrimLeft(AnsiString(text));
     if (!t.empty() && t[0] == '[') {
       size_t close = t.rfind(']');
       l.kind = Kind::Section;
-      l.name = Trim(close == AnsiString::npos || close == 0 ? t.substr(1) : t.substr(1, close - 1));
+      l.name = Trim(close == AnsiString::npos ? t.substr(1) : t.substr(1, close - 1));
       return;
     }
     if (!inSection || t.empty() || t[0] == ';') return;

@@ -172,6 +172,14 @@ TEST_F(IniTest, MalformedLinesSurviveARewrite) {
             "b=22\r\n");
 }
 
+TEST_F(IniTest, AByteOrderMarkDoesNotHideTheFirstSection) {
+  WriteFileAtomic(file_, "\xEF\xBB\xBF[Form]\r\nLeft=5\r\n");
+  TIniFile ini(file_);
+  EXPECT_EQ(ini.ReadInteger("Form", "Left", 0), 5);
+  ini.WriteInteger("Form", "Left", 6);
+  EXPECT_EQ(ReadFileBytes(file_), "\xEF\xBB\xBF[Form]\r\nLeft=6\r\n");
+}
+
 TEST_F(IniTest, LineEndsOfAnyKindAreRead) {
   WriteFileAtomic(file_, "[A]\rx=1\n[B]\r\ny=2\n\n[C]\rz=3");
   TIniFile ini(file_);
