@@ -1,0 +1,417 @@
+#include "highlighters/HighlighterPHP.h"
+
+#include "highlighters/HighlighterStrings.h"
+
+using keyword_hash::Code;
+using keyword_hash::IdentifierTable;
+
+namespace {
+
+// The PHP keywords. Where two keywords share a hash value, they are compared
+// in the order they stand here.
+constexpr keyword_hash::TKeyword kKeywords[] = {
+#define tkKey TPHPHighlighter::tkKey
+    {"__FILE__", tkKey}, {"and", tkKey}, {"array", tkKey}, {"break", tkKey}, {"case", tkKey},
+    {"cfunction", tkKey}, {"const", tkKey}, {"continue", tkKey}, {"default", tkKey},
+    {"die", tkKey}, {"do", tkKey}, {"double", tkKey}, {"echo", tkKey}, {"elseif", tkKey},
+    {"empty", tkKey}, {"endfor", tkKey}, {"endif", tkKey}, {"endswitch", tkKey},
+    {"endwhile", tkKey}, {"eval", tkKey}, {"exit", tkKey}, {"extends", tkKey}, {"false", tkKey},
+    {"float", tkKey}, {"class", tkKey}, {"for", tkKey}, {"foreach", tkKey}, {"function", tkKey},
+    {"global", tkKey}, {"highlight_file", tkKey}, {"highlight_string", tkKey}, {"if", tkKey},
+    {"include", tkKey}, {"int", tkKey}, {"integer", tkKey}, {"isset", tkKey}, {"list", tkKey},
+    {"new", tkKey}, {"object", tkKey}, {"old_function", tkKey}, {"__LINE__", tkKey},
+    {"or", tkKey}, {"print", tkKey}, {"real", tkKey}, {"require", tkKey}, {"return", tkKey},
+    {"show_source", tkKey}, {"static", tkKey}, {"string", tkKey}, {"switch", tkKey},
+    {"true", tkKey}, {"unset", tkKey}, {"var", tkKey}, {"else", tkKey}, {"while", tkKey},
+    {"xor", tkKey},
+#undef tkKey
+};
+
+constexpr const char* kSampleSource =
+    "// Syntax highlighting\r\n"
+    "function printNumber()\r\n"
+    "{\r\n"
+    "  $number = 1234;\r\n"
+    "  print \"The number is $number\";\r\n"
+    "  for ($i = 0; $i <= $number; $i++)\r\n"
+    "  {\r\n"
+    "    $x++;\r\n"
+    "    $x--;\r\n"
+    "    $x += 1.0;\r\n"
+    "  }\r\n"
+    "}";
+
+constexpr const char* kDefaultFilter = "PHP Files (*.php;*.php3;*.phtml;*.inc)|*.php;*.php3;*.phtml;*.inc";
+
+bool IsLineEnd(char c) { return c == '\0' || c == '\n' || c == '\r'; }
+
+const bool kRegistered = (RegisterHighlighter(TPHPHighlighter::StaticClass()), true);
+
+}  // namespace
+
+std::span<const keyword_hash::TKeyword> TPHPHighlighter::KeywordList() { return kKeywords; }
+
+const keyword_hash::TKeywordTable& TPHPHighlighter::Keywords() {
+  static const keyword_hash::TKeywordTable table(
+      {207, keyword_hash::HashIdent, keyword_hash::SameHashValues, tkIdentifier, tkIdentifier,
+       tkIdentifier},
+      kKeywords);
+  return table;
+}
+
+const std::array<TPHPHighlighter::TProc, 256>& TPHPHighlighter::ProcTable() {
+  static const std::array<TProc, 256> table = [] {
+    std::array<TProc, 256> t;
+    t.fill(&TPHPHighlighter::UnknownProc);
+    for (int c = 1; c <= 32; ++c) t[c] = &TPHPHighlighter::SpaceProc;
+    t[0] = &TPHPHighlighter::NullProc;
+    t['\n'] = &TPHPHighlighter::LFProc;
+    t['\r'] = &TPHPHighlighter::CRProc;
+    for (char c : std::string_view("!*%^")) t[Code(c)] = &TPHPHighlighter::SymbolAssignProc;
+    t['&'] = &TPHPHighlighter::AndSymbolProc;
+    t['+'] = &TPHPHighlighter::PlusProc;
+    t['-'] = &TPHPHighlighter::MinusProc;
+    t['='] = &TPHPHighlighter::EqualGreaterProc;
+    t['>'] = &TPHPHighlighter::EqualGreaterProc;
+    t['<'] = &TPHPHighlighter::LowerProc;
+    t['|'] = &TPHPHighlighter::OrSymbolProc;
+    t['/'] = &TPHPHighlighter::SlashProc;
+    t['#'] = &TPHPHighlighter::HashCommentProc;
+    for (char c : std::string_view("()[]{},.:;?@~")) t[Code(c)] = &TPHPHighlighter::SymbolProc;
+    t['$'] = &TPHPHighlighter::VariableProc;
+    t['\''] = &TPHPHighlighter::SingleQuoteProc;
+    t['"'] = &TPHPHighlighter::DoubleQuoteProc;
+    for (int c = '0'; c <= '9'; ++c) t[c] = &TPHPHighlighter::NumberProc;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = &TPHPHighlighter::IdentProc;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = &TPHPHighlighter::IdentProc;
+    t['_'] = &TPHPHighlighter::IdentProc;
+    return t;
+  }();
+  return table;
+}
+
+TPHPHighlighter::TPHPHighlighter(TComponent* AOwner)
+    : TCodeScanHighlighter(AOwner, tkNull, rsNone) {
+  fCommentAttri = NewAttribute(attr_names::Comment);
+  fCommentAttri->SetStyle({fsItalic});
+  fIdentifierAttri = NewAttribute(attr_names::Identifier);
+  fKeyAttri = NewAttribute(attr_names::ReservedWord);
+  fKeyAttri->SetStyle({fsBold});
+  fNumberAttri = NewAttribute(attr_names::Number);
+  fSpaceAttri = NewAttribute(attr_names::Space);
+  fStringAttri = NewAttribute(attr_names::String);
+  fSymbolAttri = NewAttribute(attr_names::Symbol);
+  fVariableAttri = NewAttribute(attr_names::Variable);
+  SetAttributesOnChange([this](TObject* Sender) { HighlightChanged(Sender); });
+  Keywords();
+  ProcTable();
+  SetDefaultFilter(kDefaultFilter);
+  fRange = rsNone;
+}
+
+TCodeHighlighterAttributes* TPHPHighlighter::GetDefaultAttribute(int Index) const {
+  switch (Index) {
+    case arComment: return fCommentAttri;
+    case arIdentifier: return fIdentifierAttri;
+    case arKeyword: return fKeyAttri;
+    case arString: return fStringAttri;
+    case arWhitespace: return fSpaceAttri;
+    case arSymbol: return fSymbolAttri;
+    default: return nullptr;
+  }
+}
+
+TCodeCharSet TPHPHighlighter::GetIdentChars() const { return WordCharsWithCyrillic(); }
+
+AnsiString TPHPHighlighter::GetSampleSource() const { return kSampleSource; }
+
+bool TPHPHighlighter::IsFilterStored() const { return DefaultFilter() != kDefaultFilter; }
+
+AnsiString TPHPHighlighter::GetLanguageName() { return language_names::PHP; }
+
+TCodeHighlighterAttributes* TPHPHighlighter::GetTokenAttribute() const {
+  switch (fTokenID) {
+    case tkComment: return fCommentAttri;
+    case tkIdentifier: return fIdentifierAttri;
+    case tkKey: return fKeyAttri;
+    case tkNumber: return fNumberAttri;
+    case tkSpace: return fSpaceAttri;
+    case tkString: return fStringAttri;
+    case tkSymbol: return fSymbolAttri;
+    case tkUnknown: return fIdentifierAttri;
+    case tkVariable: return fVariableAttri;
+    default: return nullptr;
+  }
+}
+
+void TPHPHighlighter::Next() {
+  fTokenPos = Run;
+  switch (fRange) {
+    case rsSingleQuoted:
+    case rsDoubleQuoted: StringContinuation(); break;
+    case rsComment: CommentContinuation(); break;
+    case rsVariable: ScanStringVariable(); break;
+    default:
+      fRange = rsNone;
+      (this->*ProcTable()[Code(fLine[Run])])();
+  }
+}
+
+bool TPHPHighlighter::AtLineEnd() const { return IsLineEnd(fLine[Run]); }
+
+void TPHPHighlighter::NullProc() { fTokenID = tkNull; }
+
+void TPHPHighlighter::LFProc() {
+  fTokenID = tkSpace;
+  ++Run;
+}
+
+void TPHPHighlighter::CRProc() {
+  fTokenID = tkSpace;
+  ++Run;
+  if (fLine[Run] == '\n') ++Run;
+}
+
+void TPHPHighlighter::SpaceProc() {
+  fTokenID = tkSpace;
+  for (;;) {
+    const Byte c = Code(fLine[Run]);
+    if (c == 0 || c > 32 || c == '\n' || c == '\r') break;
+    ++Run;
+  }
+}
+
+void TPHPHighlighter::SymbolAssignProc() {
+  fTokenID = tkSymbol;
+  ++Run;
+  if (fLine[Run] == '=') ++Run;
+}
+
+void TPHPHighlighter::AndSymbolProc() {
+  fTokenID = tkSymbol;
+  ++Run;
+  if (fLine[Run] == '&' || fLine[Run] == '=') ++Run;
+}
+
+void TPHPHighlighter::PlusProc() {
+  fTokenID = tkSymbol;
+  ++Run;
+  if (fLine[Run] == '+' || fLine[Run] == '=') ++Run;
+}
+
+void TPHPHighlighter::MinusProc() {
+  fTokenID = tkSymbol;
+  ++Run;
+  if (fLine[Run] == '-' || fLine[Run] == '=' || fLine[Run] == '>') ++Run;
+}
+
+void TPHPHighlighter::EqualGreaterProc() {
+  fTokenID = tkSymbol;
+  ++Run;
+  if (fLine[Run] == '=' || fLine[Run] == '>') ++Run;
+}
+
+void TPHPHighlighter::LowerProc() {
+  fTokenID = tkSymbol;
+  ++Run;
+  if (fLine[Run] == '<') {
+    ++Run;
+    if (fLine[Run] == '=') ++Run;
+  } else if (fLine[Run] == '=') {
+    ++Run;
+  }
+}
+
+void TPHPHighlighter::OrSymbolProc() {
+  fTokenID = tkSymbol;
+  ++Run;
+  if (fLine[Run] == '=' || fLine[Run] == '|') ++Run;
+}
+
+void TPHPHighlighter::SlashProc() {
+  switch (fLine[Run + 1]) {
+    case '*':
+      fRange = rsComment;
+      fTokenID = tkComment;
+      Run += 2;
+      BlockCommentScan();
+      break;
+    case '/':
+      fTokenID = tkComment;
+      Run += 2;
+      LineCommentScan();
+      break;
+    case '=':
+      fTokenID = tkSymbol;
+      Run += 2;
+      break;
+    default:
+      fTokenID = tkSymbol;
+      ++Run;
+  }
+}
+
+void TPHPHighlighter::LineCommentScan() {
+  while (!AtLineEnd()) ++Run;
+}
+
+void TPHPHighlighter::BlockCommentScan() {
+  while (!AtLineEnd()) {
+    if (fLine[Run] == '*' && fLine[Run + 1] == '/') {
+      Run += 2;
+      fRange = rsNone;
+      return;
+    }
+    ++Run;
+  }
+}
+
+void TPHPHighlighter::HashCommentProc() {
+  fTokenID = tkComment;
+  ++Run;
+  LineCommentScan();
+}
+
+void TPHPHighlighter::CommentContinuation() {
+  if (AtLineEnd()) {
+    (this->*ProcTable()[Code(fLine[Run])])();
+    return;
+  }
+  fTokenID = tkComment;
+  BlockCommentScan();
+}
+
+void TPHPHighlighter::SymbolProc() {
+  fTokenID = tkSymbol;
+  ++Run;
+}
+
+void TPHPHighlighter::VariableProc() {
+  fTokenID = tkVariable;
+  ++Run;
+  while (IdentifierTable[Code(fLine[Run])]) ++Run;
+}
+
+void TPHPHighlighter::SingleQuoteProc() {
+  fRange = rsSingleQuoted;
+  ++Run;
+  StringContinuation();
+}
+
+void TPHPHighlighter::DoubleQuoteProc() {
+  fRange = rsDoubleQuoted;
+  ++Run;
+  StringContinuation();
+}
+
+void TPHPHighlighter::StringContinuation() {
+  if (AtLineEnd() && Run == fTokenPos) {
+    (this->*ProcTable()[Code(fLine[Run])])();
+    return;
+  }
+  fTokenID = tkString;
+  const char quote = fRange == rsSingleQuoted ? '\'' : '"';
+  for (;;) {
+    const char c = fLine[Run];
+    if (IsLineEnd(c)) break;
+    if (c == quote && !keyword_hash::IsEscaped(fLine, Run)) break;
+    if (quote == '"' && c == '$' &&
+        (fLine[Run + 1] == '{' || IdentifierTable[Code(fLine[Run + 1])])) {
+      // "{$" starts the variable at the brace. The brace is only taken back
+      // when it belongs to this token.
+      if (Run > fTokenPos && fLine[Run - 1] == '{') --Run;
+      if (!keyword_hash::IsEscaped(fLine, Run)) {
+        fRange = rsVariable;
+        return;
+      }
+      if (fLine[Run] == '{') ++Run;
+    }
+    ++Run;
+  }
+  if (fLine[Run] == quote) fRange = rsNone;
+  if (fLine[Run] != '\0') ++Run;
+}
+
+void TPHPHighlighter::ScanStringVariable() {
+  fRange = rsDoubleQuoted;
+  fTokenID = tkVariable;
+  // The token starts at "{$", "${" or "$"; a stored range can bring us here
+  // at any character, so no step passes the end of the line.
+  bool braced = false;
+  if (fLine[Run] == '{') {
+    ++Run;
+    if (fLine[Run] != '\0') ++Run;
+    braced = true;
+  } else if (fLine[Run] != '\0') {
+    ++Run;
+    if (fLine[Run] == '{') {
+      ++Run;
+      braced = true;
+    }
+  }
+  if (braced) {
+    int depth = 1;
+    while (fLine[Run] != '\0') {
+      const char c = fLine[Run++];
+      if (c == '}') {
+        if (--depth == 0) return;
+      } else if (c == '{') {
+        ++depth;
+      }
+    }
+    return;
+  }
+  while (IdentifierTable[Code(fLine[Run])]) ++Run;
+  int p = Run;
+  int depth = 0;
+  for (;;) {
+    const char c = fLine[p];
+    if (c == '[' && fLine[p + 1] == '\'') {
+      int q = p + 2;
+      while (fLine[q] != '\0' && fLine[q] != '\'') ++q;
+      if (fLine[q] != '\'' || fLine[q + 1] != ']') return;
+      p = q + 2;
+      Run = p;
+      continue;
+    }
+    if (c == '[') {
+      ++depth;
+      ++p;
+    } else if (c == '-' && fLine[p + 1] == '>') {
+      p += 2;
+    } else {
+      return;  // also at the end of the line
+    }
+    if (!IdentifierTable[Code(fLine[p])]) return;
+    while (IdentifierTable[Code(fLine[p])]) ++p;
+    while (depth > 0 && fLine[p] == ']') {
+      ++p;
+      --depth;
+    }
+    if (depth == 0) Run = p;
+  }
+}
+
+void TPHPHighlighter::NumberProc() {
+  fTokenID = tkNumber;
+  ++Run;
+  for (;;) {
+    const char c = fLine[Run];
+    const bool part = (c >= '0' && c <= '9') || c == '.' || c == '-' || (c >= 'A' && c <= 'F') ||
+                      (c >= 'a' && c <= 'f') || c == 'L' || c == 'l' || c == 'X' || c == 'x';
+    if (!part || (c == '.' && fLine[Run + 1] == '.')) break;
+    ++Run;
+  }
+}
+
+void TPHPHighlighter::IdentProc() {
+  const auto r = Keywords().Lookup(fLine + Run);
+  fTokenID = static_cast<Byte>(r.Kind);
+  Run += r.Length;
+  while (IdentifierTable[Code(fLine[Run])]) ++Run;
+}
+
+void TPHPHighlighter::UnknownProc() {
+  fTokenID = tkUnknown;
+  Run += keyword_hash::CharStep(fLine, Run);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The scanner state every table-driven language shares: the current line,
+// the scan position, the current token and the one-byte range carried from
+// line to line. A language supplies Next (which sets fTokenID and moves Run
+// past the token) and the attribute of each token kind.
+
+#include <string_view>
+
+#include "editor/CodeEditHighlighter.h"
+#include "platform/core/Types.h"
+
+class TCodeScanHighlighter : public TCodeCustomHighlighter {
+  CODE_HIGHLIGHTER_CLASS(TCodeScanHighlighter, TCodeCustomHighlighter)
+public:
+  bool GetEol() const override { return fTokenID == fNullKind; }
+  TCodeEditRange GetRange() const override { return fRange; }
+  // Takes the low byte of Value.
+  void SetRange(TCodeEditRange Value) override { fRange = static_cast<Byte>(Value); }
+  void ResetRange() override { fRange = fInitialRange; }
+  AnsiString GetToken() const override { return AnsiString(TokenView()); }
+  int GetTokenKind() const override { return fTokenID; }
+  int GetTokenPos() const override { return fTokenPos; }
+  // Scans up to the first NUL of NewValue, which the caller keeps alive and
+  // unchanged until the next SetLine.
+  void SetLine(const AnsiString& NewValue, int LineNumber) override;
+
+  // The current token's characters, without building a string.
+  std::string_view TokenView() const {
+    return std::string_view(fLine + fTokenPos, static_cast<std::size_t>(Run - fTokenPos));
+  }
+  int LineNumber() const { return fLineNumber; }
+
+protected:
+  TCodeScanHighlighter(TComponent* AOwner, Byte ANullKind, Byte AInitialRange);
+  // Creates an attribute, adds it to the list and returns it.
+  TCodeHighlighterAttributes* NewAttribute(const char* AName);
+
+  const char* fLine = "";
+  int fLineNumber = 0;
+  int Run = 0;
+  int fTokenPos = 0;
+  Byte fTokenID;
+  Byte fRange;
+
+private:
+  Byte fNullKind;
+  Byte fInitialRange;
+};
+
+// The word characters of the languages that report Cyrillic letters to the
+// editor: "0"-"9", "A"-"Z", "_", "a"-"z" and the codes 192-214, 216-246 and
+// 248-255.
+TCodeCharSet WordCharsWithCyrillic();
