@@ -320,4 +320,27 @@ TEST(PngReader, EveryErrorHasItsText) {
   for (const auto& c : cases) EXPECT_EQ(Outcome(c.file), c.outcome) << c.name;
 }
 
+TEST(PngReader, ChunkLengthsAreCheckedBeforeAnythingIsAllocatedOrRead) {
+  // A memory stream that remembers the largest read asked of it.
+  class Probe : public TMemoryStream {
+  public:
+    int Read(void* Buffer, int Count) override {
+      largest = std::max(largest, Count);
+      return TMemoryStream::Read(Buffer, Count);
+    }
+    int largest = 0;
+  };
+  const Bytes z = ZlibCompress(kRgbRows);
+  for (const Bytes& file : {Signature() + Ihdr(2, 2, 8, 2) + BE32(0x7FFFFFF0u) + "IDAT" + z,
+                            Signature() + Ihdr(2, 2, 8, 2) + BE32(0x00100000u) + "tRNS" + z,
+                            Signature() + Ihdr(2, 2, 8, 2) + Chunk("IDAT", z).substr(0, 8 + z.size() - 1)}) {
+    Probe s;
+    s.WriteString(file);
+    s.SetPosition(0);
+    TPNGReader reader;
+    EXPECT_THROW(reader.ReadPng(s), EReadError);
+    EXPECT_LE(s.largest, static_cast<int>(file.size()));
+  }
+}
+
 }  // namespace
