@@ -240,6 +240,10 @@ public:
   // Tells the change chain (with Sender), unless the highlighter is still
   // being loaded from a form stream.
   void HighlightChanged(TObject* Sender);
+  // Subscribers are called with the changed object (an attribute, or null
+  // for the highlighter itself). A subscriber told through a free
+  // notification that the highlighter goes away only forgets it: the
+  // highlighter's own parts (and its chain) are gone by then.
   void HookChangeEvent(const TMethod<void(TObject*)>& AEvent);
   void UnhookChangeEvent(const TMethod<void(TObject*)>& AEvent);
   // Next() until GetEol().

@@ -269,6 +269,38 @@ TEST_F(HighlighterTest, ChangeChain) {
   EXPECT_THROW(h.HookChangeEvent({}), ECodeMethodChain);
 }
 
+// An editor-like subscriber still hooked when the highlighter is freed: it
+// is told through its free notification and only forgets the highlighter.
+class TSubscriber : public TComponent {
+public:
+  explicit TSubscriber(TCodeCustomHighlighter* h) : TComponent(nullptr), hl(h) {
+    hl->HookChangeEvent(MakeMethod<&TSubscriber::Changed>(this));
+    hl->FreeNotification(this);
+  }
+  void Changed(TObject*) { ++count; }
+  TCodeCustomHighlighter* hl;
+  int count = 0;
+  bool told = false;
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (AComponent == hl && Operation == TOperation::opRemove) {
+      hl = nullptr;
+      told = true;
+    }
+  }
+};
+
+TEST_F(HighlighterTest, HighlighterFreedWhileHooked) {
+  auto* h = new TToyHighlighter(nullptr);
+  TSubscriber s(h);
+  h->Key->SetStyle({});
+  EXPECT_EQ(s.count, 1);
+  delete h;
+  EXPECT_TRUE(s.told);
+}
+
 TEST_F(HighlighterTest, ScanningInterface) {
   TToyHighlighter h(nullptr);
   h.ResetRange();
