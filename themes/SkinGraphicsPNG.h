@@ -43,8 +43,6 @@ public:
   int Height() const { return height_; }
   // Width x Height pixels; null when the image is empty.
   const Cardinal* Pixels() const { return pixels_.empty() ? nullptr : pixels_.data(); }
-  // The pixels, for taking them over.
-  std::vector<Cardinal>& PixelData() { return pixels_; }
 
 private:
   void ReadChunkHeader();
@@ -107,10 +105,6 @@ public:
 
   // Writes a complete PNG at the stream's position.
   void WriteImage(TStream& Stream);
-
-  // The format chosen by the last WriteImage.
-  Byte Format() const { return format_; }
-  Byte BitDepth() const { return bitDepth_; }
 
 private:
   void AnalyzeImage();

@@ -176,6 +176,11 @@ TEST(PngReader, ChunksAfterTheImageData) {
   // A critical chunk other than IEND there is refused.
   EXPECT_EQ(Outcome(Rgb2x2(idat + Chunk("PLTE", "\1\2\3"))),
             "EStreamError: Unexpected but critical chunk detected");
+  // A second IDAT run after other chunks decodes on from the zlib stream and
+  // never reads input left over in a chunk buffer that was since replaced:
+  // here a stored block longer than the image is left when the rows are full.
+  const Bytes stored = Chunk("IDAT", ZlibCompress(kRgbRows + kRgbRows + kRgbRows, 0));
+  EXPECT_EQ(Outcome(Rgb2x2(stored + Chunk("tEXt", "x") + Chunk("bKGD", Bytes(1000, 1)) + stored)), "ok");
   // Unknown ancillary chunks before the data are skipped.
   EXPECT_EQ(Outcome(Rgb2x2(Chunk("zzZz", "whatever", true) + idat)), "ok");
 }

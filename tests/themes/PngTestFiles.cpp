@@ -36,11 +36,11 @@ Bytes Ihdr(std::uint32_t Width, std::uint32_t Height, int Depth, int ColorType, 
   return Chunk("IHDR", d);
 }
 
-Bytes ZlibCompress(std::string_view Raw) {
+Bytes ZlibCompress(std::string_view Raw, int Level) {
   uLongf size = compressBound(static_cast<uLong>(Raw.size()));
   Bytes out(size, '\0');
   if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(Raw.data()),
-                static_cast<uLong>(Raw.size()), 6) != Z_OK)
+                static_cast<uLong>(Raw.size()), Level) != Z_OK)
     throw std::runtime_error("compress2 failed");
   out.resize(size);
   return out;

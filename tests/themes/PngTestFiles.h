@@ -18,7 +18,7 @@ Bytes BE32(std::uint32_t v);
 Bytes Chunk(std::string_view Type, std::string_view Data, bool BadCrc = false);
 Bytes Ihdr(std::uint32_t Width, std::uint32_t Height, int Depth, int ColorType, int Compression = 0,
            int Filter = 0, int Interlace = 0);
-Bytes ZlibCompress(std::string_view Raw);
+Bytes ZlibCompress(std::string_view Raw, int Level = 6);
 
 // An image of samples: Channels() samples per pixel, each of Depth bits.
 struct SampleImage {
