@@ -25,12 +25,16 @@ function(vellumar_tests name)
   add_executable(${name} ${ARG_SOURCES})
   vellumar_target(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
-  set(env "VELLUMAR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+  # One value per property: gtest_discover_tests loses the second item of a
+  # list-valued property, so the GUI platform goes in as a modification.
+  set(envmod "QT_QPA_PLATFORM=unset:")
   if(ARG_GUI)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    set(envmod "QT_QPA_PLATFORM=set:offscreen")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}")
+    PROPERTIES LABELS ${ARG_LABEL}
+               ENVIRONMENT "VELLUMAR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+               ENVIRONMENT_MODIFICATION "${envmod}")
 endfunction()

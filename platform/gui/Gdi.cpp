@@ -1,0 +1,1455 @@
+// Device contexts and GDI objects over QPainter and QImage, with the
+// Windows pixel rules.
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QPolygon>
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/core/Cp1251.h"
+#include "platform/core/SysUtils.h"
+#include "platform/gui/detail/Layer.h"
+
+using namespace layer;
+
+namespace {
+
+std::unordered_map<QImage*, HDC>& Active() {
+  static std::unordered_map<QImage*, HDC> m;
+  return m;
+}
+std::unordered_set<HDC>& DCs() {
+  static std::unordered_set<HDC> s;
+  return s;
+}
+
+QRect QR(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+TRect TR(const QRect& r) { return Rect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()); }
+TRect Norm(TRect r) {
+  if (r.Right < r.Left) std::swap(r.Left, r.Right);
+  if (r.Bottom < r.Top) std::swap(r.Top, r.Bottom);
+  return r;
+}
+
+// Logical -> image coordinates.
+QPoint Off(HDC dc) { return dc->origin + QPoint(dc->s.viewport.X, dc->s.viewport.Y); }
+
+QRegion ClipInImage(HDC dc) {
+  QRegion r = dc->vis;
+  if (dc->s.clip) r &= dc->s.clip->translated(dc->origin);
+  return r;
+}
+
+void Touch(HDC dc, const QRect& imageRect) {
+  if (dc->kind != HDC__::Memory && Valid(dc->hwnd)) ImageChanged(dc->hwnd, imageRect);
+}
+
+QPainter* Begin(HDC dc) {
+  QImage* img = dc->Target();
+  if (!img || img->isNull()) return nullptr;
+  auto& act = Active();
+  auto it = act.find(img);
+  if (it != act.end() && it->second != dc) {
+    it->second->painter.end();
+    act.erase(it);
+  }
+  if (!dc->painter.isActive()) {
+    dc->painter.begin(img);
+    act[img] = dc;
+    dc->clipDirty = true;
+  }
+  if (dc->clipDirty) {
+    dc->painter.setClipRegion(ClipInImage(dc));
+    dc->clipDirty = false;
+  }
+  dc->painter.setRenderHint(QPainter::Antialiasing, false);
+  dc->painter.setCompositionMode(QPainter::CompositionMode_Source);
+  return &dc->painter;
+}
+
+void EndPainter(HDC dc) {
+  if (dc->painter.isActive()) {
+    dc->painter.end();
+    auto& act = Active();
+    for (auto it = act.begin(); it != act.end(); ++it)
+      if (it->second == dc) {
+        act.erase(it);
+        break;
+      }
+  }
+}
+
+bool Rop2Mode(int rop2, QPainter::CompositionMode& mode, QColor& color) {
+  switch (rop2) {
+    case R2_COPYPEN: mode = QPainter::CompositionMode_Source; return true;
+    case R2_XORPEN: mode = QPainter::RasterOp_SourceXorDestination; return true;
+    case R2_NOTXORPEN: mode = QPainter::RasterOp_NotSourceXorDestination; return true;
+    case R2_NOT: mode = QPainter::RasterOp_NotDestination; return true;
+    case R2_MASKPEN: mode = QPainter::RasterOp_SourceAndDestination; return true;
+    case R2_MERGEPEN: mode = QPainter::RasterOp_SourceOrDestination; return true;
+    case R2_BLACK: mode = QPainter::CompositionMode_Source; color = Qt::black; return true;
+    case R2_WHITE: mode = QPainter::CompositionMode_Source; color = Qt::white; return true;
+    default: return false;  // R2_NOP and the rest draw nothing
+  }
+}
+
+QBrush MakeBrush(HDC dc, HBRUSH b) {
+  switch (b->style) {
+    case 0: return QBrush(ToQColor(b->color));
+    case 2: {
+      static const Qt::BrushStyle hs[] = {Qt::HorPattern, Qt::VerPattern, Qt::BDiagPattern,
+                                          Qt::FDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+      return QBrush(ToQColor(b->color), hs[std::clamp(b->hatch, 0, 5)]);
+    }
+    case 3: {
+      QBrush q(b->pattern);
+      QTransform t;
+      t.translate(dc->s.brushOrg.X + Off(dc).x(), dc->s.brushOrg.Y + Off(dc).y());
+      q.setTransform(t);
+      return q;
+    }
+  }
+  return QBrush();
+}
+
+// Fills an image rectangle with a brush, using the pen's raster operation
+// when rop2 is given.
+void FillImageRect(HDC dc, QPainter* p, const QRect& r, HBRUSH b, int rop2 = R2_COPYPEN) {
+  if (!b || b->style == 1 || r.isEmpty()) return;
+  QColor forced;
+  QPainter::CompositionMode mode;
+  if (!Rop2Mode(rop2, mode, forced)) return;
+  if (b->style == 2 && dc->s.bkMode == OPAQUE) p->fillRect(r, ToQColor(dc->s.bkColor));
+  p->setCompositionMode(mode);
+  if (forced.isValid()) p->fillRect(r, forced);
+  else p->fillRect(r, MakeBrush(dc, b));
+  Touch(dc, r);
+}
+
+HBRUSH MakeStockBrush(int style, COLORREF c) {
+  auto* b = new HBRUSH__;
+  b->style = style;
+  b->color = c;
+  b->stock = true;
+  return b;
+}
+HPEN MakeStockPen(int style, COLORREF c) {
+  auto* p = new HPEN__;
+  p->style = style;
+  p->color = c;
+  p->stock = true;
+  return p;
+}
+
+QFont MakeQFont(const LOGFONT& lf) {
+  AnsiString face(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+  QFont f(QString::fromStdU16String(AnsiToWide(MappedFontFace(face))));
+  int px = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight > 0 ? lf.lfHeight : 13;
+  f.setPixelSize(std::max(1, px));
+  int weight = lf.lfWeight == 0 ? 400 : std::clamp<int>(lf.lfWeight, 100, 900);
+  f.setWeight(static_cast<QFont::Weight>(weight));
+  f.setItalic(lf.lfItalic != 0);
+  f.setUnderline(lf.lfUnderline != 0);
+  f.setStrikeOut(lf.lfStrikeOut != 0);
+  f.setKerning(false);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  f.setStyleStrategy(static_cast<QFont::StyleStrategy>(
+      QFont::PreferMatch | (lf.lfQuality == NONANTIALIASED_QUALITY ? QFont::NoAntialias : 0)));
+  if (lf.lfHeight > 0) {
+    QFontMetrics fm(f);
+    int cell = fm.ascent() + fm.descent();
+    if (cell > 0 && cell != lf.lfHeight) f.setPixelSize(std::max(1, (px * lf.lfHeight + cell / 2) / cell));
+  }
+  if ((lf.lfPitchAndFamily & 3) == FIXED_PITCH && !QFontInfo(f).fixedPitch()) {
+    f.setFamily(QStringLiteral("Liberation Mono"));
+  }
+  return f;
+}
+
+HFONT MakeFont(const LOGFONT& lf, bool stock) {
+  auto* f = new HFONT__;
+  f->lf = lf;
+  // Everything after the face name's terminator is zero.
+  size_t n = strnlen(f->lf.lfFaceName, LF_FACESIZE);
+  if (n < LF_FACESIZE) std::memset(f->lf.lfFaceName + n, 0, LF_FACESIZE - n);
+  f->qfont = MakeQFont(f->lf);
+  f->stock = stock;
+  return f;
+}
+
+LOGFONT Lf(const char* face, int height, int weight = 400) {
+  LOGFONT lf;
+  lf.lfHeight = height;
+  lf.lfWeight = weight;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+  return lf;
+}
+
+}  // namespace
+
+QImage* HDC__::Target() {
+  if (kind == Memory) return s.bitmap ? &s.bitmap->image : nullptr;
+  return Valid(hwnd) ? &hwnd->image : nullptr;
+}
+
+namespace layer {
+
+void ReleasePainters(QImage* image) {
+  auto& act = Active();
+  auto it = act.find(image);
+  if (it == act.end()) return;
+  HDC dc = it->second;
+  act.erase(it);
+  dc->painter.end();
+}
+
+HDC NewWindowDC(HWND hwnd, HDC__::Kind kind, const QRegion& clipClient) {
+  EnsureQt();
+  auto* dc = new HDC__;
+  dc->kind = kind;
+  dc->hwnd = hwnd;
+  QRect client(hwnd->clientRect.Left, hwnd->clientRect.Top, hwnd->clientRect.Width(), hwnd->clientRect.Height());
+  if (kind == HDC__::WindowWhole) {
+    dc->origin = QPoint(0, 0);
+    dc->vis = QRegion(0, 0, hwnd->windowRect.Width(), hwnd->windowRect.Height());
+  } else {
+    dc->origin = client.topLeft();
+    dc->vis = kind == HDC__::Paint ? clipClient.translated(client.topLeft()).intersected(client) : QRegion(client);
+  }
+  dc->s.font = DefaultFont();
+  dc->s.brush = GetStockBrush(WHITE_BRUSH);
+  dc->s.pen = GetStockPen(BLACK_PEN);
+  DCs().insert(dc);
+  return dc;
+}
+
+void FreeDC(HDC dc) {
+  if (!DCs().count(dc)) return;
+  EndPainter(dc);
+  if (dc->kind == HDC__::Memory && dc->s.bitmap) dc->s.bitmap->selected--;
+  for (auto& st : dc->saved)
+    if (dc->kind == HDC__::Memory && st.bitmap) (void)st;
+  DCs().erase(dc);
+  delete dc;
+}
+
+void WindowDCsDestroyed(HWND hwnd) {
+  std::vector<HDC> gone;
+  for (HDC dc : DCs())
+    if (dc->kind != HDC__::Memory && dc->hwnd == hwnd) gone.push_back(dc);
+  for (HDC dc : gone) {
+    EndPainter(dc);
+    dc->hwnd = nullptr;
+    dc->vis = QRegion();
+  }
+}
+
+HFONT DefaultFont() { return GetStockFont(DEFAULT_GUI_FONT); }
+
+void MeasureFont(HFONT f) {
+  if (f->measured) return;
+  EnsureQt();
+  f->measured = true;
+  QFontMetrics fm(f->qfont);
+  f->raw = QRawFont::fromFont(f->qfont, QFontDatabase::Any);
+  TEXTMETRIC& tm = f->tm;
+  tm.tmAscent = fm.ascent();
+  tm.tmDescent = fm.descent();
+  tm.tmHeight = tm.tmAscent + tm.tmDescent;
+  tm.tmInternalLeading = std::max(0, tm.tmHeight - f->qfont.pixelSize());
+  tm.tmExternalLeading = std::max(0, fm.leading());
+  tm.tmWeight = f->qfont.weight();
+  tm.tmItalic = f->lf.lfItalic;
+  tm.tmUnderlined = f->lf.lfUnderline;
+  tm.tmStruckOut = f->lf.lfStrikeOut;
+  tm.tmCharSet = RUSSIAN_CHARSET;
+  int first = -1;
+  bool fixed = true;
+  int maxw = 0;
+  for (int b = 0; b < 256; ++b) {
+    char32_t cp = cp1251::ToUnicode(static_cast<unsigned char>(b));
+    QChar qc(static_cast<char16_t>(cp));
+    quint32 g = 0;
+    int ng = 1;
+    if (f->raw.isValid()) f->raw.glyphIndexesForChars(&qc, 1, &g, &ng);
+    f->glyph[b] = g;
+    int adv = fm.horizontalAdvance(qc);
+    f->advance[b] = adv;
+    ABC& abc = f->abc[b];
+    abc.abcA = fm.leftBearing(qc);
+    abc.abcC = fm.rightBearing(qc);
+    int bw = adv - abc.abcA - abc.abcC;
+    if (bw <= 0) {
+      abc.abcA = 0;
+      abc.abcC = 0;
+      bw = adv;
+    }
+    abc.abcB = static_cast<UINT>(std::max(bw, 0));
+    if (b >= 0x20 && b != 0x98 && b != 0x7F && g != 0) {
+      if (first < 0) first = adv;
+      else if (adv != first) fixed = false;
+      maxw = std::max(maxw, adv);
+    }
+  }
+  if (fixed && first > 0) {
+    tm.tmAveCharWidth = tm.tmMaxCharWidth = first;
+    tm.tmPitchAndFamily = TMPF_TRUETYPE | TMPF_VECTOR;
+  } else {
+    tm.tmAveCharWidth = fm.averageCharWidth();
+    tm.tmMaxCharWidth = std::max(maxw, static_cast<int>(tm.tmAveCharWidth));
+    tm.tmPitchAndFamily = TMPF_TRUETYPE | TMPF_VECTOR | TMPF_FIXED_PITCH;
+  }
+}
+
+}  // namespace layer
+
+AnsiString MappedFontFace(const AnsiString& face) {
+  static const struct {
+    const char* win;
+    const char* ours;
+  } map[] = {
+      {"courier new", "Liberation Mono"},     {"courier", "Liberation Mono"},
+      {"fixedsys", "Liberation Mono"},        {"terminal", "Liberation Mono"},
+      {"lucida console", "Liberation Mono"},  {"consolas", "Liberation Mono"},
+      {"arial", "Liberation Sans"},           {"helvetica", "Liberation Sans"},
+      {"tahoma", "Liberation Sans"},          {"ms sans serif", "Liberation Sans"},
+      {"microsoft sans serif", "Liberation Sans"}, {"ms shell dlg", "Liberation Sans"},
+      {"ms shell dlg 2", "Liberation Sans"},  {"verdana", "DejaVu Sans"},
+      {"segoe ui", "Liberation Sans"},        {"system", "Liberation Sans"},
+      {"times new roman", "Liberation Serif"}, {"times", "Liberation Serif"},
+      {"ms serif", "Liberation Serif"},       {"georgia", "Liberation Serif"},
+  };
+  AnsiString low = LowerCase(face);
+  if (low.empty()) return "Liberation Sans";
+  for (auto& m : map)
+    if (low == m.win) return m.ours;
+  return face;
+}
+
+// ---------------------------------------------------------------------------
+// Objects
+
+HFONT CreateFontIndirect(const LOGFONT* lf) {
+  if (!lf) return nullptr;
+  EnsureQt();
+  return MakeFont(*lf, false);
+}
+
+HBRUSH CreateSolidBrush(COLORREF c) {
+  auto* b = new HBRUSH__;
+  b->color = c & 0xFFFFFF;
+  return b;
+}
+
+HBRUSH CreateHatchBrush(int hatch, COLORREF c) {
+  auto* b = new HBRUSH__;
+  b->style = 2;
+  b->hatch = hatch;
+  b->color = c & 0xFFFFFF;
+  return b;
+}
+
+HBRUSH CreatePatternBrush(HBITMAP bm) {
+  if (!bm) return nullptr;
+  auto* b = new HBRUSH__;
+  b->style = 3;
+  b->pattern = bm->image.copy();
+  return b;
+}
+
+HPEN CreatePen(int style, int width, COLORREF c) {
+  auto* p = new HPEN__;
+  p->style = style;
+  p->width = std::max(width, 1);
+  p->color = c & 0xFFFFFF;
+  return p;
+}
+
+HBITMAP CreateBitmap(int w, int h) {
+  EnsureQt();
+  auto* b = new HBITMAP__;
+  b->image = QImage(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
+  b->image.fill(Qt::white);
+  if (w <= 0 || h <= 0) b->image = QImage(1, 1, QImage::Format_RGB32), b->image.fill(Qt::white);
+  return b;
+}
+
+HBITMAP CreateCompatibleBitmap(HDC, int w, int h) {
+  HBITMAP b = CreateBitmap(w, h);
+  b->image.fill(Qt::black);
+  return b;
+}
+
+HRGN CreateRectRgn(int l, int t, int r, int b) {
+  auto* g = new HRGN__;
+  TRect n = Norm(Rect(l, t, r, b));
+  if (!IsRectEmpty(n)) g->rgn = QRegion(QR(n));
+  return g;
+}
+
+HRGN CreateRectRgnIndirect(const TRect* r) { return r ? CreateRectRgn(r->Left, r->Top, r->Right, r->Bottom) : nullptr; }
+
+HRGN CreatePolygonRgn(const TPoint* pts, int count) {
+  auto* g = new HRGN__;
+  QPolygon poly;
+  for (int i = 0; i < count; ++i) poly << QPoint(pts[i].X, pts[i].Y);
+  g->rgn = QRegion(poly, Qt::OddEvenFill);
+  return g;
+}
+
+namespace {
+template <typename T>
+bool SelectedAnywhere(T* obj) {
+  for (HDC dc : DCs()) {
+    if constexpr (std::is_same_v<T, HFONT__>) {
+      if (dc->s.font == obj) return true;
+    } else if constexpr (std::is_same_v<T, HBRUSH__>) {
+      if (dc->s.brush == obj) return true;
+    } else if constexpr (std::is_same_v<T, HPEN__>) {
+      if (dc->s.pen == obj) return true;
+    } else {
+      if (dc->s.bitmap == obj) return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+// An object selected into a context is not deleted (DeleteObject fails).
+bool DeleteObject(HFONT o) {
+  if (!o || o->stock) return o != nullptr;
+  if (SelectedAnywhere(o)) return false;
+  delete o;
+  return true;
+}
+bool DeleteObject(HBRUSH o) {
+  if (!o || o->stock) return o != nullptr;
+  if (SelectedAnywhere(o)) return false;
+  delete o;
+  return true;
+}
+bool DeleteObject(HPEN o) {
+  if (!o || o->stock) return o != nullptr;
+  if (SelectedAnywhere(o)) return false;
+  delete o;
+  return true;
+}
+bool DeleteObject(HBITMAP o) {
+  if (!o) return false;
+  if (o->selected > 0 || SelectedAnywhere(o)) return false;
+  ReleasePainters(&o->image);
+  delete o;
+  return true;
+}
+bool DeleteObject(HRGN o) {
+  delete o;
+  return o != nullptr;
+}
+
+bool GetObject(HFONT f, LOGFONT* out) {
+  if (!f || !out) return false;
+  *out = f->lf;
+  return true;
+}
+
+TSize GetBitmapSize(HBITMAP b) { return b ? TSize{b->image.width(), b->image.height()} : TSize{}; }
+
+HBRUSH GetStockBrush(int i) {
+  static HBRUSH b[6] = {MakeStockBrush(0, RGB(255, 255, 255)), MakeStockBrush(0, RGB(192, 192, 192)),
+                        MakeStockBrush(0, RGB(128, 128, 128)), MakeStockBrush(0, RGB(64, 64, 64)),
+                        MakeStockBrush(0, RGB(0, 0, 0)),       MakeStockBrush(1, 0)};
+  return i >= 0 && i <= 5 ? b[i] : nullptr;
+}
+
+HPEN GetStockPen(int i) {
+  static HPEN p[3] = {MakeStockPen(PS_SOLID, RGB(255, 255, 255)), MakeStockPen(PS_SOLID, 0),
+                      MakeStockPen(PS_NULL, 0)};
+  return i >= WHITE_PEN && i <= NULL_PEN ? p[i - WHITE_PEN] : nullptr;
+}
+
+HFONT GetStockFont(int i) {
+  EnsureQt();
+  static HFONT gui = MakeFont(Lf("MS Sans Serif", -11), true);
+  static HFONT sys = MakeFont(Lf("System", 16, 700), true);
+  static HFONT fixed = MakeFont(Lf("Courier New", -13), true);
+  switch (i) {
+    case DEFAULT_GUI_FONT: case ANSI_VAR_FONT: return gui;
+    case SYSTEM_FONT: return sys;
+    case ANSI_FIXED_FONT: case OEM_FIXED_FONT: return fixed;
+  }
+  return nullptr;
+}
+
+HBRUSH GetSysColorBrush(int index) {
+  static HBRUSH__ brushes[31];
+  if (index < 0 || index >= 31) return nullptr;
+  brushes[index].stock = true;
+  brushes[index].color = GetSysColor(index);
+  return &brushes[index];
+}
+
+// ---------------------------------------------------------------------------
+// Contexts
+
+HDC GetDC(HWND h) {
+  if (!Valid(h) || h->messageOnly) return nullptr;
+  return NewWindowDC(h, HDC__::WindowClient, QRegion());
+}
+
+HDC GetWindowDC(HWND h) {
+  if (!Valid(h) || h->messageOnly) return nullptr;
+  return NewWindowDC(h, HDC__::WindowWhole, QRegion());
+}
+
+int ReleaseDC(HWND, HDC dc) {
+  if (!dc || !DCs().count(dc)) return 0;
+  FreeDC(dc);
+  return 1;
+}
+
+HDC CreateCompatibleDC(HDC) {
+  EnsureQt();
+  auto* dc = new HDC__;
+  dc->kind = HDC__::Memory;
+  static HBITMAP one = CreateBitmap(1, 1);
+  dc->s.bitmap = one;
+  one->selected++;
+  dc->vis = QRegion(0, 0, 1, 1);
+  dc->s.font = DefaultFont();
+  dc->s.brush = GetStockBrush(WHITE_BRUSH);
+  dc->s.pen = GetStockPen(BLACK_PEN);
+  DCs().insert(dc);
+  return dc;
+}
+
+bool DeleteDC(HDC dc) {
+  if (!dc || !DCs().count(dc)) return false;
+  FreeDC(dc);
+  return true;
+}
+
+HFONT SelectObject(HDC dc, HFONT f) {
+  if (!dc || !f) return nullptr;
+  HFONT old = dc->s.font;
+  dc->s.font = f;
+  return old;
+}
+HBRUSH SelectObject(HDC dc, HBRUSH b) {
+  if (!dc || !b) return nullptr;
+  HBRUSH old = dc->s.brush;
+  dc->s.brush = b;
+  return old;
+}
+HPEN SelectObject(HDC dc, HPEN p) {
+  if (!dc || !p) return nullptr;
+  HPEN old = dc->s.pen;
+  dc->s.pen = p;
+  return old;
+}
+HBITMAP SelectObject(HDC dc, HBITMAP b) {
+  if (!dc || !b || dc->kind != HDC__::Memory) return nullptr;
+  EndPainter(dc);
+  HBITMAP old = dc->s.bitmap;
+  if (old) old->selected--;
+  dc->s.bitmap = b;
+  b->selected++;
+  dc->vis = QRegion(0, 0, b->image.width(), b->image.height());
+  dc->clipDirty = true;
+  return old;
+}
+
+HFONT GetCurrentFont(HDC dc) { return dc ? dc->s.font : nullptr; }
+HBRUSH GetCurrentBrush(HDC dc) { return dc ? dc->s.brush : nullptr; }
+HPEN GetCurrentPen(HDC dc) { return dc ? dc->s.pen : nullptr; }
+
+int SaveDC(HDC dc) {
+  if (!dc) return 0;
+  dc->saved.push_back(dc->s);
+  if (dc->s.bitmap) dc->s.bitmap->selected++;
+  return static_cast<int>(dc->saved.size());
+}
+
+bool RestoreDC(HDC dc, int level) {
+  if (!dc) return false;
+  int n = static_cast<int>(dc->saved.size());
+  int target = level < 0 ? n + level + 1 : level;
+  if (target < 1 || target > n) return false;
+  while (static_cast<int>(dc->saved.size()) >= target) {
+    HDC__::State st = dc->saved.back();
+    dc->saved.pop_back();
+    if (static_cast<int>(dc->saved.size()) + 1 == target) {
+      if (dc->s.bitmap != st.bitmap) {
+        EndPainter(dc);
+        if (st.bitmap) dc->vis = QRegion(0, 0, st.bitmap->image.width(), st.bitmap->image.height());
+      }
+      if (dc->s.bitmap) dc->s.bitmap->selected--;
+      dc->s = st;
+    } else if (st.bitmap) {
+      st.bitmap->selected--;
+    }
+  }
+  dc->clipDirty = true;
+  return true;
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF c) {
+  if (!dc) return CLR_INVALID;
+  COLORREF o = dc->s.textColor;
+  dc->s.textColor = c & 0xFFFFFF;
+  return o;
+}
+COLORREF GetTextColor(HDC dc) { return dc ? dc->s.textColor : CLR_INVALID; }
+COLORREF SetBkColor(HDC dc, COLORREF c) {
+  if (!dc) return CLR_INVALID;
+  COLORREF o = dc->s.bkColor;
+  dc->s.bkColor = c & 0xFFFFFF;
+  return o;
+}
+COLORREF GetBkColor(HDC dc) { return dc ? dc->s.bkColor : CLR_INVALID; }
+int SetBkMode(HDC dc, int m) {
+  if (!dc) return 0;
+  int o = dc->s.bkMode;
+  dc->s.bkMode = m;
+  return o;
+}
+int GetBkMode(HDC dc) { return dc ? dc->s.bkMode : 0; }
+int SetROP2(HDC dc, int r) {
+  if (!dc) return 0;
+  int o = dc->s.rop2;
+  dc->s.rop2 = r;
+  return o;
+}
+int GetROP2(HDC dc) { return dc ? dc->s.rop2 : 0; }
+UINT SetTextAlign(HDC dc, UINT a) {
+  if (!dc) return 0;
+  UINT o = dc->s.textAlign;
+  dc->s.textAlign = a;
+  return o;
+}
+UINT GetTextAlign(HDC dc) { return dc ? dc->s.textAlign : 0; }
+int SetTextCharacterExtra(HDC dc, int e) {
+  if (!dc) return 0;
+  int o = dc->s.charExtra;
+  dc->s.charExtra = e;
+  return o;
+}
+int GetTextCharacterExtra(HDC dc) { return dc ? dc->s.charExtra : 0; }
+bool SetBrushOrgEx(HDC dc, int x, int y, TPoint* old) {
+  if (!dc) return false;
+  if (old) *old = dc->s.brushOrg;
+  dc->s.brushOrg = {x, y};
+  return true;
+}
+bool SetViewportOrgEx(HDC dc, int x, int y, TPoint* old) {
+  if (!dc) return false;
+  if (old) *old = dc->s.viewport;
+  dc->s.viewport = {x, y};
+  return true;
+}
+bool GetViewportOrgEx(HDC dc, TPoint* org) {
+  if (!dc || !org) return false;
+  *org = dc->s.viewport;
+  return true;
+}
+bool OffsetViewportOrgEx(HDC dc, int dx, int dy, TPoint* old) {
+  if (!dc) return false;
+  if (old) *old = dc->s.viewport;
+  dc->s.viewport.X += dx;
+  dc->s.viewport.Y += dy;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Clipping
+
+namespace {
+int RegionType(const QRegion& r) {
+  if (r.isEmpty()) return NULLREGION;
+  return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+QRegion DeviceVis(HDC dc) { return dc->vis.translated(-dc->origin); }
+QRegion CurrentClipDevice(HDC dc) { return dc->s.clip ? *dc->s.clip : DeviceVis(dc); }
+int ClipResult(HDC dc) {
+  dc->clipDirty = true;
+  QRegion r = CurrentClipDevice(dc) & DeviceVis(dc);
+  return RegionType(r);
+}
+}  // namespace
+
+int SelectClipRgn(HDC dc, HRGN rgn) {
+  if (!dc) return ERROR_REGION;
+  if (rgn) dc->s.clip = rgn->rgn;
+  else dc->s.clip.reset();
+  return ClipResult(dc);
+}
+
+int ExtSelectClipRgn(HDC dc, HRGN rgn, int mode) {
+  if (!dc) return ERROR_REGION;
+  if (mode == RGN_COPY) return SelectClipRgn(dc, rgn);
+  if (!rgn) return ERROR_REGION;
+  QRegion cur = CurrentClipDevice(dc);
+  switch (mode) {
+    case RGN_AND: cur &= rgn->rgn; break;
+    case RGN_OR: cur |= rgn->rgn; break;
+    case RGN_XOR: cur ^= rgn->rgn; break;
+    case RGN_DIFF: cur -= rgn->rgn; break;
+  }
+  dc->s.clip = cur;
+  return ClipResult(dc);
+}
+
+int IntersectClipRect(HDC dc, int l, int t, int r, int b) {
+  if (!dc) return ERROR_REGION;
+  QRect q = QR(Norm(Rect(l, t, r, b))).translated(dc->s.viewport.X, dc->s.viewport.Y);
+  dc->s.clip = CurrentClipDevice(dc) & q;
+  return ClipResult(dc);
+}
+
+int ExcludeClipRect(HDC dc, int l, int t, int r, int b) {
+  if (!dc) return ERROR_REGION;
+  QRect q = QR(Norm(Rect(l, t, r, b))).translated(dc->s.viewport.X, dc->s.viewport.Y);
+  dc->s.clip = CurrentClipDevice(dc) - q;
+  return ClipResult(dc);
+}
+
+int GetClipBox(HDC dc, TRect* rect) {
+  if (!dc || !rect) return ERROR_REGION;
+  QRegion r = (CurrentClipDevice(dc) & DeviceVis(dc)).translated(-dc->s.viewport.X, -dc->s.viewport.Y);
+  *rect = r.isEmpty() ? TRect{} : TR(r.boundingRect());
+  return RegionType(r);
+}
+
+int GetClipRgn(HDC dc, HRGN rgn) {
+  if (!dc || !rgn) return -1;
+  if (!dc->s.clip) return 0;
+  rgn->rgn = *dc->s.clip;
+  return 1;
+}
+
+bool PtVisible(HDC dc, int x, int y) {
+  if (!dc) return false;
+  QPoint p(x + dc->s.viewport.X, y + dc->s.viewport.Y);
+  return (CurrentClipDevice(dc) & DeviceVis(dc)).contains(p);
+}
+
+bool RectVisible(HDC dc, const TRect* r) {
+  if (!dc || !r) return false;
+  QRect q = QR(Norm(*r)).translated(dc->s.viewport.X, dc->s.viewport.Y);
+  return (CurrentClipDevice(dc) & DeviceVis(dc)).intersects(q);
+}
+
+int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
+  if (!dst || !a) return ERROR_REGION;
+  QRegion r;
+  switch (mode) {
+    case RGN_COPY: r = a->rgn; break;
+    case RGN_AND: if (!b) return ERROR_REGION; r = a->rgn & b->rgn; break;
+    case RGN_OR: if (!b) return ERROR_REGION; r = a->rgn | b->rgn; break;
+    case RGN_XOR: if (!b) return ERROR_REGION; r = a->rgn ^ b->rgn; break;
+    case RGN_DIFF: if (!b) return ERROR_REGION; r = a->rgn - b->rgn; break;
+    default: return ERROR_REGION;
+  }
+  dst->rgn = r;
+  return RegionType(r);
+}
+
+int OffsetRgn(HRGN rgn, int dx, int dy) {
+  if (!rgn) return ERROR_REGION;
+  rgn->rgn.translate(dx, dy);
+  return RegionType(rgn->rgn);
+}
+
+int GetRgnBox(HRGN rgn, TRect* r) {
+  if (!rgn || !r) return ERROR_REGION;
+  *r = rgn->rgn.isEmpty() ? TRect{} : TR(rgn->rgn.boundingRect());
+  return RegionType(rgn->rgn);
+}
+
+bool PtInRegion(HRGN rgn, int x, int y) { return rgn && rgn->rgn.contains(QPoint(x, y)); }
+bool RectInRegion(HRGN rgn, const TRect* r) { return rgn && r && rgn->rgn.intersects(QR(Norm(*r))); }
+bool EqualRgn(HRGN a, HRGN b) { return a && b && a->rgn == b->rgn; }
+bool SetRectRgn(HRGN rgn, int l, int t, int r, int b) {
+  if (!rgn) return false;
+  TRect n = Norm(Rect(l, t, r, b));
+  rgn->rgn = IsRectEmpty(n) ? QRegion() : QRegion(QR(n));
+  return true;
+}
+
+bool FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
+  if (!dc || !rgn || !brush) return false;
+  QPainter* p = Begin(dc);
+  if (!p) return false;
+  for (const QRect& r : rgn->rgn.translated(Off(dc))) FillImageRect(dc, p, r, brush);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+int FillRect(HDC dc, const TRect* rect, HBRUSH brush) {
+  if (!dc || !rect || !brush) return 0;
+  QPainter* p = Begin(dc);
+  if (!p) return 0;
+  TRect r = *rect;
+  if (r.Right <= r.Left || r.Bottom <= r.Top) return 1;
+  FillImageRect(dc, p, QR(r).translated(Off(dc)), brush);
+  return 1;
+}
+
+int FrameRect(HDC dc, const TRect* rect, HBRUSH brush) {
+  if (!dc || !rect || !brush) return 0;
+  TRect r = *rect;
+  if (r.Right <= r.Left || r.Bottom <= r.Top) return 1;
+  QPainter* p = Begin(dc);
+  if (!p) return 0;
+  QRect q = QR(r).translated(Off(dc));
+  FillImageRect(dc, p, QRect(q.left(), q.top(), q.width(), 1), brush);
+  FillImageRect(dc, p, QRect(q.left(), q.bottom(), q.width(), 1), brush);
+  FillImageRect(dc, p, QRect(q.left(), q.top(), 1, q.height()), brush);
+  FillImageRect(dc, p, QRect(q.right(), q.top(), 1, q.height()), brush);
+  return 1;
+}
+
+bool InvertRect(HDC dc, const TRect* rect) {
+  if (!dc || !rect) return false;
+  QPainter* p = Begin(dc);
+  if (!p) return false;
+  QRect q = QR(Norm(*rect)).translated(Off(dc));
+  p->setCompositionMode(QPainter::RasterOp_NotDestination);
+  p->fillRect(q, Qt::black);
+  Touch(dc, q);
+  return true;
+}
+
+bool DrawFocusRect(HDC dc, const TRect* rect) {
+  if (!dc || !rect) return false;
+  QPainter* p = Begin(dc);
+  if (!p) return false;
+  QRect q = QR(Norm(*rect)).translated(Off(dc));
+  if (q.isEmpty()) return true;
+  QVector<QPoint> pts;
+  auto add = [&](int x, int y) {
+    if (((x + y) & 1) == 0) pts << QPoint(x, y);
+  };
+  for (int x = q.left(); x <= q.right(); ++x) {
+    add(x, q.top());
+    if (q.bottom() != q.top()) add(x, q.bottom());
+  }
+  for (int y = q.top() + 1; y < q.bottom(); ++y) {
+    add(q.left(), y);
+    if (q.right() != q.left()) add(q.right(), y);
+  }
+  p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  p->setPen(Qt::white);
+  p->drawPoints(pts.data(), static_cast<int>(pts.size()));
+  Touch(dc, q);
+  return true;
+}
+
+namespace {
+
+// Cosmetic pen patterns: on/off runs.
+const std::vector<int>& Pattern(int style) {
+  static const std::vector<int> solid, dash{18, 6}, dot{3, 3}, dashdot{9, 6, 3, 6}, dashdotdot{9, 3, 3, 3, 3, 3};
+  switch (style) {
+    case PS_DASH: return dash;
+    case PS_DOT: return dot;
+    case PS_DASHDOT: return dashdot;
+    case PS_DASHDOTDOT: return dashdotdot;
+  }
+  return solid;
+}
+
+// A line from (x0, y0) to (x1, y1) in image coordinates, without its end
+// point, in the pen of the context.
+void DrawLineImage(HDC dc, QPainter* p, int x0, int y0, int x1, int y1) {
+  HPEN pen = dc->s.pen;
+  if (!pen || pen->style == PS_NULL) return;
+  QColor color = ToQColor(pen->color);
+  QPainter::CompositionMode mode;
+  if (!Rop2Mode(dc->s.rop2, mode, color)) return;
+  p->setCompositionMode(mode);
+  if (pen->width > 1) {
+    QPen qp(color, pen->width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    p->setPen(qp);
+    p->drawLine(x0, y0, x1, y1);
+    Touch(dc, QRect(QPoint(std::min(x0, x1), std::min(y0, y1)), QPoint(std::max(x0, x1), std::max(y0, y1)))
+                  .adjusted(-pen->width, -pen->width, pen->width, pen->width));
+    return;
+  }
+  const auto& pat = Pattern(pen->style);
+  if (pat.empty() && (y0 == y1 || x0 == x1)) {
+    QRect r;
+    if (y0 == y1) r = x1 >= x0 ? QRect(x0, y0, x1 - x0, 1) : QRect(x1 + 1, y0, x0 - x1, 1);
+    else r = y1 >= y0 ? QRect(x0, y0, 1, y1 - y0) : QRect(x0, y1 + 1, 1, y0 - y1);
+    if (!r.isEmpty()) {
+      p->fillRect(r, color);
+      Touch(dc, r);
+    }
+    return;
+  }
+  QVector<QPoint> pts;
+  int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+  int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  int err = dx + dy, x = x0, y = y0, n = 0;
+  size_t seg = 0;
+  int left = pat.empty() ? 0 : pat[0];
+  while (!(x == x1 && y == y1)) {
+    bool on = pat.empty() || (seg % 2 == 0);
+    if (on) pts << QPoint(x, y);
+    if (!pat.empty() && --left == 0) {
+      seg = (seg + 1) % pat.size();
+      left = pat[seg];
+    }
+    int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+    ++n;
+  }
+  (void)n;
+  if (!pts.isEmpty()) {
+    p->setPen(color);
+    p->drawPoints(pts.data(), static_cast<int>(pts.size()));
+    Touch(dc, QRect(QPoint(std::min(x0, x1), std::min(y0, y1)), QPoint(std::max(x0, x1), std::max(y0, y1))));
+  }
+}
+
+}  // namespace
+
+bool MoveToEx(HDC dc, int x, int y, TPoint* old) {
+  if (!dc) return false;
+  if (old) *old = dc->s.pos;
+  dc->s.pos = {x, y};
+  return true;
+}
+
+bool LineTo(HDC dc, int x, int y) {
+  if (!dc) return false;
+  QPainter* p = Begin(dc);
+  if (p) {
+    QPoint o = Off(dc);
+    DrawLineImage(dc, p, dc->s.pos.X + o.x(), dc->s.pos.Y + o.y(), x + o.x(), y + o.y());
+  }
+  dc->s.pos = {x, y};
+  return true;
+}
+
+bool GetCurrentPositionEx(HDC dc, TPoint* pt) {
+  if (!dc || !pt) return false;
+  *pt = dc->s.pos;
+  return true;
+}
+
+bool Polyline(HDC dc, const TPoint* pts, int count) {
+  if (!dc || !pts || count < 2) return false;
+  QPainter* p = Begin(dc);
+  if (!p) return false;
+  QPoint o = Off(dc);
+  for (int i = 1; i < count; ++i)
+    DrawLineImage(dc, p, pts[i - 1].X + o.x(), pts[i - 1].Y + o.y(), pts[i].X + o.x(), pts[i].Y + o.y());
+  return true;
+}
+
+bool Rectangle(HDC dc, int l, int t, int r, int b) {
+  if (!dc) return false;
+  TRect n = Norm(Rect(l, t, r, b));
+  QPainter* p = Begin(dc);
+  if (!p) return false;
+  QPoint o = Off(dc);
+  HPEN pen = dc->s.pen;
+  bool noPen = !pen || pen->style == PS_NULL;
+  if (noPen) {
+    // Without a pen the fill stops one pixel short on the right and bottom.
+    QRect q(n.Left, n.Top, n.Width() - 1, n.Height() - 1);
+    if (!q.isEmpty()) FillImageRect(dc, p, q.translated(o), dc->s.brush, dc->s.rop2);
+    return true;
+  }
+  int w = pen->width;
+  QRect inner(n.Left + w, n.Top + w, n.Width() - 2 * w, n.Height() - 2 * w);
+  if (!inner.isEmpty()) FillImageRect(dc, p, inner.translated(o), dc->s.brush, dc->s.rop2);
+  QColor color = ToQColor(pen->color);
+  QPainter::CompositionMode mode;
+  if (!Rop2Mode(dc->s.rop2, mode, color)) return true;
+  QRect outer = QR(n).translated(o);
+  if (outer.isEmpty()) return true;
+  if (pen->style != PS_SOLID && pen->style != PS_INSIDEFRAME && w == 1) {
+    int L = outer.left(), T = outer.top(), R = outer.right(), B = outer.bottom();
+    DrawLineImage(dc, p, L, T, R, T);
+    DrawLineImage(dc, p, R, T, R, B);
+    DrawLineImage(dc, p, R, B, L, B);
+    DrawLineImage(dc, p, L, B, L, T);
+    return true;
+  }
+  p->setCompositionMode(mode);
+  QRegion frame = QRegion(outer) - QRegion(outer.adjusted(w, w, -w, -w));
+  for (const QRect& q : frame) p->fillRect(q, color);
+  Touch(dc, outer);
+  return true;
+}
+
+namespace {
+void ShapeSetup(HDC dc, QPainter* p) {
+  HPEN pen = dc->s.pen;
+  if (!pen || pen->style == PS_NULL) p->setPen(Qt::NoPen);
+  else p->setPen(QPen(ToQColor(pen->color), pen->width > 1 ? pen->width : 0));
+  HBRUSH b = dc->s.brush;
+  if (!b || b->style == 1) p->setBrush(Qt::NoBrush);
+  else p->setBrush(MakeBrush(dc, b));
+  QColor dummy;
+  QPainter::CompositionMode mode = QPainter::CompositionMode_Source;
+  Rop2Mode(dc->s.rop2, mode, dummy);
+  p->setCompositionMode(mode);
+}
+}  // namespace
+
+bool Ellipse(HDC dc, int l, int t, int r, int b) {
+  if (!dc) return false;
+  QPainter* p = Begin(dc);
+  if (!p) return false;
+  TRect n = Norm(Rect(l, t, r, b));
+  ShapeSetup(dc, p);
+  QRect q = QRect(n.Left, n.Top, n.Width() - 1, n.Height() - 1).translated(Off(dc));
+  p->drawEllipse(q);
+  Touch(dc, q.adjusted(-1, -1, 1, 1));
+  return true;
+}
+
+bool RoundRect(HDC dc, int l, int t, int r, int b, int w, int h) {
+  if (!dc) return false;
+  QPainter* p = Begin(dc);
+  if (!p) return false;
+  TRect n = Norm(Rect(l, t, r, b));
+  ShapeSetup(dc, p);
+  QRect q = QRect(n.Left, n.Top, n.Width() - 1, n.Height() - 1).translated(Off(dc));
+  p->drawRoundedRect(q, w / 2.0, h / 2.0);
+  Touch(dc, q.adjusted(-1, -1, 1, 1));
+  return true;
+}
+
+bool Polygon(HDC dc, const TPoint* pts, int count) {
+  if (!dc || !pts || count < 2) return false;
+  QPainter* p = Begin(dc);
+  if (!p) return false;
+  QPolygon poly;
+  QPoint o = Off(dc);
+  for (int i = 0; i < count; ++i) poly << QPoint(pts[i].X, pts[i].Y) + o;
+  ShapeSetup(dc, p);
+  p->drawPolygon(poly, Qt::OddEvenFill);
+  Touch(dc, poly.boundingRect().adjusted(-1, -1, 1, 1));
+  return true;
+}
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF c) {
+  if (!dc) return CLR_INVALID;
+  QImage* img = dc->Target();
+  if (!img) return CLR_INVALID;
+  QPoint q = QPoint(x, y) + Off(dc);
+  if (!ClipInImage(dc).contains(q) || !img->rect().contains(q)) return CLR_INVALID;
+  ReleasePainters(img);
+  img->setPixel(q, ToQColor(c).rgb());
+  Touch(dc, QRect(q, QSize(1, 1)));
+  return c & 0xFFFFFF;
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+  if (!dc) return CLR_INVALID;
+  QImage* img = dc->Target();
+  if (!img) return CLR_INVALID;
+  QPoint q = QPoint(x, y) + Off(dc);
+  if (!dc->vis.contains(q) || !img->rect().contains(q)) return CLR_INVALID;
+  ReleasePainters(img);
+  return FromQRgb(img->pixel(q));
+}
+
+// ---------------------------------------------------------------------------
+// Block transfers
+
+namespace {
+
+bool RopMode(DWORD rop, QPainter::CompositionMode& m) {
+  switch (rop) {
+    case SRCCOPY: m = QPainter::CompositionMode_Source; return true;
+    case SRCPAINT: m = QPainter::RasterOp_SourceOrDestination; return true;
+    case SRCAND: m = QPainter::RasterOp_SourceAndDestination; return true;
+    case SRCINVERT: m = QPainter::RasterOp_SourceXorDestination; return true;
+    case SRCERASE: m = QPainter::RasterOp_SourceAndNotDestination; return true;
+    case NOTSRCCOPY: m = QPainter::RasterOp_NotSource; return true;
+    case NOTSRCERASE: m = QPainter::RasterOp_NotSourceAndNotDestination; return true;
+    case MERGEPAINT: m = QPainter::RasterOp_NotSourceOrDestination; return true;
+  }
+  return false;
+}
+
+bool PatternOnly(DWORD rop) {
+  return rop == PATCOPY || rop == PATINVERT || rop == DSTINVERT || rop == BLACKNESS || rop == WHITENESS;
+}
+
+// Source pixels in image coordinates of the source context, with what
+// lies outside the source left black.
+QImage SourcePart(HDC src, QRect r) {
+  QImage* img = src->Target();
+  if (!img) return QImage();
+  ReleasePainters(img);
+  return img->copy(r.translated(Off(src)));
+}
+
+}  // namespace
+
+bool PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop) {
+  if (!dc) return false;
+  QPainter* p = Begin(dc);
+  if (!p) return false;
+  TRect n = Norm(Rect(x, y, x + w, y + h));
+  QRect q = QR(n).translated(Off(dc));
+  if (q.isEmpty()) return true;
+  switch (rop) {
+    case PATCOPY: FillImageRect(dc, p, q, dc->s.brush); break;
+    case PATINVERT: FillImageRect(dc, p, q, dc->s.brush, R2_XORPEN); break;
+    case DSTINVERT:
+      p->setCompositionMode(QPainter::RasterOp_NotDestination);
+      p->fillRect(q, Qt::black);
+      break;
+    case BLACKNESS: p->fillRect(q, Qt::black); break;
+    case WHITENESS: p->fillRect(q, Qt::white); break;
+    default: return false;
+  }
+  Touch(dc, q);
+  return true;
+}
+
+bool StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop) {
+  if (!dst) return false;
+  if (PatternOnly(rop)) return PatBlt(dst, x, y, w, h, rop);
+  QPainter::CompositionMode mode;
+  if (!src || !RopMode(rop, mode) || w == 0 || h == 0 || sw == 0 || sh == 0) return false;
+  QRect sr(sw < 0 ? sx + sw + 1 : sx, sh < 0 ? sy + sh + 1 : sy, std::abs(sw), std::abs(sh));
+  QImage part = SourcePart(src, sr);
+  if (part.isNull()) return false;
+  bool mx = (w < 0) != (sw < 0), my = (h < 0) != (sh < 0);
+  if (mx || my) part = part.mirrored(mx, my);
+  if (part.width() != std::abs(w) || part.height() != std::abs(h))
+    part = part.scaled(std::abs(w), std::abs(h), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  QPoint d(w < 0 ? x + w + 1 : x, h < 0 ? y + h + 1 : y);
+  QPainter* p = Begin(dst);
+  if (!p) return false;
+  p->setCompositionMode(mode);
+  QPoint at = d + Off(dst);
+  p->drawImage(at, part);
+  Touch(dst, QRect(at, part.size()));
+  return true;
+}
+
+bool BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop) {
+  if (PatternOnly(rop)) return PatBlt(dst, x, y, w, h, rop);
+  return StretchBlt(dst, x, y, w, h, src, sx, sy, w, h, rop);
+}
+
+bool TransparentBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,
+                    COLORREF transparent) {
+  if (!dst || !src || w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return false;
+  QImage part = SourcePart(src, QRect(sx, sy, sw, sh));
+  if (part.isNull()) return false;
+  if (part.size() != QSize(w, h)) part = part.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  QImage argb = part.convertToFormat(QImage::Format_ARGB32);
+  QRgb key = ToQColor(transparent).rgb() & 0xFFFFFF;
+  for (int yy = 0; yy < argb.height(); ++yy) {
+    auto* line = reinterpret_cast<QRgb*>(argb.scanLine(yy));
+    for (int xx = 0; xx < argb.width(); ++xx)
+      if ((line[xx] & 0xFFFFFF) == key) line[xx] = 0;
+  }
+  QPainter* p = Begin(dst);
+  if (!p) return false;
+  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  QPoint at = QPoint(x, y) + Off(dst);
+  p->drawImage(at, argb);
+  Touch(dst, QRect(at, argb.size()));
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+namespace {
+
+HFONT FontOf(HDC dc) {
+  HFONT f = dc->s.font ? dc->s.font : DefaultFont();
+  MeasureFont(f);
+  return f;
+}
+
+}  // namespace
+
+bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const char* text, int count,
+                const int* dx) {
+  if (!dc) return false;
+  if (!text) count = 0;
+  count = std::max(count, 0);
+  HFONT f = FontOf(dc);
+  std::vector<int> adv(static_cast<size_t>(count));
+  int total = 0;
+  for (int i = 0; i < count; ++i) {
+    adv[i] = dx ? dx[i] : f->advance[static_cast<unsigned char>(text[i])] + dc->s.charExtra;
+    total += adv[i];
+  }
+  UINT ta = dc->s.textAlign;
+  if (ta & TA_UPDATECP) {
+    x = dc->s.pos.X;
+    y = dc->s.pos.Y;
+  }
+  int startX = x;
+  if ((ta & TA_CENTER) == TA_CENTER) startX = x - total / 2;
+  else if (ta & TA_RIGHT) startX = x - total;
+  int top = y;
+  if ((ta & TA_BASELINE) == TA_BASELINE) top = y - f->tm.tmAscent;
+  else if (ta & TA_BOTTOM) top = y - f->tm.tmHeight;
+  if (ta & TA_UPDATECP) {
+    if ((ta & TA_CENTER) == TA_CENTER) {
+    } else if (ta & TA_RIGHT) dc->s.pos.X = startX;
+    else dc->s.pos.X = x + total;
+  }
+  QPainter* p = Begin(dc);
+  if (!p) return false;
+  QPoint o = Off(dc);
+  QRect clipRect;
+  if (rect) clipRect = QR(Norm(*rect)).translated(o);
+  if ((options & ETO_OPAQUE) && rect) {
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    p->fillRect(clipRect, ToQColor(dc->s.bkColor));
+    Touch(dc, clipRect);
+  } else if (dc->s.bkMode == OPAQUE && count > 0) {
+    QRect cell(startX + o.x(), top + o.y(), total, f->tm.tmHeight);
+    if ((options & ETO_CLIPPED) && rect) cell = cell.intersected(clipRect);
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    p->fillRect(cell, ToQColor(dc->s.bkColor));
+    Touch(dc, cell);
+  }
+  if (count == 0 || !f->raw.isValid()) return true;
+  QVector<quint32> glyphs(count);
+  QVector<QPointF> pos(count);
+  int cx = startX + o.x();
+  int base = top + o.y() + f->tm.tmAscent;
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    if (f->glyph[b] != 0 || b >= 0x20) {
+      glyphs[n] = f->glyph[b];
+      pos[n] = QPointF(cx, base);
+      ++n;
+    }
+    cx += adv[i];
+  }
+  glyphs.resize(n);
+  pos.resize(n);
+  QGlyphRun run;
+  run.setRawFont(f->raw);
+  run.setGlyphIndexes(glyphs);
+  run.setPositions(pos);
+  run.setUnderline(f->lf.lfUnderline != 0);
+  run.setStrikeOut(f->lf.lfStrikeOut != 0);
+  bool clipped = (options & ETO_CLIPPED) && rect;
+  if (clipped) {
+    p->save();
+    p->setClipRect(clipRect, Qt::IntersectClip);
+  }
+  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p->setRenderHint(QPainter::TextAntialiasing, f->lf.lfQuality != NONANTIALIASED_QUALITY);
+  p->setPen(ToQColor(dc->s.textColor));
+  p->drawGlyphRun(QPointF(0, 0), run);
+  if (clipped) p->restore();
+  QRect touched(startX + o.x() - f->tm.tmHeight, top + o.y(), total + 2 * f->tm.tmHeight, f->tm.tmHeight);
+  Touch(dc, touched);
+  return true;
+}
+
+bool TextOut(HDC dc, int x, int y, const char* text, int count) {
+  return ExtTextOut(dc, x, y, 0, nullptr, text, count, nullptr);
+}
+
+bool GetTextExtentPoint32(HDC dc, const char* text, int count, TSize* size) {
+  if (!dc || !size) return false;
+  HFONT f = FontOf(dc);
+  int w = 0;
+  for (int i = 0; i < count; ++i) w += f->advance[static_cast<unsigned char>(text[i])] + dc->s.charExtra;
+  *size = {w, f->tm.tmHeight};
+  return true;
+}
+
+bool GetTextMetrics(HDC dc, TEXTMETRIC* tm) {
+  if (!dc || !tm) return false;
+  *tm = FontOf(dc)->tm;
+  return true;
+}
+
+bool GetCharABCWidths(HDC dc, UINT first, UINT last, ABC* abc) {
+  if (!dc || !abc || first > last || last > 255) return false;
+  HFONT f = FontOf(dc);
+  for (UINT c = first; c <= last; ++c) abc[c - first] = f->abc[c];
+  return true;
+}
+
+bool GetCharWidth32(HDC dc, UINT first, UINT last, int* widths) {
+  if (!dc || !widths || first > last || last > 255) return false;
+  HFONT f = FontOf(dc);
+  for (UINT c = first; c <= last; ++c) widths[c - first] = f->advance[c];
+  return true;
+}
+
+AnsiString GetTextFace(HDC dc) {
+  if (!dc) return {};
+  HFONT f = FontOf(dc);
+  return AnsiString(f->lf.lfFaceName, strnlen(f->lf.lfFaceName, LF_FACESIZE));
+}
+
+namespace {
+
+int Width(HFONT f, const AnsiString& s, int extra) {
+  int w = 0;
+  for (char c : s) w += f->advance[static_cast<unsigned char>(c)] + extra;
+  return w;
+}
+
+}  // namespace
+
+int DrawText(HDC dc, const char* text, int count, TRect* rect, UINT fmt) {
+  if (!dc || !rect) return 0;
+  AnsiString s = count < 0 ? AnsiString(text ? text : "") : AnsiString(text, static_cast<size_t>(count));
+  HFONT f = FontOf(dc);
+  int extra = dc->s.charExtra;
+  // Prefix characters: "&&" is "&", "&x" underlines x (not drawn here).
+  int underlineAt = -1;
+  if (!(fmt & DT_NOPREFIX)) {
+    AnsiString out;
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == '&' && i + 1 < s.size()) {
+        ++i;
+        if (s[i] != '&' && underlineAt < 0) underlineAt = static_cast<int>(out.size());
+      }
+      out += s[i];
+    }
+    s = out;
+  }
+  if (fmt & DT_EXPANDTABS) {
+    AnsiString out;
+    for (char c : s) out += c == '\t' ? AnsiString(8 - out.size() % 8, ' ') : AnsiString(1, c);
+    s = out;
+  }
+  std::vector<AnsiString> lines;
+  int maxW = rect->Right - rect->Left;
+  if (fmt & DT_SINGLELINE) {
+    for (char& c : s)
+      if (c == '\r' || c == '\n') c = ' ';
+    lines.push_back(s);
+  } else {
+    AnsiString cur;
+    auto flush = [&] {
+      lines.push_back(cur);
+      cur.clear();
+    };
+    for (size_t i = 0; i < s.size(); ++i) {
+      char c = s[i];
+      if (c == '\r') {
+        if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+        flush();
+        continue;
+      }
+      if (c == '\n') {
+        flush();
+        continue;
+      }
+      cur += c;
+      if ((fmt & DT_WORDBREAK) && Width(f, cur, extra) > maxW && cur.size() > 1) {
+        size_t sp = cur.find_last_of(' ', cur.size() - 2);
+        if (sp != AnsiString::npos) {
+          AnsiString rest = cur.substr(sp + 1);
+          cur.resize(sp);
+          flush();
+          cur = rest;
+        }
+      }
+    }
+    flush();
+  }
+  int lh = f->tm.tmHeight;
+  int totalH = lh * static_cast<int>(lines.size());
+  int widest = 0;
+  for (auto& l : lines) widest = std::max(widest, Width(f, l, extra));
+  if (fmt & DT_CALCRECT) {
+    rect->Right = rect->Left + widest;
+    rect->Bottom = rect->Top + totalH;
+    return totalH;
+  }
+  int y = rect->Top;
+  if (fmt & DT_SINGLELINE) {
+    if (fmt & DT_VCENTER) y = rect->Top + (rect->Bottom - rect->Top - lh) / 2;
+    else if (fmt & DT_BOTTOM) y = rect->Bottom - lh;
+  }
+  UINT oldAlign = dc->s.textAlign;
+  dc->s.textAlign = 0;
+  for (auto& l : lines) {
+    AnsiString line = l;
+    int w = Width(f, line, extra);
+    if ((fmt & DT_END_ELLIPSIS) && w > maxW) {
+      while (!line.empty() && Width(f, line + "...", extra) > maxW) line.pop_back();
+      line += "...";
+      w = Width(f, line, extra);
+    }
+    int x = rect->Left;
+    if (fmt & DT_CENTER) x = rect->Left + (maxW - w) / 2;
+    else if (fmt & DT_RIGHT) x = rect->Right - w;
+    if (fmt & DT_NOCLIP) ExtTextOut(dc, x, y, 0, nullptr, line.data(), static_cast<int>(line.size()), nullptr);
+    else ExtTextOut(dc, x, y, ETO_CLIPPED, rect, line.data(), static_cast<int>(line.size()), nullptr);
+    if (underlineAt >= 0 && !(fmt & DT_HIDEPREFIX) && underlineAt < static_cast<int>(line.size())) {
+      int ux = x + Width(f, line.substr(0, static_cast<size_t>(underlineAt)), extra);
+      int uw = f->advance[static_cast<unsigned char>(line[static_cast<size_t>(underlineAt)])];
+      HBRUSH b = CreateSolidBrush(dc->s.textColor);
+      TRect ur = Rect(ux, y + f->tm.tmAscent + 1, ux + uw, y + f->tm.tmAscent + 2);
+      FillRect(dc, &ur, b);
+      DeleteObject(b);
+      underlineAt = -1;
+    }
+    y += lh;
+  }
+  dc->s.textAlign = oldAlign;
+  return totalH;
+}
+
+bool DrawEdge(HDC dc, TRect* rect, UINT edge, UINT flags) {
+  if (!dc || !rect) return false;
+  TRect r = *rect;
+  auto line = [&](int x0, int y0, int x1, int y1, int color) {
+    HBRUSH b = CreateSolidBrush(GetSysColor(color));
+    TRect q = Rect(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1);
+    FillRect(dc, &q, b);
+    DeleteObject(b);
+  };
+  auto pass = [&](int tl, int br) {
+    if (flags & BF_TOP) line(r.Left, r.Top, r.Right - 1, r.Top, tl);
+    if (flags & BF_LEFT) line(r.Left, r.Top, r.Left, r.Bottom - 1, tl);
+    if (flags & BF_BOTTOM) line(r.Left, r.Bottom - 1, r.Right - 1, r.Bottom - 1, br);
+    if (flags & BF_RIGHT) line(r.Right - 1, r.Top, r.Right - 1, r.Bottom - 1, br);
+    if (flags & BF_LEFT) r.Left++;
+    if (flags & BF_TOP) r.Top++;
+    if (flags & BF_RIGHT) r.Right--;
+    if (flags & BF_BOTTOM) r.Bottom--;
+  };
+  UINT outer = edge & 3, inner = (edge >> 2) & 3;
+  if (outer == BDR_RAISEDOUTER) pass(COLOR_3DLIGHT, COLOR_3DDKSHADOW);
+  else if (outer == BDR_SUNKENOUTER) pass(COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+  if (inner == 1) pass(COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
+  else if (inner == 2) pass(COLOR_3DDKSHADOW, COLOR_3DLIGHT);
+  if (flags & BF_ADJUST) *rect = r;
+  return true;
+}

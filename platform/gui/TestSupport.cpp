@@ -1,0 +1,341 @@
+// Real Qt input for tests, pixels and idle loops.
+
+#include "platform/gui/TestSupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <deque>
+#include <functional>
+
+#include "platform/core/Cp1251.h"
+#include "platform/gui/detail/Layer.h"
+
+using namespace layer;
+
+namespace guitest {
+
+namespace {
+
+Qt::MouseButtons g_buttons;
+
+// Scripted input: each step sends one Qt event when the queue runs dry.
+std::deque<std::function<void()>>& Script() {
+  static std::deque<std::function<void()>> s;
+  return s;
+}
+void Feed(std::function<void()> step) {
+  static bool installed = false;
+  if (!installed) {
+    installed = true;
+    layer::SetInputFeeder([] {
+      if (Script().empty()) return false;
+      auto step = std::move(Script().front());
+      Script().pop_front();
+      step();
+      return true;
+    });
+  }
+  Script().push_back(std::move(step));
+}
+
+Qt::KeyboardModifiers QMods(unsigned m) {
+  Qt::KeyboardModifiers r;
+  if (m & Shift) r |= Qt::ShiftModifier;
+  if (m & Ctrl) r |= Qt::ControlModifier;
+  if (m & Alt) r |= Qt::AltModifier;
+  return r;
+}
+
+QWidget* WidgetOf(HWND h) {
+  EnsureQt();
+  if (!Valid(h)) return nullptr;
+  return h->widget;
+}
+
+int QtKeyFromVk(Word vk) {
+  if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) return vk;
+  if (vk >= VK_F1 && vk <= VK_F24) return Qt::Key_F1 + (vk - VK_F1);
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return Qt::Key_0 + (vk - VK_NUMPAD0);
+  switch (vk) {
+    case VK_BACK: return Qt::Key_Backspace;
+    case VK_TAB: return Qt::Key_Tab;
+    case VK_RETURN: return Qt::Key_Return;
+    case VK_SHIFT: return Qt::Key_Shift;
+    case VK_CONTROL: return Qt::Key_Control;
+    case VK_MENU: return Qt::Key_Alt;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_SPACE: return Qt::Key_Space;
+    case VK_PRIOR: return Qt::Key_PageUp;
+    case VK_NEXT: return Qt::Key_PageDown;
+    case VK_END: return Qt::Key_End;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_UP: return Qt::Key_Up;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_INSERT: return Qt::Key_Insert;
+    case VK_DELETE: return Qt::Key_Delete;
+    case VK_APPS: return Qt::Key_Menu;
+    case VK_OEM_1: return Qt::Key_Semicolon;
+    case VK_OEM_PLUS: return Qt::Key_Equal;
+    case VK_OEM_COMMA: return Qt::Key_Comma;
+    case VK_OEM_MINUS: return Qt::Key_Minus;
+    case VK_OEM_PERIOD: return Qt::Key_Period;
+    case VK_OEM_2: return Qt::Key_Slash;
+    case VK_OEM_3: return Qt::Key_QuoteLeft;
+    case VK_OEM_4: return Qt::Key_BracketLeft;
+    case VK_OEM_5: return Qt::Key_Backslash;
+    case VK_OEM_6: return Qt::Key_BracketRight;
+    case VK_OEM_7: return Qt::Key_Apostrophe;
+  }
+  return 0;
+}
+
+// The text a US keyboard gives for a key.
+QString TextFor(Word vk, unsigned mods) {
+  bool shift = mods & Shift;
+  if (mods & (Ctrl | Alt)) {
+    if (vk >= 'A' && vk <= 'Z' && !(mods & Ctrl)) return QString(QChar(shift ? vk : vk + 32));
+    return QString();
+  }
+  if (vk >= 'A' && vk <= 'Z') return QString(QChar(shift ? vk : vk + 32));
+  if (vk >= '0' && vk <= '9') return QString(QChar(shift ? u")!@#$%^&*("[vk - '0'] : vk));
+  if (vk == VK_SPACE) return QStringLiteral(" ");
+  static const struct { Word vk; char plain, shifted; } punct[] = {
+      {VK_OEM_1, ';', ':'}, {VK_OEM_PLUS, '=', '+'}, {VK_OEM_COMMA, ',', '<'}, {VK_OEM_MINUS, '-', '_'},
+      {VK_OEM_PERIOD, '.', '>'}, {VK_OEM_2, '/', '?'}, {VK_OEM_3, '`', '~'}, {VK_OEM_4, '[', '{'},
+      {VK_OEM_5, '\\', '|'}, {VK_OEM_6, ']', '}'}, {VK_OEM_7, '\'', '"'}};
+  for (auto& p : punct)
+    if (p.vk == vk) return QString(QChar(shift ? p.shifted : p.plain));
+  if (vk == VK_RETURN) return QStringLiteral("\r");
+  if (vk == VK_TAB) return QStringLiteral("\t");
+  if (vk == VK_BACK) return QStringLiteral("\b");
+  if (vk == VK_ESCAPE) return QStringLiteral("\x1b");
+  return QString();
+}
+
+void SendKeyNow(HWND h, QEvent::Type t, int qtKey, unsigned mods, const QString& text) {
+  QWidget* w = WidgetOf(h);
+  if (!w) return;
+  QKeyEvent e(t, qtKey, QMods(mods), text);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+void SendKey(HWND h, QEvent::Type t, int qtKey, unsigned mods, const QString& text) {
+  EnsureQt();
+  Feed([=] { SendKeyNow(h, t, qtKey, mods, text); });
+}
+
+QPoint Global(HWND h, int x, int y) { return ClientOriginOnScreen(h) + QPoint(x, y); }
+
+Qt::MouseButton QButton(Button b) {
+  return b == Button::Left ? Qt::LeftButton : b == Button::Right ? Qt::RightButton : Qt::MiddleButton;
+}
+
+
+void SendMouseNow(HWND h, QEvent::Type t, int x, int y, Qt::MouseButton b, unsigned mods) {
+  QWidget* w = WidgetOf(h);
+  if (!w) return;
+  QPoint g = Global(h, x, y);
+  QPoint local = QPoint(x + h->clientRect.Left, y + h->clientRect.Top);
+  if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) g_buttons |= b;
+  if (t == QEvent::MouseButtonRelease) g_buttons &= ~b;
+  QMouseEvent e(t, QPointF(local), QPointF(g), b, g_buttons, QMods(mods));
+  QCoreApplication::sendEvent(w, &e);
+}
+
+void SendMouse(HWND h, QEvent::Type t, int x, int y, Qt::MouseButton b, unsigned mods) {
+  EnsureQt();
+  Feed([=] { SendMouseNow(h, t, x, y, b, mods); });
+}
+
+}  // namespace
+
+void KeyDown(HWND h, Word vk, unsigned mods) {
+  SendKey(h, QEvent::KeyPress, QtKeyFromVk(vk), mods, TextFor(vk, mods));
+}
+void KeyUp(HWND h, Word vk, unsigned mods) { SendKey(h, QEvent::KeyRelease, QtKeyFromVk(vk), mods, TextFor(vk, mods)); }
+void Key(HWND h, Word vk, unsigned mods) {
+  KeyDown(h, vk, mods);
+  KeyUp(h, vk, mods);
+}
+
+void Char(HWND h, char c, unsigned mods) {
+  char32_t cp = cp1251::ToUnicode(static_cast<unsigned char>(c));
+  QChar qc(static_cast<char16_t>(cp));
+  int key = 0;
+  if (qc.isLetter()) {
+    QChar up = qc.toUpper();
+    key = up.unicode() < 0x80 ? up.unicode() : up.unicode();
+    if (qc.isUpper()) mods |= Shift;
+  } else if (cp >= '0' && cp <= '9') {
+    key = static_cast<int>(cp);
+  } else if (cp == ' ') {
+    key = Qt::Key_Space;
+  } else {
+    key = static_cast<int>(cp);  // punctuation: Qt's keys are their code points
+  }
+  QString text(qc);
+  SendKey(h, QEvent::KeyPress, key, mods, text);
+  SendKey(h, QEvent::KeyRelease, key, mods, text);
+}
+
+void Type(HWND h, const AnsiString& text) {
+  for (char c : text) Char(h, c);
+}
+
+void ImeCommit(HWND h, const AnsiString& text) {
+  EnsureQt();
+  Feed([=] {
+    QWidget* w = WidgetOf(h);
+    if (!w) return;
+    QInputMethodEvent e;
+    e.setCommitString(QString::fromStdU16String(AnsiToWide(text)));
+    QCoreApplication::sendEvent(w, &e);
+  });
+}
+
+void MouseDown(HWND h, int x, int y, Button b, unsigned mods) {
+  SendMouse(h, QEvent::MouseButtonPress, x, y, QButton(b), mods);
+}
+void MouseUp(HWND h, int x, int y, Button b, unsigned mods) {
+  SendMouse(h, QEvent::MouseButtonRelease, x, y, QButton(b), mods);
+}
+void MouseMove(HWND h, int x, int y, unsigned mods, bool leftDown) {
+  EnsureQt();
+  Feed([=] {
+    if (leftDown) g_buttons |= Qt::LeftButton;
+    SendMouseNow(h, QEvent::MouseMove, x, y, Qt::NoButton, mods);
+  });
+}
+void Click(HWND h, int x, int y, Button b, unsigned mods) {
+  MouseDown(h, x, y, b, mods);
+  MouseUp(h, x, y, b, mods);
+}
+void DoubleClick(HWND h, int x, int y, Button b, unsigned mods) {
+  MouseDown(h, x, y, b, mods);
+  MouseUp(h, x, y, b, mods);
+  SendMouse(h, QEvent::MouseButtonDblClick, x, y, QButton(b), mods);
+  MouseUp(h, x, y, b, mods);
+}
+void Drag(HWND h, TPoint from, TPoint to, int steps, unsigned mods) {
+  MouseDown(h, from.X, from.Y, Button::Left, mods);
+  steps = std::max(steps, 1);
+  for (int i = 1; i <= steps; ++i)
+    MouseMove(h, from.X + (to.X - from.X) * i / steps, from.Y + (to.Y - from.Y) * i / steps, mods);
+  MouseUp(h, to.X, to.Y, Button::Left, mods);
+  RunUntilIdle();
+}
+void Wheel(HWND h, int x, int y, int delta, unsigned mods) {
+  EnsureQt();
+  Feed([=] {
+    QWidget* w = WidgetOf(h);
+    if (!w) return;
+    QPoint g = Global(h, x, y);
+    QPoint local = QPoint(x + h->clientRect.Left, y + h->clientRect.Top);
+    QWheelEvent e(QPointF(local), QPointF(g), QPoint(), QPoint(0, delta), g_buttons, QMods(mods),
+                  Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &e);
+  });
+}
+
+void RunUntilIdle() {
+  EnsureQt();
+  MSG m;
+  for (int round = 0; round < 10000; ++round) {
+    QCoreApplication::sendPostedEvents();
+    if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      QCoreApplication::processEvents();
+      if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (Script().empty()) return;
+        continue;
+      }
+    }
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      return;
+    }
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+}
+
+void RunFor(int ms) {
+  EnsureQt();
+  QElapsedTimer t;
+  t.start();
+  MSG m;
+  while (t.elapsed() < ms) {
+    if (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(m.wParam));
+        return;
+      }
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    } else {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+  }
+}
+
+COLORREF Pixels::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFF;
+  std::uint32_t v = rgb[static_cast<size_t>(y) * width + x];
+  return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
+
+int Pixels::Count(const TRect& r, COLORREF c) const {
+  int n = 0;
+  for (int y = std::max(0, r.Top); y < std::min(height, r.Bottom); ++y)
+    for (int x = std::max(0, r.Left); x < std::min(width, r.Right); ++x)
+      if (At(x, y) == c) ++n;
+  return n;
+}
+
+int Pixels::CountNot(const TRect& r, COLORREF c) const {
+  int n = 0;
+  for (int y = std::max(0, r.Top); y < std::min(height, r.Bottom); ++y)
+    for (int x = std::max(0, r.Left); x < std::min(width, r.Right); ++x)
+      if (At(x, y) != c) ++n;
+  return n;
+}
+
+namespace {
+Pixels FromImage(const QImage& img) {
+  Pixels p;
+  p.width = img.width();
+  p.height = img.height();
+  p.rgb.resize(static_cast<size_t>(p.width) * p.height);
+  QImage c = img.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < p.height; ++y) {
+    auto* line = reinterpret_cast<const QRgb*>(c.constScanLine(y));
+    for (int x = 0; x < p.width; ++x) p.rgb[static_cast<size_t>(y) * p.width + x] = line[x] & 0xFFFFFF;
+  }
+  return p;
+}
+}  // namespace
+
+Pixels ClientPixels(HWND h) {
+  if (!Valid(h) || h->messageOnly) return {};
+  QImage img = ComposedImage(h);
+  return FromImage(img.copy(h->clientRect.Left, h->clientRect.Top, h->clientRect.Width(), h->clientRect.Height()));
+}
+
+Pixels WindowPixels(HWND h) {
+  if (!Valid(h) || h->messageOnly) return {};
+  return FromImage(ComposedImage(h));
+}
+
+bool SavePng(HWND h, const char* path) {
+  if (!Valid(h) || h->messageOnly) return false;
+  return ComposedImage(h).save(QString::fromUtf8(path), "PNG");
+}
+
+void SetCaretBlinking(bool on) { layer::SetCaretBlinking(on); }
+
+}  // namespace guitest

@@ -1,0 +1,65 @@
+#pragma once
+// Test support of the platform layer: real input delivered to windows
+// through Qt, the pixels of a window, and running the loop until idle.
+// Tests of the components above use these and never include Qt.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gui/Windows.h"
+
+namespace guitest {
+
+enum Mod : unsigned { None = 0, Shift = 1, Ctrl = 2, Alt = 4 };
+enum class Button { Left, Right, Middle };
+
+// A key pressed and released. The event goes to the window's widget; the
+// layer routes keys to its focus window, as Windows does.
+void Key(HWND hwnd, Word vk, unsigned mods = None);
+void KeyDown(HWND hwnd, Word vk, unsigned mods = None);
+void KeyUp(HWND hwnd, Word vk, unsigned mods = None);
+// A character typed as a key press carrying it as text (a 1251 byte); a
+// Cyrillic letter is typed on its key of the Russian layout.
+void Char(HWND hwnd, char c, unsigned mods = None);
+void Type(HWND hwnd, const AnsiString& text);
+// Committed input-method text (1251).
+void ImeCommit(HWND hwnd, const AnsiString& text);
+
+// Mouse input at client coordinates of the window.
+void MouseDown(HWND hwnd, int x, int y, Button b = Button::Left, unsigned mods = None);
+void MouseUp(HWND hwnd, int x, int y, Button b = Button::Left, unsigned mods = None);
+void MouseMove(HWND hwnd, int x, int y, unsigned mods = None, bool leftDown = false);
+void Click(HWND hwnd, int x, int y, Button b = Button::Left, unsigned mods = None);
+void DoubleClick(HWND hwnd, int x, int y, Button b = Button::Left, unsigned mods = None);
+// Press at `from`, move in `steps` steps, release at `to`.
+void Drag(HWND hwnd, TPoint from, TPoint to, int steps = 4, unsigned mods = None);
+// One wheel step is 120; positive turns away from the user.
+void Wheel(HWND hwnd, int x, int y, int delta, unsigned mods = None);
+
+// Runs the loop (translate and dispatch) until nothing is left to do;
+// timers that are not yet due are not waited for.
+void RunUntilIdle();
+// Runs the loop for about ms milliseconds (timers fire).
+void RunFor(int ms);
+
+// The pixels of a window as shown, caret included.
+struct Pixels {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> rgb;  // 0x00RRGGBB
+  // A colour as COLORREF (0x00BBGGRR); CLR 0xFFFFFFFF outside.
+  COLORREF At(int x, int y) const;
+  // Counts pixels of a colour inside [left, right) x [top, bottom).
+  int Count(const TRect& r, COLORREF c) const;
+  // Counts pixels differing from a colour inside the rectangle.
+  int CountNot(const TRect& r, COLORREF c) const;
+};
+Pixels ClientPixels(HWND hwnd);
+Pixels WindowPixels(HWND hwnd);
+// Writes a window's pixels as PNG (for looking at a failure).
+bool SavePng(HWND hwnd, const char* path);
+
+// Turns the caret's blinking off, so that a shown caret is always drawn.
+void SetCaretBlinking(bool on);
+
+}  // namespace guitest

@@ -1,0 +1,896 @@
+// Window records: classes, creation and destruction, geometry, the
+// non-client area, scroll bars, invalidation and the default procedure.
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QStyleHints>
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <thread>
+#include <unordered_set>
+
+#include "platform/core/Cp1251.h"
+#include "platform/gui/detail/Layer.h"
+
+// Qt and the font libraries keep a few allocations for the life of the
+// process; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libQt6\nleak:libfontconfig\nleak:libfreetype\nleak:libglib\nleak:libdbus\n"
+         "leak:libxcb\nleak:libX11\nleak:libgobject\n";
+}
+
+HWND const HWND_MESSAGE = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-3));
+HWND const HWND_TOP = nullptr;
+HWND const HWND_BOTTOM = reinterpret_cast<HWND>(static_cast<std::intptr_t>(1));
+HWND const HWND_TOPMOST = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
+HWND const HWND_NOTOPMOST = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-2));
+
+namespace layer {
+std::vector<HWND>& TopLevels_();
+void InstallInputFilter();
+void InitSystemTables();
+}
+
+namespace {
+
+std::map<AnsiString, layer::ClassRecord, std::less<>>& Classes() {
+  static std::map<AnsiString, layer::ClassRecord, std::less<>> classes;
+  return classes;
+}
+std::unordered_set<HWND>& Live() {
+  static std::unordered_set<HWND> live;
+  return live;
+}
+std::vector<HWND>& TopLevels() { return layer::TopLevels_(); }
+std::thread::id g_uiThread;
+int g_argc = 1;
+char g_arg0[] = "vellumar";
+char* g_argv[] = {g_arg0, nullptr};
+
+QString ToQ(const AnsiString& s) { return QString::fromStdU16String(AnsiToWide(s)); }
+
+}  // namespace
+
+namespace layer {
+
+std::vector<HWND>& TopLevels_() {
+  static std::vector<HWND> v;
+  return v;
+}
+
+void EnsureQt() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  if (!QCoreApplication::instance()) {
+    new QApplication(g_argc, g_argv);
+  }
+  g_uiThread = std::this_thread::get_id();
+  InitSystemTables();
+  InstallInputFilter();
+}
+
+bool IsUiThread() { return std::this_thread::get_id() == g_uiThread; }
+
+DWORD TickCount() {
+  using namespace std::chrono;
+  static const auto start = steady_clock::now();
+  return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now() - start).count()) + 1000;
+}
+
+bool Valid(HWND hwnd) { return hwnd && Live().count(hwnd) != 0; }
+
+HWND TopLevelOf(HWND hwnd) {
+  while (Valid(hwnd) && hwnd->parent) hwnd = hwnd->parent;
+  return Valid(hwnd) ? hwnd : nullptr;
+}
+
+QPoint WindowOriginOnScreen(HWND hwnd) {
+  if (!hwnd->parent) return QPoint(hwnd->windowRect.Left, hwnd->windowRect.Top);
+  return ClientOriginOnScreen(hwnd->parent) + QPoint(hwnd->windowRect.Left, hwnd->windowRect.Top);
+}
+
+QPoint ClientOriginOnScreen(HWND hwnd) {
+  return WindowOriginOnScreen(hwnd) + QPoint(hwnd->clientRect.Left, hwnd->clientRect.Top);
+}
+
+void ImageChanged(HWND hwnd, const QRect& r) {
+  if (hwnd->widget && hwnd->widget->isVisible()) hwnd->widget->update(r);
+}
+void ImageChangedAll(HWND hwnd) {
+  if (hwnd->widget && hwnd->widget->isVisible()) hwnd->widget->update();
+}
+
+QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+COLORREF FromQRgb(QRgb c) { return RGB(qRed(c), qGreen(c), qBlue(c)); }
+
+LayerWidget::LayerWidget(HWND h, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), hwnd(h) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setAttribute(Qt::WA_InputMethodEnabled);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAutoFillBackground(false);
+}
+
+void LayerWidget::paintEvent(QPaintEvent* e) {
+  if (!hwnd) return;
+  ReleasePainters(&hwnd->image);
+  QPainter p(this);
+  p.setClipRegion(e->region());
+  p.drawImage(0, 0, hwnd->image);
+  QRect caret;
+  if (CaretShownIn(hwnd, caret)) {
+    caret.translate(hwnd->clientRect.Left, hwnd->clientRect.Top);
+    QRect client(hwnd->clientRect.Left, hwnd->clientRect.Top, hwnd->clientRect.Width(),
+                 hwnd->clientRect.Height());
+    p.setClipRect(caret.intersected(client));
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.fillRect(caret, Qt::white);
+  }
+}
+
+QVariant LayerWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (!hwnd) return QWidget::inputMethodQuery(query);
+  switch (query) {
+    case Qt::ImEnabled: return true;
+    case Qt::ImCursorRectangle: {
+      HWND owner;
+      TRect r;
+      bool visible;
+      if (CaretInfo(owner, r, visible) && owner == hwnd)
+        return QRect(r.Left + hwnd->clientRect.Left, r.Top + hwnd->clientRect.Top, r.Width(), r.Height());
+      return QRect(hwnd->clientRect.Left, hwnd->clientRect.Top, 1, 16);
+    }
+    default: return QWidget::inputMethodQuery(query);
+  }
+}
+
+QImage ComposedImage(HWND hwnd) {
+  ReleasePainters(&hwnd->image);
+  QImage img = hwnd->image.copy();
+  QRect caret;
+  if (CaretShownIn(hwnd, caret)) {
+    caret.translate(hwnd->clientRect.Left, hwnd->clientRect.Top);
+    QRect client(hwnd->clientRect.Left, hwnd->clientRect.Top, hwnd->clientRect.Width(),
+                 hwnd->clientRect.Height());
+    QPainter p(&img);
+    p.setClipRect(caret.intersected(client));
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.fillRect(caret, Qt::white);
+  }
+  return img;
+}
+
+}  // namespace layer
+
+using namespace layer;
+
+// ---------------------------------------------------------------------------
+// Classes
+
+bool RegisterClass(const WNDCLASS& wc) {
+  auto& c = Classes();
+  auto it = c.find(wc.lpszClassName);
+  if (it != c.end()) return false;
+  c[wc.lpszClassName] = ClassRecord{wc};
+  return true;
+}
+
+bool UnregisterClass(const AnsiString& className) { return Classes().erase(className) != 0; }
+
+bool GetClassInfo(const AnsiString& className, WNDCLASS& out) {
+  auto it = Classes().find(className);
+  if (it == Classes().end()) return false;
+  out = it->second.wc;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Creation and destruction
+
+namespace {
+
+Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle) {
+  if ((style & WS_CAPTION) == WS_CAPTION && !(style & WS_CHILD)) return Qt::Window;
+  if (exStyle & (WS_EX_NOACTIVATE | WS_EX_TOPMOST))
+    return Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+           Qt::WindowDoesNotAcceptFocus;
+  if (exStyle & WS_EX_TOOLWINDOW) return Qt::Tool | Qt::FramelessWindowHint;
+  return Qt::Window | Qt::FramelessWindowHint;
+}
+
+void PlaceWidget(HWND h) {
+  if (!h->widget) return;
+  if (h->parent) {
+    QPoint o(h->parent->clientRect.Left + h->windowRect.Left,
+             h->parent->clientRect.Top + h->windowRect.Top);
+    h->widget->setGeometry(o.x(), o.y(), h->windowRect.Width(), h->windowRect.Height());
+  } else {
+    h->widget->setGeometry(h->windowRect.Left, h->windowRect.Top, std::max(1, h->windowRect.Width()),
+                           std::max(1, h->windowRect.Height()));
+  }
+}
+
+void ResizeImage(HWND h) {
+  if (h->messageOnly) return;
+  int w = std::max(0, h->windowRect.Width()), ht = std::max(0, h->windowRect.Height());
+  if (h->image.width() == w && h->image.height() == ht) return;
+  ReleasePainters(&h->image);
+  QImage img(std::max(w, 1), std::max(ht, 1), QImage::Format_RGB32);
+  img.fill(Qt::white);
+  if (!h->image.isNull()) {
+    QPainter p(&img);
+    p.drawImage(0, 0, h->image);
+  }
+  h->image = img;
+}
+
+void ChildrenMoved(HWND h) {
+  for (HWND c : h->children) PlaceWidget(c);
+}
+
+HWND CreateImpl(DWORD exStyle, const AnsiString& className, const AnsiString& windowName,
+                DWORD style, int x, int y, int w, int hgt, HWND parent, HMENU menu, void* param,
+                WindowProc proc) {
+  EnsureQt();
+  auto it = Classes().find(className);
+  if (it == Classes().end()) return nullptr;
+  const WNDCLASS& wc = it->second.wc;
+  if ((style & WS_CHILD) && parent != HWND_MESSAGE && !Valid(parent)) return nullptr;
+  auto* h = new HWND__;
+  h->className = className;
+  h->classStyle = wc.style;
+  h->classCursor = wc.hCursor;
+  h->classBackground = wc.hbrBackground;
+  h->style = style & ~WS_VISIBLE;
+  h->exStyle = exStyle;
+  h->acceptFiles = (exStyle & WS_EX_ACCEPTFILES) != 0;
+  h->proc = proc ? std::move(proc) : wc.lpfnWndProc;
+  if (!h->proc) h->proc = DefWindowProc;
+  h->id = reinterpret_cast<std::intptr_t>(menu);
+  if (x == CW_USEDEFAULT) x = y = 100;
+  if (w == CW_USEDEFAULT) w = 640, hgt = 480;
+  h->windowRect = Bounds(x, y, std::max(0, w), std::max(0, hgt));
+  if (parent == HWND_MESSAGE) {
+    h->messageOnly = true;
+  } else if (style & WS_CHILD) {
+    h->parent = parent;
+    parent->children.insert(parent->children.begin(), h);
+  } else {
+    h->owner = parent ? TopLevelOf(parent) : nullptr;
+    TopLevels().insert(TopLevels().begin(), h);
+  }
+  Live().insert(h);
+
+  CREATESTRUCT cs;
+  cs.lpCreateParams = param;
+  cs.hMenu = menu;
+  cs.hwndParent = parent;
+  cs.x = x;
+  cs.y = y;
+  cs.cx = w;
+  cs.cy = hgt;
+  cs.style = style;
+  cs.lpszName = windowName;
+  cs.lpszClass = className;
+  cs.dwExStyle = exStyle;
+  if (!SendMessage(h, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+    DestroyWindow(h);
+    return nullptr;
+  }
+  if (!h->messageOnly) {
+    if (h->parent) {
+      h->widget = new LayerWidget(h, h->parent->widget, Qt::Widget);
+    } else {
+      QWidget* ownerWidget = h->owner ? h->owner->widget : nullptr;
+      Qt::WindowFlags f = TopLevelFlags(style, exStyle);
+      h->widget = new LayerWidget(h, (f & Qt::ToolTip) == Qt::ToolTip ? nullptr : ownerWidget, f);
+      if ((f & Qt::ToolTip) == Qt::ToolTip) h->widget->setAttribute(Qt::WA_ShowWithoutActivating);
+      h->widget->setWindowTitle(ToQ(h->text));
+    }
+    h->widget->hide();
+  }
+  RecalcNonClient(h, false);
+  ResizeImage(h);
+  PlaceWidget(h);
+  if (SendMessage(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    DestroyWindow(h);
+    return nullptr;
+  }
+  if (!Valid(h)) return nullptr;
+  h->created = true;
+  SendMessage(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(h->clientRect.Width(), h->clientRect.Height()));
+  if (!Valid(h)) return nullptr;
+  SendMessage(h, WM_MOVE, 0, MAKELPARAM(h->windowRect.Left + h->clientRect.Left, h->windowRect.Top + h->clientRect.Top));
+  if (Valid(h) && (style & WS_VISIBLE)) ShowWindow(h, SW_SHOW);
+  return Valid(h) ? h : nullptr;
+}
+
+void DestroyRec(HWND h) {
+  h->destroying = true;
+  // Owned windows go first.
+  std::vector<HWND> owned;
+  for (HWND t : TopLevels())
+    if (t->owner == h) owned.push_back(t);
+  for (HWND t : owned)
+    if (Valid(t) && !t->destroying) DestroyRec(t);
+  if (GetCapture() == h || IsChild(h, GetCapture())) ReleaseCapture();
+  if (h->widget) h->widget->hide();
+  SendMessage(h, WM_DESTROY);
+  std::vector<HWND> kids = h->children;
+  for (HWND c : kids)
+    if (Valid(c) && !c->destroying) DestroyRec(c);
+  SendMessage(h, WM_NCDESTROY);
+  FocusWindowDestroyed(h);
+  CaretWindowDestroyed(h);
+  TimersWindowDestroyed(h);
+  QueueWindowDestroyed(h);
+  WindowDCsDestroyed(h);
+  if (h->parent && Valid(h->parent)) {
+    auto& v = h->parent->children;
+    v.erase(std::remove(v.begin(), v.end(), h), v.end());
+  }
+  auto& t = TopLevels();
+  t.erase(std::remove(t.begin(), t.end(), h), t.end());
+  for (HWND x : t)
+    if (x->owner == h) x->owner = nullptr;
+  if (h->widget) {
+    h->widget->hwnd = nullptr;
+    h->widget->setParent(nullptr);
+    h->widget->deleteLater();
+    h->widget = nullptr;
+  }
+  ReleasePainters(&h->image);
+  Live().erase(h);
+  delete h;
+}
+
+}  // namespace
+
+HWND CreateWindowEx(DWORD exStyle, const AnsiString& className, const AnsiString& windowName,
+                    DWORD style, int x, int y, int width, int height, HWND parent, HMENU menu,
+                    void* param) {
+  return CreateImpl(exStyle, className, windowName, style, x, y, width, height, parent, menu, param,
+                    {});
+}
+
+HWND CreateWindowWithProc(DWORD exStyle, const AnsiString& className,
+                          const AnsiString& windowName, DWORD style, int x, int y, int width,
+                          int height, HWND parent, HMENU menu, void* param, WindowProc proc) {
+  return CreateImpl(exStyle, className, windowName, style, x, y, width, height, parent, menu, param,
+                    std::move(proc));
+}
+
+bool DestroyWindow(HWND hwnd) {
+  if (!Valid(hwnd) || hwnd->destroying) return false;
+  DestroyRec(hwnd);
+  return true;
+}
+
+bool IsWindow(HWND hwnd) { return Valid(hwnd); }
+
+WindowProc SetWindowProc(HWND hwnd, WindowProc proc) {
+  if (!Valid(hwnd)) return {};
+  WindowProc old = std::move(hwnd->proc);
+  hwnd->proc = proc ? std::move(proc) : WindowProc(DefWindowProc);
+  return old;
+}
+
+const WindowProc& GetWindowProc(HWND hwnd) {
+  static const WindowProc none;
+  return Valid(hwnd) ? hwnd->proc : none;
+}
+
+LRESULT CallWindowProc(const WindowProc& proc, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  return proc ? proc(hwnd, msg, w, l) : DefWindowProc(hwnd, msg, w, l);
+}
+
+LONG GetWindowLong(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtr(hwnd, index)); }
+
+LONG SetWindowLong(HWND hwnd, int index, LONG value) {
+  return static_cast<LONG>(SetWindowLongPtr(hwnd, index, value));
+}
+
+std::intptr_t GetWindowLongPtr(HWND hwnd, int index) {
+  if (!Valid(hwnd)) return 0;
+  switch (index) {
+    case GWL_STYLE: return static_cast<std::intptr_t>(hwnd->style | (hwnd->widget && !hwnd->widget->isHidden() ? DWORD(WS_VISIBLE) : DWORD(0)));
+    case GWL_EXSTYLE: return hwnd->exStyle;
+    case GWLP_USERDATA: return hwnd->userData;
+    case GWLP_ID: return hwnd->id;
+  }
+  return 0;
+}
+
+std::intptr_t SetWindowLongPtr(HWND hwnd, int index, std::intptr_t value) {
+  if (!Valid(hwnd)) return 0;
+  std::intptr_t old = GetWindowLongPtr(hwnd, index);
+  switch (index) {
+    case GWL_STYLE: {
+      DWORD v = static_cast<DWORD>(value);
+      hwnd->style = v & ~WS_VISIBLE;
+      bool vis = (v & WS_VISIBLE) != 0;
+      if (hwnd->widget && vis != !hwnd->widget->isHidden()) ShowWindow(hwnd, vis ? SW_SHOWNA : SW_HIDE);
+      break;
+    }
+    case GWL_EXSTYLE: hwnd->exStyle = static_cast<DWORD>(value); break;
+    case GWLP_USERDATA: hwnd->userData = value; break;
+    case GWLP_ID: hwnd->id = value; break;
+  }
+  return old;
+}
+
+AnsiString GetClassName(HWND hwnd) { return Valid(hwnd) ? hwnd->className : AnsiString(); }
+
+AnsiString GetWindowText(HWND hwnd) {
+  if (!Valid(hwnd)) return {};
+  LRESULT n = SendMessage(hwnd, WM_GETTEXTLENGTH);
+  AnsiString s(static_cast<size_t>(n) + 1, '\0');
+  LRESULT got = SendMessage(hwnd, WM_GETTEXT, s.size(), reinterpret_cast<LPARAM>(s.data()));
+  s.resize(static_cast<size_t>(std::clamp<LRESULT>(got, 0, n)));
+  return s;
+}
+
+bool SetWindowText(HWND hwnd, const AnsiString& text) {
+  if (!Valid(hwnd)) return false;
+  return SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())) != 0;
+}
+
+HWND GetParent(HWND hwnd) {
+  if (!Valid(hwnd)) return nullptr;
+  return hwnd->parent ? hwnd->parent : hwnd->owner;
+}
+
+HWND SetParent(HWND hwnd, HWND newParent) {
+  if (!Valid(hwnd) || !(hwnd->style & WS_CHILD) || !Valid(newParent)) return nullptr;
+  HWND old = hwnd->parent;
+  if (old == newParent) return old;
+  auto& v = old->children;
+  v.erase(std::remove(v.begin(), v.end(), hwnd), v.end());
+  hwnd->parent = newParent;
+  newParent->children.insert(newParent->children.begin(), hwnd);
+  if (hwnd->widget) {
+    bool vis = !hwnd->widget->isHidden();
+    hwnd->widget->setParent(newParent->widget);
+    PlaceWidget(hwnd);
+    if (vis) hwnd->widget->show();
+  }
+  return old;
+}
+
+HWND GetWindow(HWND hwnd, UINT cmd) {
+  if (!Valid(hwnd)) return nullptr;
+  if (cmd == GW_CHILD) return hwnd->children.empty() ? nullptr : hwnd->children.front();
+  if (cmd == GW_OWNER) return hwnd->owner;
+  const auto& sib = hwnd->parent ? hwnd->parent->children : TopLevels();
+  auto it = std::find(sib.begin(), sib.end(), hwnd);
+  if (it == sib.end()) return nullptr;
+  switch (cmd) {
+    case GW_HWNDFIRST: return sib.front();
+    case GW_HWNDLAST: return sib.back();
+    case GW_HWNDNEXT: return (it + 1 == sib.end()) ? nullptr : *(it + 1);
+    case GW_HWNDPREV: return it == sib.begin() ? nullptr : *(it - 1);
+  }
+  return nullptr;
+}
+
+HWND GetAncestor(HWND hwnd, UINT flags) {
+  if (!Valid(hwnd)) return nullptr;
+  if (flags == GA_PARENT) return hwnd->parent;
+  HWND r = TopLevelOf(hwnd);
+  if (flags == GA_ROOTOWNER)
+    while (r && r->owner) r = r->owner;
+  return r;
+}
+
+bool IsChild(HWND parent, HWND hwnd) {
+  if (!Valid(parent) || !Valid(hwnd)) return false;
+  for (HWND p = hwnd->parent; p; p = p->parent)
+    if (p == parent) return true;
+  return false;
+}
+
+namespace {
+HWND ChildAt(HWND h, QPoint screen) {
+  QPoint c = screen - ClientOriginOnScreen(h);
+  if (!PtInRect(h->clientRect.Width() >= 0 ? Rect(0, 0, h->clientRect.Width(), h->clientRect.Height()) : TRect{}, {c.x(), c.y()}))
+    return h;
+  for (HWND k : h->children) {
+    if (!k->widget || k->widget->isHidden()) continue;
+    if (PtInRect(k->windowRect, {c.x(), c.y()})) {
+      if (k->style & WS_DISABLED) return h;
+      return ChildAt(k, screen);
+    }
+  }
+  return h;
+}
+}  // namespace
+
+HWND WindowFromPoint(TPoint p) {
+  QPoint s(p.X, p.Y);
+  // Popups that stay on top come first.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (HWND t : TopLevels()) {
+      if (!t->widget || t->widget->isHidden()) continue;
+      bool top = (t->exStyle & (WS_EX_TOPMOST | WS_EX_NOACTIVATE)) != 0;
+      if ((pass == 0) != top) continue;
+      QPoint o = WindowOriginOnScreen(t);
+      if (s.x() >= o.x() && s.y() >= o.y() && s.x() < o.x() + t->windowRect.Width() &&
+          s.y() < o.y() + t->windowRect.Height())
+        return ChildAt(t, s);
+    }
+  }
+  return nullptr;
+}
+
+HWND ChildWindowFromPoint(HWND parent, TPoint pt) {
+  if (!Valid(parent)) return nullptr;
+  if (!PtInRect(Rect(0, 0, parent->clientRect.Width(), parent->clientRect.Height()), pt)) return nullptr;
+  for (HWND k : parent->children)
+    if (PtInRect(k->windowRect, pt)) return k;
+  return parent;
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+bool GetWindowRect(HWND hwnd, TRect* r) {
+  if (!Valid(hwnd) || !r) return false;
+  QPoint o = WindowOriginOnScreen(hwnd);
+  *r = Bounds(o.x(), o.y(), hwnd->windowRect.Width(), hwnd->windowRect.Height());
+  return true;
+}
+
+bool GetClientRect(HWND hwnd, TRect* r) {
+  if (!Valid(hwnd) || !r) return false;
+  *r = Rect(0, 0, hwnd->clientRect.Width(), hwnd->clientRect.Height());
+  return true;
+}
+
+bool ClientToScreen(HWND hwnd, TPoint* pt) {
+  if (!Valid(hwnd) || !pt) return false;
+  QPoint o = ClientOriginOnScreen(hwnd);
+  pt->X += o.x();
+  pt->Y += o.y();
+  return true;
+}
+
+bool ScreenToClient(HWND hwnd, TPoint* pt) {
+  if (!Valid(hwnd) || !pt) return false;
+  QPoint o = ClientOriginOnScreen(hwnd);
+  pt->X -= o.x();
+  pt->Y -= o.y();
+  return true;
+}
+
+int MapWindowPoints(HWND from, HWND to, TPoint* pts, int count) {
+  QPoint a = Valid(from) ? ClientOriginOnScreen(from) : QPoint();
+  QPoint b = Valid(to) ? ClientOriginOnScreen(to) : QPoint();
+  QPoint d = a - b;
+  for (int i = 0; i < count; ++i) {
+    pts[i].X += d.x();
+    pts[i].Y += d.y();
+  }
+  return MAKELPARAM(d.x(), d.y());
+}
+
+namespace layer {
+
+void RecalcNonClient(HWND h, bool sendSize) {
+  TRect oldClient = h->clientRect;
+  NCCALCSIZE_PARAMS p;
+  p.rgrc[0] = h->windowRect;
+  SendMessage(h, WM_NCCALCSIZE, 1, reinterpret_cast<LPARAM>(&p));
+  if (!Valid(h)) return;
+  TRect c = p.rgrc[0];
+  OffsetRect(c, -h->windowRect.Left, -h->windowRect.Top);
+  c.Right = std::max(c.Right, c.Left);
+  c.Bottom = std::max(c.Bottom, c.Top);
+  h->clientRect = c;
+  ResizeImage(h);
+  if (oldClient.TopLeft() != c.TopLeft()) ChildrenMoved(h);
+  if (sendSize && h->created && (oldClient.Width() != c.Width() || oldClient.Height() != c.Height()))
+    SendMessage(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.Width(), c.Height()));
+}
+
+}  // namespace layer
+
+bool SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) {
+  if (!Valid(h)) return false;
+  WINDOWPOS wp;
+  wp.hwnd = h;
+  wp.hwndInsertAfter = after;
+  wp.x = (flags & SWP_NOMOVE) ? h->windowRect.Left : x;
+  wp.y = (flags & SWP_NOMOVE) ? h->windowRect.Top : y;
+  wp.cx = (flags & SWP_NOSIZE) ? h->windowRect.Width() : std::max(0, cx);
+  wp.cy = (flags & SWP_NOSIZE) ? h->windowRect.Height() : std::max(0, cy);
+  wp.flags = flags;
+  SendMessage(h, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
+  if (!Valid(h)) return false;
+  TRect oldWin = h->windowRect;
+  TRect oldClient = h->clientRect;
+  TRect nr = Bounds(wp.x, wp.y, std::max(0, wp.cx), std::max(0, wp.cy));
+  bool moved = nr.TopLeft() != oldWin.TopLeft();
+  bool sized = nr.Width() != oldWin.Width() || nr.Height() != oldWin.Height();
+  h->windowRect = nr;
+  if (sized || (flags & SWP_FRAMECHANGED)) RecalcNonClient(h, false);
+  if (!Valid(h)) return false;
+  if (moved || sized) PlaceWidget(h);
+  if (!(flags & SWP_NOZORDER) && h->widget) {
+    auto& sib = h->parent ? h->parent->children : TopLevels();
+    sib.erase(std::remove(sib.begin(), sib.end(), h), sib.end());
+    if (after == HWND_BOTTOM) {
+      sib.push_back(h);
+      if (h->parent || QGuiApplication::platformName() != QLatin1String("offscreen")) h->widget->lower();
+    } else if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST || !Valid(after)) {
+      sib.insert(sib.begin(), h);
+      if (h->parent || QGuiApplication::platformName() != QLatin1String("offscreen")) h->widget->raise();
+    } else {
+      auto it = std::find(sib.begin(), sib.end(), after);
+      sib.insert(it == sib.end() ? sib.end() : it + 1, h);
+      if (after->widget) h->widget->stackUnder(after->widget);
+    }
+  }
+  if (flags & SWP_SHOWWINDOW) ShowWindow(h, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+  if (flags & SWP_HIDEWINDOW) ShowWindow(h, SW_HIDE);
+  if (!Valid(h)) return false;
+  TRect nc = h->clientRect;
+  bool clientSized = nc.Width() != oldClient.Width() || nc.Height() != oldClient.Height();
+  if (sized || (flags & SWP_FRAMECHANGED)) {
+    h->ncPending = true;
+    UpdateNonClient(h);
+  }
+  if (clientSized && !(flags & SWP_NOREDRAW)) {
+    if (h->classStyle & (CS_HREDRAW | CS_VREDRAW) || (flags & SWP_FRAMECHANGED)) {
+      InvalidateRect(h, nullptr, true);
+    } else {
+      TRect r;
+      if (nc.Width() > oldClient.Width()) {
+        r = Rect(oldClient.Width(), 0, nc.Width(), nc.Height());
+        InvalidateRect(h, &r, true);
+      }
+      if (nc.Height() > oldClient.Height()) {
+        r = Rect(0, oldClient.Height(), nc.Width(), nc.Height());
+        InvalidateRect(h, &r, true);
+      }
+    }
+  }
+  wp.x = nr.Left;
+  wp.y = nr.Top;
+  wp.cx = nr.Width();
+  wp.cy = nr.Height();
+  wp.flags = (flags & ~(SWP_NOSIZE | SWP_NOMOVE)) | (clientSized ? 0u : UINT(SWP_NOSIZE)) | (moved ? 0u : UINT(SWP_NOMOVE));
+  SendMessage(h, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+  return true;
+}
+
+bool MoveWindow(HWND h, int x, int y, int w, int ht, bool repaint) {
+  return SetWindowPos(h, nullptr, x, y, w, ht, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0u : UINT(SWP_NOREDRAW)));
+}
+
+bool ShowWindow(HWND h, int cmd) {
+  if (!Valid(h) || !h->widget) return false;
+  bool was = !h->widget->isHidden();
+  bool show = cmd != SW_HIDE;
+  if (show == was) return was;
+  SendMessage(h, WM_SHOWWINDOW, show ? 1 : 0, 0);
+  if (!Valid(h)) return was;
+  if (show) {
+    h->style |= WS_VISIBLE;
+    bool activate = !h->parent && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE &&
+                    !(h->exStyle & (WS_EX_NOACTIVATE | WS_EX_TOPMOST));
+    if (!h->parent) {
+      if (!activate) h->widget->setAttribute(Qt::WA_ShowWithoutActivating);
+      if (cmd == SW_SHOWMAXIMIZED) h->widget->showMaximized();
+      else h->widget->show();
+    } else {
+      h->widget->show();
+    }
+    h->ncPending = true;
+    InvalidateRect(h, nullptr, true);
+    for (HWND k : h->children) InvalidateRect(k, nullptr, true);
+    if (activate) SetActiveWindow(h);
+  } else {
+    h->style &= ~WS_VISIBLE;
+    h->widget->hide();
+    if (GetFocus() == h || IsChild(h, GetFocus())) {
+      if (h->parent) SetFocus(h->parent);
+    }
+    if (!h->parent && GetActiveWindow() == h) {
+      HWND next = nullptr;
+      if (h->owner && h->owner->widget && !h->owner->widget->isHidden()) next = h->owner;
+      SetActiveWindow(next);
+    }
+  }
+  return was;
+}
+
+bool IsWindowVisible(HWND h) {
+  if (!Valid(h) || !h->widget) return false;
+  for (HWND p = h; p; p = p->parent)
+    if (!p->widget || p->widget->isHidden()) return false;
+  return true;
+}
+
+bool IsWindowEnabled(HWND h) { return Valid(h) && !(h->style & WS_DISABLED); }
+
+bool EnableWindow(HWND h, bool enable) {
+  if (!Valid(h)) return false;
+  bool wasDisabled = (h->style & WS_DISABLED) != 0;
+  if (wasDisabled == !enable) return wasDisabled;
+  if (enable) h->style &= ~WS_DISABLED;
+  else {
+    h->style |= WS_DISABLED;
+    if (GetFocus() == h) SetFocus(nullptr);
+    if (GetCapture() == h) ReleaseCapture();
+  }
+  SendMessage(h, WM_ENABLE, enable ? 1 : 0, 0);
+  return wasDisabled;
+}
+
+bool BringWindowToTop(HWND h) { return SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
+
+// ---------------------------------------------------------------------------
+// Invalidation and painting
+
+namespace {
+QRect Q(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+TRect T(const QRect& r) { return Rect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()); }
+QRect ClientQ(HWND h) { return QRect(0, 0, h->clientRect.Width(), h->clientRect.Height()); }
+void MarkWork();
+}  // namespace
+
+namespace layer {
+void MarkNewWork();
+}
+
+namespace {
+void MarkWork() { layer::MarkNewWork(); }
+}  // namespace
+
+bool InvalidateRect(HWND h, const TRect* rect, bool erase) {
+  if (!Valid(h) || h->messageOnly) return false;
+  QRect r = rect ? Q(*rect).intersected(ClientQ(h)) : ClientQ(h);
+  if (!r.isEmpty()) h->update += r;
+  if (erase) h->erasePending = true;
+  MarkWork();
+  return true;
+}
+
+bool InvalidateRgn(HWND h, HRGN rgn, bool erase) {
+  if (!Valid(h) || h->messageOnly) return false;
+  if (!rgn) return InvalidateRect(h, nullptr, erase);
+  h->update += rgn->rgn.intersected(ClientQ(h));
+  if (erase) h->erasePending = true;
+  MarkWork();
+  return true;
+}
+
+bool ValidateRect(HWND h, const TRect* rect) {
+  if (!Valid(h)) return false;
+  if (rect) h->update -= Q(*rect);
+  else h->update = QRegion();
+  if (h->update.isEmpty()) h->erasePending = false;
+  return true;
+}
+
+bool GetUpdateRect(HWND h, TRect* rect, bool erase) {
+  if (!Valid(h)) return false;
+  QRect b = h->update.boundingRect();
+  if (rect) *rect = h->update.isEmpty() ? TRect{} : T(b);
+  if (erase && h->erasePending && !h->update.isEmpty()) {
+    HDC dc = GetDC(h);
+    SelectClipRgn(dc, nullptr);
+    HRGN r = CreateRectRgn(0, 0, 0, 0);
+    r->rgn = h->update;
+    SelectClipRgn(dc, r);
+    DeleteObject(r);
+    h->erasePending = !SendMessage(h, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc));
+    ReleaseDC(h, dc);
+  }
+  return !h->update.isEmpty();
+}
+
+int GetUpdateRgn(HWND h, HRGN rgn, bool) {
+  if (!Valid(h) || !rgn) return ERROR_REGION;
+  rgn->rgn = h->update;
+  if (h->update.isEmpty()) return NULLREGION;
+  return h->update.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+bool UpdateWindow(HWND h) {
+  if (!Valid(h)) return false;
+  if (h->ncPending) UpdateNonClient(h);
+  if (!h->update.isEmpty() && IsWindowVisible(h)) SendMessage(h, WM_PAINT);
+  return true;
+}
+
+bool RedrawWindow(HWND h, const TRect* rect, HRGN rgn, UINT flags) {
+  if (!Valid(h)) return false;
+  if (flags & RDW_INVALIDATE) {
+    if (rgn) InvalidateRgn(h, rgn, flags & RDW_ERASE);
+    else InvalidateRect(h, rect, flags & RDW_ERASE);
+    if (flags & RDW_FRAME) h->ncPending = true;
+  }
+  if (flags & RDW_VALIDATE) ValidateRect(h, rect);
+  if (flags & RDW_ALLCHILDREN) {
+    for (HWND k : std::vector<HWND>(h->children)) {
+      if (!Valid(k)) continue;
+      UINT f = flags;
+      RedrawWindow(k, nullptr, nullptr, f & ~RDW_UPDATENOW);
+    }
+  }
+  if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) {
+    UpdateWindow(h);
+    if (flags & RDW_ALLCHILDREN)
+      for (HWND k : std::vector<HWND>(h->children))
+        if (Valid(k)) RedrawWindow(k, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  }
+  return true;
+}
+
+HDC BeginPaint(HWND h, PAINTSTRUCT* ps) {
+  if (!Valid(h) || !ps) return nullptr;
+  if (h->ncPending) UpdateNonClient(h);
+  QRegion upd = h->update.intersected(ClientQ(h));
+  h->update = QRegion();
+  bool erase = h->erasePending;
+  h->erasePending = false;
+  HDC dc = NewWindowDC(h, HDC__::Paint, upd);
+  ps->hdc = dc;
+  ps->rcPaint = upd.isEmpty() ? TRect{} : T(upd.boundingRect());
+  ps->fErase = false;
+  if (erase) ps->fErase = SendMessage(h, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc)) == 0;
+  return dc;
+}
+
+bool EndPaint(HWND h, const PAINTSTRUCT* ps) {
+  if (!ps || !ps->hdc) return false;
+  FreeDC(ps->hdc);
+  (void)h;
+  return true;
+}
+
+int ScrollWindowEx(HWND h, int dx, int dy, const TRect* scroll, const TRect* clip, HRGN update,
+                   TRect* updateRect, UINT flags) {
+  if (!Valid(h) || h->messageOnly) return ERROR_REGION;
+  QRect client = ClientQ(h);
+  QRect sr = scroll ? Q(*scroll).intersected(client) : client;
+  QRect cr = clip ? Q(*clip).intersected(client) : client;
+  QRect area = sr.intersected(cr);
+  QRegion dst = QRegion(sr.translated(dx, dy)).intersected(area);
+  ReleasePainters(&h->image);
+  if (!dst.isEmpty()) {
+    QPoint o(h->clientRect.Left, h->clientRect.Top);
+    QImage copy = h->image.copy(sr.translated(o));
+    QPainter p(&h->image);
+    p.setClipRegion(dst.translated(o));
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(sr.topLeft() + o + QPoint(dx, dy), copy);
+    p.end();
+    ImageChanged(h, area.translated(o));
+  }
+  QRegion uncovered = QRegion(area).subtracted(dst);
+  // The pending update region inside the scrolled area moves with the pixels.
+  QRegion inside = h->update.intersected(sr);
+  h->update = h->update.subtracted(sr) + inside.translated(dx, dy).intersected(area) +
+              inside.subtracted(area);
+  if (flags & SW_INVALIDATE) {
+    h->update += uncovered;
+    if (flags & SW_ERASE) h->erasePending = true;
+    MarkWork();
+  }
+  if (update) update->rgn = uncovered;
+  if (updateRect) *updateRect = uncovered.isEmpty() ? TRect{} : T(uncovered.boundingRect());
+  if (uncovered.isEmpty()) return NULLREGION;
+  return uncovered.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+bool ScrollWindow(HWND h, int dx, int dy, const TRect* scroll, const TRect* clip) {
+  return ScrollWindowEx(h, dx, dy, scroll, clip, nullptr, nullptr, SW_INVALIDATE | SW_ERASE) != ERROR_REGION;
+}

@@ -1,0 +1,199 @@
+#pragma once
+// Private to platform/gui: the window records, the device contexts and the
+// Qt objects behind them. Never included above this layer.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
+#include <QRegion>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/gui/Gdi.h"
+#include "platform/gui/Windows.h"
+
+namespace layer {
+
+struct ScrollBarState {
+  int min = 0;
+  int max = 100;
+  int page = 0;
+  int pos = 0;
+  int track = 0;
+  UINT arrows = ESB_ENABLE_BOTH;
+  bool tracking = false;
+};
+
+class LayerWidget;
+
+struct ClassRecord {
+  WNDCLASS wc;
+};
+
+}  // namespace layer
+
+// A window record.
+struct HWND__ {
+  AnsiString className;
+  UINT classStyle = 0;
+  HCURSOR classCursor = nullptr;
+  HBRUSH classBackground = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  HWND parent = nullptr;  // child windows
+  HWND owner = nullptr;   // top-level windows
+  bool messageOnly = false;
+  std::vector<HWND> children;  // front is the top of the z-order
+  TRect windowRect;            // parent's client coordinates, or screen for top-level
+  TRect clientRect;            // window coordinates
+  WindowProc proc;
+  std::intptr_t userData = 0;
+  std::intptr_t id = 0;
+  AnsiString text;
+  layer::LayerWidget* widget = nullptr;
+  QImage image;  // the whole window
+  QRegion update;  // client coordinates
+  bool erasePending = false;
+  bool ncPending = false;
+  layer::ScrollBarState sb[2];
+  bool destroying = false;
+  bool created = false;
+  bool acceptFiles = false;
+};
+
+namespace layer {
+
+// Qt is started on first use.
+void EnsureQt();
+bool IsUiThread();
+DWORD TickCount();
+
+bool Valid(HWND hwnd);
+// Top-level windows, front is the top of the z-order.
+std::vector<HWND>& TopLevels_();
+void SetCaretBlinking(bool on);
+bool CaretInfo(HWND& owner, TRect& rect, bool& visible);
+void MarkNewWork();
+// Test support: called when the input queue has run dry; it may deliver the
+// next scripted input event and answers whether it did.
+void SetInputFeeder(std::function<bool()> feeder);
+HWND TopLevelOf(HWND hwnd);
+QPoint ClientOriginOnScreen(HWND hwnd);
+QPoint WindowOriginOnScreen(HWND hwnd);
+// The retained image was drawn on: show it on the next frame.
+void ImageChanged(HWND hwnd, const QRect& imageRect);
+void ImageChangedAll(HWND hwnd);
+// Recomputes the client rectangle (WM_NCCALCSIZE) and resizes the image.
+void RecalcNonClient(HWND hwnd, bool sendSize);
+void PaintNonClient(HWND hwnd);
+void UpdateNonClient(HWND hwnd);
+// Geometry of the non-client scroll bars in window coordinates.
+bool ScrollBarRect(HWND hwnd, int bar, TRect& rect);
+// Tracks a press on a non-client scroll bar until the button is released.
+void TrackScrollBar(HWND hwnd, int bar, TPoint screenPt);
+
+// Caret: drawn over the window when the widget is painted.
+bool CaretShownIn(HWND hwnd, QRect& clientRect);
+void CaretWindowDestroyed(HWND hwnd);
+void TimersWindowDestroyed(HWND hwnd);
+void FocusWindowDestroyed(HWND hwnd);
+void QueueWindowDestroyed(HWND hwnd);
+
+QColor ToQColor(COLORREF c);
+COLORREF FromQRgb(QRgb c);
+
+// The widget of one window: paints the retained image, nothing else. Input
+// is turned into messages by the application-wide event filter.
+class LayerWidget : public QWidget {
+public:
+  LayerWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags);
+  HWND hwnd;
+
+protected:
+  void paintEvent(QPaintEvent* e) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+};
+
+// The pixels of a window as shown on screen (image plus caret).
+QImage ComposedImage(HWND hwnd);
+
+}  // namespace layer
+
+// GDI objects
+struct HFONT__ {
+  LOGFONT lf;
+  QFont qfont;
+  QRawFont raw;
+  bool stock = false;
+  TEXTMETRIC tm;
+  std::array<quint32, 256> glyph{};
+  std::array<int, 256> advance{};
+  std::array<ABC, 256> abc{};
+  bool measured = false;
+};
+struct HBRUSH__ {
+  int style = 0;  // 0 solid, 1 null, 2 hatched, 3 pattern
+  COLORREF color = 0;
+  int hatch = 0;
+  QImage pattern;
+  bool stock = false;
+};
+struct HPEN__ {
+  int style = PS_SOLID;
+  int width = 1;
+  COLORREF color = 0;
+  bool stock = false;
+};
+struct HBITMAP__ {
+  QImage image;
+  int selected = 0;
+};
+struct HRGN__ {
+  QRegion rgn;
+};
+
+struct HDC__ {
+  struct State {
+    HFONT font = nullptr;
+    HBRUSH brush = nullptr;
+    HPEN pen = nullptr;
+    HBITMAP bitmap = nullptr;
+    COLORREF textColor = 0;
+    COLORREF bkColor = 0xFFFFFF;
+    int bkMode = OPAQUE;
+    int rop2 = R2_COPYPEN;
+    UINT textAlign = 0;
+    int charExtra = 0;
+    TPoint pos;
+    TPoint viewport;
+    TPoint brushOrg;
+    std::optional<QRegion> clip;  // device coordinates of the context
+  };
+  enum Kind { WindowClient, WindowWhole, Memory, Paint };
+  Kind kind = WindowClient;
+  HWND hwnd = nullptr;
+  QPoint origin;  // context (0, 0) in the target image
+  QRegion vis;    // target image coordinates
+  State s;
+  std::vector<State> saved;
+  QPainter painter;
+  bool clipDirty = true;
+  QImage* Target();
+};
+
+namespace layer {
+// Ends any painter open on the image (before the image is resized or read).
+void ReleasePainters(QImage* image);
+HDC NewWindowDC(HWND hwnd, HDC__::Kind kind, const QRegion& clipClient);
+void FreeDC(HDC dc);
+// Deletes the device contexts still open on a window being destroyed.
+void WindowDCsDestroyed(HWND hwnd);
+// Measures a font's metrics and per-byte tables once.
+void MeasureFont(HFONT f);
+HFONT DefaultFont();
+}  // namespace layer

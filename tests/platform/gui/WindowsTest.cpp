@@ -1,0 +1,540 @@
+// The window machinery: real input through the queue, focus, capture,
+// double clicks, posting and sending, timers, scroll bars and painting.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "platform/core/Cp1251.h"
+#include "platform/gui/Gdi.h"
+#include "platform/gui/TestSupport.h"
+#include "platform/gui/Windows.h"
+
+namespace {
+
+struct Rec {
+  HWND hwnd;
+  UINT msg;
+  WPARAM w;
+  LPARAM l;
+};
+
+class WindowsTest : public ::testing::Test {
+protected:
+  std::vector<Rec> log;
+  std::vector<UINT> watch = {WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSCHAR, WM_LBUTTONDOWN,
+                             WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_MOUSEMOVE, WM_MOUSEWHEEL,
+                             WM_SETFOCUS, WM_KILLFOCUS, WM_CAPTURECHANGED, WM_TIMER, WM_VSCROLL,
+                             WM_HSCROLL, WM_USER, WM_USER + 1, WM_USER + 2, WM_USER + 3, WM_PAINT,
+                             WM_SIZE, WM_IME_COMPOSITION};
+  std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> hook;
+
+  WindowProc Proc() {
+    return [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (std::find(watch.begin(), watch.end(), m) != watch.end()) log.push_back({h, m, w, l});
+      if (hook) {
+        LRESULT r = hook(h, m, w, l);
+        if (r != -12345) return r;
+      }
+      return DefWindowProc(h, m, w, l);
+    };
+  }
+
+  static void SetUpTestSuite() {
+    WNDCLASS wc;
+    wc.lpszClassName = "TestWindow";
+    wc.style = CS_DBLCLKS;
+    wc.hbrBackground = GetStockBrush(WHITE_BRUSH);
+    RegisterClass(wc);
+    WNDCLASS plain;
+    plain.lpszClassName = "TestPlain";
+    RegisterClass(plain);
+    guitest::SetCaretBlinking(false);
+  }
+
+  HWND top = nullptr;
+  void SetUp() override {
+    top = CreateWindowWithProc(0, "TestWindow", "Top", WS_POPUP | WS_VISIBLE, 100, 100, 300, 200, nullptr,
+                               nullptr, nullptr, Proc());
+    ASSERT_TRUE(top);
+    guitest::RunUntilIdle();
+    SetFocus(top);
+    guitest::RunUntilIdle();
+    log.clear();
+  }
+  void TearDown() override {
+    hook = nullptr;
+    DestroyWindow(top);
+    guitest::RunUntilIdle();
+  }
+  HWND Child(const char* cls, int x, int y, int w, int h, DWORD style = 0, DWORD ex = 0) {
+    return CreateWindowWithProc(ex, cls, "", WS_CHILD | WS_VISIBLE | style, x, y, w, h, top, nullptr, nullptr,
+                                Proc());
+  }
+  std::vector<Rec> Only(std::initializer_list<UINT> msgs) {
+    std::vector<Rec> out;
+    for (auto& r : log)
+      if (std::find(msgs.begin(), msgs.end(), r.msg) != msgs.end()) out.push_back(r);
+    return out;
+  }
+};
+
+TEST_F(WindowsTest, KeyPressArrivesAsKeyDownAndCharWithVirtualKeyAnd1251Byte) {
+  struct Case {
+    char ch;
+    Word vk;
+    unsigned char byte;
+  } cases[] = {
+      {'a', 'A', 'a'},
+      {'Z', 'Z', 'Z'},
+      {'7', '7', '7'},
+      {"ж"_a[0], VK_OEM_1, 0xE6},   // the key of ";" on the Russian layout
+      {"Я"_a[0], 'Z', 0xDF},
+      {"ё"_a[0], VK_OEM_3, 0xB8},
+  };
+  for (auto& c : cases) {
+    log.clear();
+    guitest::Char(top, c.ch);
+    guitest::RunUntilIdle();
+    auto keys = Only({WM_KEYDOWN, WM_CHAR, WM_KEYUP});
+    ASSERT_EQ(keys.size(), 3u) << int(static_cast<unsigned char>(c.ch));
+    EXPECT_EQ(keys[0].msg, UINT(WM_KEYDOWN));
+    EXPECT_EQ(keys[0].w, c.vk);
+    EXPECT_EQ(keys[1].msg, UINT(WM_CHAR));
+    EXPECT_EQ(keys[1].w, c.byte);
+    EXPECT_EQ(keys[2].msg, UINT(WM_KEYUP));
+    EXPECT_EQ(keys[2].l & (1L << 31), 1L << 31);
+  }
+}
+
+TEST_F(WindowsTest, CtrlLetterInCyrillicLayoutIsTheLatinVirtualKeyWithControlCharacter) {
+  // A Cyrillic layout gives the letter "я" for the key of Z; Ctrl+that key
+  // must still be Ctrl+Z.
+  guitest::KeyDown(top, 'Z', guitest::Ctrl);
+  guitest::RunUntilIdle();
+  auto keys = Only({WM_KEYDOWN, WM_CHAR});
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].w, WPARAM('Z'));
+  EXPECT_EQ(keys[1].w, WPARAM(0x1A));
+  EXPECT_TRUE(GetKeyState(VK_CONTROL) & 0x8000);
+  guitest::KeyUp(top, 'Z');
+  guitest::RunUntilIdle();
+  EXPECT_FALSE(GetKeyState(VK_CONTROL) & 0x8000);
+}
+
+TEST_F(WindowsTest, NavigationKeysHaveNoCharacterAndAltMakesSystemKeys) {
+  guitest::Key(top, VK_LEFT);
+  guitest::Key(top, VK_BACK, guitest::Alt);
+  guitest::RunUntilIdle();
+  auto keys = Only({WM_KEYDOWN, WM_CHAR, WM_SYSKEYDOWN, WM_SYSCHAR});
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys[0].msg, UINT(WM_KEYDOWN));
+  EXPECT_EQ(keys[0].w, WPARAM(VK_LEFT));
+  EXPECT_EQ(keys[1].msg, UINT(WM_SYSKEYDOWN));
+  EXPECT_EQ(keys[2].msg, UINT(WM_SYSCHAR));
+  EXPECT_EQ(keys[2].w, WPARAM(8));
+  EXPECT_TRUE(keys[2].l & (1L << 29));
+}
+
+TEST_F(WindowsTest, KeysGoToTheFocusWindow) {
+  HWND a = Child("TestWindow", 0, 0, 50, 50);
+  SetFocus(a);
+  guitest::RunUntilIdle();
+  log.clear();
+  guitest::Char(top, 'q');  // the event reaches the top-level widget
+  guitest::RunUntilIdle();
+  auto keys = Only({WM_CHAR});
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].hwnd, a);
+}
+
+TEST_F(WindowsTest, FocusChangeSendsKillAndSetFocusWithTheOtherWindow) {
+  HWND a = Child("TestWindow", 0, 0, 50, 50);
+  HWND b = Child("TestWindow", 60, 0, 50, 50);
+  SetFocus(a);
+  log.clear();
+  EXPECT_EQ(SetFocus(b), a);
+  auto f = Only({WM_SETFOCUS, WM_KILLFOCUS});
+  ASSERT_EQ(f.size(), 2u);
+  EXPECT_EQ(f[0].hwnd, a);
+  EXPECT_EQ(f[0].msg, UINT(WM_KILLFOCUS));
+  EXPECT_EQ(f[0].w, reinterpret_cast<WPARAM>(b));
+  EXPECT_EQ(f[1].hwnd, b);
+  EXPECT_EQ(f[1].msg, UINT(WM_SETFOCUS));
+  EXPECT_EQ(f[1].w, reinterpret_cast<WPARAM>(a));
+  EXPECT_EQ(GetFocus(), b);
+}
+
+TEST_F(WindowsTest, ModalLoopTakesOnlyItsRangeAndLeavesTheRestInOrder) {
+  PostMessage(top, WM_USER, 1, 0);
+  PostMessage(top, WM_USER + 2, 2, 0);
+  PostMessage(top, WM_USER + 1, 3, 0);
+  PostMessage(top, WM_USER + 2, 4, 0);
+  MSG m;
+  // Peeking without removal leaves the message in place.
+  ASSERT_TRUE(PeekMessage(&m, nullptr, WM_USER + 2, WM_USER + 2, PM_NOREMOVE));
+  EXPECT_EQ(m.wParam, 2u);
+  std::vector<WPARAM> taken;
+  while (PeekMessage(&m, nullptr, WM_USER + 2, WM_USER + 2, PM_REMOVE)) taken.push_back(m.wParam);
+  EXPECT_EQ(taken, (std::vector<WPARAM>{2, 4}));
+  std::vector<WPARAM> rest;
+  while (PeekMessage(&m, top, WM_USER, WM_USER + 1, PM_REMOVE)) rest.push_back(m.wParam);
+  EXPECT_EQ(rest, (std::vector<WPARAM>{1, 3}));
+}
+
+TEST_F(WindowsTest, QuitEndsGetMessageAfterPostedMessages) {
+  PostMessage(top, WM_USER, 7, 0);
+  PostQuitMessage(3);
+  MSG m;
+  ASSERT_EQ(GetMessage(&m, nullptr, 0, 0), 1);
+  EXPECT_EQ(m.message, UINT(WM_USER));
+  EXPECT_EQ(GetMessage(&m, nullptr, 0, 0), 0);
+  EXPECT_EQ(m.wParam, 3u);
+}
+
+TEST_F(WindowsTest, SendRunsAtOnceWhilePostWaitsForTheLoop) {
+  std::vector<int> order;
+  hook = [&](HWND h, UINT m, WPARAM w, LPARAM) -> LRESULT {
+    if (m == WM_USER) {
+      order.push_back(static_cast<int>(w));
+      PostMessage(h, WM_USER + 1, 0, 0);
+      order.push_back(static_cast<int>(SendMessage(h, WM_USER + 2, 0, 0)));
+      return 0;
+    }
+    if (m == WM_USER + 1) {
+      order.push_back(100);
+      return 0;
+    }
+    if (m == WM_USER + 2) return 50;
+    return -12345;
+  };
+  PostMessage(top, WM_USER, 1, 0);
+  EXPECT_TRUE(order.empty());
+  guitest::RunUntilIdle();
+  EXPECT_EQ(order, (std::vector<int>{1, 50, 100}));
+}
+
+TEST_F(WindowsTest, MessagesPostedFromAnotherThreadWakeTheLoop) {
+  std::thread t([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    PostMessage(top, WM_USER + 3, 42, 0);
+  });
+  MSG m;
+  ASSERT_EQ(GetMessage(&m, nullptr, WM_USER + 3, WM_USER + 3), 1);
+  EXPECT_EQ(m.wParam, 42u);
+  t.join();
+}
+
+TEST_F(WindowsTest, MessageSentFromAnotherThreadRunsInTheUiThreadAndAnswers) {
+  std::thread::id seen;
+  hook = [&](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
+    if (m == WM_USER + 3) {
+      seen = std::this_thread::get_id();
+      return static_cast<LRESULT>(w * 2);
+    }
+    return -12345;
+  };
+  LRESULT answer = 0;
+  std::thread t([&] { answer = SendMessage(top, WM_USER + 3, 21, 0); });
+  for (int i = 0; i < 200 && answer == 0; ++i) guitest::RunFor(5);
+  t.join();
+  EXPECT_EQ(answer, 42);
+  EXPECT_EQ(seen, std::this_thread::get_id());
+}
+
+TEST_F(WindowsTest, ClickGoesToTheWindowUnderThePointInClientCoordinates) {
+  HWND a = Child("TestWindow", 10, 10, 50, 50);
+  HWND b = Child("TestWindow", 100, 10, 50, 50);
+  guitest::Click(top, 120, 30);
+  guitest::RunUntilIdle();
+  auto downs = Only({WM_LBUTTONDOWN});
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].hwnd, b);
+  EXPECT_EQ(GET_X_LPARAM(downs[0].l), 20);
+  EXPECT_EQ(GET_Y_LPARAM(downs[0].l), 20);
+  EXPECT_EQ(downs[0].w & MK_LBUTTON, WPARAM(MK_LBUTTON));
+  (void)a;
+}
+
+TEST_F(WindowsTest, ClickGoesToTheCaptureWindowAndCaptureLossIsReported) {
+  HWND a = Child("TestWindow", 10, 10, 50, 50);
+  HWND b = Child("TestWindow", 100, 10, 50, 50);
+  SetCapture(a);
+  guitest::Click(top, 120, 30);
+  guitest::RunUntilIdle();
+  auto downs = Only({WM_LBUTTONDOWN, WM_LBUTTONUP});
+  ASSERT_EQ(downs.size(), 2u);
+  EXPECT_EQ(downs[0].hwnd, a);
+  EXPECT_EQ(GET_X_LPARAM(downs[0].l), 110);
+  SetCapture(b);
+  auto lost = Only({WM_CAPTURECHANGED});
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(lost[0].hwnd, a);
+  EXPECT_EQ(lost[0].l, reinterpret_cast<LPARAM>(b));
+  ReleaseCapture();
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(Only({WM_CAPTURECHANGED}).back().hwnd, b);
+}
+
+TEST_F(WindowsTest, DoubleClicksFollowTheWindowsRules) {
+  HWND plain = Child("TestPlain", 150, 10, 50, 50);
+  // A class with CS_DBLCLKS: down, dblclk, then the third press starts afresh.
+  for (int i = 0; i < 3; ++i) guitest::Click(top, 20, 20);
+  guitest::RunUntilIdle();
+  auto a = Only({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK});
+  ASSERT_EQ(a.size(), 3u);
+  EXPECT_EQ(a[0].msg, UINT(WM_LBUTTONDOWN));
+  EXPECT_EQ(a[1].msg, UINT(WM_LBUTTONDBLCLK));
+  EXPECT_EQ(a[2].msg, UINT(WM_LBUTTONDOWN));
+  // Too far apart: no double click.
+  log.clear();
+  guitest::Click(top, 20, 80);
+  guitest::Click(top, 26, 80);
+  guitest::RunUntilIdle();
+  auto b = Only({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK});
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(b[1].msg, UINT(WM_LBUTTONDOWN));
+  // Without CS_DBLCLKS the second press stays a press.
+  log.clear();
+  guitest::DoubleClick(top, 160, 20);
+  guitest::RunUntilIdle();
+  auto c = Only({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK});
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(c[0].hwnd, plain);
+  EXPECT_EQ(c[1].msg, UINT(WM_LBUTTONDOWN));
+}
+
+TEST_F(WindowsTest, WheelArrivesIn120StepsAndClimbsToTheParent) {
+  HWND a = Child("TestPlain", 10, 10, 50, 50);
+  (void)a;
+  guitest::Wheel(top, 20, 20, -120);
+  guitest::Wheel(top, 20, 20, 40);
+  guitest::RunUntilIdle();
+  auto w = Only({WM_MOUSEWHEEL});
+  // The child leaves the wheel to its default handling, which hands it up.
+  std::vector<int> deltas;
+  for (auto& r : w)
+    if (r.hwnd == top) deltas.push_back(GET_WHEEL_DELTA_WPARAM(r.w));
+  EXPECT_EQ(deltas, (std::vector<int>{-120, 40}));
+}
+
+TEST_F(WindowsTest, TimersPostTimerMessagesWithTheirIdsUntilKilled) {
+  SetTimer(top, 5, 20);
+  guitest::RunFor(120);
+  auto t = Only({WM_TIMER});
+  ASSERT_GE(t.size(), 2u);
+  EXPECT_EQ(t[0].w, 5u);
+  KillTimer(top, 5);
+  log.clear();
+  guitest::RunFor(60);
+  EXPECT_TRUE(Only({WM_TIMER}).empty());
+}
+
+TEST_F(WindowsTest, ScrollBarRangeShowsAndHidesTheBarAndChangesTheClient) {
+  HWND a = Child("TestWindow", 0, 0, 200, 150);
+  TRect c;
+  GetClientRect(a, &c);
+  EXPECT_EQ(c.Width(), 200);
+  SCROLLINFO si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.nMin = 1;
+  si.nMax = 100;
+  si.nPage = 10;
+  si.nPos = 95;
+  EXPECT_EQ(SetScrollInfo(a, SB_VERT, &si, true), 91);  // limited to max - page + 1
+  GetClientRect(a, &c);
+  EXPECT_EQ(c.Width(), 200 - GetSystemMetrics(SM_CXVSCROLL));
+  auto sizes = Only({WM_SIZE});
+  ASSERT_FALSE(sizes.empty());
+  EXPECT_EQ(LOWORD(static_cast<std::uintptr_t>(sizes.back().l)), 183);
+  si.fMask = SIF_PAGE;
+  si.nPage = 200;
+  SetScrollInfo(a, SB_VERT, &si, true);
+  GetClientRect(a, &c);
+  EXPECT_EQ(c.Width(), 200);
+  si.fMask = SIF_PAGE | SIF_DISABLENOSCROLL;
+  SetScrollInfo(a, SB_VERT, &si, true);
+  GetClientRect(a, &c);
+  EXPECT_EQ(c.Width(), 183);
+  EXPECT_EQ(GetScrollBarArrows(a, SB_VERT), UINT(ESB_DISABLE_BOTH));
+}
+
+TEST_F(WindowsTest, ClicksOnTheScrollBarSendScrollCodes) {
+  HWND a = Child("TestWindow", 0, 0, 200, 150, WS_VSCROLL);
+  SCROLLINFO si;
+  si.fMask = SIF_ALL;
+  si.nMin = 0;
+  si.nMax = 99;
+  si.nPage = 10;
+  si.nPos = 0;
+  SetScrollInfo(a, SB_VERT, &si, true);
+  guitest::RunUntilIdle();
+  log.clear();
+  int barX = 183 + 8;  // client coordinates right of the client area
+  guitest::Click(a, barX, 150 - 8);  // the down arrow
+  guitest::RunUntilIdle();
+  auto codes = Only({WM_VSCROLL});
+  ASSERT_EQ(codes.size(), 2u);
+  EXPECT_EQ(LOWORD(codes[0].w), SB_LINEDOWN);
+  EXPECT_EQ(LOWORD(codes[1].w), SB_ENDSCROLL);
+  log.clear();
+  guitest::Click(a, barX, 120);  // the track below the thumb
+  guitest::RunUntilIdle();
+  codes = Only({WM_VSCROLL});
+  ASSERT_GE(codes.size(), 2u);
+  EXPECT_EQ(LOWORD(codes[0].w), SB_PAGEDOWN);
+  // Dragging the thumb reports track positions, then the final position.
+  log.clear();
+  guitest::Drag(a, {barX, 25}, {barX, 80}, 3);
+  codes = Only({WM_VSCROLL});
+  ASSERT_GE(codes.size(), 3u);
+  EXPECT_EQ(LOWORD(codes[0].w), SB_THUMBTRACK);
+  EXPECT_EQ(LOWORD(codes[codes.size() - 2].w), SB_THUMBPOSITION);
+  EXPECT_GT(HIWORD(codes[codes.size() - 2].w), 0);
+  EXPECT_EQ(LOWORD(codes.back().w), SB_ENDSCROLL);
+  // A disabled arrow sends nothing.
+  EnableScrollBar(a, SB_VERT, ESB_DISABLE_RTDN);
+  log.clear();
+  guitest::Click(a, barX, 150 - 8);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(Only({WM_VSCROLL}).empty());
+}
+
+TEST_F(WindowsTest, InvalidationPaintsOnlyTheUpdateRegion) {
+  std::vector<TRect> painted;
+  hook = [&](HWND h, UINT m, WPARAM, LPARAM) -> LRESULT {
+    if (m != WM_PAINT) return -12345;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    painted.push_back(ps.rcPaint);
+    HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
+    TRect all = Rect(0, 0, 300, 200);
+    FillRect(dc, &all, b);  // clipped to the update region
+    DeleteObject(b);
+    EndPaint(h, &ps);
+    return 0;
+  };
+  guitest::RunUntilIdle();
+  ValidateRect(top, nullptr);
+  HDC dc = GetDC(top);
+  TRect all = Rect(0, 0, 300, 200);
+  FillRect(dc, &all, GetStockBrush(WHITE_BRUSH));
+  ReleaseDC(top, dc);
+  painted.clear();
+  TRect r = Rect(10, 20, 30, 40);
+  InvalidateRect(top, &r, false);
+  guitest::RunUntilIdle();
+  ASSERT_EQ(painted.size(), 1u);
+  EXPECT_EQ(painted[0], r);
+  auto px = guitest::ClientPixels(top);
+  EXPECT_EQ(px.Count(all, RGB(255, 0, 0)), 20 * 20);
+  EXPECT_EQ(px.At(10, 20), COLORREF(RGB(255, 0, 0)));
+  EXPECT_EQ(px.At(30, 20), COLORREF(RGB(255, 255, 255)));
+}
+
+TEST_F(WindowsTest, DrawingOutsideThePaintHandlerShowsAtOnce) {
+  guitest::RunUntilIdle();
+  HDC dc = GetDC(top);
+  HBRUSH b = CreateSolidBrush(RGB(0, 0, 255));
+  TRect r = Rect(5, 5, 15, 15);
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+  ReleaseDC(top, dc);
+  auto px = guitest::ClientPixels(top);
+  EXPECT_EQ(px.Count(Rect(0, 0, 300, 200), RGB(0, 0, 255)), 100);
+}
+
+TEST_F(WindowsTest, ScrollingMovesPixelsAndInvalidatesTheUncoveredStrip) {
+  guitest::RunUntilIdle();
+  HDC dc = GetDC(top);
+  HBRUSH b = CreateSolidBrush(RGB(0, 128, 0));
+  TRect all = Rect(0, 0, 300, 200);
+  FillRect(dc, &all, GetStockBrush(WHITE_BRUSH));
+  TRect r = Rect(0, 50, 10, 60);
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+  ReleaseDC(top, dc);
+  ValidateRect(top, nullptr);
+  TRect scroll = Rect(0, 0, 300, 200);
+  HRGN upd = CreateRectRgn(0, 0, 0, 0);
+  TRect ur;
+  ScrollWindowEx(top, 0, -20, &scroll, &scroll, upd, &ur, SW_INVALIDATE);
+  EXPECT_EQ(ur, Rect(0, 180, 300, 200));
+  DeleteObject(upd);
+  auto px = guitest::ClientPixels(top);
+  EXPECT_EQ(px.At(0, 30), COLORREF(RGB(0, 128, 0)));
+  EXPECT_EQ(px.At(0, 50), COLORREF(RGB(255, 255, 255)));
+  TRect u;
+  EXPECT_TRUE(GetUpdateRect(top, &u, false));
+  EXPECT_EQ(u, Rect(0, 180, 300, 200));
+}
+
+TEST_F(WindowsTest, CaretIsDrawnInvertedOverTheWindow) {
+  guitest::RunUntilIdle();
+  HDC dc = GetDC(top);
+  TRect all = Rect(0, 0, 300, 200);
+  FillRect(dc, &all, GetStockBrush(WHITE_BRUSH));
+  ReleaseDC(top, dc);
+  CreateCaret(top, nullptr, 2, 16);
+  SetCaretPos(40, 10);
+  auto hidden = guitest::ClientPixels(top);
+  EXPECT_EQ(hidden.Count(all, RGB(0, 0, 0)), 0);
+  ShowCaret(top);
+  auto shown = guitest::ClientPixels(top);
+  EXPECT_EQ(shown.Count(all, RGB(0, 0, 0)), 32);
+  EXPECT_EQ(shown.At(40, 10), COLORREF(RGB(0, 0, 0)));
+  HideCaret(top);
+  EXPECT_EQ(guitest::ClientPixels(top).Count(all, RGB(0, 0, 0)), 0);
+  DestroyCaret();
+}
+
+TEST_F(WindowsTest, InputMethodTextArrivesAsCompositionThenCharacters) {
+  guitest::ImeCommit(top, "Привет"_a);
+  guitest::RunUntilIdle();
+  auto ime = Only({WM_IME_COMPOSITION});
+  ASSERT_EQ(ime.size(), 1u);
+  EXPECT_EQ(ImmGetResultString(top), "Привет"_a);
+  auto chars = Only({WM_CHAR});
+  ASSERT_EQ(chars.size(), 6u);
+  EXPECT_EQ(chars[0].w, static_cast<unsigned char>("П"_a[0]));
+}
+
+TEST_F(WindowsTest, DestroyingAWindowSendsDestroyMessagesParentFirstAndFreesChildren) {
+  std::vector<std::pair<HWND, UINT>> seen;
+  HWND a = Child("TestWindow", 0, 0, 50, 50);
+  HWND b = CreateWindowWithProc(0, "TestWindow", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, a, nullptr, nullptr,
+                                [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                                  if (m == WM_DESTROY || m == WM_NCDESTROY) seen.push_back({h, m});
+                                  return DefWindowProc(h, m, w, l);
+                                });
+  SetWindowProc(a, [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_DESTROY || m == WM_NCDESTROY) seen.push_back({h, m});
+    return DefWindowProc(h, m, w, l);
+  });
+  SetFocus(b);
+  DestroyWindow(a);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0], std::make_pair(a, UINT(WM_DESTROY)));
+  EXPECT_EQ(seen[1], std::make_pair(b, UINT(WM_DESTROY)));
+  EXPECT_EQ(seen[2], std::make_pair(b, UINT(WM_NCDESTROY)));
+  EXPECT_EQ(seen[3], std::make_pair(a, UINT(WM_NCDESTROY)));
+  EXPECT_FALSE(IsWindow(a));
+  EXPECT_FALSE(IsWindow(b));
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(WindowsTest, MessageOnlyWindowsTakeMessagesWithoutAWidget) {
+  HWND m = CreateWindowWithProc(0, "TestPlain", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, Proc());
+  ASSERT_TRUE(m);
+  EXPECT_FALSE(IsWindowVisible(m));
+  PostMessage(m, WM_USER, 9, 0);
+  guitest::RunUntilIdle();
+  auto u = Only({WM_USER});
+  ASSERT_EQ(u.size(), 1u);
+  EXPECT_EQ(u[0].hwnd, m);
+  EXPECT_EQ(GetDC(m), nullptr);
+  DestroyWindow(m);
+}
+
+}  // namespace
