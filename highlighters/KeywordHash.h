@@ -7,11 +7,14 @@
 // are compared with the identifier and the first that compares equal gives
 // the token kind. Each language supplies its hash function, its comparison
 // and its keyword list (the list is data, kept in one place per language);
-// the table and the lookup are built here once.
+// the table and the lookup are built here once. A second form, a list of
+// keyword chains indexed by hash (TCodeHashEntryList), serves languages that
+// look their keywords up that way.
 //
 // Also here, once for every scanner: the step over one unknown character,
 // which takes a lead byte of a double-byte code page together with its trail
-// byte but never steps over the terminating NUL of the line.
+// byte but never steps over the terminating NUL of the line; and the test
+// whether a character is escaped by a run of backslashes.
 
 #include <array>
 #include <functional>
