@@ -7,24 +7,24 @@ using keyword_hash::IdentifierTable;
 
 namespace {
 
+constexpr int kKey = TPHPHighlighter::tkKey;
+
 // The PHP keywords. Where two keywords share a hash value, they are compared
 // in the order they stand here.
 constexpr keyword_hash::TKeyword kKeywords[] = {
-#define tkKey TPHPHighlighter::tkKey
-    {"__FILE__", tkKey}, {"and", tkKey}, {"array", tkKey}, {"break", tkKey}, {"case", tkKey},
-    {"cfunction", tkKey}, {"const", tkKey}, {"continue", tkKey}, {"default", tkKey},
-    {"die", tkKey}, {"do", tkKey}, {"double", tkKey}, {"echo", tkKey}, {"elseif", tkKey},
-    {"empty", tkKey}, {"endfor", tkKey}, {"endif", tkKey}, {"endswitch", tkKey},
-    {"endwhile", tkKey}, {"eval", tkKey}, {"exit", tkKey}, {"extends", tkKey}, {"false", tkKey},
-    {"float", tkKey}, {"class", tkKey}, {"for", tkKey}, {"foreach", tkKey}, {"function", tkKey},
-    {"global", tkKey}, {"highlight_file", tkKey}, {"highlight_string", tkKey}, {"if", tkKey},
-    {"include", tkKey}, {"int", tkKey}, {"integer", tkKey}, {"isset", tkKey}, {"list", tkKey},
-    {"new", tkKey}, {"object", tkKey}, {"old_function", tkKey}, {"__LINE__", tkKey},
-    {"or", tkKey}, {"print", tkKey}, {"real", tkKey}, {"require", tkKey}, {"return", tkKey},
-    {"show_source", tkKey}, {"static", tkKey}, {"string", tkKey}, {"switch", tkKey},
-    {"true", tkKey}, {"unset", tkKey}, {"var", tkKey}, {"else", tkKey}, {"while", tkKey},
-    {"xor", tkKey},
-#undef tkKey
+    {"__FILE__", kKey}, {"and", kKey}, {"array", kKey}, {"break", kKey}, {"case", kKey},
+    {"cfunction", kKey}, {"const", kKey}, {"continue", kKey}, {"default", kKey},
+    {"die", kKey}, {"do", kKey}, {"double", kKey}, {"echo", kKey}, {"elseif", kKey},
+    {"empty", kKey}, {"endfor", kKey}, {"endif", kKey}, {"endswitch", kKey},
+    {"endwhile", kKey}, {"eval", kKey}, {"exit", kKey}, {"extends", kKey}, {"false", kKey},
+    {"float", kKey}, {"class", kKey}, {"for", kKey}, {"foreach", kKey}, {"function", kKey},
+    {"global", kKey}, {"highlight_file", kKey}, {"highlight_string", kKey}, {"if", kKey},
+    {"include", kKey}, {"int", kKey}, {"integer", kKey}, {"isset", kKey}, {"list", kKey},
+    {"new", kKey}, {"object", kKey}, {"old_function", kKey}, {"__LINE__", kKey},
+    {"or", kKey}, {"print", kKey}, {"real", kKey}, {"require", kKey}, {"return", kKey},
+    {"show_source", kKey}, {"static", kKey}, {"string", kKey}, {"switch", kKey},
+    {"true", kKey}, {"unset", kKey}, {"var", kKey}, {"else", kKey}, {"while", kKey},
+    {"xor", kKey},
 };
 
 constexpr const char* kSampleSource =
