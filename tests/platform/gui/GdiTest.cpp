@@ -1,0 +1,391 @@
+// Drawing with the Windows pixel rules, text at explicit positions, clipping,
+// block transfers, font mapping, TCanvas and TBitmap.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <filesystem>
+
+#include "platform/core/Cp1251.h"
+#include "platform/core/SysUtils.h"
+#include "platform/gui/Canvas.h"
+#include "platform/gui/Gdi.h"
+
+namespace {
+
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kBlack = 0x000000;
+constexpr COLORREF kRed = 0x0000FF;
+constexpr COLORREF kBlue = 0xFF0000;
+
+class GdiTest : public ::testing::Test {
+protected:
+  HDC dc = nullptr;
+  HBITMAP bmp = nullptr;
+  void SetUp() override {
+    dc = CreateCompatibleDC(nullptr);
+    bmp = CreateBitmap(100, 60);
+    SelectObject(dc, bmp);
+  }
+  void TearDown() override {
+    DeleteDC(dc);
+    DeleteObject(bmp);
+  }
+  COLORREF At(int x, int y) { return GetPixel(dc, x, y); }
+  int Count(TRect r, COLORREF c) {
+    int n = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) n += At(x, y) == c;
+    return n;
+  }
+  // Columns that hold any non-background pixel in rows top..bottom.
+  std::vector<int> InkColumns(int top, int bottom, COLORREF bg = kWhite) {
+    std::vector<int> cols;
+    for (int x = 0; x < 100; ++x)
+      for (int y = top; y < bottom; ++y)
+        if (At(x, y) != bg) {
+          cols.push_back(x);
+          break;
+        }
+    return cols;
+  }
+  HFONT Font(const char* face, int height, int weight = FW_NORMAL, bool italic = false, Byte pitch = 0) {
+    LOGFONT lf;
+    lf.lfHeight = height;
+    lf.lfWeight = weight;
+    lf.lfItalic = italic;
+    lf.lfPitchAndFamily = pitch;
+    std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    return CreateFontIndirect(&lf);
+  }
+};
+
+TEST_F(GdiTest, LinesLeaveOutTheirEndPoint) {
+  SelectObject(dc, GetStockPen(BLACK_PEN));
+  struct {
+    int x0, y0, x1, y1, pixels;
+    TPoint end;
+  } cases[] = {
+      {10, 10, 20, 10, 10, {20, 10}},  // horizontal
+      {10, 20, 10, 5, 15, {10, 5}},    // vertical, upwards
+      {30, 30, 40, 40, 10, {40, 40}},  // diagonal
+      {60, 10, 60, 10, 0, {60, 10}},   // empty
+  };
+  for (auto& c : cases) {
+    HBRUSH w = GetStockBrush(WHITE_BRUSH);
+    TRect all = Rect(0, 0, 100, 60);
+    FillRect(dc, &all, w);
+    MoveToEx(dc, c.x0, c.y0, nullptr);
+    LineTo(dc, c.x1, c.y1);
+    EXPECT_EQ(Count(all, kBlack), c.pixels) << c.x0 << "," << c.y0;
+    EXPECT_EQ(At(c.end.X, c.end.Y), kWhite);
+    if (c.pixels) {
+      EXPECT_EQ(At(c.x0, c.y0), kBlack);
+    }
+    TPoint p;
+    GetCurrentPositionEx(dc, &p);
+    EXPECT_EQ(p, Point(c.x1, c.y1));
+  }
+}
+
+TEST_F(GdiTest, FillsAndRectanglesStopShortOfRightAndBottom) {
+  HBRUSH red = CreateSolidBrush(kRed);
+  TRect r = Rect(10, 10, 20, 15);
+  FillRect(dc, &r, red);
+  EXPECT_EQ(Count(Rect(0, 0, 100, 60), kRed), 50);
+  EXPECT_EQ(At(19, 14), kRed);
+  EXPECT_EQ(At(20, 14), kWhite);
+  EXPECT_EQ(At(19, 15), kWhite);
+  // Rectangle: the outline covers the same box, the inside is the brush.
+  SelectObject(dc, red);
+  SelectObject(dc, GetStockPen(BLACK_PEN));
+  Rectangle(dc, 30, 10, 40, 20);
+  EXPECT_EQ(At(30, 10), kBlack);
+  EXPECT_EQ(At(39, 19), kBlack);
+  EXPECT_EQ(At(40, 19), kWhite);
+  EXPECT_EQ(At(35, 15), kRed);
+  EXPECT_EQ(Count(Rect(30, 10, 40, 20), kBlack), 36);
+  // Without a pen the fill is one pixel smaller still.
+  SelectObject(dc, GetStockPen(NULL_PEN));
+  Rectangle(dc, 50, 10, 60, 20);
+  EXPECT_EQ(Count(Rect(45, 5, 65, 25), kRed), 81);
+  EXPECT_EQ(At(59, 15), kWhite);
+  SelectObject(dc, GetStockBrush(WHITE_BRUSH));
+  DeleteObject(red);
+}
+
+TEST_F(GdiTest, XorAndInversionUndoThemselves) {
+  HBRUSH red = CreateSolidBrush(kRed);
+  TRect r = Rect(0, 0, 50, 30);
+  FillRect(dc, &r, red);
+  TRect f = Rect(10, 10, 30, 20);
+  DrawFocusRect(dc, &f);
+  int changed = 100 * 60 - Count(Rect(0, 0, 100, 60), kRed) - (100 * 60 - 50 * 30);
+  EXPECT_GT(changed, 20);  // every other pixel of the frame
+  DrawFocusRect(dc, &f);
+  EXPECT_EQ(Count(r, kRed), 50 * 30);
+  PatBlt(dc, 0, 0, 10, 10, DSTINVERT);
+  EXPECT_EQ(At(5, 5), COLORREF(0xFFFF00));
+  PatBlt(dc, 0, 0, 10, 10, DSTINVERT);
+  EXPECT_EQ(At(5, 5), kRed);
+  SetROP2(dc, R2_XORPEN);
+  HPEN pen = CreatePen(PS_SOLID, 1, kWhite);
+  SelectObject(dc, pen);
+  MoveToEx(dc, 0, 25, nullptr);
+  LineTo(dc, 40, 25);
+  EXPECT_EQ(At(5, 25), COLORREF(0xFFFF00));
+  MoveToEx(dc, 0, 25, nullptr);
+  LineTo(dc, 40, 25);
+  EXPECT_EQ(At(5, 25), kRed);
+  SelectObject(dc, GetStockPen(BLACK_PEN));
+  DeleteObject(pen);
+  DeleteObject(red);
+}
+
+TEST_F(GdiTest, ClipRegionsLimitDrawingAndSaveDCRestoresThem) {
+  HBRUSH red = CreateSolidBrush(kRed);
+  TRect all = Rect(0, 0, 100, 60);
+  int saved = SaveDC(dc);
+  EXPECT_EQ(IntersectClipRect(dc, 10, 10, 30, 30), SIMPLEREGION);
+  EXPECT_EQ(ExcludeClipRect(dc, 15, 15, 20, 20), COMPLEXREGION);
+  TRect box;
+  GetClipBox(dc, &box);
+  EXPECT_EQ(box, Rect(10, 10, 30, 30));
+  FillRect(dc, &all, red);
+  EXPECT_EQ(Count(all, kRed), 400 - 25);
+  EXPECT_EQ(At(17, 17), kWhite);
+  RestoreDC(dc, saved);
+  GetClipBox(dc, &box);
+  EXPECT_EQ(box, all);
+  HRGN a = CreateRectRgn(50, 0, 60, 10);
+  HRGN b = CreateRectRgn(55, 5, 70, 20);
+  HRGN u = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(CombineRgn(u, a, b, RGN_OR), COMPLEXREGION);
+  SelectClipRgn(dc, u);
+  FillRect(dc, &all, red);
+  EXPECT_EQ(Count(Rect(40, 0, 100, 60), kRed), 100 + 225 - 25);
+  SelectClipRgn(dc, nullptr);
+  for (HRGN r : {a, b, u}) DeleteObject(r);
+  DeleteObject(red);
+}
+
+TEST_F(GdiTest, BlockTransfersCopyMirrorAndCombine) {
+  HDC src = CreateCompatibleDC(nullptr);
+  HBITMAP sb = CreateBitmap(10, 10);
+  SelectObject(src, sb);
+  HBRUSH red = CreateSolidBrush(kRed);
+  TRect left = Rect(0, 0, 3, 10);
+  FillRect(src, &left, red);  // red stripe on the left
+  BitBlt(dc, 20, 20, 10, 10, src, 0, 0, SRCCOPY);
+  EXPECT_EQ(At(20, 25), kRed);
+  EXPECT_EQ(At(23, 25), kWhite);
+  // A negative width mirrors: the stripe lands on the right.
+  StretchBlt(dc, 59, 20, -10, 10, src, 0, 0, 10, 10, SRCCOPY);
+  EXPECT_EQ(At(59, 25), kRed);
+  EXPECT_EQ(At(57, 25), kRed);
+  EXPECT_EQ(At(56, 25), kWhite);
+  EXPECT_EQ(At(50, 25), kWhite);
+  // Stretching doubles the stripe.
+  StretchBlt(dc, 70, 0, 20, 20, src, 0, 0, 10, 10, SRCCOPY);
+  EXPECT_EQ(Count(Rect(70, 0, 90, 20), kRed), 6 * 20);
+  // SRCINVERT twice restores.
+  BitBlt(dc, 20, 20, 10, 10, src, 0, 0, SRCINVERT);
+  EXPECT_EQ(At(20, 25), kBlack);
+  EXPECT_EQ(At(25, 25), kBlack);  // white xor white
+  BitBlt(dc, 20, 20, 10, 10, src, 0, 0, SRCINVERT);
+  EXPECT_EQ(At(20, 25), kRed);
+  // Copying within one image (overlapping) takes the pixels before the copy.
+  BitBlt(dc, 21, 20, 10, 10, dc, 20, 20, SRCCOPY);
+  EXPECT_EQ(Count(Rect(20, 25, 31, 26), kRed), 4);
+  // Transparent copy leaves out the key colour.
+  TRect all = Rect(0, 0, 100, 60);
+  HBRUSH blue = CreateSolidBrush(kBlue);
+  FillRect(dc, &all, blue);
+  TransparentBlt(dc, 0, 0, 10, 10, src, 0, 0, 10, 10, kWhite);
+  EXPECT_EQ(At(1, 1), kRed);
+  EXPECT_EQ(At(5, 5), kBlue);
+  DeleteDC(src);
+  DeleteObject(sb);
+  DeleteObject(red);
+  DeleteObject(blue);
+}
+
+TEST_F(GdiTest, WindowsFaceNamesMapToInstalledFontsWithTheirMetrics) {
+  EXPECT_EQ(MappedFontFace("Courier New"), "Liberation Mono");
+  EXPECT_EQ(MappedFontFace("ARIAL"), "Liberation Sans");
+  EXPECT_EQ(MappedFontFace("Times New Roman"), "Liberation Serif");
+  EXPECT_EQ(MappedFontFace("Tahoma"), "Liberation Sans");
+  TEXTMETRIC tm;
+  HFONT mono = Font("Courier New", -13);
+  SelectObject(dc, mono);
+  GetTextMetrics(dc, &tm);
+  EXPECT_EQ(tm.tmAveCharWidth, tm.tmMaxCharWidth);
+  EXPECT_EQ(tm.tmPitchAndFamily & TMPF_FIXED_PITCH, 0);  // the bit means variable pitch
+  EXPECT_GE(tm.tmHeight, 14);
+  EXPECT_LE(tm.tmHeight, 17);
+  EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+  int mono8 = tm.tmAveCharWidth;
+  EXPECT_EQ(mono8, 8);
+  HFONT sans = Font("Arial", -13);
+  SelectObject(dc, sans);
+  GetTextMetrics(dc, &tm);
+  EXPECT_LT(tm.tmAveCharWidth, tm.tmMaxCharWidth);
+  EXPECT_TRUE(tm.tmPitchAndFamily & TMPF_FIXED_PITCH);
+  // Asking a proportional face for a fixed pitch gives a fixed-pitch font.
+  HFONT forced = Font("Arial", -13, FW_NORMAL, false, FIXED_PITCH);
+  SelectObject(dc, forced);
+  GetTextMetrics(dc, &tm);
+  EXPECT_EQ(tm.tmAveCharWidth, tm.tmMaxCharWidth);
+  // A positive height is the cell height.
+  HFONT cell = Font("Courier New", 20);
+  SelectObject(dc, cell);
+  GetTextMetrics(dc, &tm);
+  EXPECT_NEAR(tm.tmHeight, 20, 1);
+  // A, B and C widths add up to the advance.
+  ABC abc;
+  int w;
+  SelectObject(dc, mono);
+  ASSERT_TRUE(GetCharABCWidths(dc, 'M', 'M', &abc));
+  GetCharWidth32(dc, 'M', 'M', &w);
+  EXPECT_EQ(abc.abcA + static_cast<int>(abc.abcB) + abc.abcC, w);
+  SelectObject(dc, GetStockFont(SYSTEM_FONT));
+  for (HFONT f : {mono, sans, forced, cell}) EXPECT_TRUE(DeleteObject(f));
+}
+
+TEST_F(GdiTest, ExtTextOutPlacesEachGlyphAtItsSpacingAndKeepsStylesInTheirCells) {
+  HFONT plain = Font("Courier New", -13);
+  HFONT bold = Font("Courier New", -13, FW_BOLD);
+  SelectObject(dc, plain);
+  SetBkMode(dc, TRANSPARENT);
+  int dx[3] = {20, 20, 20};
+  ExtTextOut(dc, 0, 0, 0, nullptr, "lll", 3, dx);
+  auto cols = InkColumns(0, 20);
+  ASSERT_FALSE(cols.empty());
+  // Three clusters starting 20 pixels apart.
+  std::vector<int> starts{cols[0]};
+  for (size_t i = 1; i < cols.size(); ++i)
+    if (cols[i] > cols[i - 1] + 1) starts.push_back(cols[i]);
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_EQ(starts[1] - starts[0], 20);
+  EXPECT_EQ(starts[2] - starts[1], 20);
+  // A bold run on a grid of the plain cell: no ink beyond the run.
+  TEXTMETRIC tm;
+  GetTextMetrics(dc, &tm);
+  int cw = tm.tmAveCharWidth;
+  SelectObject(dc, bold);
+  std::vector<int> grid(8, cw);
+  ExtTextOut(dc, 0, 30, 0, nullptr, "MWMWMWMW", 8, grid.data());
+  auto ink = InkColumns(30, 50);
+  ASSERT_FALSE(ink.empty());
+  EXPECT_GE(ink.front(), 0);
+  EXPECT_LT(ink.back(), 8 * cw);
+  // Every cell holds ink.
+  for (int c = 0; c < 8; ++c) {
+    bool any = false;
+    for (int x : ink) any |= x >= c * cw && x < (c + 1) * cw;
+    EXPECT_TRUE(any) << c;
+  }
+  SelectObject(dc, GetStockFont(SYSTEM_FONT));
+  DeleteObject(plain);
+  DeleteObject(bold);
+}
+
+TEST_F(GdiTest, OpaqueAndClippedTextRectangles) {
+  HFONT mono = Font("Courier New", -13);
+  SelectObject(dc, mono);
+  SetBkColor(dc, kBlue);
+  SetTextColor(dc, kWhite);
+  TRect r = Rect(10, 10, 40, 30);
+  ExtTextOut(dc, 12, 12, ETO_OPAQUE | ETO_CLIPPED, &r, "MMMMMMMMMM", 10, nullptr);
+  EXPECT_EQ(At(10, 10), kBlue);
+  EXPECT_EQ(At(39, 29), kBlue);
+  EXPECT_EQ(At(40, 15), kWhite);  // nothing past the rectangle
+  EXPECT_EQ(Count(Rect(40, 0, 100, 60), kWhite), 60 * 60);
+  EXPECT_GT(r.Width() * r.Height() - Count(r, kBlue), 10);  // glyphs inside
+  // Opaque background mode fills the text's cells without a rectangle.
+  SetBkMode(dc, OPAQUE);
+  TextOut(dc, 50, 40, "ab", 2);
+  TSize s;
+  GetTextExtentPoint32(dc, "ab", 2, &s);
+  EXPECT_EQ(s.cx, 16);
+  EXPECT_EQ(At(50, 40), kBlue);
+  EXPECT_EQ(At(50 + s.cx, 40), kWhite);
+  SelectObject(dc, GetStockFont(SYSTEM_FONT));
+  DeleteObject(mono);
+}
+
+TEST(CanvasTest, CanvasDrawsWithItsFontBrushAndPenData) {
+  TBitmap b;
+  b.SetSize(60, 40);
+  TCanvas* c = b.Canvas();
+  c->Brush()->SetColor(clHighlight);
+  c->FillRect(Rect(0, 0, 60, 40));
+  EXPECT_EQ(c->Pixels(5, 5), ColorToRGB(clHighlight));
+  c->Pen()->SetColor(clRed);
+  c->MoveTo(0, 0);
+  c->LineTo(10, 0);
+  EXPECT_EQ(c->Pixels(9, 0), clRed);
+  EXPECT_EQ(c->Pixels(10, 0), ColorToRGB(clHighlight));
+  c->Font()->SetName("Courier New");
+  c->Font()->SetSize(10);
+  c->Font()->SetColor(clWhite);
+  EXPECT_EQ(c->TextWidth("abcd"), 32);
+  c->TextOut(2, 10, "xy");
+  EXPECT_EQ(c->PenPos(), Point(2 + 16, 10));
+  c->Brush()->SetStyle(bsClear);
+  c->Rectangle(20, 20, 30, 30);
+  EXPECT_EQ(c->Pixels(25, 25), ColorToRGB(clHighlight));  // a clear brush leaves the inside
+  EXPECT_EQ(c->Pixels(20, 25), clRed);
+}
+
+TEST(CanvasTest, BitmapsKeepPixelsOnResizeAndDrawTransparently) {
+  TBitmap src;
+  src.SetSize(4, 4);
+  src.Canvas()->Brush()->SetColor(clLime);
+  src.Canvas()->FillRect(Rect(0, 0, 4, 4));
+  src.Canvas()->SetPixels(1, 1, clRed);
+  src.SetSize(6, 6);
+  EXPECT_EQ(src.Canvas()->Pixels(1, 1), clRed);
+  EXPECT_EQ(src.Canvas()->Pixels(5, 5), clWhite);
+  src.SetSize(4, 4);
+  src.SetTransparent(true);
+  EXPECT_EQ(src.TransparentColor(), clLime);  // the bottom-left pixel
+  TBitmap dst;
+  dst.SetSize(10, 10);
+  dst.Canvas()->Brush()->SetColor(clBlue);
+  dst.Canvas()->FillRect(Rect(0, 0, 10, 10));
+  dst.Canvas()->Draw(2, 2, &src);
+  EXPECT_EQ(dst.Canvas()->Pixels(3, 3), clRed);
+  EXPECT_EQ(dst.Canvas()->Pixels(2, 2), clBlue);
+  // A BMP file round trip keeps every pixel.
+  auto dir = std::filesystem::temp_directory_path() / ("vellumar_bmp_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  AnsiString name = (dir / "b.bmp").string();
+  dst.SaveToFile(name);
+  TBitmap back;
+  back.LoadFromFile(name);
+  ASSERT_EQ(back.Width(), 10);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(back.Canvas()->Pixels(x, y), dst.Canvas()->Pixels(x, y));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(CanvasTest, ABrokenBitmapFileIsRefused) {
+  auto dir = std::filesystem::temp_directory_path() / ("vellumar_badbmp_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  AnsiString name = (dir / "bad.bmp").string();
+  {
+    TFileStream f(name, fmCreate);
+    std::string s = "BM";
+    s.resize(60, '\x7f');  // a huge width and height with no pixels
+    f.WriteString(s);
+    f.Commit();
+  }
+  TBitmap b;
+  EXPECT_THROW(b.LoadFromFile(name), EInvalidOperation);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
