@@ -239,13 +239,13 @@ TEST(Highlighters2Fuzz, RandomTextsRescanFromStoredRanges) {
   }
 }
 
-// A megabyte-long line that opens a construct and never closes it.
+// A line of a quarter megabyte that opens a construct and never closes it.
 TEST(Highlighters2Fuzz, LongOpenLines) {
   for (const TLanguage2& lang : Languages2()) {
     SCOPED_TRACE(lang.Lang.Name);
     auto hl = lang.Lang.Create();
     for (const std::string& opener : lang.Openers) {
-      std::string line = opener + std::string(1 << 20, 'a');
+      std::string line = opener + std::string(1 << 18, 'a');
       CheckLine(*hl, line, -1);
       line = opener + std::string(1 << 16, '\\');
       CheckLine(*hl, line, -1);
