@@ -18,9 +18,11 @@
 #include <random>
 
 #include "highlighters/HighlighterCpp.h"
+#include "highlighters/HighlighterIni.h"
 #include "highlighters/HighlighterPas.h"
 #include "highlighters/HighlighterPerl.h"
 #include "highlighters/HighlighterVBScript.h"
+#include "highlighters/HighlighterXML.h"
 #include "tests/highlighters/Languages2.h"
 
 using namespace scan_test;
@@ -284,6 +286,37 @@ TEST(Highlighters2Keywords, EveryKeywordIsFoundInItsTable) {
         if (other.Word.size() == word.size() && t.Table.Spec().Compare(other.Word, word.c_str()))
           ++same;
       EXPECT_EQ(same, 1) << word << " is in its bucket more than once";
+    }
+  }
+}
+
+// Each scanner's class is registered once its unit is linked in, under its
+// language name.
+TEST(Highlighters2Classes, AreRegisteredWithTheirLanguageNames) {
+  struct TClass {
+    TCodeCustomHighlighterClass Class;
+    const char* Language;
+  };
+  const TClass classes[] = {
+      {TVBScriptHighlighter::StaticClass(), "MS VBScript"},
+      {TXMLHighlighter::StaticClass(), "XML"},
+      {TIniHighlighter::StaticClass(), "INI"},
+      {TPerlHighlighter::StaticClass(), "Perl"},
+      {TCppHighlighter::StaticClass(), "C/C++"},
+      {TPasHighlighter::StaticClass(), "Object Pascal"},
+  };
+  for (const TClass& c : classes) {
+    EXPECT_GE(RegisteredHighlighters().IndexOfClass(c.Class), 0) << c.Language;
+    EXPECT_EQ(c.Class->GetLanguageName(), c.Language);
+    std::unique_ptr<TCodeCustomHighlighter> hl(c.Class->Create(nullptr));
+    ASSERT_NE(hl, nullptr);
+    EXPECT_EQ(hl->HighlighterClass(), c.Class);
+    // Every attribute's defaults are the built-in values.
+    for (int i = 0; i < hl->GetAttributeCount(); ++i) {
+      const TCodeHighlighterAttributes* a = hl->GetAttribute(i);
+      EXPECT_EQ(a->Foreground(), a->ForegroundDefault()) << a->Name();
+      EXPECT_EQ(a->Background(), a->BackgroundDefault()) << a->Name();
+      EXPECT_EQ(a->Style(), a->StyleDefault()) << a->Name();
     }
   }
 }
