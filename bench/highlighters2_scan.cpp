@@ -64,12 +64,14 @@ void AddLines(TCorpus& c, const std::string& text) {
 }
 
 // The regular files under root that pass the filter, in name order.
-std::vector<fs::path> FindFiles(const char* root, const std::function<bool(const fs::path&)>& take) {
+std::vector<fs::path> FindFiles(const char* root,
+                                const std::function<bool(const fs::path&)>& take) {
   std::vector<fs::path> files;
   std::error_code ec;
   if (!fs::is_directory(root, ec)) return files;
-  for (auto it = fs::recursive_directory_iterator(
-           root, fs::directory_options::skip_permission_denied | fs::directory_options::follow_directory_symlink, ec);
+  const auto options = fs::directory_options::skip_permission_denied |
+                       fs::directory_options::follow_directory_symlink;
+  for (auto it = fs::recursive_directory_iterator(root, options, ec);
        it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (ec) break;
     if (it->is_regular_file(ec) && take(it->path())) files.push_back(it->path());
@@ -123,7 +125,8 @@ const TCorpus& VBScriptCorpus() {
              "    If items(i) <> Empty And items(i) >= 0 Then total = total + items(i) * 1.5E2\n"
              "    count = count + 1\n"
              "  Next\n"
-             "  Document.Write \"Sum \" & total & \" of \"\"\" & count & \"\"\" items, \" & #1/1/2024#\n"
+             "  Document.Write \"Sum \" & total & \" of \"\"\" & count & \"\"\" items, \" & "
+             "#1/1/2024#\n"
              "  Sum" + n + " = total\n"
              "End Function\n\n";
     });
@@ -134,7 +137,8 @@ const TCorpus& VBScriptCorpus() {
 const TCorpus& XmlCorpus() {
   static const TCorpus c = Load(
       "/usr/share/mime/packages",
-      FindFiles("/usr/share/mime/packages", [](const fs::path& p) { return HasExtension(p, {".xml"}); }),
+      FindFiles("/usr/share/mime/packages",
+                [](const fs::path& p) { return HasExtension(p, {".xml"}); }),
       [] {
         return Repeat([](int i) {
           const std::string n = std::to_string(i);
@@ -167,7 +171,8 @@ const TCorpus& IniCorpus() {
 const TCorpus& PerlCorpus() {
   static const TCorpus c = Load(
       "/usr/share/perl",
-      FindFiles("/usr/share/perl", [](const fs::path& p) { return HasExtension(p, {".pm", ".pl"}); }),
+      FindFiles("/usr/share/perl",
+                [](const fs::path& p) { return HasExtension(p, {".pm", ".pl"}); }),
       [] {
         return Repeat([](int i) {
           const std::string n = std::to_string(i);
@@ -195,7 +200,8 @@ const TCorpus& CppCorpus() {
 const TCorpus& PasCorpus() {
   static const TCorpus c = Load(
       "/usr/share/fpcsrc",
-      FindFiles("/usr/share/fpcsrc", [](const fs::path& p) { return HasExtension(p, {".pp", ".pas"}); }),
+      FindFiles("/usr/share/fpcsrc",
+                [](const fs::path& p) { return HasExtension(p, {".pp", ".pas"}); }),
       [] {
         return Repeat([](int i) {
           const std::string n = std::to_string(i);

@@ -21,23 +21,24 @@ constexpr int kAsmKey = 100;
 // The keywords, matched exactly.
 constexpr keyword_hash::TKeyword kKeywords[] = {
     {"__asm", kAsmKey}, {"__automated", K::tkKey}, {"__cdecl", K::tkKey}, {"__classid", K::tkKey},
-    {"__closure", K::tkKey}, {"__declspec", K::tkKey}, {"__dispid", K::tkKey}, {"__except", K::tkKey},
-    {"__export", K::tkKey}, {"__fastcall", K::tkKey}, {"__finally", K::tkKey}, {"__import", K::tkKey},
-    {"__int16", K::tkKey}, {"__int32", K::tkKey}, {"__int64", K::tkKey}, {"__int8", K::tkKey},
-    {"__pascal", K::tkKey}, {"__property", K::tkKey}, {"__published", K::tkKey}, {"__rtti", K::tkKey},
-    {"__stdcall", K::tkKey}, {"__thread", K::tkKey}, {"__try", K::tkKey}, {"_asm", kAsmKey},
-    {"_cdecl", K::tkKey}, {"_export", K::tkKey}, {"_fastcall", K::tkKey}, {"_import", K::tkKey},
-    {"_pascal", K::tkKey}, {"_stdcall", K::tkKey}, {"asm", kAsmKey}, {"auto", K::tkKey},
-    {"bool", K::tkKey}, {"break", K::tkKey}, {"case", K::tkKey}, {"catch", K::tkKey},
-    {"cdecl", K::tkKey}, {"char", K::tkKey}, {"class", K::tkKey}, {"const", K::tkKey},
-    {"const_cast", K::tkKey}, {"continue", K::tkKey}, {"default", K::tkKey}, {"delete", K::tkKey},
-    {"do", K::tkKey}, {"double", K::tkKey}, {"dynamic_cast", K::tkKey}, {"else", K::tkKey},
-    {"enum", K::tkKey}, {"explicit", K::tkKey}, {"extern", K::tkKey}, {"false", K::tkKey},
-    {"float", K::tkKey}, {"for", K::tkKey}, {"friend", K::tkKey}, {"goto", K::tkKey},
-    {"if", K::tkKey}, {"inline", K::tkKey}, {"int", K::tkKey}, {"interface", K::tkKey},
-    {"long", K::tkKey}, {"mutable", K::tkKey}, {"namespace", K::tkKey}, {"new", K::tkKey},
-    {"operator", K::tkKey}, {"pascal", K::tkKey}, {"private", K::tkKey}, {"protected", K::tkKey},
-    {"public", K::tkKey}, {"register", K::tkKey}, {"reinterpret_cast", K::tkKey}, {"return", K::tkKey},
+    {"__closure", K::tkKey}, {"__declspec", K::tkKey}, {"__dispid", K::tkKey},
+    {"__except", K::tkKey}, {"__export", K::tkKey}, {"__fastcall", K::tkKey},
+    {"__finally", K::tkKey}, {"__import", K::tkKey}, {"__int16", K::tkKey}, {"__int32", K::tkKey},
+    {"__int64", K::tkKey}, {"__int8", K::tkKey}, {"__pascal", K::tkKey}, {"__property", K::tkKey},
+    {"__published", K::tkKey}, {"__rtti", K::tkKey}, {"__stdcall", K::tkKey},
+    {"__thread", K::tkKey}, {"__try", K::tkKey}, {"_asm", kAsmKey}, {"_cdecl", K::tkKey},
+    {"_export", K::tkKey}, {"_fastcall", K::tkKey}, {"_import", K::tkKey}, {"_pascal", K::tkKey},
+    {"_stdcall", K::tkKey}, {"asm", kAsmKey}, {"auto", K::tkKey}, {"bool", K::tkKey},
+    {"break", K::tkKey}, {"case", K::tkKey}, {"catch", K::tkKey}, {"cdecl", K::tkKey},
+    {"char", K::tkKey}, {"class", K::tkKey}, {"const", K::tkKey}, {"const_cast", K::tkKey},
+    {"continue", K::tkKey}, {"default", K::tkKey}, {"delete", K::tkKey}, {"do", K::tkKey},
+    {"double", K::tkKey}, {"dynamic_cast", K::tkKey}, {"else", K::tkKey}, {"enum", K::tkKey},
+    {"explicit", K::tkKey}, {"extern", K::tkKey}, {"false", K::tkKey}, {"float", K::tkKey},
+    {"for", K::tkKey}, {"friend", K::tkKey}, {"goto", K::tkKey}, {"if", K::tkKey},
+    {"inline", K::tkKey}, {"int", K::tkKey}, {"interface", K::tkKey}, {"long", K::tkKey},
+    {"mutable", K::tkKey}, {"namespace", K::tkKey}, {"new", K::tkKey}, {"operator", K::tkKey},
+    {"pascal", K::tkKey}, {"private", K::tkKey}, {"protected", K::tkKey}, {"public", K::tkKey},
+    {"register", K::tkKey}, {"reinterpret_cast", K::tkKey}, {"return", K::tkKey},
     {"short", K::tkKey}, {"signed", K::tkKey}, {"sizeof", K::tkKey}, {"static", K::tkKey},
     {"static_cast", K::tkKey}, {"struct", K::tkKey}, {"switch", K::tkKey}, {"template", K::tkKey},
     {"this", K::tkKey}, {"throw", K::tkKey}, {"true", K::tkKey}, {"try", K::tkKey},
@@ -393,7 +394,8 @@ void TCppHighlighter::NumberProc() {
         if (Run == start + 1 && first == '0' && IsHexDigit(next)) {
           fTokenID = tkHex;
         } else {
-          if (!IdentifierTable[Code(next)] && (fLine[start + 1] == 'x' || fLine[start + 1] == 'X')) {
+          const char second = fLine[start + 1];
+          if (!IdentifierTable[Code(next)] && (second == 'x' || second == 'X')) {
             ++Run;  // the "x" belongs to the bad number
             fTokenID = tkUnknown;
           }
@@ -654,7 +656,8 @@ bool TCppHighlighter::UseUserSettings(int VersionIndex) {
       for (char& c : ideName)
         if (c == ' ') c = '_';
     if (!attr->LoadFromIdeRegistry(HKEY_CURRENT_USER, key, ideName, oldStyle)) {
-      for (std::size_t i = 0; i < std::size(map); ++i) map[i].first->AssignColorAndStyle(saved[i].get());
+      for (std::size_t i = 0; i < std::size(map); ++i)
+        map[i].first->AssignColorAndStyle(saved[i].get());
       return false;
     }
   }

@@ -525,6 +525,7 @@ bool TPasHighlighter::UseUserSettings(int VersionIndex) {
       {fFloatAttri, iNumber},    {fHexAttri, iNumber},      {fSpaceAttri, iWhitespace},
       {fStringAttri, iString},   {fCharAttri, iString},     {fSymbolAttri, iSymbol},
   };
-  for (const auto& [attr, from] : map) attr->AssignColorAndStyle(read[static_cast<std::size_t>(from)].get());
+  for (const auto& [attr, from] : map)
+    attr->AssignColorAndStyle(read[static_cast<std::size_t>(from)].get());
   return true;
 }

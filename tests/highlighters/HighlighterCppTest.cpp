@@ -70,7 +70,8 @@ TEST(CppHighlighter, Tokens) {
       {"asm mov ax, 1", -1,
        "[asm]Key [ ]Space [mov]Asm [ ]Space [ax]Asm [,]Asm [ ]Space [1]Asm -> 0"},
       {"__asm", -1, "[__asm]Key -> 4"},
-      {"{ mov ax, 1", 4, "[{]Symbol [ ]Space [mov]Asm [ ]Space [ax]Asm [,]Asm [ ]Space [1]Asm -> 5"},
+      {"{ mov ax, 1", 4,
+       "[{]Symbol [ ]Space [mov]Asm [ ]Space [ax]Asm [,]Asm [ ]Space [1]Asm -> 5"},
       {"int 3 /* c", 5, "[int]Asm [ ]Space [3]Asm [ ]Space [/* c]Comment -> 3"},
       {"c */ nop }", 3, "[c */]Comment [ ]Space [nop]Asm [ ]Space [}]Symbol -> 0"},
       {"_asm /* c", -1, "[_asm]Key [ ]Space [/* c]Comment -> 2"},
@@ -109,8 +110,9 @@ TEST(CppHighlighter, Properties) {
   TCppHighlighter hl(nullptr);
   EXPECT_EQ(TCppHighlighter::GetLanguageName(), "C/C++");
   EXPECT_EQ(hl.DefaultFilter(), "C/C++ Files (*.c;*.cpp;*.h;*.hpp)|*.c;*.cpp;*.h;*.hpp");
-  EXPECT_TRUE(TCppHighlighter::GetCapabilities().Contains(TCodeHighlighterCapability::hcUserSettings));
-  EXPECT_TRUE(TCppHighlighter::GetCapabilities().Contains(TCodeHighlighterCapability::hcRegistry));
+  const TCodeHighlighterCapabilities caps = TCppHighlighter::GetCapabilities();
+  EXPECT_TRUE(caps.Contains(TCodeHighlighterCapability::hcUserSettings));
+  EXPECT_TRUE(caps.Contains(TCodeHighlighterCapability::hcRegistry));
   EXPECT_EQ(hl.GetAttributeCount(), 14);
   EXPECT_EQ(hl.DirecAttri()->Name(), "Preprocessor");
   EXPECT_EQ(hl.AsmAttri()->Name(), "Assembler");
@@ -194,8 +196,9 @@ protected:
     reg.WriteString("Default Background", "False");
   }
   static constexpr const char* kNewNames[] = {
-      "Assembler", "Comment", "Identifier", "Illegal Char", "Reserved word", "Integer", "Float",
-      "Hex",       "Octal",   "Whitespace", "String",       "Character",     "Symbol",  "Preprocessor"};
+      "Assembler", "Comment",    "Identifier", "Illegal Char", "Reserved word",
+      "Integer",   "Float",      "Hex",        "Octal",        "Whitespace",
+      "String",    "Character",  "Symbol",     "Preprocessor"};
 
   std::filesystem::path dir_;
 };

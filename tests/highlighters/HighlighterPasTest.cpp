@@ -50,7 +50,8 @@ TEST(PasHighlighter, Tokens) {
        "[exports]Key [ ]Space [F]Identifier [ ]Space [index]Key [ ]Space [1]Number [ ]Space "
        "[name]Key [ ]Space ['F']String [;]Symbol [ ]Space [name]Identifier -> 10"},
       {"asm mov AX, 1 end", -1,
-       "[asm]Key [ ]Space [mov]Asm [ ]Space [AX]Asm [,]Asm [ ]Space [1]Asm [ ]Space [end]Key -> 10"},
+       "[asm]Key [ ]Space [mov]Asm [ ]Space [AX]Asm [,]Asm [ ]Space [1]Asm [ ]Space "
+       "[end]Key -> 10"},
       {"mov { c } {$R+} (* d *) // e", 3,
        "[mov]Asm [ ]Space [{ c }]Comment [ ]Space [{$R+}]Directive [ ]Space [(* d *)]Comment "
        "[ ]Space [// e]Comment -> 3"},
@@ -124,7 +125,8 @@ TEST(PasHighlighter, Properties) {
   EXPECT_EQ(TPasHighlighter::GetLanguageName(), "Object Pascal");
   EXPECT_EQ(hl.DefaultFilter(),
             "Pascal Files (*.pas;*.pp;*.dpr;*.dpk;*.inc)|*.pas;*.pp;*.dpr;*.dpk;*.inc");
-  EXPECT_TRUE(TPasHighlighter::GetCapabilities().Contains(TCodeHighlighterCapability::hcUserSettings));
+  EXPECT_TRUE(
+      TPasHighlighter::GetCapabilities().Contains(TCodeHighlighterCapability::hcUserSettings));
   EXPECT_EQ(hl.GetRange(), TPasHighlighter::rsUnknown);
   hl.SetRange(TPasHighlighter::rsAsm);
   hl.ResetRange();

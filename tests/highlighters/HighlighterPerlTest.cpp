@@ -69,7 +69,8 @@ TEST(PerlHighlighter, Tokens) {
                                                "[lt]Operator [ ]Space [ne]Operator [ ]Space "
                                                "[not]Operator [ ]Space [or]Operator [ ]Space "
                                                "[xor]Operator -> 0"},
-      {"print Print PRINT", "[print]Key [ ]Space [Print]Identifier [ ]Space [PRINT]Identifier -> 0"},
+      {"print Print PRINT",
+       "[print]Key [ ]Space [Print]Identifier [ ]Space [PRINT]Identifier -> 0"},
       {"use strict; use vars", "[use]Key [ ]Space [strict]Pragma [;]Symbol [ ]Space [use]Key "
                                "[ ]Space [vars]Pragma -> 0"},
       {"` \x7F \xFF", "[`]Unknown [ ]Space [\x7F]Unknown [ ]Space [\xFF]Unknown -> 0"},

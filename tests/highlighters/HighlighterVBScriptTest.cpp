@@ -43,7 +43,8 @@ TEST(VBScriptHighlighter, Tokens) {
       {"a!$\\|\x7F\xC0", "[a]Identifier [!]Identifier [$]Identifier [\\]Identifier "
                          "[|]Identifier [\x7F]Identifier [\xC0]Identifier -> 0"},
       {"\t \x01x", "[\t \x01]Space [x]Identifier -> 0"},
-      {"a\rb\r\nc\n", "[a]Identifier [\r]Space [b]Identifier [\r\n]Space [c]Identifier [\n]Space -> 0"},
+      {"a\rb\r\nc\n",
+       "[a]Identifier [\r]Space [b]Identifier [\r\n]Space [c]Identifier [\n]Space -> 0"},
   };
   for (const Case& c : cases) EXPECT_EQ(BriefScan(Vb(), c.line), c.expected) << c.line;
 }
