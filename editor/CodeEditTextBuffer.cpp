@@ -1,10 +1,16 @@
 #include "editor/CodeEditTextBuffer.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -13,9 +19,12 @@ constexpr std::uint8_t kHasNoTabs = 1u << static_cast<unsigned>(TCodeLineFlag::l
 constexpr std::uint8_t kLengthUnknown =
     1u << static_cast<unsigned>(TCodeLineFlag::lfExpandedLengthUnknown);
 
-constexpr int kWriterBufferSize = 16384;
+// The line writer fills this much before it writes to the file.
+constexpr int kWriterBufferSize = 1 << 18;
 // Streams move at most this many bytes per call.
 constexpr int kChunk = 1 << 30;
+// Loading reads this many bytes at a time and splits them into lines at once.
+constexpr std::size_t kReadChunk = 1 << 18;
 
 std::size_t BreakLength(TCodeLineBreakFormat f) { return f == TCodeLineBreakFormat::lbCRLF ? 2 : 1; }
 
@@ -23,6 +32,46 @@ char* AppendBreak(char* p, TCodeLineBreakFormat f) {
   if (f != TCodeLineBreakFormat::lbLF) *p++ = '\r';
   if (f != TCodeLineBreakFormat::lbCR) *p++ = '\n';
   return p;
+}
+
+// The first CR or LF in [p, end), or end. Looks at eight bytes at a time.
+const char* FindLineBreak(const char* p, const char* end) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  constexpr std::uint64_t highs = 0x8080808080808080ull;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - p >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      const std::uint64_t lf = w ^ (ones * '\n');
+      const std::uint64_t cr = w ^ (ones * '\r');
+      // A byte of lf or cr is zero where w holds a break; the lowest flagged
+      // byte is always a true one.
+      const std::uint64_t hit = ((lf - ones) & ~lf & highs) | ((cr - ones) & ~cr & highs);
+      if (hit) return p + (std::countr_zero(hit) >> 3);
+      p += 8;
+    }
+  }
+  while (p < end && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
+
+// Room for the bytes of a loaded file. Large blocks ask for huge pages where
+// the system offers them: a 100 MB file then costs fifty page faults instead
+// of twenty-five thousand.
+char* AllocateBytes(std::size_t size) {
+#ifdef __linux__
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  if (size >= 4 * kHugePage) {
+    const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+    if (void* p = std::aligned_alloc(kHugePage, rounded)) {
+      ::madvise(p, rounded, MADV_HUGEPAGE);
+      return static_cast<char*>(p);
+    }
+  }
+#endif
+  void* p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  return static_cast<char*>(p);
 }
 
 // Opens and closes an update bracket of a string list, also on the way out
@@ -68,17 +117,20 @@ void TCodeEditFileWriter::MakeRoom(std::size_t n) {
   if (n > buffer_.size()) buffer_.resize(n);
 }
 
-void TCodeEditFileWriter::WriteLine(std::string_view S) {
-  MakeRoom(S.size() + BreakLength(lineBreakFormat_));
-  if (!S.empty()) std::memcpy(buffer_.data() + fillPos_, S.data(), S.size());
-  char* end = AppendBreak(buffer_.data() + fillPos_ + S.size(), lineBreakFormat_);
-  fillPos_ = static_cast<std::size_t>(end - buffer_.data());
-}
-
-void TCodeEditFileWriter::WriteLineNoEol(std::string_view S) {
-  MakeRoom(S.size());
-  if (!S.empty()) std::memcpy(buffer_.data() + fillPos_, S.data(), S.size());
-  fillPos_ += S.size();
+void TCodeEditFileWriter::WriteBytes(const char* Data, std::size_t Size) {
+  if (fillPos_ + Size <= buffer_.size()) {
+    if (Size) std::memcpy(buffer_.data() + fillPos_, Data, Size);
+    fillPos_ += Size;
+    return;
+  }
+  // More than the buffer holds: straight to the file after what is buffered.
+  Flush();
+  while (Size > 0) {
+    const int n = static_cast<int>(std::min<std::size_t>(Size, kChunk));
+    stream_->WriteBuffer(Data, n);
+    Data += n;
+    Size -= static_cast<std::size_t>(n);
+  }
 }
 
 void TCodeEditFileWriter::Commit() {
@@ -98,6 +150,8 @@ TCodeEditStringList::~TCodeEditStringList() {
   OnChanging = nullptr;
   FreeAll();
 }
+
+void TCodeEditStringList::FreeBytes::operator()(char* p) const { std::free(p); }
 
 TCodeEditStringList::LineRec TCodeEditStringList::NewRec() {
   return LineRec{nullptr, 0, CodeEditRangeUnscanned, -1, kLengthUnknown, 0};
@@ -233,10 +287,15 @@ int TCodeEditStringList::Add(const AnsiString& S) {
   return index;
 }
 
+// Appends a line of the loaded block; loading holds the update bracket and
+// has just cleared the list, so no line has an object.
 void TCodeEditStringList::AddLoaded(const char* Text, int Length) {
-  UpdateBracket bracket(*this);
+  if (count_ == capacity_) Grow();
   const int index = count_;
-  InsertItem(index, Text, Length, true);
+  list_[index] = LineRec{Length > 0 ? const_cast<char*>(Text) : nullptr, Length, CodeEditRangeUnscanned, -1,
+                         kLengthUnknown, 0};
+  ++count_;
+  longestLineIndex_ = -1;
   if (OnLinesInserted) OnLinesInserted(this, index, 1);
 }
 
@@ -444,41 +503,84 @@ void TCodeEditStringList::LoadFromStream(TStream& Stream) {
   const Int64 size64 = Stream.Size();
   if (size64 < 0) throw EReadError("Stream read error");
   const std::size_t size = static_cast<std::size_t>(size64);
-  std::unique_ptr<char[]> data;
-  if (size > 0) {
-    data = std::make_unique_for_overwrite<char[]>(size);
-    Stream.SetPosition(0);
-    std::size_t done = 0;
-    while (done < size) {
-      const int n = static_cast<int>(std::min<std::size_t>(size - done, kChunk));
-      Stream.ReadBuffer(data.get() + done, n);
-      done += static_cast<std::size_t>(n);
+
+  // The lines are split off while the bytes come in (each piece is still in
+  // the cache) into records beside the list, so that a failed read leaves
+  // the list as it was. They refer into the block of bytes read.
+  struct Block {
+    LineRec* recs = nullptr;
+    int count = 0;
+    int capacity = 0;
+    ~Block() { std::free(recs); }
+  } block;
+  auto append = [&block](const char* text, std::size_t len) {
+    if (len > static_cast<std::size_t>(std::numeric_limits<int>::max())) throw EOutOfResources("Line too long");
+    if (block.count == block.capacity) {
+      // The growth of Add, so that the capacity ends where adding would.
+      const int delta = block.capacity < 65 ? 16 : block.capacity / 4;
+      if (block.capacity > std::numeric_limits<int>::max() - delta) throw EOutOfResources("Out of memory");
+      void* p = std::realloc(block.recs, static_cast<std::size_t>(block.capacity + delta) * sizeof(LineRec));
+      if (!p) throw std::bad_alloc();
+      block.recs = static_cast<LineRec*>(p);
+      block.capacity += delta;
     }
-  }
-  Clear();
+    // An empty line keeps its place in the block too (see SaveToFile).
+    block.recs[block.count++] = LineRec{const_cast<char*>(text), static_cast<std::int32_t>(len),
+                                        CodeEditRangeUnscanned, -1, kLengthUnknown, 0};
+  };
+
+  std::unique_ptr<char[], FreeBytes> data;
   bool sawCR = false, sawLF = false;
   if (size > 0) {
-    loaded_ = std::move(data);
-    const char* p = loaded_.get();
-    const char* const end = p + size;
-    while (p < end) {
-      const char* start = p;
-      // The line runs to the next CR or LF.
-      while (p < end && *p != '\r' && *p != '\n') ++p;
-      const std::size_t len = static_cast<std::size_t>(p - start);
-      if (len > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        throw EOutOfResources("Line too long");
-      AddLoaded(start, static_cast<int>(len));
-      if (p < end && *p == '\r') {
-        sawCR = true;
-        ++p;
-      }
-      if (p < end && *p == '\n') {
-        sawLF = true;
-        ++p;
+    data.reset(AllocateBytes(size));
+    Stream.SetPosition(0);
+    char* const base = data.get();
+    const char* p = base;         // start of the next line
+    const char* scanFrom = base;  // no break lies in [p, scanFrom)
+    std::size_t done = 0;
+    while (done < size) {
+      const int n = static_cast<int>(std::min<std::size_t>(size - done, kReadChunk));
+      Stream.ReadBuffer(base + done, n);
+      done += static_cast<std::size_t>(n);
+      const char* const avail = base + done;
+      const bool all = done == size;
+      while (p < avail) {
+        // The line runs to the next CR or LF.
+        const char* stop = FindLineBreak(scanFrom, avail);
+        if (!all && (stop == avail || (*stop == '\r' && stop + 1 == avail))) {
+          scanFrom = stop;  // wait for the rest of the line, or the LF after a CR
+          break;
+        }
+        append(p, static_cast<std::size_t>(stop - p));
+        p = stop;
+        if (p < avail && *p == '\r') {
+          sawCR = true;
+          ++p;
+        }
+        if (p < avail && *p == '\n') {
+          sawLF = true;
+          ++p;
+        }
+        scanFrom = p;
       }
     }
-    if (!finalLineBreak_ && (end[-1] == '\r' || end[-1] == '\n')) AddLoaded(nullptr, 0);
+  }
+
+  Clear();
+  if (size > 0) {
+    loaded_ = std::move(data);
+    list_ = std::exchange(block.recs, nullptr);
+    capacity_ = block.capacity;
+    longestLineIndex_ = -1;
+    if (OnLinesInserted) {
+      for (int i = 0; i < block.count; ++i) {
+        count_ = i + 1;
+        OnLinesInserted(this, i, 1);
+      }
+    }
+    count_ = block.count;
+    const char last = loaded_[size - 1];
+    if (!finalLineBreak_ && (last == '\r' || last == '\n')) AddLoaded(nullptr, 0);
   }
   if (sawCR && !sawLF)
     lineBreakFormat_ = TCodeLineBreakFormat::lbCR;
@@ -511,12 +613,35 @@ void TCodeEditStringList::SaveToStream(TStream& Stream) {
 void TCodeEditStringList::SaveToFile(const AnsiString& FileName) {
   TCodeEditFileWriter writer(FileName);
   writer.SetLineBreakFormat(lineBreakFormat_);
-  for (int i = 0; i < count_; ++i) {
-    const std::string_view line(list_[i].text ? list_[i].text : "", static_cast<std::size_t>(list_[i].length));
+  const std::size_t breakLen = BreakLength(lineBreakFormat_);
+  char breakBytes[2];
+  AppendBreak(breakBytes, lineBreakFormat_);
+  int i = 0;
+  while (i < count_) {
+    const LineRec& r = list_[i];
+    if (!r.ownsText && r.text) {
+      // Lines still as loaded that follow each other in the loaded block,
+      // separated by exactly the break to be written, go out in one piece.
+      const char* const runStart = r.text;
+      const char* runEnd = r.text + r.length;
+      int j = i;
+      while (j + 1 < count_) {
+        const LineRec& n = list_[j + 1];
+        if (n.ownsText || n.text != runEnd + breakLen || std::memcmp(runEnd, breakBytes, breakLen) != 0) break;
+        runEnd = n.text + n.length;
+        ++j;
+      }
+      writer.WriteBytes(runStart, static_cast<std::size_t>(runEnd - runStart));
+      if (j < count_ - 1 || finalLineBreak_) writer.WriteLineNoEol(std::string_view(breakBytes, breakLen));
+      i = j + 1;
+      continue;
+    }
+    const std::string_view line(r.text ? r.text : "", static_cast<std::size_t>(r.length));
     if (i == count_ - 1 && !finalLineBreak_)
       writer.WriteLineNoEol(line);
     else
       writer.WriteLine(line);
+    ++i;
   }
   writer.Commit();
 }

@@ -5,6 +5,7 @@
 // style (CR, LF or CR LF).
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -39,7 +40,6 @@ public:
 
   TCodeLineBreakFormat LineBreakFormat() const { return lineBreakFormat_; }
   void SetLineBreakFormat(TCodeLineBreakFormat Value) { lineBreakFormat_ = Value; }
-  int BufferSize() const { return static_cast<int>(buffer_.size()); }
 
   // Writes the filled part of the buffer to the file; raises EWriteError.
   void Flush();
@@ -56,8 +56,25 @@ public:
   // Creates the file (through a temporary file beside it).
   explicit TCodeEditFileWriter(const AnsiString& FileName);
 
-  void WriteLine(std::string_view S);       // the text and a line break
-  void WriteLineNoEol(std::string_view S);  // the text alone
+  // The text and a line break.
+  void WriteLine(std::string_view S) {
+    const std::size_t need = S.size() + (lineBreakFormat_ == TCodeLineBreakFormat::lbCRLF ? 2 : 1);
+    if (fillPos_ + need > buffer_.size()) MakeRoom(need);
+    char* p = buffer_.data() + fillPos_;
+    if (!S.empty()) std::memcpy(p, S.data(), S.size());
+    p += S.size();
+    if (lineBreakFormat_ != TCodeLineBreakFormat::lbLF) *p++ = '\r';
+    if (lineBreakFormat_ != TCodeLineBreakFormat::lbCR) *p++ = '\n';
+    fillPos_ = static_cast<std::size_t>(p - buffer_.data());
+  }
+  // The text alone.
+  void WriteLineNoEol(std::string_view S) {
+    if (fillPos_ + S.size() > buffer_.size()) MakeRoom(S.size());
+    if (!S.empty()) std::memcpy(buffer_.data() + fillPos_, S.data(), S.size());
+    fillPos_ += S.size();
+  }
+  // Bytes as they stand; a block larger than the buffer is written directly.
+  void WriteBytes(const char* Data, std::size_t Size);
   // Flushes, syncs and renames the file over the target; raises
   // EWriteError when anything failed, and the target then stays as it was.
   void Commit();
@@ -153,7 +170,10 @@ private:
   // The objects of the lines, kept only once a line has one (then one per line).
   std::vector<TObject*> objects_;
   // The bytes of the last loaded file; lines refer into it.
-  std::unique_ptr<char[]> loaded_;
+  struct FreeBytes {
+    void operator()(char* p) const;
+  };
+  std::unique_ptr<char[], FreeBytes> loaded_;
   TCodeLineBreakFormat lineBreakFormat_ = TCodeLineBreakFormat::lbCRLF;
   bool finalLineBreak_ = false;
   TCodeTabExpander tabExpander_ = nullptr;

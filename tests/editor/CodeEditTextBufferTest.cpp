@@ -139,6 +139,58 @@ TEST_F(TempDir, FilesRoundTripLikeStreams) {
   }
 }
 
+// Splits the way loading is specified, one byte at a time.
+Lines NaiveSplit(const std::string& data, bool finalLineBreak) {
+  Lines lines;
+  std::size_t p = 0;
+  while (p < data.size()) {
+    std::size_t q = std::min(data.find('\r', p), data.find('\n', p));
+    if (q == std::string::npos) q = data.size();
+    lines.push_back(data.substr(p, q - p));
+    p = q;
+    if (p < data.size() && data[p] == '\r') ++p;
+    if (p < data.size() && data[p] == '\n') ++p;
+  }
+  if (!finalLineBreak && !data.empty() && (data.back() == '\r' || data.back() == '\n')) lines.push_back("");
+  return lines;
+}
+
+// Large files are read in pieces: breaks, CR LF pairs and long lines that
+// straddle the pieces split the same way.
+TEST(CodeEditStringList, LargeFilesSplitAcrossReads) {
+  const std::size_t mb = 1u << 20;
+  std::vector<std::string> inputs;
+  for (std::size_t at : {mb - 1, mb}) {
+    for (const char* br : {"\r\n", "\n", "\r", "\n\r"}) {
+      std::string data(at, 'x');
+      data += br;
+      data += "yy";
+      data += br;
+      inputs.push_back(data);
+      inputs.push_back(data + "z");
+    }
+  }
+  inputs.push_back(std::string(2 * mb + 5, 'q'));  // one line over several pieces
+  std::string manyLines;
+  const std::string piece = std::string(70, 'a') + "\r\n\t" + std::string(50, 'b') + "\n\r\r";
+  while (manyLines.size() < mb + mb / 4) manyLines += piece;
+  inputs.push_back(manyLines);
+  for (const auto& data : inputs) {
+    for (bool finalBreak : {false, true}) {
+      TCodeEditStringList list;
+      list.SetFinalLineBreak(finalBreak);
+      LoadBytes(list, data);
+      ASSERT_TRUE(LinesOf(list) == NaiveSplit(data, finalBreak))
+          << "size " << data.size() << " final break " << finalBreak;
+    }
+  }
+  // Capacity ends where adding the lines one by one would.
+  TCodeEditStringList loaded, added;
+  LoadBytes(loaded, manyLines);
+  for (int i = 0; i < loaded.Count(); ++i) added.Add(loaded[i]);
+  EXPECT_EQ(loaded.Capacity(), added.Capacity());
+}
+
 TEST(CodeEditStringList, SavingOneEmptyLineOrNothingWritesNothing) {
   TCodeEditStringList list;
   EXPECT_EQ(SavedToStream(list), "");
@@ -182,6 +234,41 @@ TEST_F(TempDir, RandomFilesOfOneBreakStyleRoundTrip) {
       list.SaveToFile(path.c_str());
       ASSERT_EQ(ReadAll(path), expected);
     }
+  }
+}
+
+// Saving writes unchanged runs of loaded lines straight from the loaded
+// bytes; after any edits the file still holds what the stream writer makes.
+TEST_F(TempDir, SavedFileMatchesStreamAfterRandomEdits) {
+  std::mt19937 rng(4711);
+  const std::string breaks[] = {"\r\n", "\n", "\r"};
+  const std::string path = Path("edited.txt");
+  for (int iter = 0; iter < 80; ++iter) {
+    std::string bytes;
+    const int lines = 1 + static_cast<int>(rng() % 30);
+    for (int l = 0; l < lines; ++l) {
+      bytes += std::string(rng() % 12, static_cast<char>('a' + l % 26));
+      // Mostly one style, sometimes another one in between.
+      bytes += rng() % 8 == 0 ? breaks[rng() % 3] : breaks[iter % 3];
+    }
+    if (rng() % 2) bytes += "tail";
+    TCodeEditStringList list;
+    list.SetFinalLineBreak(rng() % 4 == 0);
+    LoadBytes(list, bytes);
+    const int edits = static_cast<int>(rng() % 4);
+    for (int e = 0; e < edits && list.Count() > 1; ++e) {
+      const int i = static_cast<int>(rng() % static_cast<unsigned>(list.Count()));
+      switch (rng() % 5) {
+        case 0: list.SetStrings(i, "put" + std::to_string(e)); break;
+        case 1: list.Insert(i, ""); break;
+        case 2: list.Delete(i); break;
+        case 3: list.Exchange(i, list.Count() - 1 - i); break;
+        case 4: list.DeleteLines(i, 2); break;
+      }
+    }
+    SCOPED_TRACE(testing::Message() << "iteration " << iter);
+    list.SaveToFile(path.c_str());
+    ASSERT_EQ(ReadAll(path), SavedToStream(list));
   }
 }
 
