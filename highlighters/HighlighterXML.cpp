@@ -24,8 +24,8 @@ constexpr const char* kDefaultFilter =
 
 bool IsLineEnd(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 
-// "-", ".", "0"-"9", ":", "A"-"Z", "_" and "a"-"z". (A double-byte code page
-// would add the bytes of its double-byte characters; 1251 has none.)
+// "-", ".", "0"-"9", ":", "A"-"Z", "_" and "a"-"z"; on a double-byte code
+// page also its double-byte characters (SkipName).
 constexpr std::array<bool, 256> MakeNameChars() {
   std::array<bool, 256> t{};
   for (int c = 0; c < 256; ++c)
@@ -40,6 +40,18 @@ bool LooksAt(const char* p, std::string_view s) {
   for (char c : s)
     if (*p++ != c) return false;
   return true;
+}
+
+// Passes the name characters at p[run]; a double-byte character counts as
+// one, and the step never passes the end of the line.
+int SkipName(const char* p, int run) {
+  const keyword_hash::TCharFlags& lead = keyword_hash::SystemLeadBytes();
+  for (;;) {
+    const Byte c = Code(p[run]);
+    if (kNameChars[c]) ++run;
+    else if (lead[c]) run += keyword_hash::CharStep(p, run, lead);
+    else return run;
+  }
 }
 
 const bool kRegistered = (RegisterHighlighter(TXMLHighlighter::StaticClass()), true);
@@ -236,7 +248,7 @@ void TXMLHighlighter::RangeProc() {
 void TXMLHighlighter::ElementNameProc() {
   fTokenID = tkElementName;
   if (fLine[Run] == '/') ++Run;
-  while (kNameChars[Code(fLine[Run])]) ++Run;
+  Run = SkipName(fLine, Run);
   fRange = rsAttributeName;
 }
 
@@ -246,7 +258,7 @@ void TXMLHighlighter::AttributeNameProc() {
     ++Run;
     return;
   }
-  while (kNameChars[Code(fLine[Run])]) ++Run;
+  Run = SkipName(fLine, Run);
   if (TokenView().find("xmlns") != std::string_view::npos) {
     fTokenID = tkNsAttributeName;
     fRange = rsNsEquals;
