@@ -191,8 +191,13 @@ void TCodeEditKeyStroke::Assign(TPersistent* Source) {
 }
 
 AnsiString TCodeEditKeyStroke::DisplayName() const {
-  AnsiString result = EditorCommandToCodeString(command_) + " - " + ShortCutToText(ShortCut());
-  if (key2_ != 0) result += " " + ShortCutToText(ShortCut2());
+  AnsiString result = EditorCommandToCodeString(command_);
+  result += " - ";
+  result += ShortCutToText(ShortCut());
+  if (key2_ != 0) {
+    result += ' ';
+    result += ShortCutToText(ShortCut2());
+  }
   if (result.empty()) result = TCollectionItem::DisplayName();
   return result;
 }

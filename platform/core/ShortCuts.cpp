@@ -1,5 +1,7 @@
 #include "platform/core/ShortCuts.h"
 
+#include "platform/core/SysUtils.h"
+
 TShortCut ShortCut(Word Key, TShiftState Shift) {
   if (Key & 0xFF00) return 0;
   TShortCut result = Key;
@@ -39,9 +41,15 @@ AnsiString KeyName(Word key) {
     default: break;
   }
   if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return AnsiString(1, static_cast<char>(key));
-  if (key >= 0x60 && key <= 0x69) return "Num " + AnsiString(1, static_cast<char>('0' + key - 0x60));
-  if (key >= 0x70 && key <= 0x87) return "F" + std::to_string(key - 0x6F);
-  return AnsiString();
+  AnsiString name;
+  if (key >= 0x60 && key <= 0x69) {
+    name = "Num ";
+    name += static_cast<char>('0' + key - 0x60);
+  } else if (key >= 0x70 && key <= 0x87) {
+    name = "F";
+    name += IntToStr(key - 0x6F);
+  }
+  return name;
 }
 
 }  // namespace
@@ -53,5 +61,6 @@ AnsiString ShortCutToText(TShortCut ShortCut) {
   if (ShortCut & scShift) result += "Shift+";
   if (ShortCut & scCtrl) result += "Ctrl+";
   if (ShortCut & scAlt) result += "Alt+";
-  return result + name;
+  result += name;
+  return result;
 }
