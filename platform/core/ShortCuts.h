@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/core/Cursors.h"
 #include "platform/core/Types.h"
 
 // Shift keys and mouse buttons held during an input event. As a byte, the
@@ -15,13 +16,7 @@ using TShiftState = Set<TShiftStateE>;
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 
 // A screen cursor: 0 the control's default, negative values the stock
-// shapes of the class library.
-using TCursor = std::int16_t;
-inline constexpr TCursor crDefault = 0;
-inline constexpr TCursor crNone = -1;
-inline constexpr TCursor crArrow = -2;
-inline constexpr TCursor crCross = -3;
-inline constexpr TCursor crIBeam = -4;
+// shapes of the class library (TCursor and the cr* identifiers).
 
 // A key and its shift state in 16 bits: the virtual key in the low byte,
 // Shift 0x2000, Ctrl 0x4000, Alt 0x8000.

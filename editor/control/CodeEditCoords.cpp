@@ -1,0 +1,545 @@
+// The editor control: buffer and display coordinates, the character index,
+// word-wrap rows, caret and block positions, and the view's scroll position.
+
+#include <algorithm>
+#include <climits>
+
+#include "editor/CodeEdit.h"
+
+// ---------------------------------------------------------------------------
+// Buffer <-> display
+
+TDisplayCoord TCustomCodeEdit::BufferToDisplayPos(const TBufferCoord& P) const {
+  TDisplayCoord result = DisplayCoord(P.Char, P.Line);
+  if (P.Line >= 1 && P.Line <= lines_->Count()) {
+    AnsiString s = lines_->Strings(P.Line - 1);
+    int len = static_cast<int>(s.size());
+    int x = 0;
+    for (int i = 0; i < P.Char - 1; ++i) {
+      if (i < len && s[static_cast<std::size_t>(i)] == '\t')
+        x += tabWidth_ - (x % tabWidth_);
+      else
+        ++x;
+    }
+    result.Column = x + 1;
+  }
+  if (wordWrapPlugin_) result = wordWrapPlugin_->BufferToDisplayPos(BufferCoord(result.Column, result.Row));
+  return result;
+}
+
+TBufferCoord TCustomCodeEdit::DisplayToBufferPos(const TDisplayCoord& D) const {
+  TBufferCoord result;
+  if (wordWrapPlugin_) {
+    result = wordWrapPlugin_->DisplayToBufferPos(D);
+  } else {
+    result = BufferCoord(D.Column, D.Row);
+  }
+  if (result.Line >= 1 && result.Line <= lines_->Count()) {
+    AnsiString s = lines_->Strings(result.Line - 1);
+    int len = static_cast<int>(s.size());
+    int column = result.Char;
+    int i = 0;
+    int w = 0;
+    while (w < column) {
+      if (i < len && s[static_cast<std::size_t>(i)] == '\t')
+        w += tabWidth_ - (w % tabWidth_);
+      else
+        ++w;
+      ++i;
+    }
+    result.Char = i;
+  }
+  return result;
+}
+
+void TCustomCodeEdit::FixDoubleByteRange(const AnsiString&, int&, int&) const {
+  // 1251 has no double-byte characters: no position falls on a trail byte.
+}
+
+int TCustomCodeEdit::RowColToCharIndex(const TBufferCoord& P) const {
+  int result = 0;
+  int last = std::min(P.Line - 1, lines_->Count());
+  for (int i = 0; i < last; ++i) result += static_cast<int>(lines_->Strings(i).size()) + 2;
+  return result + P.Char - 1;
+}
+
+TBufferCoord TCustomCodeEdit::CharIndexToRowCol(int Index) const {
+  int sum = 0;
+  for (int i = 0; i < lines_->Count(); ++i) {
+    int len = static_cast<int>(lines_->Strings(i).size());
+    if (Index < sum + len + 2) return BufferCoord(Index - sum + 1, i + 1);
+    sum += len + 2;
+  }
+  return BufferCoord(1, lines_->Count() + 1);
+}
+
+int TCustomCodeEdit::DisplayLineCount() const {
+  if (!wordWrapPlugin_) return lines_->Count();
+  if (lines_->Count() == 0) return 0;
+  return wordWrapPlugin_->RowCount();
+}
+
+int TCustomCodeEdit::LineToRow(int Line) const {
+  if (!wordWrapPlugin_) return Line;
+  return BufferToDisplayPos(BufferCoord(1, Line)).Row;
+}
+
+int TCustomCodeEdit::RowToLine(int Row) const {
+  if (!wordWrapPlugin_) return Row;
+  return DisplayToBufferPos(DisplayCoord(1, Row)).Line;
+}
+
+// ---------------------------------------------------------------------------
+// Pixels
+
+TDisplayCoord TCustomCodeEdit::PixelsToRowColumn(int X, int Y) const {
+  int cw = std::max(1, charWidth_);
+  int lh = std::max(1, lineHeight_);
+  int dx = X - gutterWidth_ - 2;
+  int col = leftChar_ + (dx >= 0 ? dx / cw : -((-dx + cw - 1) / cw));
+  int dy = Y;
+  int row = topLine_ + (dy >= 0 ? dy / lh : -((-dy + lh - 1) / lh));
+  return DisplayCoord(std::max(1, col), std::max(1, row));
+}
+
+TDisplayCoord TCustomCodeEdit::PixelsToNearestRowColumn(int X, int Y) const {
+  int cw = std::max(1, charWidth_);
+  int lh = std::max(1, lineHeight_);
+  double f = static_cast<double>(X - gutterWidth_ - 2) / cw;
+  int col = leftChar_ + static_cast<int>(f >= 0 ? f + 0.5 : f - 0.5);
+  Y = std::max(0, std::min(Y, linesInWindow_ * lh - 1));
+  return DisplayCoord(std::max(1, col), std::max(1, topLine_ + Y / lh));
+}
+
+TPoint TCustomCodeEdit::RowColumnToPixels(const TDisplayCoord& D) const {
+  return TPoint{(D.Column - 1) * charWidth_ + textOffset_, (D.Row - topLine_) * lineHeight_};
+}
+
+TDisplayCoord TCustomCodeEdit::DisplayXY() const {
+  TDisplayCoord d = BufferToDisplayPos(CaretXY());
+  if (wordWrapPlugin_ && caretAtEndOfRow_ && d.Column == 1 && d.Row > 1) {
+    d.Row -= 1;
+    d.Column = wordWrapPlugin_->GetRowLength(d.Row) + 1;
+  }
+  return d;
+}
+
+bool TCustomCodeEdit::CaretInView() const {
+  TDisplayCoord d = DisplayXY();
+  return d.Column >= leftChar_ && d.Column <= leftChar_ + charsInWindow_ && d.Row >= topLine_ &&
+         d.Row <= topLine_ + linesInWindow_;
+}
+
+TBufferCoord TCustomCodeEdit::CaretRowStart() const {
+  return DisplayToBufferPos(DisplayCoord(1, DisplayY()));
+}
+
+TBufferCoord TCustomCodeEdit::CaretRowEnd() const {
+  int row = DisplayY();
+  int len = wordWrapPlugin_ && row >= 1 && row <= wordWrapPlugin_->RowCount()
+                ? wordWrapPlugin_->GetRowLength(row)
+                : lines_->ExpandedStringLengths(caretY_ - 1);
+  int col = len + 1;
+  if (charsInWindow_ > 0) col = std::min(col, charsInWindow_);
+  return DisplayToBufferPos(DisplayCoord(col, row));
+}
+
+bool TCustomCodeEdit::CaretOnLastRowOfLine() const {
+  if (!wordWrapPlugin_) return true;
+  int lastRow = caretY_ >= lines_->Count() ? DisplayLineCount() : LineToRow(caretY_ + 1) - 1;
+  return DisplayY() >= lastRow;
+}
+
+// ---------------------------------------------------------------------------
+// Character index
+
+int TCustomCodeEdit::SelStart() const {
+  if (SelAvail()) return RowColToCharIndex(BlockBegin());
+  return RowColToCharIndex(CaretXY());
+}
+
+void TCustomCodeEdit::SetSelStart(int Value) {
+  HandleNeeded();
+  InternalSetCaretXY(CharIndexToRowCol(Value));
+  SetBlockBegin(CaretXY());
+}
+
+int TCustomCodeEdit::SelLength() const {
+  if (!SelAvail()) return 0;
+  return RowColToCharIndex(BlockEnd()) - RowColToCharIndex(BlockBegin());
+}
+
+void TCustomCodeEdit::SetSelLength(int Value) {
+  TBufferCoord bb = BlockBegin();
+  int target = RowColToCharIndex(bb) + Value;
+  if (Value < 0 && target >= 0) {
+    TBufferCoord t = CharIndexToRowCol(target);
+    SetCaretAndSelection(t, t, bb);
+  } else if (target < 0) {
+    int n = lines_->Count();
+    TBufferCoord end = n > 0 ? BufferCoord(static_cast<int>(lines_->Strings(n - 1).size()) + 1, n)
+                             : BufferCoord(1, 1);
+    SetCaretAndSelection(end, bb, end);
+  } else {
+    TBufferCoord t = CharIndexToRowCol(target);
+    SetCaretAndSelection(t, bb, t);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Caret
+
+void TCustomCodeEdit::UpdateLastCaretX() {
+  mbcsStepAside_ = false;
+  lastCaretX_ = DisplayX();
+}
+
+void TCustomCodeEdit::SetCaretXY(const TBufferCoord& Value) {
+  IncPaintLock();
+  try {
+    statusChanges_.Include(scSelection);
+    SetCaretXYEx(true, Value);
+    if (SelAvail()) InvalidateSelection();
+    blockBegin_ = CaretXY();
+    blockEnd_ = blockBegin_;
+  } catch (...) {
+    DecPaintLock();
+    throw;
+  }
+  DecPaintLock();
+}
+
+void TCustomCodeEdit::InternalSetCaretXY(const TBufferCoord& Value) { SetCaretXYEx(true, Value); }
+
+void TCustomCodeEdit::SetCaretXYEx(bool CallEnsureCursorPos, const TBufferCoord& Value) {
+  TBufferCoord v = Value;
+  caretAtEndOfRow_ = false;
+  if (HandleAllocated()) DoOnPaintTransient(ttBefore);
+  int maxX = wordWrapPlugin_ ? INT_MAX : maxScrollWidth_ + 1;
+  bool pastEol = options_.Contains(eoScrollPastEol);
+  if (v.Line > lines_->Count()) v.Line = lines_->Count();
+  if (v.Line < 1) {
+    v.Line = 1;
+    if (!pastEol) maxX = 1;
+  } else if (!pastEol) {
+    maxX = static_cast<int>(lines_->Strings(v.Line - 1).size()) + 1;
+  }
+  if (v.Char > maxX && !(pastEol && options_.Contains(eoAutoSizeMaxScrollWidth))) v.Char = maxX;
+  if (v.Char < 1) v.Char = 1;
+  if (v.Char != caretX_ || v.Line != caretY_) {
+    IncPaintLock();
+    try {
+      if (caretX_ != v.Char) {
+        caretX_ = v.Char;
+        statusChanges_.Include(scCaretX);
+      }
+      if (caretY_ != v.Line) {
+        if (activeLineColor_ != clNone) {
+          InvalidateLine(v.Line);
+          InvalidateLine(caretY_);
+        }
+        caretY_ = v.Line;
+        statusChanges_.Include(scCaretY);
+      }
+      UpdateLastCaretX();
+      if (CallEnsureCursorPos) EnsureCursorPosVisible();
+      IncludeStateFlag(sfCaretChanged | sfScrollbarChanged);
+    } catch (...) {
+      DecPaintLock();
+      throw;
+    }
+    DecPaintLock();
+  } else {
+    UpdateLastCaretX();
+  }
+  if (HandleAllocated()) DoOnPaintTransient(ttAfter);
+}
+
+void TCustomCodeEdit::SetInternalDisplayXY(const TDisplayCoord& D) {
+  IncPaintLock();
+  InternalSetCaretXY(DisplayToBufferPos(D));
+  caretAtEndOfRow_ = false;
+  if (wordWrapPlugin_ && D.Row >= 1 && D.Row <= wordWrapPlugin_->RowCount() &&
+      wordWrapPlugin_->GetRowLength(D.Row) < D.Column &&
+      BufferToDisplayPos(CaretXY()).Row != D.Row)
+    caretAtEndOfRow_ = true;
+  DecPaintLock();
+  UpdateLastCaretX();
+}
+
+void TCustomCodeEdit::SetCaretAndSelection(const TBufferCoord& Caret, const TBufferCoord& BB,
+                                           const TBufferCoord& BE) {
+  IncPaintLock();
+  TCodeSelectionMode mode = activeSelectionMode_;
+  InternalSetCaretXY(Caret);
+  SetBlockBegin(BB);
+  SetBlockEnd(BE);
+  activeSelectionMode_ = mode;
+  DecPaintLock();
+}
+
+// ---------------------------------------------------------------------------
+// Selection
+
+TBufferCoord TCustomCodeEdit::BlockBegin() const {
+  if (blockEnd_.Line < blockBegin_.Line ||
+      (blockEnd_.Line == blockBegin_.Line && blockEnd_.Char < blockBegin_.Char))
+    return blockEnd_;
+  return blockBegin_;
+}
+
+TBufferCoord TCustomCodeEdit::BlockEnd() const {
+  if (blockEnd_.Line < blockBegin_.Line ||
+      (blockEnd_.Line == blockBegin_.Line && blockEnd_.Char < blockBegin_.Char))
+    return blockBegin_;
+  return blockEnd_;
+}
+
+bool TCustomCodeEdit::SelAvail() const {
+  if (blockBegin_.Char == blockEnd_.Char &&
+      (blockBegin_.Line == blockEnd_.Line || activeSelectionMode_ == smColumn))
+    return false;
+  return true;
+}
+
+void TCustomCodeEdit::SetActiveSelectionMode(TCodeSelectionMode Value) {
+  if (activeSelectionMode_ == Value) return;
+  if (SelAvail()) InvalidateSelection();
+  activeSelectionMode_ = Value;
+  if (SelAvail()) InvalidateSelection();
+  StatusChanged({scSelection});
+}
+
+namespace {
+// A block end limited to the text (and, in normal mode, to its line).
+TBufferCoord ClampBlock(const TCustomCodeEdit& e, TBufferCoord v, bool pastEol, int maxScroll) {
+  if (pastEol && !e.WordWrap())
+    v.Char = MinMax(v.Char, 1, maxScroll + 1);
+  else
+    v.Char = std::max(v.Char, 1);
+  v.Line = MinMax(v.Line, 1, e.Lines()->Count());
+  if (e.ActiveSelectionMode() == smNormal) {
+    int len = v.Line >= 1 && v.Line <= e.Lines()->Count()
+                  ? static_cast<int>(e.Lines()->Strings(v.Line - 1).size())
+                  : 0;
+    v.Char = std::min(v.Char, len + 1);
+  }
+  return v;
+}
+}  // namespace
+
+void TCustomCodeEdit::SetBlockBegin(TBufferCoord Value) {
+  activeSelectionMode_ = selectionMode_;
+  Value = ClampBlock(*this, Value, options_.Contains(eoScrollPastEol), maxScrollWidth_);
+  bool changed = false;
+  if (SelAvail()) {
+    int first = std::min(Value.Line, BlockBegin().Line);
+    int last = std::max(Value.Line, BlockEnd().Line);
+    blockBegin_ = Value;
+    blockEnd_ = Value;
+    InvalidateLines(first, last);
+    changed = true;
+  } else {
+    changed = !(blockBegin_ == Value) || !(blockEnd_ == Value);
+    blockBegin_ = Value;
+    blockEnd_ = Value;
+  }
+  if (changed) StatusChanged({scSelection});
+}
+
+void TCustomCodeEdit::SetBlockEnd(TBufferCoord Value) {
+  if (options_.Contains(eoNoSelection)) return;
+  activeSelectionMode_ = selectionMode_;
+  Value = ClampBlock(*this, Value, options_.Contains(eoScrollPastEol), maxScrollWidth_);
+  if (Value == blockEnd_) return;
+  if (activeSelectionMode_ != smColumn || Value.Char == blockEnd_.Char) {
+    int oldLine = blockEnd_.Line;
+    blockEnd_ = Value;
+    if (activeSelectionMode_ != smColumn || blockBegin_.Char != blockEnd_.Char)
+      InvalidateLines(std::min(oldLine, Value.Line), std::max(oldLine, Value.Line));
+  } else {
+    int first = std::min({blockBegin_.Line, blockEnd_.Line, Value.Line});
+    int last = std::max({blockBegin_.Line, blockEnd_.Line, Value.Line});
+    InvalidateLines(first, last);
+    blockEnd_ = Value;
+  }
+  StatusChanged({scSelection});
+}
+
+void TCustomCodeEdit::SelectAll() {
+  int n = lines_->Count();
+  TBufferCoord end = n > 0 ? BufferCoord(static_cast<int>(lines_->Strings(n - 1).size()) + 1, n)
+                           : BufferCoord(1, 1);
+  SetCaretAndSelection(end, BufferCoord(1, 1), end);
+  StatusChanged({scSelection});
+}
+
+// ---------------------------------------------------------------------------
+// Scrolling
+
+void TCustomCodeEdit::EnsureCursorPosVisibleEx(bool ForceToMiddle) {
+  IncPaintLock();
+  try {
+    TDisplayCoord d = DisplayXY();
+    int c = d.Column;
+    int r = d.Row;
+    if (c < leftChar_)
+      SetLeftChar(c);
+    else if (c >= leftChar_ + charsInWindow_ && charsInWindow_ > 0)
+      SetLeftChar(c - charsInWindow_ + 1);
+    if (ForceToMiddle) {
+      int h = linesInWindow_ / 2;
+      if (r < topLine_ - 1)
+        SetTopLine(r - h < 0 ? 1 : r - h + 1);
+      else if (r > topLine_ + linesInWindow_ - 2)
+        SetTopLine(r - (linesInWindow_ - 1) + h);
+    } else {
+      if (r < topLine_)
+        SetTopLine(r);
+      else if (r > topLine_ + std::max(1, linesInWindow_) - 1)
+        SetTopLine(r - (linesInWindow_ - 1));
+    }
+  } catch (...) {
+    DecPaintLock();
+    throw;
+  }
+  DecPaintLock();
+}
+
+void TCustomCodeEdit::SetLeftChar(int Value) {
+  if (wordWrapPlugin_) Value = 1;
+  int maxVal;
+  if (options_.Contains(eoScrollPastEol)) {
+    if (options_.Contains(eoAutoSizeMaxScrollWidth))
+      maxVal = INT_MAX - charsInWindow_;
+    else
+      maxVal = maxScrollWidth_ - charsInWindow_ + 1;
+  } else {
+    int longest = lines_->LengthOfLongestLine();
+    maxVal = longest > charsInWindow_ ? longest - charsInWindow_ + 1 : 1;
+  }
+  Value = std::max(1, std::min(Value, maxVal));
+  if (Value == leftChar_) return;
+  int shift = leftChar_ - Value;
+  leftChar_ = Value;
+  textOffset_ = gutterWidth_ + 2 - (leftChar_ - 1) * charWidth_;
+  if (HandleAllocated() && IsWindowVisible(Handle())) {
+    TRect text{gutterWidth_ + 2, 0, ClientWidth(), ClientHeight()};
+    if (std::abs(shift) < charsInWindow_ && paintLock_ == 0 && !HasState(sfLinesChanging))
+      ScrollWindowEx(Handle(), shift * charWidth_, 0, &text, &text, nullptr, nullptr,
+                     SW_INVALIDATE);
+    else
+      InvalidateLines(-1, -1);
+  }
+  if (options_.Contains(eoScrollPastEol) && options_.Contains(eoAutoSizeMaxScrollWidth) &&
+      static_cast<long long>(leftChar_) + charsInWindow_ > maxScrollWidth_)
+    SetMaxScrollWidth(leftChar_ + charsInWindow_);
+  else
+    UpdateScrollBars();
+  StatusChanged({scLeftChar});
+}
+
+void TCustomCodeEdit::SetTopLine(int Value) {
+  int rows = DisplayLineCount();
+  int maxVal = options_.Contains(eoScrollPastEof) ? rows : rows - linesInWindow_ + 1;
+  Value = std::min(Value, maxVal);
+  Value = std::max(Value, 1);
+  if (Value == topLine_) return;
+  int shift = topLine_ - Value;
+  topLine_ = Value;
+  if (HandleAllocated() && IsWindowVisible(Handle())) {
+    if (std::abs(shift) < linesInWindow_ && paintLock_ == 0 && !HasState(sfLinesChanging)) {
+      TRect r{0, 0, ClientWidth(), ClientHeight()};
+      ScrollWindowEx(Handle(), 0, lineHeight_ * shift, &r, &r, nullptr, nullptr, SW_INVALIDATE);
+    } else {
+      Invalidate();
+    }
+  }
+  UpdateScrollBars();
+  StatusChanged({scTopLine});
+}
+
+// The scroll bars of the window from the view's position and the text's size.
+void TCustomCodeEdit::UpdateScrollBars() {
+  if (!HandleAllocated()) return;
+  if (paintLock_ != 0) {
+    IncludeStateFlag(sfScrollbarChanged);
+    return;
+  }
+  ExcludeStateFlag(sfScrollbarChanged);
+  HWND h = Handle();
+  if (scrollBars_ == ssNone) {
+    ShowScrollBar(h, SB_BOTH, false);
+    return;
+  }
+  bool hideShow = options_.Contains(eoHideShowScrollbars);
+  auto setBar = [&](int bar, long long size, int page, int pos, bool wanted) {
+    if (!wanted) {
+      ShowScrollBar(h, bar, false);
+      return;
+    }
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    if (!hideShow) si.fMask |= SIF_DISABLENOSCROLL;
+    if (size <= 32767) {
+      si.nMin = 1;
+      si.nMax = static_cast<int>(std::max<long long>(1, size));
+      si.nPage = static_cast<UINT>(std::max(0, page));
+      si.nPos = pos;
+    } else {
+      si.nMin = 0;
+      si.nMax = 32767;
+      si.nPage = static_cast<UINT>(MulDiv(32767, page, static_cast<int>(std::min<long long>(size, INT_MAX))));
+      si.nPos = MulDiv(32767, pos, static_cast<int>(std::min<long long>(size, INT_MAX)));
+    }
+    bool fits = size <= page;
+    ShowScrollBar(h, bar, !(hideShow && si.nMin == 1 && fits));
+    SetScrollInfo(h, bar, &si, true);
+    bool endVisible = pos + page > size;
+    if (!options_.Contains(eoDisableScrollArrows) && size > page)
+      EnableScrollBar(h, bar, ESB_ENABLE_BOTH);
+    else if (pos <= 1 && endVisible)
+      EnableScrollBar(h, bar, ESB_DISABLE_BOTH);
+    else if (pos <= 1)
+      EnableScrollBar(h, bar, ESB_DISABLE_LTUP);
+    else if (endVisible)
+      EnableScrollBar(h, bar, ESB_DISABLE_RTDN);
+    else
+      EnableScrollBar(h, bar, ESB_ENABLE_BOTH);
+  };
+  long long width = options_.Contains(eoScrollPastEol)
+                        ? maxScrollWidth_
+                        : std::max(lines_->LengthOfLongestLine(), 1);
+  setBar(SB_HORZ, width, charsInWindow_, leftChar_,
+         (scrollBars_ == ssHorizontal || scrollBars_ == ssBoth) && !wordWrapPlugin_);
+  long long height = DisplayLineCount();
+  if (options_.Contains(eoScrollPastEof)) height += linesInWindow_ - 1;
+  setBar(SB_VERT, height, linesInWindow_, topLine_,
+         scrollBars_ == ssVertical || scrollBars_ == ssBoth);
+}
+
+void TCustomCodeEdit::UpdateCaret() {
+  if (paintLock_ != 0 || (!HasFocus() && !alwaysShowCaret_)) {
+    IncludeStateFlag(sfCaretChanged);
+    return;
+  }
+  ExcludeStateFlag(sfCaretChanged);
+  if (!HandleAllocated() || !caretCreated_) return;
+  TDisplayCoord d = DisplayXY();
+  if (wordWrapPlugin_ && d.Column > charsInWindow_ + 1) d.Column = charsInWindow_ + 1;
+  TPoint p = RowColumnToPixels(d);
+  p.X += caretOffset_.X;
+  p.Y += caretOffset_.Y + 1;
+  SetCaretPos(p.X, p.Y);
+  TRect text{gutterWidth_, 0, ClientWidth(), ClientHeight()};
+  bool inside = p.X >= text.Left && p.X < text.Right && p.Y >= text.Top && p.Y < text.Bottom;
+  if (inside && !options_.Contains(eoNoCaret)) {
+    if (!HasState(sfCaretVisible)) {
+      ShowCaret(Handle());
+      IncludeStateFlag(sfCaretVisible);
+    }
+  } else if (HasState(sfCaretVisible)) {
+    HideCaret(Handle());
+    ExcludeStateFlag(sfCaretVisible);
+  }
+}

@@ -1,0 +1,627 @@
+// The editor control: painting of the gutter (line numbers, marks, wrap
+// glyphs) and of the text rows (highlighted runs, the selection in each
+// mode, special characters, the active line and the right edge).
+
+#include <algorithm>
+#include <climits>
+
+#include "editor/CodeEdit.h"
+
+namespace {
+
+constexpr char kSpaceGlyph = static_cast<char>(0xB7);
+constexpr char kTabGlyph = static_cast<char>(0xBB);
+constexpr char kLineBreakGlyph = static_cast<char>(0xB6);
+
+COLORREF Ref(TColor c) { return static_cast<COLORREF>(ColorToRGB(c)); }
+
+void FillColor(HDC dc, const TRect& r, TColor c) {
+  if (r.Right <= r.Left || r.Bottom <= r.Top) return;
+  HBRUSH b = CreateSolidBrush(Ref(c));
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+}
+
+// The user's bookmark images. The GUI layer has no image list yet, so a
+// list holds no images here and marks fall back to the internal ones.
+int ImageListCount(TCustomImageList*) { return 0; }
+void ImageListDraw(TCustomImageList*, TCanvas*, int, int, int) {}
+
+bool IsSpaces(const char* p, int n) {
+  for (int i = 0; i < n; ++i)
+    if (p[i] != ' ' && p[i] != '\t') return false;
+  return true;
+}
+
+}  // namespace
+
+// The state of one paint of the text rows.
+struct TCustomCodeEdit::PaintState {
+  HDC dc = nullptr;
+  TRect clip;
+  int firstRow = 0, lastRow = 0, firstCol = 0, lastCol = 0;
+  int firstLine = 0, lastLine = 0;
+  int rightEdgeX = 0;
+  bool showRightEdge = false;
+  bool anySelection = false;
+  TDisplayCoord selStart, selEnd;
+  // per line and row
+  int curLine = 0;
+  bool isCurLine = false;
+  bool isSpecial = false;
+  TColor colFG = clBlack, colBG = clWhite, selFG = clWhite, selBG = clBlack;
+  int lineSelStart = 0, lineSelEnd = 0;
+  bool isLineSelected = false;
+  bool isComplexLine = false;
+  TRect rcLine, rcToken;
+  // the token accumulator
+  AnsiString accu;
+  int accuLen = 0;
+  int accuCharsBefore = 0;
+  TColor accuFG = clBlack, accuBG = clWhite;
+  TFontStyles accuStyle;
+  TCodeHighlighterAttributes* lastAttr = nullptr;
+};
+
+TColor TCustomCodeEdit::EditorBackground(int Line) const {
+  if (activeLineColor_ != clNone && Line == caretY_) return activeLineColor_;
+  if (highlighter_) {
+    if (TCodeHighlighterAttributes* ws = highlighter_->GetDefaultAttribute(4))
+      if (ws->Background() != clNone) return ws->Background();
+  }
+  return Color();
+}
+
+void TCustomCodeEdit::Paint() {
+  HDC dc = Canvas()->Handle();
+  TRect clip;
+  GetClipBox(dc, &clip);
+  int cw = std::max(1, charWidth_);
+  int lh = std::max(1, lineHeight_);
+  int firstCol = clip.Left > gutterWidth_ + 2 ? leftChar_ + (clip.Left - gutterWidth_ - 2) / cw
+                                              : leftChar_;
+  int lastCol = leftChar_ + (clip.Right - gutterWidth_ - 2 + cw - 1) / cw;
+  int firstRow = std::max(topLine_ + clip.Top / lh, topLine_);
+  int lastRow = topLine_ + (clip.Bottom + lh - 1) / lh;
+  lastRow = MinMax(lastRow, 1, DisplayLineCount());
+  if (HasState(sfCaretVisible)) {
+    HideCaret(Handle());
+    ExcludeStateFlag(sfCaretVisible);
+  }
+  try {
+    if (clip.Left < gutterWidth_) {
+      TRect rc = clip;
+      rc.Right = gutterWidth_;
+      PaintGutter(rc, firstRow, lastRow);
+    }
+    if (gutterWidth_ < clip.Right) {
+      TRect rc = clip;
+      rc.Left = std::max(rc.Left, gutterWidth_);
+      PaintTextLines(rc, firstRow, lastRow, firstCol, lastCol);
+    }
+    if (plugins_)
+      for (TCodeEditPlugin* p : *plugins_) p->AfterPaint(Canvas(), clip, firstRow, lastRow);
+    DoOnPaint();
+    DoOnPaintTransient(ttAfter);
+  } catch (...) {
+    UpdateCaret();
+    throw;
+  }
+  UpdateCaret();
+}
+
+// ---------------------------------------------------------------------------
+// Gutter
+
+void TCustomCodeEdit::PaintGutter(const TRect& AClip, int FirstRow, int LastRow) {
+  HDC dc = Canvas()->Handle();
+  int firstLine = RowToLine(FirstRow);
+  int lastLine = RowToLine(LastRow);
+  bool gradient = gutter_->Gradient();
+  if (gradient)
+    GradientFill(dc, gutter_->GradientStartColor(), gutter_->GradientEndColor(), true,
+                 TRect{0, 0, gutterWidth_, ClientHeight()}, gutter_->GradientSteps());
+  TColor gutterColor = gutter_->Color();
+
+  if (gutter_->ShowLineNumbers()) {
+    bool useFontStyle = gutter_->UseFontStyle();
+    if (useFontStyle)
+      textDrawer_->SetBaseFont(gutter_->Font());
+    else
+      textDrawer_->SetStyle({});
+    textDrawer_->BeginDrawing(dc);
+    try {
+      textDrawer_->SetForeColor(useFontStyle ? gutter_->Font()->Color() : Font()->Color());
+      textDrawer_->SetBackColor(gutterColor);
+      if (gradient) SetBkMode(dc, TRANSPARENT);
+      TRect rcLine = AClip;
+      rcLine.Right = std::max(rcLine.Right, gutterWidth_ - 2);
+      rcLine.Bottom = AClip.Top;
+      for (int line = firstLine; line <= lastLine; ++line) {
+        int rowTop = (LineToRow(line) - topLine_) * lineHeight_;
+        if (wordWrapPlugin_ && !gradient && rowTop > rcLine.Bottom) {
+          TRect band{rcLine.Left, rcLine.Bottom, rcLine.Right, rowTop};
+          textDrawer_->ExtTextOut(band.Left, band.Top, ETO_OPAQUE, band, nullptr, 0);
+        }
+        rcLine.Top = rowTop;
+        rcLine.Bottom = rowTop + lineHeight_;
+        AnsiString s = gutter_->FormatLineNumber(line);
+        if (OnGutterGetText) OnGutterGetText(this, line, s);
+        TSize size;
+        GetTextExtentPoint32(dc, s.data(), static_cast<int>(s.size()), &size);
+        int x = gutterWidth_ - gutter_->RightOffset() - 2 - size.cx;
+        int y = rowTop + (lineHeight_ - size.cy) / 2;
+        textDrawer_->ExtTextOut(x, y, gradient ? ETO_CLIPPED : (ETO_OPAQUE | ETO_CLIPPED), rcLine,
+                                s.data(), static_cast<int>(s.size()));
+      }
+      if (!gradient && AClip.Bottom > rcLine.Bottom) {
+        TRect rest{rcLine.Left, rcLine.Bottom, rcLine.Right, AClip.Bottom};
+        textDrawer_->ExtTextOut(rest.Left, rest.Top, ETO_OPAQUE, rest, nullptr, 0);
+      }
+    } catch (...) {
+      textDrawer_->EndDrawing();
+      if (useFontStyle) textDrawer_->SetBaseFont(Font());
+      throw;
+    }
+    textDrawer_->EndDrawing();
+    if (useFontStyle) textDrawer_->SetBaseFont(Font());
+  } else if (!gradient) {
+    FillColor(dc, AClip, gutterColor);
+  }
+
+  // Wrapped rows get the wrap glyph.
+  if (wordWrapPlugin_ && wordWrapGlyph_->Visible()) {
+    int x = gutterWidth_ - gutter_->RightOffset() - 2 - wordWrapGlyph_->Width();
+    for (int row = FirstRow; row <= LastRow; ++row) {
+      if (wordWrapPlugin_->DisplayToBufferPos(DisplayCoord(1, row)).Char > 1)
+        wordWrapGlyph_->Draw(dc, x, (row - topLine_) * lineHeight_, lineHeight_);
+    }
+  }
+
+  // The border.
+  if (gutter_->BorderStyle() != TCodeGutterBorderStyle::gbsNone &&
+      AClip.Right >= gutterWidth_ - 2) {
+    if (gutter_->BorderStyle() == TCodeGutterBorderStyle::gbsMiddle) {
+      FillColor(dc, TRect{gutterWidth_ - 2, AClip.Top, gutterWidth_ - 1, AClip.Bottom},
+                gutter_->BorderColor());
+      FillColor(dc, TRect{gutterWidth_ - 1, AClip.Top, gutterWidth_, AClip.Bottom}, gutterColor);
+    } else {
+      FillColor(dc, TRect{gutterWidth_ - 1, AClip.Top, gutterWidth_, AClip.Bottom},
+                gutter_->BorderColor());
+    }
+  }
+
+  // Marks, bookmarks first when asked, at most MaxMarks per line.
+  std::vector<int> offsets(static_cast<std::size_t>(std::max(0, LastRow - FirstRow + 1)), 0);
+  if (bookMarkOpt_->GlyphsVisible() && marks_->Count() > 0 && lastLine >= firstLine) {
+    auto drawMark = [&](TCodeEditMark* m) {
+      int row = LineToRow(m->Line());
+      if (row < FirstRow || row > LastRow) return;
+      int& off = offsets[static_cast<std::size_t>(row - FirstRow)];
+      int y = (row - topLine_) * lineHeight_;
+      if (!m->InternalImage() && bookMarkOpt_->BookmarkImages() &&
+          m->ImageIndex() < ImageListCount(bookMarkOpt_->BookmarkImages())) {
+        if (m->IsBookmark() == bookMarkOpt_->DrawBookmarksFirst())
+          off = 0;
+        else if (off == 0)
+          off = bookMarkOpt_->Xoffset();
+        ImageListDraw(bookMarkOpt_->BookmarkImages(), Canvas(), bookMarkOpt_->LeftMargin() + off, y,
+                      m->ImageIndex());
+        off += bookMarkOpt_->Xoffset();
+      } else if (m->ImageIndex() >= 0 && m->ImageIndex() <= 9) {
+        if (!internalBookmarkImage_)
+          internalBookmarkImage_ = new TCodeInternalImage("CodeEditInternalImages", 10);
+        if (off == 0)
+          internalBookmarkImage_->Draw(dc, m->ImageIndex(), bookMarkOpt_->LeftMargin() + off, y,
+                                       lineHeight_);
+        off += bookMarkOpt_->Xoffset();
+      }
+    };
+    bool noted = false;
+    for (int i = 0; i < marks_->Count(); ++i) {
+      TCodeEditMark* m = marks_->Items(i);
+      if (!m->Visible() || m->Line() < firstLine || m->Line() > lastLine) continue;
+      if (m->IsBookmark() == bookMarkOpt_->DrawBookmarksFirst())
+        drawMark(m);
+      else
+        noted = true;
+    }
+    if (noted) {
+      for (int i = 0; i < marks_->Count(); ++i) {
+        TCodeEditMark* m = marks_->Items(i);
+        if (!m->Visible() || m->Line() < firstLine || m->Line() > lastLine) continue;
+        if (m->IsBookmark() != bookMarkOpt_->DrawBookmarksFirst()) drawMark(m);
+      }
+    }
+  }
+
+  if (OnGutterPaint) {
+    for (int line = firstLine; line <= lastLine; ++line) {
+      int row = LineToRow(line);
+      int off = row >= FirstRow && row <= LastRow ? offsets[static_cast<std::size_t>(row - FirstRow)] : 0;
+      OnGutterPaint(this, line, off, (row - topLine_) * lineHeight_);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Text rows
+
+void TCustomCodeEdit::PaintTextLines(const TRect& AClip, int FirstRow, int LastRow, int FirstCol,
+                                     int LastCol) {
+  PaintState ps;
+  ps.dc = Canvas()->Handle();
+  ps.clip = AClip;
+  ps.firstRow = FirstRow;
+  ps.lastRow = LastRow;
+  ps.firstCol = FirstCol;
+  ps.lastCol = LastCol;
+  ps.firstLine = RowToLine(FirstRow);
+  ps.lastLine = RowToLine(LastRow);
+  ps.rightEdgeX = rightEdge_ * charWidth_ + textOffset_;
+  ps.showRightEdge = rightEdge_ > 0 && ps.rightEdgeX >= AClip.Left && ps.rightEdgeX <= AClip.Right;
+
+  if (AClip.Left < gutterWidth_ + 2) {
+    if (highlighter_) highlighter_->ResetRange();
+    FillColor(ps.dc, TRect{std::max(AClip.Left, gutterWidth_), AClip.Top, gutterWidth_ + 2, AClip.Bottom},
+              EditorBackground(0));
+  }
+
+  if (ps.lastLine >= ps.firstLine) {
+    // The selection as display positions.
+    if ((!hideSelection_ || HasFocus()) && SelAvail()) {
+      TBufferCoord bb = BlockBegin();
+      TBufferCoord be = BlockEnd();
+      if (bb.Line <= ps.lastLine && be.Line >= ps.firstLine) {
+        ps.anySelection = true;
+        ps.selStart = BufferToDisplayPos(bb);
+        ps.selEnd = BufferToDisplayPos(be);
+        if (activeSelectionMode_ == smColumn && ps.selStart.Column > ps.selEnd.Column)
+          std::swap(ps.selStart.Column, ps.selEnd.Column);
+      }
+    }
+    textDrawer_->SetStyle(Font()->Style());
+    textDrawer_->BeginDrawing(ps.dc);
+    try {
+      PaintRows(ps);
+    } catch (...) {
+      textDrawer_->EndDrawing();
+      throw;
+    }
+    textDrawer_->EndDrawing();
+  }
+
+  // Below the last row.
+  TRect below{AClip.Left, (LastRow - topLine_ + 1) * lineHeight_, AClip.Right, AClip.Bottom};
+  below.Top = std::max(below.Top, AClip.Top);
+  if (below.Bottom > below.Top) {
+    if (highlighter_) highlighter_->ResetRange();
+    FillColor(ps.dc, below, EditorBackground(0));
+    if (ps.showRightEdge)
+      FillColor(ps.dc, TRect{ps.rightEdgeX, below.Top, ps.rightEdgeX + 1, AClip.Bottom + 1},
+                rightEdgeColor_);
+  }
+}
+
+void TCustomCodeEdit::PaintRows(PaintState& ps) {
+  const int cw = charWidth_;
+  auto colX = [&](int col) { return (col - 1) * cw + textOffset_; };
+  auto setColors = [&](bool selected) {
+    if (selected) {
+      textDrawer_->SetForeColor(ps.selFG);
+      textDrawer_->SetBackColor(ps.selBG);
+    } else {
+      textDrawer_->SetForeColor(ps.colFG);
+      textDrawer_->SetBackColor(ps.colBG);
+    }
+  };
+  auto fillTo = [&](int right) {
+    TRect r = ps.rcToken;
+    r.Right = std::min(right, ps.rcLine.Right);
+    if (r.Right > r.Left) textDrawer_->ExtTextOut(r.Left, r.Top, ETO_OPAQUE, r, nullptr, 0);
+    ps.rcToken.Left = std::max(ps.rcToken.Left, r.Right);
+  };
+
+  // Draws the columns First..Last of a token whose first character is in
+  // display column CharsBefore + 1, into rcToken (which ends at Last's x).
+  auto paintToken = [&](const char* token, int tokenLen, int charsBefore, int first, int last) {
+    if (last < first || ps.rcToken.Right <= ps.rcToken.Left) return;
+    int x = colX(first);
+    first -= charsBefore;
+    last -= charsBefore;
+    const char* text = nullptr;
+    int count = 0;
+    AnsiString buf;
+    if (first >= 1 && first <= tokenLen) {
+      count = std::min(last - first + 1, tokenLen - first + 1);
+      text = token + first - 1;
+    }
+    bool tabs = false;
+    if (count > 0 && showSpecialChars_) {
+      buf.assign(text, static_cast<std::size_t>(count));
+      for (char& c : buf) {
+        if (c == ' ') {
+          c = kSpaceGlyph;
+        } else if (c == '\t') {
+          c = ' ';
+          tabs = true;
+        }
+      }
+      text = buf.data();
+    } else if (count > 0 && std::find(text, text + count, '\t') != text + count) {
+      buf.assign(text, static_cast<std::size_t>(count));
+      std::replace(buf.begin(), buf.end(), '\t', ' ');
+      text = buf.data();
+    }
+    textDrawer_->ExtTextOut(x, ps.rcToken.Top, ETO_OPAQUE | ETO_CLIPPED, ps.rcToken, text, count);
+    if (tabs) {
+      // One "»" centred in the span of every tab (a run of tab cells up to
+      // the next tab stop).
+      const char* src = token + first - 1;
+      for (int i = 0; i < count;) {
+        if (src[i] != '\t') {
+          ++i;
+          continue;
+        }
+        int col = charsBefore + first + i;  // display column of this cell
+        int span = 1;
+        while (col + span - 1 < charsBefore + first + count - 1 && (col + span - 1) % tabWidth_ != 0 &&
+               src[i + span] == '\t')
+          ++span;
+        int gx = colX(col) + (span * cw - cw) / 2;
+        textDrawer_->ExtTextOut(gx, ps.rcToken.Top, ETO_CLIPPED, ps.rcToken, &kTabGlyph, 1);
+        i += span;
+      }
+    }
+    ps.rcToken.Left = ps.rcToken.Right;
+  };
+
+  auto paintHighlightToken = [&](bool fillToEol) {
+    int c1 = std::max(ps.firstCol, ps.accuCharsBefore + 1);
+    int c2 = std::min(ps.lastCol, ps.accuCharsBefore + ps.accuLen + 1);
+    bool u1 = false, sel = false, u2 = false, split = false;
+    if (ps.isComplexLine) {
+      u1 = c1 < ps.lineSelStart;
+      sel = c1 < ps.lineSelEnd && c2 >= ps.lineSelStart;
+      u2 = c2 >= ps.lineSelEnd;
+      split = sel && (u1 || u2);
+    } else {
+      sel = ps.isLineSelected;
+    }
+    if (ps.accuLen > 0) {
+      if (!ps.isSpecial) {
+        ps.colBG = ps.accuBG;
+        ps.colFG = ps.accuFG;
+      } else if (options_.Contains(eoSpecialLineDefaultFg)) {
+        ps.colFG = ps.accuFG;
+      }
+      textDrawer_->SetStyle(ps.accuStyle);
+      const char* p = ps.accu.data();
+      if (split) {
+        if (u1) {
+          setColors(false);
+          ps.rcToken.Right = colX(ps.lineSelStart);
+          paintToken(p, ps.accuLen, ps.accuCharsBefore, c1, ps.lineSelStart);
+        }
+        setColors(true);
+        int s1 = std::max(ps.lineSelStart, c1);
+        int s2 = std::min(ps.lineSelEnd, c2);
+        ps.rcToken.Right = colX(s2);
+        paintToken(p, ps.accuLen, ps.accuCharsBefore, s1, s2);
+        if (u2) {
+          setColors(false);
+          ps.rcToken.Right = colX(c2);
+          paintToken(p, ps.accuLen, ps.accuCharsBefore, ps.lineSelEnd, c2);
+        }
+      } else {
+        setColors(sel);
+        ps.rcToken.Right = colX(c2);
+        paintToken(p, ps.accuLen, ps.accuCharsBefore, c1, c2);
+      }
+    }
+    if (fillToEol && ps.rcToken.Left < ps.rcLine.Right) {
+      if (!ps.isSpecial) ps.colBG = EditorBackground(ps.curLine);
+      // Leave the overhang of a styled last character alone.
+      if (ps.accuLen > 0 && !ps.accuStyle.Empty()) {
+        unsigned char last = static_cast<unsigned char>(ps.accu[static_cast<std::size_t>(ps.accuLen - 1)]);
+        ABC abc;
+        int over = 0;
+        if (GetCharABCWidths(ps.dc, last, last, &abc))
+          over = abc.abcA + static_cast<int>(abc.abcB) + std::max(abc.abcC, 0) - cw;
+        if (over > 0) ps.rcToken.Left += over;
+      }
+      ps.rcToken.Right = ps.rcLine.Right;
+      if (ps.isComplexLine) {
+        setColors(false);
+        if (ps.rcToken.Left < colX(ps.lineSelStart)) fillTo(colX(ps.lineSelStart));
+        setColors(true);
+        if (ps.rcToken.Left < colX(ps.lineSelEnd)) fillTo(colX(ps.lineSelEnd));
+        setColors(false);
+        if (ps.rcToken.Left < ps.rcLine.Right) fillTo(ps.rcLine.Right);
+      } else {
+        setColors(ps.isLineSelected);
+        fillTo(ps.rcLine.Right);
+      }
+    }
+  };
+
+  auto addHighlightToken = [&](const char* token, int charsBefore, int len, TColor fg, TColor bg,
+                               TFontStyles style) {
+    if (bg == clNone || (activeLineColor_ != clNone && ps.isCurLine))
+      bg = EditorBackground(ps.curLine);
+    if (fg == clNone) fg = Font()->Color();
+    if (ps.accuLen > 0) {
+      bool spaces = IsSpaces(token, len);
+      bool styleOk = style == ps.accuStyle ||
+                     (!style.Contains(fsUnderline) && !ps.accuStyle.Contains(fsUnderline) && spaces);
+      bool colourOk = (ps.isSpecial && !options_.Contains(eoSpecialLineDefaultFg)) ||
+                      ps.isLineSelected ||
+                      (bg == ps.accuBG && (fg == ps.accuFG || spaces));
+      if (styleOk && colourOk) {
+        ps.accu.replace(static_cast<std::size_t>(ps.accuLen), AnsiString::npos, token,
+                        static_cast<std::size_t>(len));
+        ps.accuLen += len;
+        return;
+      }
+      paintHighlightToken(false);
+    }
+    if (ps.accu.capacity() < static_cast<std::size_t>(len + 32)) ps.accu.reserve(static_cast<std::size_t>(len + 32));
+    ps.accu.assign(token, static_cast<std::size_t>(len));
+    ps.accuLen = len;
+    ps.accuCharsBefore = charsBefore;
+    ps.accuFG = fg;
+    ps.accuBG = bg;
+    ps.accuStyle = style;
+  };
+
+  ps.accu.reserve(static_cast<std::size_t>(std::max(128, charsInWindow_)));
+  ps.rcLine = TRect{ps.clip.Left, 0, ps.clip.Right, (ps.firstRow - topLine_) * lineHeight_};
+  const bool useHighlighter = highlighter_ && highlighter_->Enabled();
+  const TFontStyles fontStyle = Font()->Style();
+
+  for (int curLine = ps.firstLine; curLine <= ps.lastLine; ++curLine) {
+    AnsiString sLine = lines_->ExpandedStrings(curLine - 1);
+    const int lineLen = static_cast<int>(sLine.size());
+    ps.curLine = curLine;
+    ps.isCurLine = curLine == caretY_;
+    ps.colFG = Font()->Color();
+    ps.colBG = EditorBackground(curLine);
+    ps.isSpecial = DoOnSpecialLineColors(curLine, ps.colFG, ps.colBG);
+    if (ps.isSpecial) {
+      ps.selFG = ps.colBG;
+      ps.selBG = ps.colFG;
+    } else {
+      ps.selFG = selectedColor_->Foreground();
+      ps.selBG = selectedColor_->Background();
+    }
+    const TColor lineFG = ps.colFG, lineBG = ps.colBG;
+
+    int row = std::max(LineToRow(curLine), ps.firstRow);
+    int rowEnd = wordWrapPlugin_ ? (curLine < lines_->Count() ? LineToRow(curLine + 1) - 1
+                                                              : DisplayLineCount())
+                                 : curLine;
+    rowEnd = std::max(rowEnd, LineToRow(curLine));  // an empty text still has its row
+    for (; row <= std::min(rowEnd, ps.lastRow); ++row) {
+      ps.colFG = lineFG;
+      ps.colBG = lineBG;
+      int firstChar = ps.firstCol, lastChar = ps.lastCol;
+      if (wordWrapPlugin_) {
+        firstChar = wordWrapPlugin_->DisplayToBufferPos(
+                                       DisplayCoord(useHighlighter ? ps.firstCol : 1, row))
+                        .Char;
+        lastChar = wordWrapPlugin_->DisplayToBufferPos(DisplayCoord(ps.lastCol, row)).Char;
+      }
+
+      // The selected columns of this row.
+      ps.lineSelStart = ps.lineSelEnd = 0;
+      ps.isComplexLine = false;
+      if (ps.anySelection && row >= ps.selStart.Row && row <= ps.selEnd.Row) {
+        ps.lineSelStart = ps.firstCol;
+        ps.lineSelEnd = ps.lastCol + 1;
+        bool column = activeSelectionMode_ == smColumn;
+        bool normal = activeSelectionMode_ == smNormal;
+        if (column || (normal && row == ps.selStart.Row)) {
+          if (ps.selStart.Column > ps.lastCol) {
+            ps.lineSelStart = ps.lineSelEnd = 0;
+          } else if (ps.selStart.Column > ps.firstCol) {
+            ps.lineSelStart = ps.selStart.Column;
+            ps.isComplexLine = true;
+          }
+        }
+        if (ps.lineSelStart > 0 && (column || (normal && row == ps.selEnd.Row))) {
+          if (ps.selEnd.Column < ps.firstCol) {
+            ps.lineSelStart = ps.lineSelEnd = 0;
+            ps.isComplexLine = false;
+          } else if (ps.selEnd.Column < ps.lastCol) {
+            ps.lineSelEnd = ps.selEnd.Column;
+            ps.isComplexLine = true;
+          }
+        }
+      }
+      ps.isLineSelected = !ps.isComplexLine && ps.lineSelStart > 0;
+
+      ps.rcLine.Top = ps.rcLine.Bottom;
+      ps.rcLine.Bottom += lineHeight_;
+      ps.rcToken = ps.rcLine;
+
+      if (!useHighlighter) {
+        AnsiString sToken;
+        if (wordWrapPlugin_)
+          sToken = sLine.substr(static_cast<std::size_t>(std::min(firstChar - 1, lineLen)),
+                                static_cast<std::size_t>(std::max(0, lastChar - firstChar)));
+        else
+          sToken = sLine;
+        if (showSpecialChars_ && lineLen < lastChar) sToken += kLineBreakGlyph;
+        const int tokenLen = static_cast<int>(sToken.size());
+        if (ps.isComplexLine) {
+          setColors(false);
+          ps.rcToken.Left = std::max(ps.rcLine.Left, colX(ps.firstCol));
+          ps.rcToken.Right = std::min(ps.rcLine.Right, colX(ps.lineSelStart));
+          paintToken(sToken.data(), tokenLen, 0, ps.firstCol, ps.lineSelStart);
+          ps.rcToken.Left = std::max(ps.rcLine.Left, colX(ps.lineSelEnd));
+          ps.rcToken.Right = std::min(ps.rcLine.Right, colX(ps.lastCol + 1));
+          paintToken(sToken.data(), tokenLen, 0, ps.lineSelEnd, ps.lastCol);
+          setColors(true);
+          ps.rcToken.Left = std::max(ps.rcLine.Left, colX(ps.lineSelStart));
+          ps.rcToken.Right = std::min(ps.rcLine.Right, colX(ps.lineSelEnd));
+          paintToken(sToken.data(), tokenLen, 0, ps.lineSelStart, ps.lineSelEnd - 1);
+        } else {
+          setColors(ps.isLineSelected);
+          paintToken(sToken.data(), tokenLen, 0, ps.firstCol, ps.lastCol);
+        }
+      } else {
+        if (curLine == 1)
+          highlighter_->ResetRange();
+        else
+          highlighter_->SetRange(lines_->Ranges(curLine - 2));
+        highlighter_->SetLine(sLine, curLine - 1);
+        ps.accuLen = 0;
+        ps.lastAttr = nullptr;
+        const int shift = firstChar - ps.firstCol;
+        bool stopped = false;
+        int scannedTo = 0;
+        while (!highlighter_->GetEol()) {
+          int pos = highlighter_->GetTokenPos();
+          AnsiString tok = highlighter_->GetToken();
+          int len = static_cast<int>(tok.size());
+          TCodeHighlighterAttributes* attr = highlighter_->GetTokenAttribute();
+          ps.lastAttr = attr;
+          scannedTo = pos + len;
+          if (pos + len >= firstChar) {
+            if (pos + 1 >= lastChar) {
+              stopped = true;
+              break;
+            }
+            if (pos + len >= lastChar) len = lastChar - 1 - pos;
+            if (attr)
+              addHighlightToken(tok.data(), pos - shift, len, attr->Foreground(), attr->Background(),
+                                attr->Style());
+            else
+              addHighlightToken(tok.data(), pos - shift, len, ps.colFG, ps.colBG, fontStyle);
+          }
+          highlighter_->Next();
+        }
+        if (!stopped && highlighter_->GetEol()) {
+          TCodeHighlighterAttributes* eolAttr =
+              ps.lastAttr && ps.lastAttr == highlighter_->GetDefaultAttribute(0)
+                  ? ps.lastAttr
+                  : highlighter_->GetDefaultAttribute(4);
+          TColor efg = eolAttr ? eolAttr->Foreground() : ps.colFG;
+          TColor ebg = eolAttr ? eolAttr->Background() : ps.colBG;
+          int stop = scannedTo;
+          if (stop < lineLen && stop + 1 < lastChar) {
+            int len = std::min(lineLen, lastChar - 1) - stop;
+            if (len > 0) addHighlightToken(sLine.data() + stop, stop - shift, len, efg, ebg, {});
+          }
+          if (showSpecialChars_ && lineLen <= lastChar)
+            addHighlightToken(&kLineBreakGlyph, lineLen - shift, 1, efg, ebg, {});
+        }
+        paintHighlightToken(true);
+      }
+
+      if (ps.showRightEdge)
+        FillColor(ps.dc, TRect{ps.rightEdgeX, ps.rcLine.Top, ps.rightEdgeX + 1, ps.rcLine.Bottom + 1},
+                  rightEdgeColor_);
+    }
+  }
+}

@@ -1,0 +1,301 @@
+// What the editor control paints, read back from its window's pixels.
+
+#include <gtest/gtest.h>
+
+#include "EditorGuiSupport.h"
+
+namespace {
+
+COLORREF Rgb(TColor c) { return static_cast<COLORREF>(ColorToRGB(c)); }
+
+// Share of a rectangle's pixels that have colour c (0..1).
+double Share(const guitest::Pixels& px, const TRect& r, TColor c) {
+  int all = (r.Right - r.Left) * (r.Bottom - r.Top);
+  return all > 0 ? static_cast<double>(px.Count(r, Rgb(c))) / all : 0.0;
+}
+
+// Pixels of a rectangle that are text ink of colour fg on background bg
+// (anti-aliased edges included): a clear mix of the two colours.
+int Blended(const guitest::Pixels& px, const TRect& r, TColor fg, TColor bg) {
+  COLORREF f = Rgb(fg), b = Rgb(bg);
+  int ch[3] = {0, 8, 16};
+  int n = 0;
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    for (int x = r.Left; x < r.Right; ++x) {
+      COLORREF p = px.At(x, y);
+      int best = 0, span = 0;
+      for (int c : ch) {
+        int d = static_cast<int>((f >> c) & 0xFF) - static_cast<int>((b >> c) & 0xFF);
+        if (std::abs(d) > std::abs(span)) span = d, best = c;
+      }
+      if (span == 0) continue;
+      double t = (static_cast<int>((p >> best) & 0xFF) - static_cast<int>((b >> best) & 0xFF)) /
+                 static_cast<double>(span);
+      if (t < 0.4 || t > 1.05) continue;
+      bool ok = true;
+      for (int c : ch) {
+        double want = ((b >> c) & 0xFF) + t * (static_cast<int>((f >> c) & 0xFF) - static_cast<int>((b >> c) & 0xFF));
+        if (std::abs(want - static_cast<int>((p >> c) & 0xFF)) > 24) ok = false;
+      }
+      if (ok) ++n;
+    }
+  }
+  return n;
+}
+
+class Painted : public ::testing::Test {
+protected:
+  EditorWindow w{40, 10};
+  TColor selBG() const { return w.ed->SelectedColor()->Background(); }
+  TColor bg() const { return w.ed->Color(); }
+  // A cell counts as selected when most of it has the selection background.
+  bool Selected(const guitest::Pixels& px, int col, int row) const {
+    return Share(px, w.Cell(col, row), selBG()) > 0.5;
+  }
+  bool Ink(const guitest::Pixels& px, int col, int row) const {
+    TRect c = w.Cell(col, row);
+    return px.CountNot(c, Rgb(bg())) > 0;
+  }
+};
+
+TEST_F(Painted, NormalSelectionRunsToTheEndOfEveryRowButTheLast) {
+  w.ed->SetText("hello world\r\nsecond line\r\nthird");
+  w.ed->SetCaretAndSelection(BufferCoord(4, 2), BufferCoord(3, 1), BufferCoord(4, 2));
+  auto px = w.Paint();
+  EXPECT_FALSE(Selected(px, 1, 1));
+  EXPECT_FALSE(Selected(px, 2, 1));
+  for (int col : {3, 11, 12, 30, 40}) EXPECT_TRUE(Selected(px, col, 1)) << col;
+  for (int col : {1, 3}) EXPECT_TRUE(Selected(px, col, 2)) << col;
+  for (int col : {4, 12, 40}) EXPECT_FALSE(Selected(px, col, 2)) << col;
+  for (int col : {1, 20}) EXPECT_FALSE(Selected(px, col, 3)) << col;
+  // The selected text is drawn in the selection's foreground.
+  EXPECT_GT(px.Count(w.Cell(5, 1), Rgb(w.ed->SelectedColor()->Foreground())), 0);
+}
+
+TEST_F(Painted, LineSelectionCoversWholeRowsPastTheirEnd) {
+  w.ed->SetText("ab\r\nsecond line\r\nthird");
+  w.ed->SetSelectionMode(smLine);
+  w.ed->SetCaretAndSelection(BufferCoord(2, 2), BufferCoord(2, 1), BufferCoord(2, 2));
+  auto px = w.Paint();
+  for (int row : {1, 2})
+    for (int col : {1, 2, 3, 15, 40}) EXPECT_TRUE(Selected(px, col, row)) << col << "," << row;
+  EXPECT_FALSE(Selected(px, 1, 3));
+  EXPECT_FALSE(Selected(px, 30, 3));
+}
+
+TEST_F(Painted, ColumnSelectionShowsOverShortLines) {
+  w.ed->SetText("abcdefgh\r\nab\r\nabcdefgh\r\nabcdefgh");
+  w.ed->SetSelectionMode(smColumn);
+  w.ed->SetCaretAndSelection(BufferCoord(6, 3), BufferCoord(3, 1), BufferCoord(6, 3));
+  auto px = w.Paint();
+  for (int row : {1, 2, 3}) {
+    for (int col : {3, 4, 5}) EXPECT_TRUE(Selected(px, col, row)) << col << "," << row;
+    for (int col : {1, 2, 6, 8, 20}) EXPECT_FALSE(Selected(px, col, row)) << col << "," << row;
+  }
+  EXPECT_FALSE(Selected(px, 4, 4));
+}
+
+TEST_F(Painted, HiddenSelectionOnlyWithFocus) {
+  w.ed->SetText("hello world");
+  w.ed->SetCaretAndSelection(BufferCoord(6, 1), BufferCoord(1, 1), BufferCoord(6, 1));
+  w.ed->SetHideSelection(true);
+  ::SetFocus(w.form->Handle());
+  auto px = w.Paint();
+  EXPECT_FALSE(Selected(px, 2, 1));
+  ::SetFocus(w.ed->Handle());
+  px = w.Paint();
+  EXPECT_TRUE(Selected(px, 2, 1));
+  w.ed->SetHideSelection(false);
+  ::SetFocus(w.form->Handle());
+  px = w.Paint();
+  EXPECT_TRUE(Selected(px, 2, 1));
+}
+
+TEST_F(Painted, ActiveLineFollowsTheCaret) {
+  w.ed->SetText("one\r\ntwo\r\nthree");
+  w.ed->SetActiveLineColor(clYellow);
+  w.ed->SetCaretXY(BufferCoord(1, 2));
+  auto px = w.Paint();
+  EXPECT_GT(Share(px, w.Cell(20, 2), clYellow), 0.99);
+  EXPECT_EQ(Share(px, w.Cell(20, 1), clYellow), 0.0);
+  w.ed->SetCaretXY(BufferCoord(1, 3));
+  px = w.Paint();
+  EXPECT_EQ(Share(px, w.Cell(20, 2), clYellow), 0.0);
+  EXPECT_GT(Share(px, w.Cell(20, 3), clYellow), 0.99);
+  // With a highlighter every token background of the caret line is the colour.
+  TToyHighlighter hl(nullptr);
+  hl.Ident->SetBackground(clAqua);
+  w.ed->SetHighlighter(&hl);
+  px = w.Paint();
+  EXPECT_EQ(px.Count(w.Cell(1, 3), Rgb(clAqua)), 0);
+  EXPECT_GT(px.Count(w.Cell(1, 1), Rgb(clAqua)), 0);
+  w.ed->SetHighlighter(nullptr);
+}
+
+TEST_F(Painted, RightEdgeIsOneColumnOfItsColour) {
+  w.ed->SetText("short\r\nlines");
+  w.ed->SetRightEdge(10);
+  w.ed->SetRightEdgeColor(clFuchsia);
+  auto px = w.Paint();
+  int x = 10 * w.ed->CharWidth() + w.ed->TextOffset();
+  for (int y : {0, w.ed->LineHeight() + 1, 5 * w.ed->LineHeight(), px.height - 1})
+    EXPECT_EQ(px.At(x, y), Rgb(clFuchsia)) << y;
+  EXPECT_NE(px.At(x - 1, 3), Rgb(clFuchsia));
+  EXPECT_NE(px.At(x + 1, 3), Rgb(clFuchsia));
+  w.ed->SetRightEdge(0);
+  px = w.Paint();
+  EXPECT_EQ(px.Count(TRect{0, 0, px.width, px.height}, Rgb(clFuchsia)), 0);
+}
+
+TEST_F(Painted, GutterShowsLineNumbers) {
+  EditorWindow g(30, 12, true);
+  AnsiString text;
+  for (int i = 0; i < 11; ++i) text += "x\r\n";
+  g.ed->SetText(text);
+  g.Resize(30, 12);
+  auto px = g.Paint();
+  TColor gutter = g.ed->Gutter()->Color();
+  int gw = g.ed->GutterWidth();
+  int lh = g.ed->LineHeight();
+  int right = gw - g.ed->Gutter()->RightOffset() - 2;
+  int digit = (gw - 16 - 2 - 2) / 4;
+  auto inkIn = [&](int l, int r, int row) {
+    return px.CountNot(TRect{l, (row - 1) * lh, r, row * lh}, Rgb(gutter)) > 0;
+  };
+  EXPECT_TRUE(inkIn(right - digit, right, 1));
+  EXPECT_FALSE(inkIn(right - 2 * digit, right - digit, 1));
+  EXPECT_TRUE(inkIn(right - 2 * digit, right - digit, 10));  // "10"
+  EXPECT_TRUE(inkIn(right - digit, right, 11));
+  // The band below the text is plain gutter colour; the border is drawn.
+  EXPECT_EQ(px.CountNot(TRect{0, 11 * lh, gw - 2, px.height}, Rgb(gutter)), 0);
+  EXPECT_EQ(px.At(gw - 2, 3), Rgb(g.ed->Gutter()->BorderColor()));
+  // The host may replace the text.
+  g.ed->OnGutterGetText = [](TObject*, int line, AnsiString& s) {
+    if (line == 1) s = "";
+  };
+  g.ed->InvalidateGutter();
+  px = g.Paint();
+  EXPECT_FALSE(inkIn(right - digit, right, 1));
+}
+
+TEST_F(Painted, MarksAndWrapGlyphsInTheGutter) {
+  w.ed->SetText(AnsiString(100, 'x') + "\r\nb\r\nc");
+  w.ed->SetBookMark(1, 1, 2);
+  w.ed->SetBookMark(2, 1, 2);
+  auto px = w.Paint();
+  int lh = w.ed->LineHeight();
+  const COLORREF ribbon = 0xFFE0A0;
+  const int margin = w.ed->BookMarkOptions()->LeftMargin();
+  EXPECT_EQ(px.Count(TRect{0, 0, w.ed->GutterWidth(), lh}, ribbon), 0);
+  EXPECT_GT(px.Count(TRect{margin, lh, margin + 11, 2 * lh}, ribbon), 0);
+  // Only the first internal image of a line is drawn; the offset still grows.
+  int xs = -1;
+  w.ed->OnGutterPaint = [&](TObject*, int line, int x, int) {
+    if (line == 2) xs = x;
+  };
+  w.ed->InvalidateGutter();
+  w.Paint();
+  EXPECT_EQ(xs, 2 * w.ed->BookMarkOptions()->Xoffset());
+  // Word wrap: continuation rows carry the wrap glyph.
+  w.ed->SetWordWrap(true);
+  px = w.Paint();
+  const COLORREF navy = 0x800000;
+  int gx = w.ed->GutterWidth() - w.ed->Gutter()->RightOffset() - 2 - 10;
+  EXPECT_EQ(px.Count(TRect{gx, 0, gx + 10, lh}, navy), 0);
+  EXPECT_GT(px.Count(TRect{gx, lh, gx + 10, 2 * lh}, navy), 0);
+  EXPECT_GT(px.Count(TRect{gx, 2 * lh, gx + 10, 3 * lh}, navy), 0);
+}
+
+TEST_F(Painted, HighlightedTokensKeepTheirColoursAndCells) {
+  TToyHighlighter hl(nullptr);
+  w.ed->SetHighlighter(&hl);
+  w.ed->SetText("if x; /* note\r\nstill */ y");
+  auto px = w.Paint();
+  EXPECT_GT(px.Count(w.Cell(1, 1), Rgb(clRed)), 0);
+  EXPECT_GT(px.Count(w.Cell(2, 1), Rgb(clRed)), 0);
+  EXPECT_EQ(Blended(px, w.Cell(4, 1), clRed, bg()), 0);
+  EXPECT_GT(Blended(px, w.Cell(4, 1), w.ed->Font()->Color(), bg()), 0);
+  // The comment carried over from line 1 colours the start of line 2.
+  EXPECT_GT(Blended(px, w.Cell(1, 2), clGreen, bg()), 3);
+  EXPECT_GT(Blended(px, w.Cell(7, 2), clGreen, bg()), 3);
+  EXPECT_EQ(Blended(px, w.Cell(10, 2), clGreen, bg()), 0);
+  EXPECT_GT(Blended(px, w.Cell(10, 2), w.ed->Font()->Color(), bg()), 3);
+  // Bold keyword ink stays in its two cells: the blank cell after it is clean.
+  TRect gap = w.Cell(3, 1);
+  gap.Left += 1;
+  EXPECT_EQ(px.CountNot(gap, Rgb(bg())), 0);
+  // A token background fills its cells.
+  hl.Symbol->SetBackground(clLime);
+  px = w.Paint();
+  EXPECT_GT(Share(px, w.Cell(5, 1), clLime), 0.5);
+  EXPECT_EQ(px.Count(w.Cell(7, 1), Rgb(clLime)), 0);
+  w.ed->SetHighlighter(nullptr);
+}
+
+TEST_F(Painted, SpecialCharactersAreShownAsGlyphs) {
+  w.ed->SetText("a b\tc");
+  auto px = w.Paint();
+  EXPECT_FALSE(Ink(px, 2, 1));
+  EXPECT_FALSE(Ink(px, 6, 1));
+  EXPECT_FALSE(Ink(px, 10, 1));
+  w.ed->SetOptions(w.ed->Options() + TCodeEditorOptions{eoShowSpecialChars});
+  px = w.Paint();
+  EXPECT_TRUE(Ink(px, 2, 1));   // middle dot
+  EXPECT_TRUE(Ink(px, 6, 1));   // "»" in the middle of the tab's span 4..8
+  EXPECT_FALSE(Ink(px, 4, 1));
+  EXPECT_TRUE(Ink(px, 10, 1));  // pilcrow after "c"
+  w.ed->SetOptions(w.ed->Options() - TCodeEditorOptions{eoShowSpecialChars});
+  px = w.Paint();
+  EXPECT_FALSE(Ink(px, 2, 1));
+  EXPECT_FALSE(Ink(px, 10, 1));
+}
+
+TEST_F(Painted, SpecialLinesUseTheirColours) {
+  w.ed->SetText("one\r\ntwo\r\nthree");
+  w.ed->OnSpecialLineColors = [](TObject*, int line, bool& special, TColor& fg, TColor& bg) {
+    if (line != 2) return;
+    special = true;
+    fg = clWhite;
+    bg = clNavy;
+  };
+  w.ed->SetSelectionMode(smLine);
+  w.ed->SetCaretAndSelection(BufferCoord(1, 3), BufferCoord(1, 3), BufferCoord(2, 3));
+  auto px = w.Paint();
+  EXPECT_GT(Share(px, w.Cell(20, 2), clNavy), 0.99);
+  // The text is drawn in the line's foreground on its background.
+  TRect t = w.Cell(1, 2);
+  EXPECT_GT(px.CountNot(t, Rgb(clNavy)), 0);
+  EXPECT_GT(Share(px, t, clNavy), 0.3);
+  // Its selection swaps the two colours.
+  w.ed->SetCaretAndSelection(BufferCoord(1, 3), BufferCoord(1, 2), BufferCoord(1, 3));
+  px = w.Paint();
+  EXPECT_GT(Share(px, w.Cell(20, 2), clWhite), 0.99);
+}
+
+TEST_F(Painted, SameLookingTokensAreDrawnInOneRun) {
+  TToyHighlighter hl(nullptr);
+  w.ed->SetHighlighter(&hl);
+  w.ed->SetText("alpha beta gamma delta");
+  w.Paint();
+  int before = w.ed->TextDrawer()->DrawCalls();
+  w.ed->InvalidateLine(1);
+  w.Paint();
+  // One run for seven identifier and space tokens, one fill to the end.
+  EXPECT_LE(w.ed->TextDrawer()->DrawCalls() - before, 2);
+  w.ed->SetHighlighter(nullptr);
+}
+
+TEST_F(Painted, TransientPaintingReachesTheWindowAtOnce) {
+  w.ed->SetText("text");
+  w.Paint();
+  w.ed->OnPaintTransient = [](TObject*, TCanvas* c, TTransientType t) {
+    if (t != ttAfter) return;
+    c->Brush()->SetColor(clRed);
+    c->FillRect(TRect{100, 2, 110, 8});
+  };
+  w.ed->DoOnPaintTransient(ttAfter);
+  auto px = guitest::ClientPixels(w.ed->Handle());
+  EXPECT_EQ(px.At(105, 5), Rgb(clRed));
+}
+
+}  // namespace
