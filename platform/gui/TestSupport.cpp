@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <cstdio>
 #include <deque>
 #include <functional>
 
@@ -23,11 +24,11 @@ namespace {
 Qt::MouseButtons g_buttons;
 
 // Scripted input: each step sends one Qt event when the queue runs dry.
-std::deque<std::function<void()>>& Script() {
-  static std::deque<std::function<void()>> s;
+std::deque<std::function<bool()>>& Script() {
+  static std::deque<std::function<bool()>> s;
   return s;
 }
-void Feed(std::function<void()> step) {
+void FeedWhen(std::function<bool()> step) {
   static bool installed = false;
   if (!installed) {
     installed = true;
@@ -35,11 +36,20 @@ void Feed(std::function<void()> step) {
       if (Script().empty()) return false;
       auto step = std::move(Script().front());
       Script().pop_front();
-      step();
+      if (!step()) {
+        Script().push_front(std::move(step));  // not yet: wait for its target
+        return false;
+      }
       return true;
     });
   }
   Script().push_back(std::move(step));
+}
+void Feed(std::function<void()> step) {
+  FeedWhen([step = std::move(step)] {
+    step();
+    return true;
+  });
 }
 
 Qt::KeyboardModifiers QMods(unsigned m) {
@@ -188,6 +198,21 @@ void Type(HWND h, const AnsiString& text) {
   for (char c : text) Char(h, c);
 }
 
+void DialogKey(Word vk) {
+  EnsureQt();
+  FeedWhen([vk] {
+    QWidget* w = QApplication::activePopupWidget();
+    if (!w) w = QApplication::activeModalWidget();
+    if (!w) return false;
+    int key = QtKeyFromVk(vk);
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, TextFor(vk, 0));
+    QCoreApplication::sendEvent(w, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, TextFor(vk, 0));
+    QCoreApplication::sendEvent(w, &up);
+    return true;
+  });
+}
+
 void ImeCommit(HWND h, const AnsiString& text) {
   EnsureQt();
   Feed([=] {
@@ -246,12 +271,22 @@ void Wheel(HWND h, int x, int y, int delta, unsigned mods) {
 void RunUntilIdle() {
   EnsureQt();
   MSG m;
+  int waits = 0;
   for (int round = 0; round < 10000; ++round) {
     QCoreApplication::sendPostedEvents();
     if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
       QCoreApplication::processEvents();
       if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
         if (Script().empty()) return;
+        // A step waiting for a dialog that is not up: give Qt a moment.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (++waits > 200) {
+          // Its target never came up: drop the rest, so that it cannot
+          // leak into what runs next.
+          std::fprintf(stderr, "guitest: %zu scripted input steps found no target\n", Script().size());
+          Script().clear();
+          return;
+        }
         continue;
       }
     }

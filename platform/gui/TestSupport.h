@@ -22,6 +22,9 @@ void KeyUp(HWND hwnd, Word vk, unsigned mods = None);
 // Cyrillic letter is typed on its key of the Russian layout.
 void Char(HWND hwnd, char c, unsigned mods = None);
 void Type(HWND hwnd, const AnsiString& text);
+// A key to the desktop menu or message box the layer is showing (delivered
+// once one is up).
+void DialogKey(Word vk);
 // Committed input-method text (1251).
 void ImeCommit(HWND hwnd, const AnsiString& text);
 

@@ -170,6 +170,8 @@ QImage ComposedImage(HWND hwnd) {
 
 using namespace layer;
 
+void InitWindowSystem() { EnsureQt(); }
+
 // ---------------------------------------------------------------------------
 // Classes
 

@@ -184,6 +184,9 @@ struct CREATESTRUCT {
   DWORD dwExStyle = 0;
 };
 
+// Starts the window system (Qt); every call of this interface does so too.
+void InitWindowSystem();
+
 // Registers a class; false when the name is taken by a different class.
 bool RegisterClass(const WNDCLASS& wc);
 bool UnregisterClass(const AnsiString& className);

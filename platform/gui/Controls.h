@@ -1,0 +1,476 @@
+#pragma once
+// The class library's controls over the window machinery of the layer:
+// TControl, TWinControl (one window record per control), TCustomControl and
+// TGraphicControl with canvases, message dispatch to the handlers and the
+// virtual methods components override, alignment, fonts and colours
+// inherited from the parent, cursors, capture, focus and dragging.
+
+#include <functional>
+#include <vector>
+
+#include "platform/core/Classes.h"
+#include "platform/core/Cursors.h"
+#include "platform/core/Graphics.h"
+#include "platform/core/ShortCuts.h"
+#include "platform/gui/Canvas.h"
+#include "platform/gui/Windows.h"
+
+class TWinControl;
+class TControl;
+class TPopupMenu;
+class TDragObject;
+
+// A message as the class library hands it to handlers.
+struct TMessage {
+  UINT Msg = 0;
+  WPARAM WParam = 0;
+  LPARAM LParam = 0;
+  LRESULT Result = 0;
+  Word WParamLo() const { return LOWORD(WParam); }
+  Word WParamHi() const { return HIWORD(WParam); }
+  Word LParamLo() const { return LOWORD(static_cast<std::uintptr_t>(LParam)); }
+  Word LParamHi() const { return HIWORD(static_cast<std::uintptr_t>(LParam)); }
+  // Mouse messages: the client point.
+  int XPos() const { return GET_X_LPARAM(LParam); }
+  int YPos() const { return GET_Y_LPARAM(LParam); }
+};
+
+struct TCreateParams {
+  AnsiString Caption;
+  DWORD Style = 0;
+  DWORD ExStyle = 0;
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  HWND WndParent = nullptr;
+  void* Param = nullptr;
+  WNDCLASS WindowClass;
+  AnsiString WinClassName;
+};
+
+// Messages of the class library (their numbers follow its base).
+enum : UINT {
+  CM_BASE = 0xB000,
+  CM_ACTIVATE = CM_BASE + 0,
+  CM_DEACTIVATE = CM_BASE + 1,
+  CM_CANCELMODE = CM_BASE + 4,
+  CM_DIALOGKEY = CM_BASE + 5,
+  CM_DIALOGCHAR = CM_BASE + 6,
+  CM_FOCUSCHANGED = CM_BASE + 7,
+  CM_PARENTFONTCHANGED = CM_BASE + 8,
+  CM_PARENTCOLORCHANGED = CM_BASE + 9,
+  CM_HITTEST = CM_BASE + 10,
+  CM_VISIBLECHANGED = CM_BASE + 11,
+  CM_ENABLEDCHANGED = CM_BASE + 12,
+  CM_COLORCHANGED = CM_BASE + 13,
+  CM_FONTCHANGED = CM_BASE + 14,
+  CM_CURSORCHANGED = CM_BASE + 15,
+  CM_TEXTCHANGED = CM_BASE + 18,
+  CM_MOUSEENTER = CM_BASE + 19,
+  CM_MOUSELEAVE = CM_BASE + 20,
+  CM_SHOWINGCHANGED = CM_BASE + 25,
+  CM_ENTER = CM_BASE + 26,
+  CM_EXIT = CM_BASE + 27,
+  CM_RELEASE = CM_BASE + 33,
+  CM_SHOWHINTCHANGED = CM_BASE + 34,
+  CM_SYSCOLORCHANGE = CM_BASE + 36,
+  CM_HINTSHOW = CM_BASE + 48,
+  CM_RECREATEWND = CM_BASE + 51,
+  CM_INVALIDATE = CM_BASE + 52,
+  CM_MOUSEWHEEL = CM_BASE + 67,
+};
+
+enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+using enum TAlign;
+
+enum class TControlStyleE {
+  csAcceptsControls, csCaptureMouse, csDesignInteractive, csClickEvents, csFramed, csSetCaption,
+  csOpaque, csDoubleClicks, csFixedWidth, csFixedHeight, csNoDesignVisible, csReplicatable,
+  csNoStdEvents, csDisplayDragImage, csReflector, csActionClient, csMenuEvents, csNeedsBorderPaint,
+  csParentBackground
+};
+using enum TControlStyleE;
+using TControlStyle = Set<TControlStyleE>;
+
+enum class TControlStateE {
+  csLButtonDown, csClicked, csPalette, csReadingState, csAlignmentNeeded, csFocusing, csCreating,
+  csPaintCopy, csCustomPaint, csDestroyingHandle, csDocking
+};
+using enum TControlStateE;
+using TControlState = Set<TControlStateE>;
+
+enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+using enum TFormBorderStyle;
+// The border of a control: bsNone or bsSingle.
+using TBorderStyle = TFormBorderStyle;
+
+enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+using enum TScrollStyle;
+enum class TScrollBarKind { sbHorizontal, sbVertical };
+using enum TScrollBarKind;
+
+enum class TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+using enum TDragState;
+enum class TDragMode { dmManual, dmAutomatic };
+using enum TDragMode;
+
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TKeyEvent = std::function<void(TObject* Sender, Word& Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
+using TStartDragEvent = std::function<void(TObject* Sender, TDragObject*& DragObject)>;
+using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
+using TMouseWheelEvent =
+    std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
+
+// Shift states from message data: the MK_* flags of a mouse message, the
+// key data of a key message, and the keyboard state of the last message.
+TShiftState KeysToShiftState(WPARAM keys);
+TShiftState KeyDataToShiftState(LPARAM keyData);
+TShiftState GetShiftState();
+
+// The window cursor of a class library cursor identifier.
+HCURSOR CursorHandle(TCursor cursor);
+
+// The control whose window a handle is; null for other windows.
+TWinControl* FindControl(HWND handle);
+// The capture control (a graphic control capturing through its parent, or
+// the control of the capture window).
+TControl* GetCaptureControl();
+void SetCaptureControl(TControl* control);
+// The windowed control under a screen point.
+TWinControl* FindVCLWindow(TPoint screenPt);
+// Frees the device contexts control canvases took outside painting.
+void FreeDeviceContexts();
+
+// ---------------------------------------------------------------------------
+// A canvas on a control: the paint context while painting, else a context of
+// the control's window (a graphic control draws on its parent's).
+class TControlCanvas : public TCanvas {
+public:
+  explicit TControlCanvas(TControl* control) : control_(control) {}
+  ~TControlCanvas() override;
+  TControl* Control() const { return control_; }
+  void FreeHandle();
+
+protected:
+  void CreateHandle() override;
+
+private:
+  TControl* control_;
+  HDC ownDC_ = nullptr;
+  HWND ownWnd_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+class TControl : public TComponent {
+public:
+  explicit TControl(TComponent* AOwner);
+  ~TControl() override;
+
+  TWinControl* Parent() const { return parent_; }
+  virtual void SetParent(TWinControl* AParent);
+
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
+  void SetTop(int v) { SetBounds(left_, v, width_, height_); }
+  void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
+  void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
+  virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+  TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
+  void SetBoundsRect(const TRect& r) { SetBounds(r.Left, r.Top, r.Width(), r.Height()); }
+  virtual TRect ClientRect();
+  int ClientWidth() { return ClientRect().Width(); }
+  int ClientHeight() { return ClientRect().Height(); }
+  void SetClientWidth(int v);
+  void SetClientHeight(int v);
+  TPoint ClientOrigin();
+  TPoint ClientToScreen(const TPoint& p);
+  TPoint ScreenToClient(const TPoint& p);
+
+  TAlign Align() const { return align_; }
+  void SetAlign(TAlign v);
+  bool Visible() const { return visible_; }
+  void SetVisible(bool v);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  bool Enabled() const { return enabled_; }
+  virtual void SetEnabled(bool v);
+  TColor Color() const { return color_; }
+  void SetColor(TColor v);
+  bool ParentColor() const { return parentColor_; }
+  void SetParentColor(bool v);
+  TFont* Font() const { return font_; }
+  void SetFont(TFont* v) { font_->Assign(v); }
+  bool ParentFont() const { return parentFont_; }
+  void SetParentFont(bool v);
+  TCursor Cursor() const { return cursor_; }
+  void SetCursor(TCursor v);
+  TCursor DragCursor() const { return dragCursor_; }
+  void SetDragCursor(TCursor v) { dragCursor_ = v; }
+  TDragMode DragMode() const { return dragMode_; }
+  void SetDragMode(TDragMode v) { dragMode_ = v; }
+  AnsiString Caption() const { return GetText(); }
+  void SetCaption(const AnsiString& v) { SetText(v); }
+  AnsiString Hint() const { return hint_; }
+  void SetHint(const AnsiString& v) { hint_ = v; }
+  bool ShowHint() const { return showHint_; }
+  void SetShowHint(bool v);
+  bool ParentShowHint() const { return parentShowHint_; }
+  void SetParentShowHint(bool v);
+  TPopupMenu* PopupMenu() const { return popupMenu_; }
+  void SetPopupMenu(TPopupMenu* v);
+
+  TControlStyle& ControlStyle() { return controlStyle_; }
+  const TControlStyle& ControlStyle() const { return controlStyle_; }
+  TControlState& ControlState() { return controlState_; }
+
+  // Sends a message straight to the control's WndProc.
+  LRESULT Perform(UINT Msg, WPARAM WParam = 0, LPARAM LParam = 0);
+  virtual void Invalidate();
+  virtual void Update();
+  virtual void Repaint();
+  void Refresh() { Repaint(); }
+  void BringToFront();
+  void SendToBack();
+  bool MouseCapture();
+  void SetMouseCapture(bool v);
+
+  // Dragging with the drag manager.
+  void BeginDrag(bool Immediate, int Threshold = -1);
+  bool Dragging() const;
+  void EndDrag(bool Drop);
+
+  virtual void WndProc(TMessage& Message);
+  // The message handlers of the class; what they leave goes to DefaultHandler.
+  virtual void Dispatch(TMessage& Message);
+  virtual void DefaultHandler(TMessage& Message);
+
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TMouseEvent OnMouseDown;
+  TMouseEvent OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TEndDragEvent OnEndDrag;
+  TStartDragEvent OnStartDrag;
+  TNotifyEvent OnResize;
+  TContextPopupEvent OnContextPopup;
+
+  // Part of the drag manager's protocol.
+  virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
+  virtual void DragDrop(TObject* Source, int X, int Y);
+  virtual void DoEndDrag(TObject* Target, int X, int Y);
+  virtual void DoStartDrag(TDragObject*& DragObject);
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  virtual AnsiString GetText() const { return text_; }
+  virtual void SetText(const AnsiString& v);
+  virtual void Click();
+  virtual void DblClick();
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+  virtual void MouseMove(TShiftState Shift, int X, int Y);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+  virtual void Resize();
+  virtual void VisibleChanging() {}
+  // A change of font or colour, after the control applied it.
+  virtual void FontChanged();
+  virtual void ColorChanged();
+  // Tells the parent that this control's alignment needs redoing.
+  void RequestAlign();
+  void InvalidateControl(bool IsVisible, bool IsOpaque);
+  bool IsWinControl() const { return isWin_; }
+
+  TWinControl* parent_ = nullptr;
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  TFont* font_;
+  AnsiString text_;
+  bool isWin_ = false;
+
+private:
+  friend class TWinControl;
+  void DoMouseDown(TMessage& m, TMouseButton button, TShiftState extra);
+  void DoMouseUp(TMessage& m, TMouseButton button);
+  void ParentFontChanged();
+  void ParentColorChanged();
+  TAlign align_ = alNone;
+  bool visible_ = true;
+  bool enabled_ = true;
+  TColor color_ = clWindow;
+  bool parentColor_ = true;
+  bool parentFont_ = true;
+  bool fromParent_ = false;
+  TCursor cursor_ = crDefault;
+  TCursor dragCursor_ = crDrag;
+  TDragMode dragMode_ = dmManual;
+  AnsiString hint_;
+  bool showHint_ = false;
+  bool parentShowHint_ = true;
+  TPopupMenu* popupMenu_ = nullptr;
+  TControlStyle controlStyle_{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+  TControlState controlState_;
+};
+
+// ---------------------------------------------------------------------------
+class TWinControl : public TControl {
+public:
+  explicit TWinControl(TComponent* AOwner);
+  ~TWinControl() override;
+
+  // The window; created (with the parent's) when first asked for.
+  HWND Handle();
+  bool HandleAllocated() const { return handle_ != nullptr; }
+  void HandleNeeded();
+  // The window a parentless control lives in (a form's owner window).
+  HWND ParentWindow() const { return parentWindow_; }
+  void SetParentWindow(HWND h) { parentWindow_ = h; }
+  void RecreateWnd();
+
+  int ControlCount() const { return static_cast<int>(controls_.size()); }
+  TControl* Controls(int Index) const { return controls_.at(static_cast<size_t>(Index)); }
+  void InsertControl(TControl* AControl);
+  void RemoveControl(TControl* AControl);
+  // The child control at a client point (graphic controls too).
+  TControl* ControlAtPos(const TPoint& Pos, bool AllowDisabled, bool AllowWinControls = false);
+
+  bool Focused() const;
+  virtual bool CanFocus();
+  virtual void SetFocus();
+  bool TabStop() const { return tabStop_; }
+  void SetTabStop(bool v) { tabStop_ = v; }
+  int TabOrder() const { return tabOrder_; }
+  void SetTabOrder(int v) { tabOrder_ = v; }
+  bool Showing() const;
+  TBrush* Brush() const { return brush_; }
+  TRect ClientRect() override;
+  void Realign();
+  void DisableAlign() { ++alignDisabled_; }
+  void EnableAlign();
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  void Invalidate() override;
+  void Update() override;
+  void Repaint() override;
+  void PaintTo(HDC DC, int X, int Y);
+
+  TKeyEvent OnKeyDown;
+  TKeyEvent OnKeyUp;
+  TKeyPressEvent OnKeyPress;
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
+  TMouseWheelEvent OnMouseWheel;
+
+  void WndProc(TMessage& Message) override;
+  void Dispatch(TMessage& Message) override;
+  void DefaultHandler(TMessage& Message) override;
+
+protected:
+  virtual void CreateParams(TCreateParams& Params);
+  virtual void CreateWnd();
+  virtual void CreateWindowHandle(const TCreateParams& Params);
+  virtual void DestroyWnd();
+  virtual void DestroyWindowHandle();
+  virtual void CreateHandle();
+  virtual void DestroyHandle();
+  virtual void KeyDown(Word& Key, TShiftState Shift);
+  virtual void KeyPress(char& Key);
+  virtual void KeyUp(Word& Key, TShiftState Shift);
+  virtual void DoEnter();
+  virtual void DoExit();
+  virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
+  virtual void PaintWindow(HDC DC);
+  // Paints the graphic children over the given context.
+  void PaintControls(HDC DC, TControl* First);
+  virtual void AlignControls(TControl* AControl, TRect& Rect);
+  virtual void AdjustClientRect(TRect& Rect) { (void)Rect; }
+  void FontChanged() override;
+  void ColorChanged() override;
+  void UpdateBounds();
+
+  HWND handle_ = nullptr;
+  HWND parentWindow_ = nullptr;
+
+private:
+  friend class TControl;
+  LRESULT MainWndProc(HWND h, UINT msg, WPARAM w, LPARAM l);
+  void PaintHandler();
+  bool IsControlMouseMsg(TMessage& m);
+  void SetCursorFromMessage(TMessage& m);
+  std::vector<TControl*> controls_;
+  TBrush* brush_;
+  bool tabStop_ = false;
+  int tabOrder_ = -1;
+  int alignDisabled_ = 0;
+  int aligning_ = 0;
+  TControl* mouseControl_ = nullptr;
+};
+
+// A windowed control that paints itself on its canvas.
+class TCustomControl : public TWinControl {
+public:
+  explicit TCustomControl(TComponent* AOwner);
+  ~TCustomControl() override;
+  TCanvas* Canvas() const { return canvas_; }
+
+protected:
+  virtual void Paint() {}
+  void PaintWindow(HDC DC) override;
+
+private:
+  TControlCanvas* canvas_;
+};
+
+// A control without a window, painted by its parent.
+class TGraphicControl : public TControl {
+public:
+  explicit TGraphicControl(TComponent* AOwner);
+  ~TGraphicControl() override;
+  TCanvas* Canvas() const { return canvas_; }
+
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  virtual void Paint() {}
+
+private:
+  TControlCanvas* canvas_;
+};
+
+// ---------------------------------------------------------------------------
+// The drag manager: one drag at a time, carrying the source control (or a
+// drag object) to the control under the mouse.
+class TDragObject : public TObject {
+public:
+  // The object the target sees as Source: the control for a control drag.
+  virtual TObject* SourceObject() { return this; }
+  TControl* DragTarget() const { return target_; }
+  TPoint DragPos() const { return pos_; }
+
+private:
+  friend struct DragManager;
+  TControl* target_ = nullptr;
+  TPoint pos_;
+};
+
+class TDragControlObject : public TDragObject {
+public:
+  explicit TDragControlObject(TControl* control) : control_(control) {}
+  TControl* Control() const { return control_; }
+  TObject* SourceObject() override { return control_; }
+
+private:
+  TControl* control_;
+};
+
+// The control being dragged; null when no drag runs.
+TControl* DragSourceControl();
+bool IsDragging();
+// The drag manager's share of a windowed control's mouse messages; true
+// when it took the message.
+bool DragManagerMouse(TWinControl* control, TMessage& m);

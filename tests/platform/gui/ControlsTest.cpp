@@ -1,0 +1,329 @@
+// The class library's controls: dispatch to the virtual methods with real
+// input, painting, alignment, inheritance of font and colour, forms, the
+// application loop, timers, popup menus, message boxes and dragging.
+
+#include <gtest/gtest.h>
+
+#include "platform/core/Cp1251.h"
+#include "platform/core/SysUtils.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/Menus.h"
+#include "platform/gui/TestSupport.h"
+
+namespace {
+
+// A custom control that records what the class library hands it.
+class Probe : public TCustomControl {
+public:
+  explicit Probe(TComponent* owner) : TCustomControl(owner) {
+    ControlStyle().Include(csOpaque);
+    SetTabStop(true);
+  }
+  std::vector<std::string> log;
+  TColor fill = clLime;
+  bool throwOnClick = false;
+
+protected:
+  void Paint() override {
+    Canvas()->Brush()->SetColor(fill);
+    Canvas()->FillRect(ClientRect());
+    log.push_back("paint");
+  }
+  void KeyDown(Word& Key, TShiftState Shift) override {
+    log.push_back(Format("down %d%s", {int(Key), Shift.Contains(TShiftStateE::ssCtrl) ? AnsiString("+ctrl") : AnsiString()}));
+    TCustomControl::KeyDown(Key, Shift);
+  }
+  void KeyPress(char& Key) override {
+    log.push_back(Format("press %d", {int(static_cast<unsigned char>(Key))}));
+    TCustomControl::KeyPress(Key);
+  }
+  void MouseDown(TMouseButton B, TShiftState S, int X, int Y) override {
+    log.push_back(Format("mdown %d %d,%d%s%s", {int(B), X, Y, S.Contains(TShiftStateE::ssDouble) ? AnsiString(" dbl") : AnsiString(),
+                                                MouseCapture() ? AnsiString(" cap") : AnsiString()}));
+    TCustomControl::MouseDown(B, S, X, Y);
+  }
+  void MouseUp(TMouseButton B, TShiftState S, int X, int Y) override {
+    log.push_back(Format("mup %d %d,%d", {int(B), X, Y}));
+    TCustomControl::MouseUp(B, S, X, Y);
+  }
+  void Click() override {
+    log.push_back("click");
+    if (throwOnClick) throw Exception("Broken handler");
+    TCustomControl::Click();
+  }
+  void DblClick() override {
+    log.push_back("dblclick");
+    TCustomControl::DblClick();
+  }
+};
+
+class ControlsTest : public ::testing::Test {
+protected:
+  TForm* form = nullptr;
+  static void SetUpTestSuite() {
+    Application->Initialize();
+    guitest::SetCaretBlinking(false);
+  }
+  void SetUp() override {
+    form = new TForm(nullptr);
+    form->SetBounds(50, 50, 400, 300);
+    form->SetBorderStyle(bsNone);
+    form->SetCaption("Test");
+  }
+  void TearDown() override {
+    delete form;
+    guitest::RunUntilIdle();
+  }
+  Probe* AddProbe(int l, int t, int w, int h) {
+    auto* p = new Probe(form);
+    p->SetParent(form);
+    p->SetBounds(l, t, w, h);
+    return p;
+  }
+  void ShowForm() {
+    form->Show();
+    guitest::RunUntilIdle();
+  }
+};
+
+TEST_F(ControlsTest, KeysReachKeyDownAndKeyPressOfTheFocusedControl) {
+  Probe* p = AddProbe(10, 10, 100, 50);
+  ShowForm();
+  p->SetFocus();
+  guitest::RunUntilIdle();
+  p->log.clear();
+  guitest::Char(form->Handle(), "ы"_a[0]);
+  guitest::Key(form->Handle(), 'C', guitest::Ctrl);
+  guitest::RunUntilIdle();
+  std::vector<std::string> expected{"down 83", "press 251", "down 67+ctrl", "press 3"};
+  EXPECT_EQ(p->log, expected);
+  EXPECT_EQ(form->ActiveControl(), p);
+}
+
+TEST_F(ControlsTest, ClicksCaptureTheMouseAndEndInClickAndDoubleClick) {
+  Probe* p = AddProbe(10, 10, 100, 50);
+  int clicks = 0;
+  p->OnClick = [&](TObject*) { ++clicks; };
+  ShowForm();
+  p->log.clear();
+  guitest::Click(p->Handle(), 5, 6);
+  guitest::RunUntilIdle();
+  std::vector<std::string> expected{"mdown 0 5,6 cap", "click", "mup 0 5,6"};
+  EXPECT_EQ(p->log, expected);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(p->MouseCapture());
+  p->log.clear();
+  guitest::Click(p->Handle(), 40, 20);  // far from the last click: a new first click
+  guitest::DoubleClick(p->Handle(), 40, 20);
+  guitest::RunUntilIdle();
+  EXPECT_NE(std::find(p->log.begin(), p->log.end(), "dblclick"), p->log.end());
+  EXPECT_NE(std::find(p->log.begin(), p->log.end(), "mdown 0 40,20 dbl cap"), p->log.end());
+  // A release outside the control is no click.
+  p->log.clear();
+  guitest::MouseDown(p->Handle(), 5, 5);
+  guitest::MouseUp(p->Handle(), 150, 5);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(std::count(p->log.begin(), p->log.end(), "click"), 0);
+}
+
+TEST_F(ControlsTest, PaintDrawsThroughTheCanvasAndCanvasDrawingOutsidePaintShows) {
+  Probe* p = AddProbe(10, 10, 100, 50);
+  ShowForm();
+  auto px = guitest::ClientPixels(p->Handle());
+  EXPECT_EQ(px.Count(Rect(0, 0, 100, 50), static_cast<COLORREF>(clLime)), 100 * 50);
+  // Form background is the button face.
+  auto fpx = guitest::ClientPixels(form->Handle());
+  EXPECT_EQ(fpx.At(200, 200), static_cast<COLORREF>(ColorToRGB(clBtnFace)));
+  // Drawing at any time shows on the next frame.
+  p->Canvas()->Brush()->SetColor(clRed);
+  p->Canvas()->FillRect(Rect(0, 0, 10, 10));
+  px = guitest::ClientPixels(p->Handle());
+  EXPECT_EQ(px.Count(Rect(0, 0, 100, 50), static_cast<COLORREF>(clRed)), 100);
+  // Invalidate repaints.
+  p->fill = clBlue;
+  p->Invalidate();
+  guitest::RunUntilIdle();
+  px = guitest::ClientPixels(p->Handle());
+  EXPECT_EQ(px.Count(Rect(0, 0, 100, 50), static_cast<COLORREF>(clBlue)), 100 * 50);
+}
+
+TEST_F(ControlsTest, AlignedControlsFollowTheirParentsSize) {
+  Probe* top = AddProbe(0, 0, 10, 30);
+  top->SetAlign(alTop);
+  Probe* left = AddProbe(0, 0, 50, 10);
+  left->SetAlign(alLeft);
+  Probe* client = AddProbe(0, 0, 10, 10);
+  client->SetAlign(alClient);
+  ShowForm();
+  EXPECT_EQ(top->BoundsRect(), Rect(0, 0, 400, 30));
+  EXPECT_EQ(left->BoundsRect(), Rect(0, 30, 50, 300));
+  EXPECT_EQ(client->BoundsRect(), Rect(50, 30, 400, 300));
+  form->SetBounds(50, 50, 300, 200);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(client->BoundsRect(), Rect(50, 30, 300, 200));
+  EXPECT_EQ(client->ClientWidth(), 250);
+}
+
+TEST_F(ControlsTest, FontAndColourComeFromTheParentUntilSetOwnValues) {
+  Probe* p = AddProbe(10, 10, 100, 50);
+  form->Font()->SetName("Courier New");
+  EXPECT_EQ(p->Font()->Name(), "Courier New");
+  EXPECT_TRUE(p->ParentFont());
+  p->Font()->SetSize(14);
+  EXPECT_FALSE(p->ParentFont());
+  form->Font()->SetName("Arial");
+  EXPECT_EQ(p->Font()->Name(), "Courier New");
+  form->SetColor(clYellow);
+  EXPECT_EQ(p->Color(), clYellow);
+  p->SetColor(clAqua);
+  form->SetColor(clWhite);
+  EXPECT_EQ(p->Color(), clAqua);
+}
+
+TEST_F(ControlsTest, AnExceptionInAHandlerIsShownAndTheProgramGoesOn) {
+  Probe* p = AddProbe(10, 10, 100, 50);
+  p->throwOnClick = true;
+  ShowForm();
+  AnsiString shown;
+  Application->OnException = [&](TObject*, const std::exception& e) { shown = e.what(); };
+  guitest::Click(p->Handle(), 5, 5);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(shown, "Broken handler");
+  Application->OnException = nullptr;
+  // Without a handler, a real message box comes up; Return closes it. (The
+  // clicks keep apart, or the second press would be a double click.)
+  guitest::Click(p->Handle(), 60, 30);
+  guitest::DialogKey(VK_RETURN);
+  guitest::RunUntilIdle();
+  p->throwOnClick = false;
+  p->log.clear();
+  guitest::Click(p->Handle(), 5, 40);
+  guitest::RunUntilIdle();
+  std::string all;
+  for (auto& l : p->log) all += l + ";";
+  EXPECT_EQ(std::count(p->log.begin(), p->log.end(), "click"), 1) << all;
+}
+
+TEST_F(ControlsTest, MessageBoxAnswersWithTheWindowsNumbers) {
+  ShowForm();
+  guitest::DialogKey(VK_ESCAPE);
+  EXPECT_EQ(MessageBox(form->Handle(), "Save changes?", "Vellumar", MB_YESNOCANCEL | MB_ICONQUESTION), IDCANCEL);
+  guitest::DialogKey(VK_RETURN);
+  EXPECT_EQ(MessageBox(form->Handle(), "Really?", "Vellumar", MB_YESNO | MB_DEFBUTTON2), IDNO);
+  guitest::DialogKey(VK_RETURN);
+  EXPECT_EQ(MessageBox(form->Handle(), "Done", "Vellumar", MB_OK), IDOK);
+}
+
+TEST_F(ControlsTest, TimersFireThroughTheLoop) {
+  TTimer t(nullptr);
+  int ticks = 0;
+  t.OnTimer = [&](TObject*) { ++ticks; };
+  t.SetInterval(20);
+  guitest::RunFor(150);
+  EXPECT_GE(ticks, 2);
+  t.SetEnabled(false);
+  int before = ticks;
+  guitest::RunFor(60);
+  EXPECT_EQ(ticks, before);
+}
+
+TEST_F(ControlsTest, RightClickShowsThePopupMenuAndTheChosenItemRuns) {
+  Probe* p = AddProbe(10, 10, 100, 50);
+  auto* menu = new TPopupMenu(form);
+  std::vector<AnsiString> ran;
+  for (const char* c : {"Cu&t", "-", "&Copy", "&Paste"}) {
+    auto* it = new TMenuItem(menu);
+    it->SetCaption(c);
+    it->OnClick = [&ran, it](TObject*) { ran.push_back(it->Caption()); };
+    menu->Items()->Add(it);
+  }
+  menu->Items()->Items(3)->SetEnabled(false);
+  p->SetPopupMenu(menu);
+  bool popped = false;
+  menu->OnPopup = [&](TObject*) { popped = true; };
+  ShowForm();
+  guitest::Click(p->Handle(), 20, 20, guitest::Button::Right);
+  guitest::DialogKey(VK_DOWN);
+  guitest::DialogKey(VK_DOWN);
+  guitest::DialogKey(VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(popped);
+  EXPECT_EQ(menu->PopupComponent(), p);
+  ASSERT_EQ(ran.size(), 1u);
+  EXPECT_EQ(ran[0], "&Copy");
+  delete menu;
+  EXPECT_EQ(p->PopupMenu(), nullptr);  // freed menus are forgotten
+}
+
+TEST_F(ControlsTest, DragManagerCarriesTheSourceToTheTarget) {
+  Probe* a = AddProbe(10, 10, 100, 50);
+  Probe* b = AddProbe(200, 10, 100, 50);
+  a->SetDragMode(dmAutomatic);
+  TObject* overSource = nullptr;
+  std::vector<TDragState> states;
+  b->OnDragOver = [&](TObject*, TObject* src, int, int, TDragState st, bool& accept) {
+    overSource = src;
+    states.push_back(st);
+    accept = true;
+  };
+  TObject* dropped = nullptr;
+  TPoint at;
+  b->OnDragDrop = [&](TObject*, TObject* src, int x, int y) {
+    dropped = src;
+    at = {x, y};
+  };
+  TObject* endTarget = nullptr;
+  a->OnEndDrag = [&](TObject*, TObject* target, int, int) { endTarget = target; };
+  ShowForm();
+  // From a to b in form coordinates.
+  guitest::Drag(form->Handle(), {20, 20}, {230, 30}, 6);
+  EXPECT_EQ(overSource, a);
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states.front(), dsDragEnter);
+  EXPECT_EQ(dropped, a);
+  EXPECT_EQ(at, Point(30, 20));
+  EXPECT_EQ(endTarget, b);
+  EXPECT_FALSE(IsDragging());
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(ControlsTest, ModalFormRunsItsOwnLoopAndReturnsTheResult) {
+  ShowForm();
+  TForm dlg(nullptr);
+  dlg.SetBorderStyle(bsNone);
+  dlg.SetBounds(100, 100, 200, 100);
+  auto* ok = new Probe(&dlg);
+  ok->SetParent(&dlg);
+  ok->SetBounds(10, 10, 50, 30);
+  ok->OnClick = [&](TObject*) { dlg.SetModalResult(mrOk); };
+  bool ownerEnabledDuring = true;
+  dlg.OnShow = [&](TObject*) {
+    ownerEnabledDuring = IsWindowEnabled(form->Handle());
+  };
+  guitest::Click(ok->Handle(), 5, 5);
+  EXPECT_EQ(dlg.ShowModal(), mrOk);
+  EXPECT_FALSE(dlg.Visible());
+  EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+  EXPECT_FALSE(ownerEnabledDuring);  // the other form waited
+}
+
+TEST_F(ControlsTest, ClosingTheMainFormEndsRun) {
+  auto* main = new TForm(Application);
+  main->SetBorderStyle(bsNone);
+  Application->SetMainForm(main);
+  bool closed = false;
+  main->OnClose = [&](TObject*, TCloseAction& a) {
+    closed = true;
+    EXPECT_EQ(a, caFree);
+  };
+  main->OnShow = [&](TObject*) { PostMessage(main->Handle(), WM_CLOSE, 0, 0); };
+  Application->Run();
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(Application->Terminated());
+  Application->SetMainForm(nullptr);
+  delete main;
+}
+
+}  // namespace
