@@ -171,13 +171,27 @@ void BM_BufferSaveEdited(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFileSize));
 }
 
+// A stream that only counts what it is given.
+class CountingStream : public TStream {
+public:
+  int Read(void*, int) override { return 0; }
+  int Write(const void* Buffer, int Count) override {
+    benchmark::DoNotOptimize(Buffer);
+    size_ += Count;
+    return Count;
+  }
+  Int64 Seek(Int64, TSeekOrigin) override { return size_; }
+  Int64 size_ = 0;
+};
+
+// Saving to a stream builds the whole text in one block and writes it once.
 void BM_BufferSaveToStream(benchmark::State& state) {
   TCodeEditStringList list;
   list.LoadFromFile(SourceFile());
   for (auto _ : state) {
-    TMemoryStream s;
+    CountingStream s;
     list.SaveToStream(s);
-    benchmark::DoNotOptimize(s.Memory());
+    benchmark::DoNotOptimize(s.size_);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFileSize));
 }

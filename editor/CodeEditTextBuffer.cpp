@@ -596,7 +596,7 @@ void TCodeEditStringList::SaveToStream(TStream& Stream) {
   const int breaks = finalLineBreak_ ? count_ : count_ - 1;
   std::size_t size = breakLen * static_cast<std::size_t>(breaks);
   for (int i = 0; i < count_; ++i) size += static_cast<std::size_t>(list_[i].length);
-  std::unique_ptr<char[]> text = std::make_unique_for_overwrite<char[]>(size ? size : 1);
+  std::unique_ptr<char[], FreeBytes> text(AllocateBytes(size));
   char* p = text.get();
   for (int i = 0; i < count_; ++i) {
     if (list_[i].length) std::memcpy(p, list_[i].text, static_cast<std::size_t>(list_[i].length));
