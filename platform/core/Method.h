@@ -71,6 +71,11 @@ struct MemberTraits<R (C::*)(Args...) noexcept> {
   using Class = C;
   using Sig = R(Args...);
 };
+template <typename C, typename R, typename... Args>
+struct MemberTraits<R (C::*)(Args...) const> {
+  using Class = C;
+  using Sig = R(Args...);
+};
 template <typename R, typename... Args>
 struct MemberTraits<R (*)(Args...)> {
   using Class = void;

@@ -165,3 +165,29 @@ TEST_F(MethodChainTest, ExceptionHandlerDecidesWhetherToContinue) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Base {
+  int calls = 0;
+  void Hit(TObject*) { ++calls; }
+  int Value(int x) const { return x + 1; }
+};
+struct Derived : Base {
+  int extra = 0;
+};
+
+TEST(MethodReference, BaseMembersAndConstMembers) {
+  Derived d;
+  // A member of the base bound through the derived object names the same
+  // handler as one bound through a base pointer.
+  TNotifyMethod viaDerived = MakeMethod<&Base::Hit>(&d);
+  TNotifyMethod viaBase = MakeMethod<&Base::Hit>(static_cast<Base*>(&d));
+  EXPECT_EQ(viaDerived, viaBase);
+  viaDerived(nullptr);
+  EXPECT_EQ(d.calls, 1);
+  auto value = MakeMethod<&Base::Value>(&d);
+  EXPECT_EQ(value(41), 42);
+}
+
+}  // namespace
