@@ -285,6 +285,31 @@ TEST_F(Painted, SameLookingTokensAreDrawnInOneRun) {
   w.ed->SetHighlighter(nullptr);
 }
 
+// Scrolling moves the pixels and paints only the uncovered strip; the result
+// equals a full repaint.
+TEST_F(Painted, ScrollingShowsWhatAFullPaintShows) {
+  TToyHighlighter hl(nullptr);
+  w.ed->SetHighlighter(&hl);
+  w.ed->Gutter()->SetShowLineNumbers(true);
+  w.Resize(40, 10);
+  AnsiString text;
+  for (int i = 0; i < 60; ++i)
+    text += (i % 5 == 0 ? "if /* note " : "x = y; ") + AnsiString(static_cast<std::size_t>(i % 30), 'a') + "\r\n";
+  w.ed->SetText(text);
+  w.ed->SetBookMark(2, 1, 7);
+  w.Paint();
+  for (auto [top, left] : {std::pair{2, 1}, {5, 1}, {4, 1}, {4, 3}, {4, 2}, {30, 1}}) {
+    w.ed->SetTopLine(top);
+    w.ed->SetLeftChar(left);
+    auto scrolled = w.Paint();
+    w.ed->Invalidate();
+    auto full = w.Paint();
+    ASSERT_EQ(scrolled.rgb.size(), full.rgb.size());
+    EXPECT_TRUE(scrolled.rgb == full.rgb) << top << "," << left;
+  }
+  w.ed->SetHighlighter(nullptr);
+}
+
 TEST_F(Painted, TransientPaintingReachesTheWindowAtOnce) {
   w.ed->SetText("text");
   w.Paint();
