@@ -522,6 +522,8 @@ protected:
   void WordWrapGlyphChanged(TObject* Sender);
   void MarkListChange(TObject* Sender);
   void UndoRedoAdded(TObject* Sender);
+  // Modified follows the undo list's unmodified mark.
+  void UpdateModified();
   void SetGutterWidth(int Value);
   void UpdateLastCaretX();
   bool IsDestroying() const { return ComponentState().Contains(TComponentStateE::csDestroying); }

@@ -318,7 +318,8 @@ void TCustomCodeEdit::SetMaxUndo(int Value) {
 void TCustomCodeEdit::SetModified(bool Value) {
   if (modified_ == Value) return;
   modified_ = Value;
-  if (!Value) undoList_->MarkUnmodified(true);
+  if (options_.Contains(eoGroupUndo) && !Value && undoList_->CanUndo()) undoList_->AddGroupBreak();
+  undoList_->MarkUnmodified(!Value);
   StatusChanged({scModified});
 }
 
@@ -471,11 +472,15 @@ void TCustomCodeEdit::WordWrapGlyphChanged(TObject*) {
 
 void TCustomCodeEdit::MarkListChange(TObject*) { InvalidateGutter(); }
 
-void TCustomCodeEdit::UndoRedoAdded(TObject*) {
-  // The undo and redo reactions (modified state, redo clearing) belong to
-  // the undo machinery; here only the modified flag follows the list.
-  if (!undoList_) return;
-  SetModified(!undoList_->IsUnmodified() || undoList_->ItemCount() > 0);
+void TCustomCodeEdit::UpdateModified() { SetModified(!undoList_->IsUnmodified()); }
+
+void TCustomCodeEdit::UndoRedoAdded(TObject* Sender) {
+  UpdateModified();
+  if (Sender == undoList_ && !undoList_->InsideRedo() && undoList_->ItemCount() > 0 &&
+      undoList_->PeekItem()->Reason() != TCodeUndoReason::crGroupBreak)
+    redoList_->Clear();
+  auto* list = dynamic_cast<TCodeEditUndoList*>(Sender);
+  if (list && list->BlockDepth() == 0) DoChange();
 }
 
 // ---------------------------------------------------------------------------

@@ -409,6 +409,36 @@ TEST(CodeEditStatus, PendingChangesWaitForAHandler) {
   EXPECT_TRUE(w.ed->PendingStatusChanges().Empty());
 }
 
+TEST(CodeEditStatus, ModifiedFollowsTheUndoList) {
+  TCodeEdit ed(nullptr);
+  int changes = 0;
+  TCodeStatusChanges got;
+  ed.OnChange = [&](TObject*) { ++changes; };
+  ed.OnStatusChange = [&](TObject*, TCodeStatusChanges c) { got = got + c; };
+  ed.RedoList()->AddUndoChange(TCodeUndoReason::crInsert, BufferCoord(1, 1), BufferCoord(2, 1), "",
+                               smNormal);
+  ed.UndoList()->AddUndoChange(TCodeUndoReason::crInsert, BufferCoord(1, 1), BufferCoord(2, 1), "",
+                               smNormal);
+  EXPECT_TRUE(ed.Modified());
+  EXPECT_TRUE(got.Contains(scModified));
+  EXPECT_EQ(ed.RedoList()->ItemCount(), 0);  // a new edit empties the redo list
+  EXPECT_EQ(changes, 2);
+  ed.SetModified(false);
+  EXPECT_FALSE(ed.Modified());
+  EXPECT_TRUE(ed.UndoList()->IsUnmodified());
+  // A block reports one change when it closes.
+  changes = 0;
+  ed.UndoList()->BeginBlock();
+  ed.UndoList()->AddUndoChange(TCodeUndoReason::crInsert, BufferCoord(1, 1), BufferCoord(2, 1), "",
+                               smNormal);
+  ed.UndoList()->AddUndoChange(TCodeUndoReason::crInsert, BufferCoord(2, 1), BufferCoord(3, 1), "",
+                               smNormal);
+  EXPECT_EQ(changes, 0);
+  ed.UndoList()->EndBlock();
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(ed.Modified());
+}
+
 TEST(CodeEditStatus, ALockedTransientPairFiresOnce) {
   EditorWindow w;
   std::vector<TTransientType> fired;
