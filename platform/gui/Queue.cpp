@@ -460,6 +460,10 @@ public:
           });
         }
         return false;
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        return HandleFileDrop(h, e);
       case QEvent::Leave:
         if (Q().tracked == h) {
           Q().tracked = nullptr;

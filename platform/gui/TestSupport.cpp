@@ -7,12 +7,15 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QWheelEvent>
 #include <cstdio>
 #include <deque>
 #include <functional>
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/SysUtils.h"
 #include "platform/gui/detail/Layer.h"
 
 using namespace layer;
@@ -255,6 +258,24 @@ void Drag(HWND h, TPoint from, TPoint to, int steps, unsigned mods) {
   MouseUp(h, to.X, to.Y, Button::Left, mods);
   RunUntilIdle();
 }
+void DropFiles(HWND h, int x, int y, const std::vector<AnsiString>& files) {
+  EnsureQt();
+  Feed([=] {
+    QWidget* w = WidgetOf(h);
+    if (!w) return;
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const AnsiString& f : files) urls << QUrl::fromLocalFile(QString::fromStdString(ToNativePath(f)));
+    mime.setUrls(urls);
+    QPointF local(x + h->clientRect.Left, y + h->clientRect.Top);
+    QDragEnterEvent enter(local.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &enter);
+    if (!enter.isAccepted()) return;
+    QDropEvent drop(local, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &drop);
+  });
+}
+
 void Wheel(HWND h, int x, int y, int delta, unsigned mods) {
   EnsureQt();
   Feed([=] {

@@ -36,6 +36,8 @@ void Click(HWND hwnd, int x, int y, Button b = Button::Left, unsigned mods = Non
 void DoubleClick(HWND hwnd, int x, int y, Button b = Button::Left, unsigned mods = None);
 // Press at `from`, move in `steps` steps, release at `to`.
 void Drag(HWND hwnd, TPoint from, TPoint to, int steps = 4, unsigned mods = None);
+// Files dropped from the desktop at a client point (1251 names).
+void DropFiles(HWND hwnd, int x, int y, const std::vector<AnsiString>& files);
 // One wheel step is 120; positive turns away from the user.
 void Wheel(HWND hwnd, int x, int y, int delta, unsigned mods = None);
 

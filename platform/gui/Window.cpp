@@ -296,6 +296,7 @@ HWND CreateImpl(DWORD exStyle, const AnsiString& className, const AnsiString& wi
       h->widget->setWindowTitle(ToQ(h->text));
     }
     h->widget->hide();
+    if (h->acceptFiles) h->widget->setAcceptDrops(true);
   }
   RecalcNonClient(h, false);
   ResizeImage(h);
@@ -420,7 +421,11 @@ std::intptr_t SetWindowLongPtr(HWND hwnd, int index, std::intptr_t value) {
       if (hwnd->widget && vis != !hwnd->widget->isHidden()) ShowWindow(hwnd, vis ? SW_SHOWNA : SW_HIDE);
       break;
     }
-    case GWL_EXSTYLE: hwnd->exStyle = static_cast<DWORD>(value); break;
+    case GWL_EXSTYLE:
+      hwnd->exStyle = static_cast<DWORD>(value);
+      hwnd->acceptFiles = (hwnd->exStyle & WS_EX_ACCEPTFILES) != 0;
+      if (hwnd->widget) hwnd->widget->setAcceptDrops(hwnd->acceptFiles);
+      break;
     case GWLP_USERDATA: hwnd->userData = value; break;
     case GWLP_ID: hwnd->id = value; break;
   }

@@ -79,6 +79,7 @@ std::vector<HWND>& TopLevels_();
 void SetCaretBlinking(bool on);
 bool CaretInfo(HWND& owner, TRect& rect, bool& visible);
 void MarkNewWork();
+bool HandleFileDrop(HWND hwnd, QEvent* e);
 // Test support: called when the input queue has run dry; it may deliver the
 // next scripted input event and answers whether it did.
 void SetInputFeeder(std::function<bool()> feeder);

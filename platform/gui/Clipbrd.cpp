@@ -1,0 +1,327 @@
+// The clipboard over the desktop's, and dropped files.
+
+#include "platform/gui/Clipbrd.h"
+
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "platform/core/Cp1251.h"
+#include "platform/core/SysUtils.h"
+#include "platform/gui/detail/Layer.h"
+
+struct HGLOBAL__ {
+  std::string data;
+  int locks = 0;
+};
+
+HGLOBAL GlobalAlloc(UINT, size_t bytes) {
+  auto* g = new HGLOBAL__;
+  g->data.assign(bytes, '\0');
+  return g;
+}
+void* GlobalLock(HGLOBAL m) {
+  if (!m) return nullptr;
+  ++m->locks;
+  return m->data.data();
+}
+bool GlobalUnlock(HGLOBAL m) {
+  if (!m || m->locks == 0) return false;
+  return --m->locks > 0;
+}
+size_t GlobalSize(HGLOBAL m) { return m ? m->data.size() : 0; }
+HGLOBAL GlobalFree(HGLOBAL m) {
+  delete m;
+  return nullptr;
+}
+
+namespace {
+
+struct ClipState {
+  std::map<UINT, AnsiString> names;  // private formats
+  UINT next = 0xC000;
+  bool open = false;
+  bool emptied = false;
+  std::map<UINT, std::unique_ptr<HGLOBAL__>> pending;  // set while open
+  std::map<UINT, std::unique_ptr<HGLOBAL__>> read;     // handed out while open
+};
+ClipState& S() {
+  static auto* s = new ClipState;
+  return *s;
+}
+
+QString MimeOf(UINT format) {
+  auto it = S().names.find(format);
+  if (it == S().names.end()) return QString();
+  QByteArray enc = QUrl::toPercentEncoding(QString::fromStdU16String(AnsiToWide(it->second)));
+  return QStringLiteral("application/x-vellumar-") + QString::fromLatin1(enc);
+}
+
+const QMimeData* Current() {
+  layer::EnsureQt();
+  QClipboard* c = QGuiApplication::clipboard();
+  return c ? c->mimeData() : nullptr;
+}
+
+// The bytes of a format on the desktop clipboard, false when absent.
+bool Read(UINT format, std::string& out) {
+  const QMimeData* m = Current();
+  if (!m) return false;
+  if (format == CF_TEXT) {
+    if (!m->hasText()) return false;
+    out = WideToAnsi(m->text().toStdU16String());
+    out.push_back('\0');
+    return true;
+  }
+  QString mime = MimeOf(format);
+  if (mime.isEmpty() || !m->hasFormat(mime)) return false;
+  QByteArray b = m->data(mime);
+  out.assign(b.constData(), static_cast<size_t>(b.size()));
+  return true;
+}
+
+}  // namespace
+
+UINT RegisterClipboardFormat(const AnsiString& name) {
+  if (name.empty()) return 0;
+  for (auto& [id, n] : S().names)
+    if (AnsiSameText(n, name)) return id;
+  UINT id = S().next++;
+  S().names[id] = name;
+  return id;
+}
+
+AnsiString GetClipboardFormatName(UINT format) {
+  auto it = S().names.find(format);
+  return it == S().names.end() ? AnsiString() : it->second;
+}
+
+bool OpenClipboard(HWND) {
+  layer::EnsureQt();
+  auto& s = S();
+  if (s.open) return false;
+  s.open = true;
+  s.emptied = false;
+  s.pending.clear();
+  s.read.clear();
+  return true;
+}
+
+bool EmptyClipboard() {
+  auto& s = S();
+  if (!s.open) return false;
+  s.emptied = true;
+  s.pending.clear();
+  return true;
+}
+
+HGLOBAL SetClipboardData(UINT format, HGLOBAL mem) {
+  auto& s = S();
+  if (!s.open || !mem) return nullptr;
+  if (format != CF_TEXT && !s.names.count(format)) return nullptr;
+  s.pending[format].reset(mem);
+  return mem;
+}
+
+HGLOBAL GetClipboardData(UINT format) {
+  auto& s = S();
+  if (!s.open) return nullptr;
+  auto p = s.pending.find(format);
+  if (p != s.pending.end()) return p->second.get();
+  std::string bytes;
+  if (!Read(format, bytes)) return nullptr;
+  auto g = std::make_unique<HGLOBAL__>();
+  g->data = std::move(bytes);
+  HGLOBAL h = g.get();
+  s.read[format] = std::move(g);
+  return h;
+}
+
+bool IsClipboardFormatAvailable(UINT format) {
+  auto& s = S();
+  if (s.open && s.pending.count(format)) return true;
+  std::string dummy;
+  const QMimeData* m = Current();
+  if (!m) return false;
+  if (format == CF_TEXT) return m->hasText();
+  QString mime = MimeOf(format);
+  return !mime.isEmpty() && m->hasFormat(mime);
+}
+
+bool CloseClipboard() {
+  auto& s = S();
+  if (!s.open) return false;
+  if (s.emptied || !s.pending.empty()) {
+    auto* mime = new QMimeData;
+    for (auto& [fmt, mem] : s.pending) {
+      std::string bytes = mem->data;
+      if (fmt == CF_TEXT) {
+        size_t nul = bytes.find('\0');
+        if (nul != std::string::npos) bytes.resize(nul);
+        mime->setText(QString::fromStdU16String(AnsiToWide(bytes)));
+      } else {
+        mime->setData(MimeOf(fmt), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+      }
+    }
+    QGuiApplication::clipboard()->setMimeData(mime);
+  }
+  s.open = false;
+  s.emptied = false;
+  s.pending.clear();
+  s.read.clear();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// TClipboard
+
+TClipboard* Clipboard() {
+  static auto* c = new TClipboard;
+  return c;
+}
+
+void TClipboard::Open() {
+  if (openCount_++ == 0 && !OpenClipboard(nullptr)) {
+    openCount_ = 0;
+    throw Exception("Cannot open clipboard");
+  }
+}
+
+void TClipboard::Close() {
+  if (openCount_ == 0) return;
+  if (--openCount_ == 0) CloseClipboard();
+}
+
+void TClipboard::Clear() {
+  Open();
+  EmptyClipboard();
+  Close();
+}
+
+AnsiString TClipboard::AsText() const {
+  std::string b = GetBuffer(CF_TEXT);
+  size_t nul = b.find('\0');
+  if (nul != std::string::npos) b.resize(nul);
+  return b;
+}
+
+void TClipboard::SetAsText(const AnsiString& text) {
+  std::string b = text;
+  b.push_back('\0');
+  SetBuffer(CF_TEXT, b);
+}
+
+std::string TClipboard::GetBuffer(UINT format) const {
+  auto* self = const_cast<TClipboard*>(this);
+  self->Open();
+  std::string out;
+  if (HGLOBAL g = GetClipboardData(format)) out = g->data;
+  self->Close();
+  return out;
+}
+
+void TClipboard::SetBuffer(UINT format, const std::string& bytes) {
+  Open();
+  try {
+    if (openCount_ == 1) EmptyClipboard();
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(g), bytes.data(), bytes.size());
+    GlobalUnlock(g);
+    if (!SetClipboardData(format, g)) {
+      GlobalFree(g);
+      throw Exception("Cannot set clipboard data");
+    }
+  } catch (...) {
+    Close();
+    throw;
+  }
+  Close();
+}
+
+// ---------------------------------------------------------------------------
+// Dropped files
+
+struct HDROP__ {
+  std::vector<AnsiString> files;
+  TPoint pt;
+  bool inClient = true;
+};
+
+void DragAcceptFiles(HWND hwnd, bool accept) {
+  if (!IsWindow(hwnd)) return;
+  hwnd->acceptFiles = accept;
+  if (accept) hwnd->exStyle |= WS_EX_ACCEPTFILES;
+  else hwnd->exStyle &= ~WS_EX_ACCEPTFILES;
+  if (hwnd->widget) hwnd->widget->setAcceptDrops(accept);
+}
+
+UINT DragQueryFile(HDROP drop, UINT index, char* buf, UINT size) {
+  if (!drop) return 0;
+  if (index == 0xFFFFFFFF) return static_cast<UINT>(drop->files.size());
+  if (index >= drop->files.size()) return 0;
+  const AnsiString& f = drop->files[index];
+  if (buf && size > 0) {
+    size_t n = std::min<size_t>(f.size(), size - 1);
+    std::memcpy(buf, f.data(), n);
+    buf[n] = '\0';
+    return static_cast<UINT>(n);
+  }
+  return static_cast<UINT>(f.size());
+}
+
+AnsiString DragQueryFileName(HDROP drop, UINT index) {
+  if (!drop || index >= drop->files.size()) return {};
+  return drop->files[index];
+}
+
+bool DragQueryPoint(HDROP drop, TPoint* pt) {
+  if (!drop || !pt) return false;
+  *pt = drop->pt;
+  return drop->inClient;
+}
+
+void DragFinish(HDROP drop) { delete drop; }
+
+namespace layer {
+
+// Called by the input filter for drag events over a window that accepts
+// files; true when the event was taken.
+bool HandleFileDrop(HWND hwnd, QEvent* e) {
+  if (!hwnd->acceptFiles) return false;
+  if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
+    auto* d = static_cast<QDropEvent*>(e);
+    bool local = false;
+    if (d->mimeData() && d->mimeData()->hasUrls())
+      for (const QUrl& u : d->mimeData()->urls()) local |= u.isLocalFile();
+    if (local) d->acceptProposedAction();
+    else d->ignore();
+    return true;
+  }
+  if (e->type() == QEvent::Drop) {
+    auto* d = static_cast<QDropEvent*>(e);
+    auto* drop = new HDROP__;
+    if (d->mimeData())
+      for (const QUrl& u : d->mimeData()->urls())
+        if (u.isLocalFile()) drop->files.push_back(FromNativePath(u.toLocalFile().toStdString()));
+    if (drop->files.empty()) {
+      delete drop;
+      d->ignore();
+      return true;
+    }
+    QPoint p = d->position().toPoint() - QPoint(hwnd->clientRect.Left, hwnd->clientRect.Top);
+    drop->pt = {p.x(), p.y()};
+    drop->inClient = p.x() >= 0 && p.y() >= 0 && p.x() < hwnd->clientRect.Width() && p.y() < hwnd->clientRect.Height();
+    d->acceptProposedAction();
+    PostMessage(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace layer
