@@ -157,28 +157,25 @@ TCodeEditStringList::LineRec TCodeEditStringList::NewRec() {
   return LineRec{nullptr, 0, CodeEditRangeUnscanned, -1, kLengthUnknown, 0};
 }
 
-void TCodeEditStringList::StoreText(LineRec& Rec, const char* Text, int Length, bool Shared) {
-  if (Length <= 0) {
-    Rec.text = nullptr;
-    Rec.length = 0;
-    Rec.ownsText = 0;
-    return;
-  }
-  if (Shared) {
-    Rec.text = const_cast<char*>(Text);
-    Rec.ownsText = 0;
-  } else {
-    char* p = static_cast<char*>(std::malloc(static_cast<std::size_t>(Length)));
-    if (!p) throw std::bad_alloc();
-    std::memcpy(p, Text, static_cast<std::size_t>(Length));
-    Rec.text = p;
-    Rec.ownsText = 1;
-  }
+// Gives the record its own copy of the text.
+void TCodeEditStringList::StoreText(LineRec& Rec, const char* Text, int Length) {
+  Rec.text = nullptr;
+  Rec.length = 0;
+  Rec.ownsText = 0;
+  if (Length <= 0) return;
+  char* p = static_cast<char*>(std::malloc(static_cast<std::size_t>(Length)));
+  if (!p) throw std::bad_alloc();
+  std::memcpy(p, Text, static_cast<std::size_t>(Length));
+  Rec.text = p;
   Rec.length = Length;
+  Rec.ownsText = 1;
 }
 
 void TCodeEditStringList::ReleaseText(LineRec& Rec) {
-  if (Rec.ownsText) std::free(Rec.text);
+  if (Rec.ownsText)
+    std::free(Rec.text);
+  else if (Rec.text && --sharedLines_ == 0)
+    loaded_.reset();
   Rec.text = nullptr;
   Rec.length = 0;
   Rec.ownsText = 0;
@@ -193,6 +190,7 @@ void TCodeEditStringList::FreeAll() {
   objects_.clear();
   objects_.shrink_to_fit();
   loaded_.reset();
+  sharedLines_ = 0;
 }
 
 void TCodeEditStringList::ListIndexOutOfBounds(int Index) const {
@@ -219,10 +217,10 @@ void TCodeEditStringList::Grow() {
   SetCapacity(capacity_ + delta);
 }
 
-void TCodeEditStringList::InsertItem(int Index, const char* Text, int Length, bool Shared) {
+void TCodeEditStringList::InsertItem(int Index, const char* Text, int Length) {
   if (count_ == capacity_) Grow();
   LineRec rec = NewRec();
-  StoreText(rec, Text, Length, Shared);
+  StoreText(rec, Text, Length);
   if (Index < count_)
     std::memmove(list_ + Index + 1, list_ + Index,
                  static_cast<std::size_t>(count_ - Index) * sizeof(LineRec));
@@ -282,7 +280,7 @@ void TCodeEditStringList::SetUpdateState(bool Updating) {
 int TCodeEditStringList::Add(const AnsiString& S) {
   UpdateBracket bracket(*this);
   const int index = count_;
-  InsertItem(index, S.data(), static_cast<int>(S.size()), false);
+  InsertItem(index, S.data(), static_cast<int>(S.size()));
   if (OnLinesInserted) OnLinesInserted(this, index, 1);
   return index;
 }
@@ -302,7 +300,7 @@ void TCodeEditStringList::AddLoaded(const char* Text, int Length) {
 void TCodeEditStringList::Insert(int Index, const AnsiString& S) {
   if (Index < 0 || Index > count_) ListIndexOutOfBounds(Index);
   UpdateBracket bracket(*this);
-  InsertItem(Index, S.data(), static_cast<int>(S.size()), false);
+  InsertItem(Index, S.data(), static_cast<int>(S.size()));
   if (OnLinesInserted) OnLinesInserted(this, Index, 1);
 }
 
@@ -319,7 +317,7 @@ void TCodeEditStringList::AddStrings(TStrings* Strings) {
     const AnsiString s = Strings->Strings(i);
     TObject* o = Strings->Objects(i);
     LineRec rec = NewRec();
-    StoreText(rec, s.data(), static_cast<int>(s.size()), false);
+    StoreText(rec, s.data(), static_cast<int>(s.size()));
     list_[count_] = rec;
     if (o && objects_.empty()) objects_.assign(static_cast<std::size_t>(count_), nullptr);
     if (!objects_.empty()) objects_.push_back(o);
@@ -373,7 +371,7 @@ void TCodeEditStringList::Put(int Index, const AnsiString& S) {
   longestLineIndex_ = -1;
   LineRec& r = list_[Index];
   LineRec fresh = r;
-  StoreText(fresh, S.data(), static_cast<int>(S.size()), false);
+  StoreText(fresh, S.data(), static_cast<int>(S.size()));
   ReleaseText(r);
   r = fresh;
   r.flags = kLengthUnknown;
@@ -569,6 +567,7 @@ void TCodeEditStringList::LoadFromStream(TStream& Stream) {
   Clear();
   if (size > 0) {
     loaded_ = std::move(data);
+    sharedLines_ = block.count;
     list_ = std::exchange(block.recs, nullptr);
     capacity_ = block.capacity;
     longestLineIndex_ = -1;

@@ -156,10 +156,10 @@ private:
 
   [[noreturn]] void ListIndexOutOfBounds(int Index) const;
   void Grow();
-  void InsertItem(int Index, const char* Text, int Length, bool Shared);
+  void InsertItem(int Index, const char* Text, int Length);
   void AddLoaded(const char* Text, int Length);
-  static void StoreText(LineRec& Rec, const char* Text, int Length, bool Shared);
-  static void ReleaseText(LineRec& Rec);
+  static void StoreText(LineRec& Rec, const char* Text, int Length);
+  void ReleaseText(LineRec& Rec);
   static LineRec NewRec();
   void ExpandLine(int Index, AnsiString* Expanded);
   void FreeAll();
@@ -174,6 +174,8 @@ private:
     void operator()(char* p) const;
   };
   std::unique_ptr<char[], FreeBytes> loaded_;
+  // Lines whose text still lies in loaded_; the block goes when none is left.
+  int sharedLines_ = 0;
   TCodeLineBreakFormat lineBreakFormat_ = TCodeLineBreakFormat::lbCRLF;
   bool finalLineBreak_ = false;
   TCodeTabExpander tabExpander_ = nullptr;

@@ -272,6 +272,24 @@ TEST_F(TempDir, SavedFileMatchesStreamAfterRandomEdits) {
   }
 }
 
+// Lines keep their text however the loaded lines around them are replaced
+// or removed (the loaded bytes go once the last line using them has gone).
+TEST(CodeEditStringList, LinesOutliveTheLoadedBytes) {
+  TCodeEditStringList list;
+  LoadBytes(list, "one\ntwo\nthree\n");
+  list.SetStrings(0, list[0] + "!");
+  list.Insert(1, "new");
+  list.DeleteLines(2, 1);
+  EXPECT_EQ(LinesOf(list), (Lines{"one!", "new", "three", ""}));
+  list.SetStrings(2, "3");
+  list.Delete(3);
+  EXPECT_EQ(LinesOf(list), (Lines{"one!", "new", "3"}));
+  EXPECT_EQ(SavedToStream(list), "one!\nnew\n3");
+  LoadBytes(list, "a\r\nb");
+  list.Exchange(0, 1);
+  EXPECT_EQ(SavedToStream(list), "b\r\na");
+}
+
 TEST(CodeEditStringList, TextUsesCrLfAndStopsAtNul) {
   TCodeEditStringList list;
   list.SetLineBreakFormat(LF);
