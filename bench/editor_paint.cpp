@@ -5,8 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#if __has_include("platform/gui/Forms.h")
-
 #include <memory>
 
 #include "editor/CodeEdit.h"
@@ -145,5 +143,3 @@ void BM_ChangeOpensComment(benchmark::State& state) {
 BENCHMARK(BM_ChangeOpensComment)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-#endif
