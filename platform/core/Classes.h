@@ -9,6 +9,7 @@
 #include "platform/core/Types.h"
 
 class TStream;
+class TFiler;
 
 // ---------------------------------------------------------------------------
 // Persistent objects
@@ -18,6 +19,9 @@ public:
   // Copies Source into this object. The default asks Source to AssignTo this
   // object, and that raises EConvertError "Cannot assign a %s to a %s".
   virtual void Assign(TPersistent* Source);
+  // Declares the properties this object stores beside its plain ones
+  // (see platform/core/Filer.h).
+  virtual void DefineProperties(TFiler* Filer) { (void)Filer; }
 
 protected:
   virtual void AssignTo(TPersistent* Dest);
