@@ -80,7 +80,8 @@ TCanvas::~TCanvas() {
 }
 
 HDC TCanvas::Handle() {
-  RequiredState(HandleValid);
+  // Whoever draws on the handle gets the canvas's font, pen and brush.
+  RequiredState(HandleValid | FontValid | PenValid | BrushValid);
   return dc_;
 }
 
@@ -92,7 +93,7 @@ void TCanvas::SetHandle(HDC dc) {
 }
 
 void TCanvas::DeselectHandles() {
-  if (dc_ && (state_ & (FontValid | PenValid | BrushValid))) {
+  if (dc_) {
     SelectObject(dc_, GetStockPen(BLACK_PEN));
     SelectObject(dc_, GetStockBrush(HOLLOW_BRUSH));
     SelectObject(dc_, GetStockFont(SYSTEM_FONT));

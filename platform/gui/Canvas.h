@@ -37,7 +37,8 @@ public:
   TCanvas(const TCanvas&) = delete;
   TCanvas& operator=(const TCanvas&) = delete;
 
-  // The device context; a canvas without one creates it (CreateHandle).
+  // The device context with the canvas's objects selected; a canvas without
+  // one creates it (CreateHandle).
   HDC Handle();
   void SetHandle(HDC dc);
   bool HandleAllocated() const { return dc_ != nullptr; }

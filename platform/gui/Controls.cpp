@@ -1291,3 +1291,63 @@ bool DragManagerMouse(TWinControl* control, TMessage& m) {
   }
   return false;
 }
+
+// ---------------------------------------------------------------------------
+// THintWindow
+
+THintWindow::THintWindow(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetVisible(false);
+  SetColor(clInfoBk);
+  SetParentFont(false);
+  Font()->SetColor(clInfoText);
+  ControlStyle().Include(csOpaque);
+}
+
+void THintWindow::CreateParams(TCreateParams& p) {
+  TCustomControl::CreateParams(p);
+  p.Style = WS_POPUP | WS_BORDER;
+  p.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
+  p.WndParent = nullptr;
+  p.WindowClass.style |= CS_SAVEBITS;
+}
+
+TRect THintWindow::CalcHintRect(int MaxWidth, const AnsiString& AHint) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, CachedFontHandle(LogFontOfFont(*Font())));
+  TRect r = Rect(0, 0, MaxWidth, 0);
+  DrawText(dc, AHint.data(), static_cast<int>(AHint.size()), &r, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+  DeleteDC(dc);
+  r.Right += 6;
+  r.Bottom += 2;
+  return r;
+}
+
+void THintWindow::ActivateHint(TRect R, const AnsiString& AHint) {
+  SetCaption(AHint);
+  left_ = R.Left;
+  top_ = R.Top;
+  width_ = R.Width();
+  height_ = R.Height();
+  HWND h = Handle();
+  SetWindowPos(h, HWND_TOPMOST, R.Left, R.Top, R.Width(), R.Height(), SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  SetVisible(true);
+  Invalidate();
+  Update();
+}
+
+void THintWindow::ReleaseHandle() {
+  SetVisible(false);
+  DestroyHandle();
+}
+
+void THintWindow::Paint() {
+  TRect r = ClientRect();
+  Canvas()->Brush()->SetColor(Color());
+  Canvas()->FillRect(r);
+  r.Left += 2;
+  r.Top += 2;
+  Canvas()->Font()->Assign(Font());
+  Canvas()->Brush()->SetStyle(bsClear);
+  AnsiString t = Caption();
+  DrawText(Canvas()->Handle(), t.data(), static_cast<int>(t.size()), &r, DT_LEFT | DT_NOPREFIX | DT_WORDBREAK);
+}

@@ -426,6 +426,21 @@ private:
   TControlCanvas* canvas_;
 };
 
+// A hint: a frameless popup that stays on top and never takes activation.
+class THintWindow : public TCustomControl {
+public:
+  explicit THintWindow(TComponent* AOwner);
+  // The size the text needs within a width (left top at 0, 0).
+  virtual TRect CalcHintRect(int MaxWidth, const AnsiString& AHint);
+  // Shows the hint over a screen rectangle.
+  virtual void ActivateHint(TRect Rect, const AnsiString& AHint);
+  void ReleaseHandle();
+
+protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Paint() override;
+};
+
 // A control without a window, painted by its parent.
 class TGraphicControl : public TControl {
 public:

@@ -1179,6 +1179,17 @@ bool TransparentBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy
   return true;
 }
 
+namespace layer {
+void DrawArgbImage(HDC dc, int x, int y, const QImage& img) {
+  QPainter* p = Begin(dc);
+  if (!p) return;
+  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  QPoint at = QPoint(x, y) + Off(dc);
+  p->drawImage(at, img);
+  Touch(dc, QRect(at, img.size()));
+}
+}  // namespace layer
+
 // ---------------------------------------------------------------------------
 // Text
 

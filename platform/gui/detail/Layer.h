@@ -197,4 +197,6 @@ void WindowDCsDestroyed(HWND hwnd);
 // Measures a font's metrics and per-byte tables once.
 void MeasureFont(HFONT f);
 HFONT DefaultFont();
+// Draws an image with alpha at a logical point of a context.
+void DrawArgbImage(HDC dc, int x, int y, const QImage& img);
 }  // namespace layer
