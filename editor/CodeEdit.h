@@ -222,6 +222,15 @@ TCodeKeystrokeDiff DiffKeystrokes(const TCodeEditKeyStrokes& Own,
                                   const TCodeEditKeyStrokes& Reference);
 
 // ---------------------------------------------------------------------------
+// Editing: the focus commands, the error of the clipboard operations and the
+// private clipboard format ("CodeEdit Control Block Type": one byte of
+// selection mode, then the text and a NUL).
+
+inline constexpr TCodeEditorCommand ecGotFocus = 480, ecLostFocus = 481;
+VELLUMAR_EXCEPTION(ECodeEditError, Exception);
+UINT CodeEditClipboardFormat();
+
+// ---------------------------------------------------------------------------
 // The control
 
 class TCustomCodeEdit : public TCustomControl, public ICodeWordWrapOwner {
@@ -486,6 +495,79 @@ public:
   TSpecialLineColorsEvent OnSpecialLineColors;
   TStatusChangeEvent OnStatusChange;
 
+  // ---- editing: selected text, commands, keys, mouse, clipboard, scrolling
+  // (control/CodeEditSelection.cpp, CodeEditCommands.cpp, CodeEditTyping.cpp,
+  // CodeEditKeyboard.cpp, CodeEditMouse.cpp, CodeEditClipboard.cpp,
+  // CodeEditScroll.cpp)
+  AnsiString SelText() const;
+  // Replaces the selection (or inserts at the caret) as one undo step.
+  void SetSelText(const AnsiString& Value);
+  void SetSelTextPrimitive(const AnsiString& Value);
+  void SetSelTextPrimitiveEx(TCodeSelectionMode PasteMode, const AnsiString& Value,
+                             bool AddToUndoList);
+  void SetColumnBlockText(const TBufferCoord& Start, const TBufferCoord& End,
+                          const AnsiString& Value, bool AddToUndoList);
+  bool SelTabBlock() const;
+  bool SelTabLine() const;
+  AnsiString GetWordAtCursor();
+  int LeftSpaces(const AnsiString& Line) const;
+  int LeftSpacesEx(const AnsiString& Line, bool WantTabs) const;
+  AnsiString GetLeftSpacing(int CharCount, bool WantTabs) const;
+  static AnsiString TrimTrailingSpaces(const AnsiString& S);
+  // Stores a line, without trailing blanks with eoTrimTrailingSpaces.
+  void ProperSetLine(int Index, const AnsiString& Text);
+  bool CanUndo() const;
+  bool CanRedo() const;
+  bool CanPaste() const;
+  virtual void Undo();
+  virtual void Redo();
+  void MoveCaretToPixel(int X, int Y);
+  bool IsPointInSelection(const TBufferCoord& Value) const;
+  void CopyToClipboard();
+  void CutToClipboard();
+  void PasteFromClipboard();
+  void SetClipboardText(const AnsiString& Text);
+  void SetWordBlock(TBufferCoord Value);
+  void SetSelWord();
+  // Empties the text, the marks and both undo lists.
+  void ClearAll();
+
+  // The one entry for commands: events, hooks before, execution, hooks
+  // after, the processed event.
+  virtual void ProcessCommand(TCodeEditorCommand Command, char AChar, void* Data);
+  virtual void ExecuteEditorCommand(TCodeEditorCommand Command, char AChar, void* Data);
+  virtual void CallCommandHooks(bool AfterProcessing, TCodeEditorCommand& Command, char& AChar,
+                                void* Data);
+  using THookedCommandEvent =
+      TMethod<void(TObject* Sender, bool AfterProcessing, bool& Handled,
+                   TCodeEditorCommand& Command, char& AChar, void* Data, void* HandlerData)>;
+  void RegisterCommandHandler(const THookedCommandEvent& HookMethod, void* HandlerData);
+  void UnregisterCommandHandler(const THookedCommandEvent& HookMethod);
+  // The command bound to a key, remembering the start of a two-key chord.
+  TCodeEditorCommand TranslateKeyCode(Word Code, TShiftState Shift, void*& Data);
+
+  virtual TBufferCoord GetNextWordStart();
+  virtual TBufferCoord GetNextWordStartAt(const TBufferCoord& Pos);
+  virtual TBufferCoord GetWordStart();
+  virtual TBufferCoord GetWordStartAt(const TBufferCoord& Pos);
+  virtual TBufferCoord GetWordEnd();
+  virtual TBufferCoord GetWordEndAt(const TBufferCoord& Pos);
+  virtual TBufferCoord GetPrevWordStart();
+  virtual TBufferCoord GetPrevWordStartAt(const TBufferCoord& Pos);
+  // The partner of the bracket at a position; (0, 0) when there is none.
+  virtual TBufferCoord GetMatchingBracket();
+  virtual TBufferCoord GetMatchingBracketAt(const TBufferCoord& APoint);
+  virtual void JumpToMatchingBracket();
+  // Selection scrolling while the left button is held outside the text.
+  void ComputeScroll(int X, int Y);
+  void ScrollTimerHandler(TObject* Sender);
+  int ScrollDeltaX() const { return scrollDeltaX_; }
+  int ScrollDeltaY() const { return scrollDeltaY_; }
+  bool IsScrolling() const { return isScrolling_; }
+  // The text the scroll hint shows for the present view.
+  AnsiString ScrollHintText() const;
+  // ---- end of editing ----
+
   // ICodeWordWrapOwner
   int LinesCount() const override { return lines_->Count(); }
   AnsiString ExpandedLine(int Index) const override { return lines_->ExpandedStrings(Index); }
@@ -533,6 +615,68 @@ protected:
   // The background of a row: the active line colour on the caret line, the
   // highlighter's white-space background, or Color.
   TColor EditorBackground(int Line) const;
+
+  // ---- editing internals ----
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  void KeyUp(Word& Key, TShiftState Shift) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void DblClick() override;
+  // Window messages of keys, scrolling, clipboard, text and dropped files;
+  // true when handled.
+  bool EditingWndProc(TMessage& Message);
+  void WMHScroll(TMessage& Message);
+  void WMVScroll(TMessage& Message);
+  void WMDropFiles(TMessage& Message);
+  void ShowScrollHint(bool Show);
+  AnsiString LineAt(int Line) const;
+  int LineLength(int Line) const;
+  void DeleteSelection();
+  void InsertText(TCodeSelectionMode PasteMode, const AnsiString& Value, bool AddToUndoList);
+  void ExecuteCommandLocked(TCodeEditorCommand Command, char AChar, void* Data);
+  void ExecuteTextCommand(TCodeEditorCommand Command, char AChar, void* Data);
+  void MoveCaretAndSelection(const TBufferCoord& From, const TBufferCoord& To, bool Select);
+  void MoveCaretHorz(int DX, bool Select);
+  void MoveCaretVert(int DY, bool Select);
+  void DoHomeKey(bool Select);
+  void DoEndKey(bool Select);
+  TCodeCharSet WordIdentChars() const;
+  TCodeCharSet WordWhiteChars() const;
+  void DeleteSelectionRecorded();
+  AnsiString FillerForCaret(const AnsiString& Line) const;
+  void ScrollAfterTyping();
+  int LeadingWidth(const AnsiString& Line) const;
+  AnsiString ReplaceRangeNormal(const TBufferCoord& From, const TBufferCoord& To,
+                                const AnsiString& Text);
+  void SetBlockPair(const TBufferCoord& Caret, const TBufferCoord& BB, const TBufferCoord& BE,
+                    TCodeSelectionMode Mode);
+  void DoChar(char AChar);
+  void DoImeStr(const char* S);
+  void DoLineBreak(bool MoveCaret);
+  void DoDeleteLastChar();
+  void DoDeleteChar();
+  void DoDeleteRange(TCodeEditorCommand Command);
+  void DoDeleteLine();
+  void DoTab();
+  void DoShiftTab();
+  void DoBlockIndent();
+  void DoBlockUnindent();
+  void DoCaseChange(TCodeEditorCommand Command);
+
+  struct HookedCommandEntry {
+    THookedCommandEvent Event;
+    void* HandlerData = nullptr;
+  };
+  std::vector<HookedCommandEntry> commandHooks_;
+  Word lastKey_ = 0;         // the first key of a possible two-key chord
+  TShiftState lastShift_;
+  int scrollDeltaX_ = 0;
+  int scrollDeltaY_ = 0;
+  int mouseDownX_ = 0;
+  int mouseDownY_ = 0;
+  // ---- end of editing internals ----
 
   enum StateFlag : unsigned {
     sfCaretChanged = 1u << 0,

@@ -405,6 +405,7 @@ void TCustomCodeEdit::SetAlwaysShowCaret(bool Value) {
 // Window messages
 
 void TCustomCodeEdit::WndProc(TMessage& Message) {
+  if (EditingWndProc(Message)) return;
   switch (Message.Msg) {
     case WM_ERASEBKGND:
       Message.Result = 1;

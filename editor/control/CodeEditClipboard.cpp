@@ -1,0 +1,190 @@
+// The editor control and the desktop clipboard: the text as CF_TEXT and,
+// beside it, a private block that keeps the selection mode, so that a
+// column or line block pastes as one.
+
+#include <cstring>
+
+#include "editor/CodeEdit.h"
+#include "platform/gui/Clipbrd.h"
+
+using R = TCodeUndoReason;
+
+UINT CodeEditClipboardFormat() {
+  static const UINT format = RegisterClipboardFormat("CodeEdit Control Block Type");
+  return format;
+}
+
+bool TCustomCodeEdit::CanPaste() const {
+  return !ReadOnly() && (IsClipboardFormatAvailable(CF_TEXT) ||
+                         IsClipboardFormatAvailable(CodeEditClipboardFormat()));
+}
+
+void TCustomCodeEdit::SetClipboardText(const AnsiString& Text) {
+  if (Text.empty()) return;
+  if (!OpenClipboard(HandleAllocated() ? Handle() : nullptr))
+    throw ECodeEditError("Clipboard copy operation failed");
+  bool ok = false;
+  EmptyClipboard();
+  if (HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, Text.size() + 1)) {
+    if (char* p = static_cast<char*>(GlobalLock(mem))) {
+      std::memcpy(p, Text.data(), Text.size());
+      p[Text.size()] = 0;
+      GlobalUnlock(mem);
+      ok = SetClipboardData(CF_TEXT, mem) != nullptr;
+    }
+    if (!ok) GlobalFree(mem);
+  }
+  if (ok) {
+    if (HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, Text.size() + 2)) {
+      bool set = false;
+      if (char* p = static_cast<char*>(GlobalLock(mem))) {
+        p[0] = static_cast<char>(activeSelectionMode_);
+        std::memcpy(p + 1, Text.data(), Text.size());
+        p[Text.size() + 1] = 0;
+        GlobalUnlock(mem);
+        set = SetClipboardData(CodeEditClipboardFormat(), mem) != nullptr;
+      }
+      if (!set) GlobalFree(mem);
+    }
+  }
+  CloseClipboard();
+  if (!ok) throw ECodeEditError("Clipboard copy operation failed");
+}
+
+void TCustomCodeEdit::CopyToClipboard() {
+  if (!SelAvail()) return;
+  // A column block keeps its trailing spaces, so that it pastes as the
+  // rectangle it was.
+  bool untrim = activeSelectionMode_ == smColumn && options_.Contains(eoTrimTrailingSpaces);
+  if (untrim) options_.Exclude(eoTrimTrailingSpaces);
+  AnsiString text;
+  try {
+    text = SelText();
+  } catch (...) {
+    if (untrim) options_.Include(eoTrimTrailingSpaces);
+    throw;
+  }
+  if (untrim) options_.Include(eoTrimTrailingSpaces);
+  SetClipboardText(text);
+}
+
+void TCustomCodeEdit::CutToClipboard() {
+  if (ReadOnly() || !SelAvail()) return;
+  undoList_->BeginBlock();
+  try {
+    CopyToClipboard();
+    SetSelText(AnsiString());
+  } catch (...) {
+    undoList_->EndBlock();
+    throw;
+  }
+  undoList_->EndBlock();
+}
+
+namespace {
+
+// The private block as read: the mode byte, then text up to the first NUL
+// and never past the block. A block too small for its mode byte or with a
+// mode byte beyond the known modes counts as normal text.
+bool ReadPrivateBlock(HWND owner, TCodeSelectionMode& Mode, AnsiString& Text) {
+  if (!OpenClipboard(owner)) return false;
+  bool ok = false;
+  if (HGLOBAL mem = GetClipboardData(CodeEditClipboardFormat())) {
+    if (const char* p = static_cast<const char*>(GlobalLock(mem))) {
+      std::size_t size = GlobalSize(mem);
+      Mode = TCodeSelectionMode::smNormal;
+      Text.clear();
+      if (size >= 1) {
+        auto b = static_cast<unsigned char>(p[0]);
+        if (b <= static_cast<unsigned char>(TCodeSelectionMode::smColumn))
+          Mode = static_cast<TCodeSelectionMode>(b);
+        const char* t = p + 1;
+        std::size_t n = 0;
+        while (n < size - 1 && t[n] != 0) ++n;
+        Text.assign(t, n);
+      }
+      GlobalUnlock(mem);
+      ok = true;
+    }
+  }
+  CloseClipboard();
+  return ok;
+}
+
+}  // namespace
+
+void TCustomCodeEdit::PasteFromClipboard() {
+  if (!CanPaste()) return;
+  DoOnPaintTransient(ttBefore);
+  bool pasteBegun = false;
+  undoList_->BeginBlock();
+  // The bracket and the undo block are closed on every path, so that a
+  // failing paste leaves the undo list whole.
+  auto finish = [&] {
+    if (pasteBegun)
+      undoList_->AddUndoChange(R::crPasteEnd, BlockBegin(), BlockEnd(), AnsiString(), smNormal);
+    undoList_->EndBlock();
+  };
+  try {
+    HWND owner = HandleAllocated() ? Handle() : nullptr;
+    TCodeSelectionMode mode = smNormal;
+    AnsiString text;
+    if (IsClipboardFormatAvailable(CodeEditClipboardFormat())) {
+      if (!ReadPrivateBlock(owner, mode, text))
+        throw ECodeEditError("Clipboard paste operation failed.");
+      undoList_->AddUndoChange(R::crPasteBegin, BlockBegin(), BlockEnd(), AnsiString(), smNormal);
+      pasteBegun = true;
+      TBufferCoord start = CaretXY();
+      if (SelAvail()) {
+        undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelText(), activeSelectionMode_);
+        start = BlockBegin();
+        if (activeSelectionMode_ == smLine) start.Char = 1;
+      }
+      SetSelTextPrimitiveEx(mode, text, true);
+      TBufferCoord end = BlockEnd();
+      switch (mode) {
+        case smNormal:
+          undoList_->AddUndoChange(R::crPaste, start, end, SelText(), smNormal);
+          break;
+        case smLine:
+          if (caretX_ == 1)
+            undoList_->AddUndoChange(R::crPaste, BufferCoord(1, start.Line),
+                                     BufferCoord(charsInWindow_, end.Line - 1), SelText(), smLine);
+          else
+            undoList_->AddUndoChange(R::crPaste, BufferCoord(1, start.Line), end, SelText(),
+                                     smNormal);
+          break;
+        case smColumn: break;
+      }
+    } else if (IsClipboardFormatAvailable(CF_TEXT)) {
+      text = Clipboard()->AsText();
+      undoList_->AddUndoChange(R::crPasteBegin, BlockBegin(), BlockEnd(), AnsiString(), smNormal);
+      pasteBegun = true;
+      TBufferCoord start = CaretXY();
+      if (!SelAvail()) {
+        SetActiveSelectionMode(selectionMode_);
+      } else {
+        undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelText(), activeSelectionMode_);
+        start = BlockBegin();
+        if (activeSelectionMode_ == smLine) start.Char = 1;
+      }
+      SetSelTextPrimitive(text);
+      if (activeSelectionMode_ != smColumn)
+        undoList_->AddUndoChange(R::crPaste, start, BlockEnd(), SelText(), activeSelectionMode_);
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  if (options_.Contains(eoHideShowScrollbars)) {
+    // At once, even inside a paint lock.
+    int lock = paintLock_;
+    paintLock_ = 0;
+    UpdateScrollBars();
+    paintLock_ = lock;
+  }
+  EnsureCursorPosVisible();
+  StatusChanged({scSelection});
+  DoOnPaintTransient(ttAfter);
+}

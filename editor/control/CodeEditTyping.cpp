@@ -1,0 +1,852 @@
+// The editor control: the commands that change the text. Typing and input-
+// method strings, line breaks with auto-indent, the deletions, tab and
+// shift-tab, block indent and unindent and the case commands. Each records
+// what it did in the undo list.
+
+#include <algorithm>
+#include <climits>
+
+#include "editor/CodeEdit.h"
+#include "platform/core/Cp1251.h"
+
+using R = TCodeUndoReason;
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Switches an option on for the life of the object and restores it.
+class TempOption {
+public:
+  TempOption(TCodeEditorOptions& opts, TCodeEditorOption o) : opts_(opts), o_(o), had_(opts.Contains(o)) {
+    opts_.Include(o_);
+  }
+  ~TempOption() {
+    if (!had_) opts_.Exclude(o_);
+  }
+  TempOption(const TempOption&) = delete;
+  TempOption& operator=(const TempOption&) = delete;
+
+private:
+  TCodeEditorOptions& opts_;
+  TCodeEditorOption o_;
+  bool had_;
+};
+
+// Runs f inside an undo block that is closed on every path.
+template <typename F>
+void InUndoBlock(TCodeEditUndoList* list, F&& f) {
+  list->BeginBlock();
+  try {
+    f();
+  } catch (...) {
+    list->EndBlock();
+    throw;
+  }
+  list->EndBlock();
+}
+
+}  // namespace
+
+void TCustomCodeEdit::ExecuteTextCommand(TCodeEditorCommand Command, char AChar, void* Data) {
+  switch (Command) {
+    case ecChar: DoChar(AChar); break;
+    case ecImeStr:
+      if (Data) DoImeStr(static_cast<const char*>(Data));
+      break;
+    case ecLineBreak:
+    case ecInsertLine: DoLineBreak(Command == ecLineBreak); break;
+    case ecDeleteLastChar: DoDeleteLastChar(); break;
+    case ecDeleteChar: DoDeleteChar(); break;
+    case ecDeleteWord:
+    case ecDeleteEOL:
+    case ecDeleteLastWord:
+    case ecDeleteBOL: DoDeleteRange(Command); break;
+    case ecDeleteLine: DoDeleteLine(); break;
+    case ecTab: DoTab(); break;
+    case ecShiftTab: DoShiftTab(); break;
+    case ecBlockIndent:
+      if (SelAvail()) DoBlockIndent();
+      break;
+    case ecBlockUnindent:
+      if (SelAvail()) DoBlockUnindent();
+      break;
+    case ecUpperCase:
+    case ecLowerCase:
+    case ecToggleCase:
+    case ecTitleCase:
+    case ecUpperCaseBlock:
+    case ecLowerCaseBlock:
+    case ecToggleCaseBlock: DoCaseChange(Command); break;
+    default: break;
+  }
+}
+
+// Records the selection as deleted and deletes it.
+void TCustomCodeEdit::DeleteSelectionRecorded() {
+  TCodeUndoReason reason = BlockBegin() == blockBegin_ ? R::crDelete : R::crDeleteAfterCaret;
+  if (blockBegin_ == blockEnd_) reason = R::crDelete;
+  undoList_->AddUndoChange(reason, blockBegin_, blockEnd_, SelText(), activeSelectionMode_);
+  SetSelTextPrimitive(AnsiString());
+}
+
+// Whitespace that makes the caret line reach a caret beyond its end before
+// typing: spaces after text, indentation on an empty line. Insert mode
+// fills up to the caret, so the typed text lands at the caret.
+AnsiString TCustomCodeEdit::FillerForCaret(const AnsiString& Line) const {
+  int len = static_cast<int>(Line.size());
+  if (len >= caretX_ - 1) return {};
+  int count = caretX_ - len - 1;
+  if (len > 0) return AnsiString(static_cast<std::size_t>(count), ' ');
+  return GetLeftSpacing(count, true);
+}
+
+void TCustomCodeEdit::ScrollAfterTyping() {
+  if (charsInWindow_ > 0 && DisplayX() >= leftChar_ + charsInWindow_)
+    SetLeftChar(leftChar_ + std::min(25, charsInWindow_ - 1));
+}
+
+void TCustomCodeEdit::DoChar(char AChar) {
+  auto u = static_cast<unsigned char>(AChar);
+  if (u < 32 || u == 127) return;
+  if (SelAvail()) {
+    InUndoBlock(undoList_, [&] {
+      undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelText(), activeSelectionMode_);
+      TBufferCoord start = BlockBegin();
+      if (activeSelectionMode_ == smLine) start.Char = 1;
+      SetSelTextPrimitive(AnsiString(1, AChar));
+      if (activeSelectionMode_ != smColumn)
+        undoList_->AddUndoChange(R::crInsert, start, BlockEnd(), AnsiString(), activeSelectionMode_);
+    });
+    DoOnPaintTransient(ttAfter);
+    return;
+  }
+  if (insertMode_ && !wordWrapPlugin_ && !options_.Contains(eoAutoSizeMaxScrollWidth) &&
+      caretX_ > maxScrollWidth_)
+    return;
+  TempOption pastEol(options_, eoScrollPastEol);
+  AnsiString line = LineAt(caretY_);
+  bool wasEmpty = line.empty();
+  int oldLen = static_cast<int>(line.size());
+  // Beyond the end of the line the character is appended after filler in
+  // both modes; nothing is overwritten there.
+  AnsiString filler = FillerForCaret(line);
+  line += filler;
+  int at = std::min(caretX_, static_cast<int>(line.size()) + 1);
+  if (!insertMode_ && at <= static_cast<int>(line.size())) {
+    char replaced = line[static_cast<std::size_t>(at - 1)];
+    line[static_cast<std::size_t>(at - 1)] = AChar;
+    ProperSetLine(caretY_ - 1, line);
+    undoList_->AddUndoChange(R::crInsert, BufferCoord(at, caretY_), BufferCoord(at + 1, caretY_),
+                             AnsiString(1, replaced), smNormal);
+    InternalSetCaretXY(BufferCoord(at + 1, caretY_));
+  } else {
+    line.insert(static_cast<std::size_t>(at - 1), 1, AChar);
+    TBufferCoord newCaret(at + 1, caretY_);
+    if (options_.Contains(eoTrimTrailingSpaces) && IsBlank(AChar) &&
+        TrimTrailingSpaces(line).empty()) {
+      // Blanks alone are not stored: the caret stands where they would end.
+      newCaret = DisplayToBufferPos(
+          DisplayCoord(GetExpandedLength(line, tabWidth_) + 1, LineToRow(caretY_)));
+      newCaret.Line = caretY_;
+    } else if (wasEmpty) {
+      newCaret.Char = static_cast<int>(line.size()) + 1;
+    }
+    ProperSetLine(caretY_ - 1, line);
+    auto record = [&] {
+      undoList_->AddUndoChange(R::crInsert, BufferCoord(at, caretY_),
+                               BufferCoord(at + 1, caretY_), AnsiString(), smNormal);
+    };
+    if (filler.empty()) {
+      record();
+    } else {
+      InUndoBlock(undoList_, [&] {
+        int fl = static_cast<int>(filler.size());
+        undoList_->AddUndoChange(R::crPadSpaces, BufferCoord(oldLen + 1, caretY_),
+                                 BufferCoord(oldLen + 1 + fl, caretY_), AnsiString(), smNormal);
+        record();
+      });
+    }
+    InternalSetCaretXY(newCaret);
+  }
+  ScrollAfterTyping();
+  DoOnPaintTransient(ttAfter);
+}
+
+void TCustomCodeEdit::DoImeStr(const char* S) {
+  AnsiString s(S);
+  if (s.empty()) return;
+  if (SelAvail()) {
+    InUndoBlock(undoList_, [&] {
+      undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelText(), activeSelectionMode_);
+      TBufferCoord start = BlockBegin();
+      if (activeSelectionMode_ == smLine) start.Char = 1;
+      SetSelTextPrimitive(s);
+      undoList_->AddUndoChange(R::crInsert, start, BlockEnd(), AnsiString(), activeSelectionMode_);
+    });
+    Invalidate();
+    return;
+  }
+  TempOption pastEol(options_, eoScrollPastEol);
+  AnsiString line = LineAt(caretY_);
+  line += FillerForCaret(line);
+  int at = std::min(caretX_, static_cast<int>(line.size()) + 1);
+  AnsiString overwritten;
+  if (!insertMode_) {
+    overwritten = line.substr(static_cast<std::size_t>(at - 1), s.size());
+    line.erase(static_cast<std::size_t>(at - 1), s.size());
+  }
+  line.insert(static_cast<std::size_t>(at - 1), s);
+  ProperSetLine(caretY_ - 1, line);
+  int n = static_cast<int>(s.size());
+  undoList_->AddUndoChange(R::crInsert, BufferCoord(at, caretY_), BufferCoord(at + n, caretY_),
+                           overwritten, smNormal);
+  InternalSetCaretXY(BufferCoord(at + n, caretY_));
+  ScrollAfterTyping();
+}
+
+// ---------------------------------------------------------------------------
+// Line breaks
+
+void TCustomCodeEdit::DoLineBreak(bool MoveCaret) {
+  InUndoBlock(undoList_, [&] {
+    if (SelAvail()) {
+      undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelText(), activeSelectionMode_);
+      SetSelTextPrimitive(AnsiString());
+    }
+    TBufferCoord caret = CaretXY();
+    AnsiString text = LineAt(caretY_);
+    int n = static_cast<int>(text.size());
+    int insertedAt = caretY_;
+    lines_->BeginUpdate();
+    try {
+      if (n == 0) {
+        if (lines_->Count() == 0) lines_->Add(AnsiString());
+        int indent = 0;
+        if (options_.Contains(eoAutoIndent)) {
+          for (int y = caretY_; y >= 1; --y) {
+            AnsiString l = LineAt(y);
+            indent = LeftSpacesEx(l, true);
+            if (!l.empty()) break;
+          }
+        }
+        lines_->Insert(caretY_ - 1, AnsiString());
+        undoList_->AddUndoChange(R::crLineBreak, caret, caret, AnsiString(), smNormal);
+        if (MoveCaret) {
+          TempOption pastEol(options_, eoScrollPastEol);
+          InternalSetCaretXY(BufferCoord(indent + 1, caretY_ + 1));
+        }
+      } else if (n < caretX_) {
+        int indent = 0;
+        int from = caretY_;
+        if (options_.Contains(eoAutoIndent)) {
+          for (; from >= 1; --from) {
+            AnsiString l = LineAt(from);
+            indent = LeftSpaces(l);
+            if (!l.empty()) break;
+          }
+        }
+        lines_->Insert(caretY_, AnsiString());
+        insertedAt = caretY_ + 1;
+        if (MoveCaret) {
+          if (indent > 0) lines_->SetStrings(caretY_, LineAt(from).substr(0, static_cast<std::size_t>(indent)));
+          InternalSetCaretXY(BufferCoord(indent + 1, caretY_ + 1));
+        }
+        undoList_->AddUndoChange(R::crLineBreak, caret, caret, AnsiString(), smNormal);
+      } else if (caretX_ == 1) {
+        lines_->Insert(caretY_ - 1, AnsiString());
+        undoList_->AddUndoChange(R::crLineBreak, caret, caret, text, smNormal);
+        if (MoveCaret) InternalSetCaretXY(BufferCoord(caretX_, caretY_ + 1));
+      } else {
+        AnsiString left = text.substr(0, static_cast<std::size_t>(caretX_ - 1));
+        AnsiString right = text.substr(static_cast<std::size_t>(caretX_ - 1));
+        AnsiString indent = GetLeftSpacing(LeftSpacesEx(left, true), true);
+        lines_->Insert(caretY_, indent + right);
+        ProperSetLine(caretY_ - 1, left);
+        insertedAt = caretY_ + 1;
+        undoList_->AddUndoChange(R::crLineBreak, caret, caret, right, smNormal);
+        if (MoveCaret)
+          InternalSetCaretXY(BufferCoord(static_cast<int>(indent.size()) + 1, caretY_ + 1));
+      }
+    } catch (...) {
+      lines_->EndUpdate();
+      throw;
+    }
+    lines_->EndUpdate();
+    DoLinesInserted(insertedAt, 1);
+    SetBlockBegin(CaretXY());
+    SetBlockEnd(CaretXY());
+    EnsureCursorPosVisible();
+    UpdateLastCaretX();
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Deletions
+
+void TCustomCodeEdit::DoDeleteLastChar() {
+  DoOnPaintTransientLocked(ttBefore, true);
+  try {
+    if (SelAvail()) {
+      DeleteSelectionRecorded();
+    } else {
+      AnsiString line = LineAt(caretY_);
+      int len = static_cast<int>(line.size());
+      TBufferCoord old = CaretXY();
+      AnsiString deleted;
+      if (caretX_ > len + 1) {
+        // Beyond the end only the caret moves.
+        if (!options_.Contains(eoSmartTabDelete)) {
+          InternalSetCaretXY(BufferCoord(caretX_ - 1, caretY_));
+        } else if (len > 0) {
+          InternalSetCaretXY(BufferCoord(len + 1, caretY_));
+        } else {
+          int col = DisplayX();
+          int target = 1;
+          for (int y = caretY_ - 1; y >= 1; --y) {
+            AnsiString l = LineAt(y);
+            int w = LeadingWidth(l);
+            if (w + 1 < col && !TrimTrailingSpaces(l).empty()) {
+              target = w + 1;
+              break;
+            }
+          }
+          InternalSetCaretXY(DisplayToBufferPos(DisplayCoord(target, LineToRow(caretY_))));
+        }
+      } else if (caretX_ == 1) {
+        if (caretY_ > 1) {
+          AnsiString prev = LineAt(caretY_ - 1);
+          if (options_.Contains(eoTrimTrailingSpaces)) prev = TrimTrailingSpaces(prev);
+          int y = caretY_;
+          lines_->BeginUpdate();
+          try {
+            ProperSetLine(y - 2, prev + line);
+            lines_->Delete(y - 1);
+          } catch (...) {
+            lines_->EndUpdate();
+            throw;
+          }
+          lines_->EndUpdate();
+          DoLinesDeleted(y, 1);
+          deleted = "\r\n";
+          InternalSetCaretXY(BufferCoord(static_cast<int>(prev.size()) + 1, y - 1));
+        }
+      } else {
+        int lead = 0;
+        while (lead < len && IsBlank(line[static_cast<std::size_t>(lead)])) ++lead;
+        bool smart = options_.Contains(eoAutoIndent) && lead > 0 && lead == caretX_ - 1;
+        int newX = caretX_ - 1;
+        if (smart) {
+          int width = LeadingWidth(line.substr(0, static_cast<std::size_t>(lead)));
+          int target = 0;
+          if (options_.Contains(eoSmartTabDelete)) {
+            for (int y = caretY_ - 1; y >= 1; --y) {
+              AnsiString l = LineAt(y);
+              if (TrimTrailingSpaces(l).empty()) continue;
+              int w = LeadingWidth(l);
+              if (w < width) {
+                target = w;
+                break;
+              }
+            }
+            // Keep the leading characters that fit the target width.
+            int keep = 0, w = 0;
+            while (keep < lead) {
+              char c = line[static_cast<std::size_t>(keep)];
+              int nw = c == '\t' ? w + tabWidth_ - w % tabWidth_ : w + 1;
+              if (nw > target) break;
+              w = nw;
+              ++keep;
+            }
+            newX = keep + 1;
+          } else {
+            // Back to the previous tab stop, stopping after a tab.
+            newX = caretX_;
+            int stop = ((width - 1) / tabWidth_) * tabWidth_;
+            int w = width;
+            while (newX > 1) {
+              char c = line[static_cast<std::size_t>(newX - 2)];
+              if (c == '\t') {
+                --newX;
+                break;
+              }
+              if (w <= stop) break;
+              --newX;
+              --w;
+            }
+          }
+          if (newX >= caretX_) newX = caretX_ - 1;
+        }
+        deleted = line.substr(static_cast<std::size_t>(newX - 1), static_cast<std::size_t>(caretX_ - newX));
+        line.erase(static_cast<std::size_t>(newX - 1), static_cast<std::size_t>(caretX_ - newX));
+        ProperSetLine(caretY_ - 1, line);
+        InternalSetCaretXY(BufferCoord(newX, caretY_));
+      }
+      if (!(CaretXY() == old) && !deleted.empty())
+        undoList_->AddUndoChange(R::crQuietDelete, CaretXY(), old, deleted, smNormal);
+    }
+    EnsureCursorPosVisible();
+  } catch (...) {
+    DoOnPaintTransientLocked(ttAfter, true);
+    throw;
+  }
+  DoOnPaintTransientLocked(ttAfter, true);
+}
+
+// The display width of a line's leading tabs and spaces.
+int TCustomCodeEdit::LeadingWidth(const AnsiString& Line) const {
+  int w = 0;
+  for (char c : Line) {
+    if (c == '\t')
+      w += tabWidth_ - w % tabWidth_;
+    else if (c == ' ')
+      ++w;
+    else
+      break;
+  }
+  return w;
+}
+
+void TCustomCodeEdit::DoDeleteChar() {
+  DoOnPaintTransient(ttBefore);
+  if (SelAvail()) {
+    DeleteSelectionRecorded();
+  } else {
+    AnsiString line = LineAt(caretY_);
+    int len = static_cast<int>(line.size());
+    if (caretX_ > len) {
+      if (caretY_ < lines_->Count()) {
+        AnsiString joined = line + AnsiString(static_cast<std::size_t>(caretX_ - 1 - len), ' ') +
+                            LineAt(caretY_ + 1);
+        int y = caretY_;
+        lines_->BeginUpdate();
+        try {
+          ProperSetLine(y - 1, joined);
+          lines_->Delete(y);
+        } catch (...) {
+          lines_->EndUpdate();
+          throw;
+        }
+        lines_->EndUpdate();
+        DoLinesDeleted(y + 1, 1);
+        undoList_->AddUndoChange(R::crQuietDeleteAfterCaret, CaretXY(), BufferCoord(1, y + 1),
+                                 "\r\n", smNormal);
+        InternalSetCaretXY(BufferCoord(caretX_, y));
+      }
+    } else {
+      AnsiString deleted = line.substr(static_cast<std::size_t>(caretX_ - 1), 1);
+      line.erase(static_cast<std::size_t>(caretX_ - 1), 1);
+      ProperSetLine(caretY_ - 1, line);
+      undoList_->AddUndoChange(R::crQuietDeleteAfterCaret, CaretXY(),
+                               BufferCoord(caretX_ + 1, caretY_), deleted, smNormal);
+      InternalSetCaretXY(CaretXY());
+    }
+  }
+  DoOnPaintTransient(ttAfter);
+}
+
+// Selects From..To in normal mode, replaces it by Text and answers what was
+// there. The selection mode is restored afterwards.
+AnsiString TCustomCodeEdit::ReplaceRangeNormal(const TBufferCoord& From, const TBufferCoord& To,
+                                               const AnsiString& Text) {
+  TCodeSelectionMode mode = selectionMode_;
+  selectionMode_ = smNormal;
+  AnsiString old;
+  try {
+    SetBlockBegin(From);
+    SetBlockEnd(To);
+    old = SelText();
+    SetSelTextPrimitive(Text);
+  } catch (...) {
+    selectionMode_ = mode;
+    activeSelectionMode_ = mode;
+    throw;
+  }
+  selectionMode_ = mode;
+  activeSelectionMode_ = mode;
+  return old;
+}
+
+void TCustomCodeEdit::DoDeleteRange(TCodeEditorCommand Command) {
+  DoOnPaintTransient(ttBefore);
+  TBufferCoord caret = CaretXY();
+  if (Command == ecDeleteWord || Command == ecDeleteEOL) {
+    AnsiString line = LineAt(caretY_);
+    int len = static_cast<int>(line.size());
+    TBufferCoord wp;
+    if (Command == ecDeleteWord) {
+      wp = GetWordEnd();
+      AnsiString t = line;
+      if (wp.Char < caretX_ || (wp.Char == caretX_ && wp.Line < lines_->Count())) {
+        if (wp.Char > len) {
+          ++wp.Line;
+          wp.Char = 1;
+          t = LineAt(wp.Line);
+        } else if (t[static_cast<std::size_t>(wp.Char - 1)] != ' ') {
+          ++wp.Char;
+        }
+      }
+      while (wp.Char <= static_cast<int>(t.size()) && t[static_cast<std::size_t>(wp.Char - 1)] == ' ')
+        ++wp.Char;
+    } else {
+      wp = BufferCoord(len + 1, caretY_);
+    }
+    if (!(wp == caret)) {
+      // The block begin is limited to the line: spaces fill the gap to a
+      // caret beyond its end, so the caret stays where it is.
+      TCodeSelectionMode mode = selectionMode_;
+      selectionMode_ = smNormal;
+      SetBlockBegin(caret);
+      selectionMode_ = mode;
+      int fill = std::max(0, caretX_ - BlockBegin().Char);
+      AnsiString old = ReplaceRangeNormal(BlockBegin(), wp, AnsiString(static_cast<std::size_t>(fill), ' '));
+      if (!old.empty() || fill > 0)
+        undoList_->AddUndoChange(R::crQuietDeleteAfterCaret, caret, wp, old, smNormal);
+      TempOption pastEol(options_, eoScrollPastEol);
+      InternalSetCaretXY(caret);
+    }
+  } else {
+    TBufferCoord wp = Command == ecDeleteLastWord ? GetPrevWordStart() : BufferCoord(1, caretY_);
+    if (!(wp == caret)) {
+      AnsiString old = ReplaceRangeNormal(caret, wp, AnsiString());
+      if (!old.empty()) undoList_->AddUndoChange(R::crQuietDelete, wp, caret, old, smNormal);
+      InternalSetCaretXY(wp);
+    }
+  }
+  DoOnPaintTransient(ttAfter);
+}
+
+void TCustomCodeEdit::DoDeleteLine() {
+  int n = lines_->Count();
+  if (n == 0 || (caretY_ >= n && LineAt(n).empty())) return;
+  if (SelAvail()) SetBlockBegin(CaretXY());
+  int y = std::min(caretY_, n);
+  AnsiString text = LineAt(y);
+  if (y == n) {
+    lines_->SetStrings(y - 1, AnsiString());
+    undoList_->AddUndoChange(R::crQuietDeleteAfterCaret, BufferCoord(1, y),
+                             BufferCoord(static_cast<int>(text.size()) + 1, y), text, smNormal);
+  } else {
+    lines_->Delete(y - 1);
+    undoList_->AddUndoChange(R::crQuietDeleteAfterCaret, BufferCoord(1, y), BufferCoord(1, y + 1),
+                             text + "\r\n", smNormal);
+    DoLinesDeleted(y, 1);
+  }
+  InternalSetCaretXY(BufferCoord(1, y));
+  SetBlockBegin(CaretXY());
+}
+
+// ---------------------------------------------------------------------------
+// Tab and shift-tab
+
+void TCustomCodeEdit::DoTab() {
+  if (options_.Contains(eoTabIndent) && SelAvail() && (SelTabBlock() || SelTabLine())) {
+    bool tabLine = SelTabLine();
+    DoBlockIndent();
+    if (tabLine) {
+      if (blockBegin_.Char < blockEnd_.Char)
+        blockBegin_.Char = 1;
+      else
+        blockEnd_.Char = 1;
+      InvalidateSelection();
+    }
+    return;
+  }
+  int col = DisplayX();
+  int smart = 0;
+  if (options_.Contains(eoSmartTabs)) {
+    for (int y = caretY_ - 1; y >= 1; --y) {
+      AnsiString e = lines_->ExpandedStrings(y - 1);
+      int len = static_cast<int>(e.size());
+      if (len < col) continue;
+      int j = col;
+      while (j <= len && !IsBlank(e[static_cast<std::size_t>(j - 1)])) ++j;
+      while (j <= len && IsBlank(e[static_cast<std::size_t>(j - 1)])) ++j;
+      smart = j - col;
+      break;
+    }
+  }
+  InUndoBlock(undoList_, [&] {
+    if (SelAvail()) {
+      undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelText(), activeSelectionMode_);
+      SetSelTextPrimitive(AnsiString());
+      col = DisplayX();
+    }
+    TBufferCoord start = CaretXY();
+    int width = smart > 0 ? smart
+                : options_.Contains(eoTabsToSpaces) ? tabWidth_ - ((col - 1) % tabWidth_)
+                                                    : tabWidth_;
+    AnsiString insert;
+    AnsiString line = LineAt(caretY_);
+    if (options_.Contains(eoTabsToSpaces)) {
+      insert = AnsiString(static_cast<std::size_t>(width), ' ');
+    } else if (options_.Contains(eoTrimTrailingSpaces) && caretX_ > static_cast<int>(line.size())) {
+      int target = smart > 0 ? col + smart : col + tabWidth_ - (col - 1) % tabWidth_;
+      TempOption pastEol(options_, eoScrollPastEol);
+      InternalSetCaretXY(DisplayToBufferPos(DisplayCoord(target, DisplayY())));
+      return;
+    } else if (smart > 0 && TrimTrailingSpaces(line.substr(0, std::min<std::size_t>(line.size(), static_cast<std::size_t>(caretX_ - 1)))).empty()) {
+      // Tabs and spaces that reach the smart column from the caret's one.
+      int target = col + smart;
+      int c = col;
+      int next = c + tabWidth_ - (c - 1) % tabWidth_;
+      while (next <= target) {
+        insert += '\t';
+        c = next;
+        next = c + tabWidth_;
+      }
+      insert.append(static_cast<std::size_t>(target - c), ' ');
+    } else {
+      insert = "\t";
+    }
+    SetSelTextPrimitive(insert);
+    if (activeSelectionMode_ != smColumn)
+      undoList_->AddUndoChange(R::crInsert, start,
+                               BufferCoord(start.Char + static_cast<int>(insert.size()), start.Line),
+                               AnsiString(), activeSelectionMode_);
+    TempOption pastEol(options_, eoScrollPastEol);
+    InternalSetCaretXY(BufferCoord(start.Char + static_cast<int>(insert.size()), start.Line));
+  });
+  EnsureCursorPosVisible();
+}
+
+void TCustomCodeEdit::DoShiftTab() {
+  if (options_.Contains(eoTabIndent) && SelAvail() && (SelTabBlock() || SelTabLine())) {
+    DoBlockUnindent();
+    return;
+  }
+  AnsiString line = LineAt(caretY_);
+  int len = static_cast<int>(line.size());
+  int newX = caretX_;
+  if (newX > 1 && options_.Contains(eoSmartTabs)) {
+    for (int y = caretY_ - 1; y >= 1; --y) {
+      AnsiString prev = LineAt(y);
+      if (static_cast<int>(prev.size()) < caretX_ - 1) continue;
+      // Back over the word that ends before the caret column, then over
+      // the blanks before it.
+      int p = caretX_ - 1;
+      while (p >= 1 && !IsBlank(prev[static_cast<std::size_t>(p - 1)])) --p;
+      while (p >= 1 && IsBlank(prev[static_cast<std::size_t>(p - 1)])) --p;
+      newX = p + 1;
+      break;
+    }
+  }
+  if (newX == caretX_) {
+    if (caretX_ > len + 1) {
+      int col = DisplayX();
+      int target = std::max(1, ((col - 2) / tabWidth_) * tabWidth_ + 1);
+      InternalSetCaretXY(DisplayToBufferPos(DisplayCoord(target, DisplayY())));
+      return;
+    }
+    if (newX > 1 && line[static_cast<std::size_t>(newX - 2)] == '\t') {
+      --newX;
+    } else {
+      int col = DisplayX();
+      int stop = std::max(1, ((col - 2) / tabWidth_) * tabWidth_ + 1);
+      while (newX > 1 && col > stop && line[static_cast<std::size_t>(newX - 2)] == ' ') {
+        --newX;
+        --col;
+      }
+    }
+  }
+  // Only blanks are taken away: text between the target and the caret stays.
+  int limit = std::min(caretX_, len + 1);
+  int from = limit;
+  while (from > newX && from > 1 && IsBlank(line[static_cast<std::size_t>(from - 2)])) --from;
+  if (from < limit) {
+    TBufferCoord old(limit, caretY_);
+    AnsiString removed = line.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(limit - from));
+    line.erase(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(limit - from));
+    ProperSetLine(caretY_ - 1, line);
+    undoList_->AddUndoChange(R::crQuietDelete, BufferCoord(from, caretY_), old, removed, smNormal);
+    InternalSetCaretXY(BufferCoord(from, caretY_));
+    SetBlockBegin(CaretXY());
+  } else if (caretX_ > len + 1 && newX < caretX_) {
+    InternalSetCaretXY(BufferCoord(std::max(newX, len + 1), caretY_));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Block indent and unindent
+
+void TCustomCodeEdit::DoBlockIndent() {
+  TBufferCoord bb = BlockBegin();
+  TBufferCoord be = BlockEnd();
+  TBufferCoord caret = CaretXY();
+  TCodeSelectionMode mode = activeSelectionMode_;
+  int last = be.Line;
+  if (be.Char == 1 && be.Line > bb.Line) last = be.Line - 1;
+  last = std::min(last, lines_->Count());
+  if (last < bb.Line) return;
+  AnsiString indent = options_.Contains(eoTabsToSpaces)
+                          ? AnsiString(static_cast<std::size_t>(tabWidth_), ' ')
+                          : AnsiString("\t");
+  int x = mode == smColumn ? std::min(bb.Char, be.Char) : 1;
+  AnsiString text;
+  for (int l = bb.Line; l <= last; ++l) {
+    if (l > bb.Line) text += "\r\n";
+    text += indent;
+  }
+  int n = static_cast<int>(indent.size());
+  bool forward = blockBegin_ == bb;
+  TBufferCoord nbb = bb, nbe = be;
+  auto moves = [&](const TBufferCoord& p) {
+    if (p.Line < bb.Line || p.Line > last) return false;
+    return mode == smColumn ? p.Char >= x : p.Char > 1;
+  };
+  if (moves(bb)) nbb.Char += n;
+  if (moves(be)) nbe.Char += n;
+  if (moves(caret)) caret.Char += n;
+  InUndoBlock(undoList_, [&] {
+    undoList_->AddUndoChange(R::crIndent, bb, be, AnsiString(), smColumn);
+    TCodeSelectionMode published = selectionMode_;
+    selectionMode_ = smColumn;
+    try {
+      SetColumnBlockText(BufferCoord(x, bb.Line), BufferCoord(x, bb.Line), text, true);
+    } catch (...) {
+      selectionMode_ = published;
+      throw;
+    }
+    selectionMode_ = published;
+    undoList_->AddUndoChange(R::crIndent, nbb, nbe, AnsiString(), smColumn);
+  });
+  if (forward)
+    SetBlockPair(caret, nbb, nbe, mode);
+  else
+    SetBlockPair(caret, nbe, nbb, mode);
+}
+
+// Sets caret and block with the active mode given (the setters would take
+// the published mode).
+void TCustomCodeEdit::SetBlockPair(const TBufferCoord& Caret, const TBufferCoord& BB,
+                                   const TBufferCoord& BE, TCodeSelectionMode Mode) {
+  IncPaintLock();
+  InternalSetCaretXY(Caret);
+  blockBegin_ = BB;
+  blockEnd_ = BE;
+  if (activeSelectionMode_ != Mode) SetActiveSelectionMode(Mode);
+  InvalidateSelection();
+  StatusChanged({scSelection});
+  DecPaintLock();
+}
+
+void TCustomCodeEdit::DoBlockUnindent() {
+  TBufferCoord bb = BlockBegin();
+  TBufferCoord be = BlockEnd();
+  TBufferCoord caret = CaretXY();
+  TCodeSelectionMode mode = activeSelectionMode_;
+  int last = be.Line;
+  if (be.Char == 1 && be.Line > bb.Line) last = be.Line - 1;
+  last = std::min(last, lines_->Count());
+  if (last < bb.Line) return;
+  int x = mode == smColumn ? std::min(bb.Char, be.Char) : 1;
+  std::vector<AnsiString> prefixes;
+  bool any = false;
+  for (int l = bb.Line; l <= last; ++l) {
+    AnsiString line = LineAt(l);
+    AnsiString p;
+    std::size_t i = static_cast<std::size_t>(x - 1);
+    if (i < line.size() && line[i] == '\t') {
+      p = "\t";
+    } else {
+      int spaces = 0;
+      while (i + static_cast<std::size_t>(spaces) < line.size() && spaces < tabWidth_ &&
+             line[i + static_cast<std::size_t>(spaces)] == ' ')
+        ++spaces;
+      p = AnsiString(static_cast<std::size_t>(spaces), ' ');
+      if (spaces < tabWidth_ && i + static_cast<std::size_t>(spaces) < line.size() &&
+          line[i + static_cast<std::size_t>(spaces)] == '\t')
+        p += '\t';
+    }
+    if (!p.empty()) any = true;
+    prefixes.push_back(p);
+  }
+  if (!any) return;
+  AnsiString joined;
+  for (std::size_t k = 0; k < prefixes.size(); ++k) {
+    if (k > 0) joined += "\r\n";
+    joined += prefixes[k];
+  }
+  auto shift = [&](TBufferCoord p) {
+    if (p.Line < bb.Line || p.Line > last) return p;
+    int n = static_cast<int>(prefixes[static_cast<std::size_t>(p.Line - bb.Line)].size());
+    if (p.Char > x) p.Char = std::max(x, p.Char - n);
+    return p;
+  };
+  lines_->BeginUpdate();
+  try {
+    for (int l = bb.Line; l <= last; ++l) {
+      const AnsiString& p = prefixes[static_cast<std::size_t>(l - bb.Line)];
+      if (p.empty()) continue;
+      AnsiString line = LineAt(l);
+      line.erase(static_cast<std::size_t>(x - 1), p.size());
+      ProperSetLine(l - 1, line);
+    }
+  } catch (...) {
+    lines_->EndUpdate();
+    throw;
+  }
+  lines_->EndUpdate();
+  // The record carries the mode of the block, so that the prefixes go back
+  // at the block's left column in column mode and at character 1 otherwise.
+  undoList_->AddUndoChange(R::crUnindent, bb, be, joined, mode);
+  SetBlockPair(shift(caret), shift(blockBegin_), shift(blockEnd_), mode);
+}
+
+// ---------------------------------------------------------------------------
+// Case changes
+
+void TCustomCodeEdit::DoCaseChange(TCodeEditorCommand Command) {
+  bool word = Command >= ecUpperCase && Command <= ecTitleCase;
+  TBufferCoord oldCaret = CaretXY();
+  TBufferCoord oldBB = blockBegin_, oldBE = blockEnd_;
+  TCodeSelectionMode oldMode = activeSelectionMode_;
+  bool hadSel = SelAvail();
+  if (word) {
+    SetSelWord();
+    for (int tries = 0; tries < 2 && SelText().empty(); ++tries) {
+      SetCaretXY(GetPrevWordStart());
+      SetSelWord();
+    }
+  } else if (!hadSel) {
+    if (caretX_ <= LineLength(caretY_))
+      MoveCaretAndSelection(CaretXY(), BufferCoord(caretX_ + 1, caretY_), true);
+    else if (caretY_ < lines_->Count())
+      MoveCaretAndSelection(CaretXY(), BufferCoord(1, caretY_ + 1), true);
+  }
+  AnsiString w = SelText();
+  if (!w.empty()) {
+    switch (Command) {
+      case ecUpperCase:
+      case ecUpperCaseBlock:
+        for (char& c : w) c = cp1251::ToUpper(c);
+        break;
+      case ecLowerCase:
+      case ecLowerCaseBlock:
+        for (char& c : w) c = cp1251::ToLower(c);
+        break;
+      case ecToggleCase:
+      case ecToggleCaseBlock:
+        for (char& c : w) c = cp1251::IsUpper(c) ? cp1251::ToLower(c) : cp1251::ToUpper(c);
+        break;
+      case ecTitleCase:
+        for (char& c : w) c = cp1251::ToLower(c);
+        w[0] = cp1251::ToUpper(w[0]);
+        break;
+      default: break;
+    }
+    InUndoBlock(undoList_, [&] {
+      if (hadSel)
+        undoList_->AddUndoChange(R::crSelection, oldBB, oldBE, AnsiString(), oldMode);
+      else
+        undoList_->AddUndoChange(R::crSelection, oldCaret, oldCaret, AnsiString(), oldMode);
+      undoList_->AddUndoChange(R::crCaret, oldCaret, oldCaret, AnsiString(), oldMode);
+      SetSelText(w);
+    });
+  }
+  if (!word && hadSel) {
+    SetBlockPair(oldCaret, oldBB, oldBE, oldMode);
+  } else if (word || hadSel) {
+    SetCaretXY(oldCaret);
+  }
+}
