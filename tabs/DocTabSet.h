@@ -14,12 +14,12 @@
 #include "platform/core/Graphics.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Controls.h"
+#include "platform/gui/ImgList.h"
 #include "tabs/DocTabDraw.h"
 #include "tabs/DocTabLayout.h"
 #include "tabs/DocTabTypes.h"
 
 class TDocTabSet;
-class TCustomImageList;
 
 // ---------------------------------------------------------------------------
 // One tab.

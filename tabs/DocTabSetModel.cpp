@@ -493,8 +493,7 @@ void TDocTabSet::Loaded() {
 
 void TDocTabSet::Notification(TComponent* AComponent, TOperation Operation) {
   TCustomControl::Notification(AComponent, Operation);
-  if (Operation == TOperation::opRemove && images_ &&
-      AComponent == reinterpret_cast<TComponent*>(images_)) {
+  if (Operation == TOperation::opRemove && images_ && AComponent == images_) {
     images_ = nullptr;
     RefreshTabTexts();
     Changed();
@@ -682,7 +681,9 @@ void TDocTabSet::SetCloseGlyph(TBitmap* v) {
 
 void TDocTabSet::SetImages(TCustomImageList* v) {
   if (v == images_) return;
+  if (images_) images_->RemoveFreeNotification(this);
   images_ = v;
+  if (images_) images_->FreeNotification(this);
   RefreshTabTexts();
   Changed();
 }

@@ -168,8 +168,8 @@ Glyph TDocTabSet::GlyphOf(TBitmap* b) {
   return Glyph{b->Canvas()->Handle(), b->Width(), b->Height(), Ref(b->TransparentColor())};
 }
 
-int TDocTabSet::ImageWidth() const { return 0; }
-int TDocTabSet::ImageHeight() const { return 0; }
+int TDocTabSet::ImageWidth() const { return images_ ? images_->Width() : 0; }
+int TDocTabSet::ImageHeight() const { return images_ ? images_->Height() : 0; }
 
 bool TDocTabSet::SelectedHasClose() const {
   return tabIndex_ >= 0 && tabIndex_ < ShownCount() && ItemAt(tabIndex_)->showClose_;
@@ -365,7 +365,20 @@ void TDocTabSet::DrawTabContent(HDC dc, int Position, const TRect& R, bool Selec
   }
 
   if (images_ && item->imageIndex_ >= 0) {
-    // Images are drawn when an image list is attached (see ImageWidth).
+    switch (tabPosition_) {
+      case pRight:
+        images_->Draw(dc, x, y, item->imageIndex_, true);
+        y += images_->Height() + 2;
+        break;
+      case pLeft:
+        images_->Draw(dc, x, y - images_->Height(), item->imageIndex_, true);
+        y -= images_->Height() + 2;
+        break;
+      default:
+        images_->Draw(dc, x, y, item->imageIndex_, true);
+        x += images_->Width() + 2;
+        break;
+    }
   }
 
   TFont* font = Selected ? activeFont_ : Font();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gui/Forms.h"
+#include "platform/gui/ImgList.h"
 #include "platform/gui/TestSupport.h"
 #include "tabs/DocTabSet.h"
 
@@ -402,6 +403,35 @@ TEST_F(DocTabBar, ALongTabIsDrawnClippedAndKeptInView) {
   int end = 220 - 5 - 24;
   EXPECT_EQ(px.At(end - 1, 1), C(kSelected));
   EXPECT_EQ(px.At(end, 1), C(kBack));
+}
+
+TEST_F(DocTabBar, ImagesWidenTheTabAndShiftTheCaption) {
+  auto* images = new TImageList(nullptr);
+  images->SetSize(10, 8);
+  TBitmap red;
+  red.SetSize(10, 8);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect(Rect(0, 0, 10, 8));
+  images->Add(&red, nullptr);
+  AddTabs({"Alpha", "Beta"});
+  bar->DocTabs()->Items(1)->SetImageIndex(-1);
+  Show();
+  int plain = bar->Slots()[0].length;
+  bar->SetImages(images);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(bar->Slots()[0].length, plain + 10);
+  EXPECT_EQ(bar->Slots()[1].length, TextWidth("Beta") - 2) << "no image: no room";
+  // The selected tab's image at its lowered text origin (L + 2, 4).
+  TRect r = TabR(0);
+  auto px = Px();
+  EXPECT_EQ(px.At(r.Left + 2, 4), C(clRed));
+  EXPECT_EQ(px.At(r.Left + 11, 11), C(clRed));
+  EXPECT_NE(px.At(r.Left + 12, 4), C(clRed));
+  // A freed image list is let go.
+  delete images;
+  guitest::RunUntilIdle();
+  EXPECT_EQ(bar->Images(), nullptr);
+  EXPECT_EQ(bar->Slots()[0].length, plain);
 }
 
 TEST_F(DocTabBar, HoverColours) {
