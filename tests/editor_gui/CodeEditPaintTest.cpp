@@ -310,6 +310,30 @@ TEST_F(Painted, ScrollingShowsWhatAFullPaintShows) {
   w.ed->SetHighlighter(nullptr);
 }
 
+// With the focus the caret stands at the caret's cell in the shape of the mode.
+TEST_F(Painted, CaretShowsWithTheFocus) {
+  w.ed->SetText("hello world\r\nsecond");
+  w.ed->SetCaretXY(BufferCoord(4, 2));
+  ::SetFocus(w.ed->Handle());
+  auto px = w.Paint();
+  TRect cell = w.Cell(4, 2);
+  // The vertical line caret: two pixels wide, one pixel left of the cell.
+  TRect bar{cell.Left - 1, cell.Top + 1, cell.Left + 1, cell.Bottom - 1};
+  EXPECT_EQ(px.Count(bar, Rgb(bg())), 0);
+  w.ed->SetInsertMode(false);  // block caret over the whole cell
+  px = w.Paint();
+  TRect inner{cell.Left + 1, cell.Top + 2, cell.Right - 1, cell.Bottom - 2};
+  EXPECT_LT(Share(px, inner, bg()), 0.5);
+  // Without the focus the caret is gone.
+  w.ed->SetInsertMode(true);
+  px = w.Paint();
+  int withCaret = px.Count(bar, 0x000000);
+  ::SetFocus(w.form->Handle());
+  px = w.Paint();
+  EXPECT_LT(px.Count(bar, 0x000000), withCaret);
+  EXPECT_GT(Share(px, TRect{cell.Left, cell.Top + 1, cell.Left + 1, cell.Bottom - 1}, bg()), 0.5);
+}
+
 TEST_F(Painted, TransientPaintingReachesTheWindowAtOnce) {
   w.ed->SetText("text");
   w.Paint();
