@@ -231,6 +231,8 @@ void TCodeEditPrint::Prepare() {
   charWidth_ = std::max<int>(1, tm.tmAveCharWidth);
   lineHeight_ = std::max<int>(1, tm.tmHeight + tm.tmExternalLeading);
   canvas_->Font()->SetStyle(saved);
+  // The drawing font at the printer's resolution (same height in pixels).
+  runFont_->SetPixelsPerInch(canvas_->Font()->PixelsPerInch());
   runFont_->Assign(canvas_->Font());
   // The highest number printed is the line count plus the offset.
   margins_->InitPage(canvas_, 1, &printerInfo_, lineNumbers_, lineNumbersInMargin_,
