@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "editor/CodeEditGradient.h"
 #include "editor/CodeEditTypes.h"
 #include "platform/core/SysUtils.h"
 
@@ -255,22 +256,6 @@ void TCodeInternalImage::Draw(HDC DC, int Number, int X, int Y, int LineHeight) 
 
 void GradientFill(HDC DC, TColor FromColor, TColor ToColor, bool Horizontal, const TRect& Rect,
                   int Steps) {
-  Steps = MinMax(Steps, 2, 256);
-  TColor from = ColorToRGB(FromColor);
-  TColor to = ColorToRGB(ToColor);
-  int dr = GetRValue(to) - GetRValue(from);
-  int dg = GetGValue(to) - GetGValue(from);
-  int db = GetBValue(to) - GetBValue(from);
-  int extent = Horizontal ? Rect.Right - Rect.Left : Rect.Bottom - Rect.Top;
-  for (int i = 0; i < Steps; ++i) {
-    TColor c = RGB(static_cast<Byte>((GetRValue(from) + MulDiv(i, dr, Steps - 1)) & 0xFF),
-                   static_cast<Byte>((GetGValue(from) + MulDiv(i, dg, Steps - 1)) & 0xFF),
-                   static_cast<Byte>((GetBValue(from) + MulDiv(i, db, Steps - 1)) & 0xFF));
-    int a = MulDiv(i, extent, Steps);
-    int b = MulDiv(i + 1, extent, Steps);
-    if (Horizontal)
-      Fill(DC, Rect.Left + a, Rect.Top, Rect.Left + b, Rect.Bottom, static_cast<COLORREF>(c));
-    else
-      Fill(DC, Rect.Left, Rect.Top + a, Rect.Right, Rect.Top + b, static_cast<COLORREF>(c));
-  }
+  GradientFill([DC](const TRect& r, TColor c) { Fill(DC, r.Left, r.Top, r.Right, r.Bottom, static_cast<COLORREF>(c)); },
+               FromColor, ToColor, Horizontal, Rect, Steps);
 }

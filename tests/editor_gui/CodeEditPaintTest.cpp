@@ -206,6 +206,25 @@ TEST_F(Painted, MarksAndWrapGlyphsInTheGutter) {
   EXPECT_GT(px.Count(TRect{gx, 2 * lh, gx + 10, 3 * lh}, navy), 0);
 }
 
+TEST_F(Painted, GutterGradientRunsAcrossTheGutter) {
+  w.ed->SetText("a\r\nb");
+  TCodeGutter* g = w.ed->Gutter();
+  g->SetGradientStartColor(clRed);
+  g->SetGradientEndColor(clBlue);
+  g->SetGradientSteps(2);
+  g->SetGradient(true);
+  auto px = w.Paint();
+  int half = w.ed->GutterWidth() / 2;
+  for (int y : {1, w.ed->LineHeight() + 3, px.height - 2}) {
+    EXPECT_EQ(px.At(2, y), Rgb(clRed)) << y;
+    EXPECT_EQ(px.At(half + 2, y), Rgb(clBlue)) << y;
+  }
+  g->SetShowLineNumbers(true);
+  w.Resize(40, 10);
+  px = w.Paint();
+  EXPECT_EQ(px.At(2, px.height - 2), Rgb(clRed));
+}
+
 TEST_F(Painted, HighlightedTokensKeepTheirColoursAndCells) {
   TToyHighlighter hl(nullptr);
   w.ed->SetHighlighter(&hl);
