@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "editor/CodeEdit.h"
+#include "platform/gui/ImgList.h"
 
 namespace {
 // Registers a window for dropped files, or withdraws it.
@@ -192,8 +193,11 @@ void TCustomCodeEdit::Notification(TComponent* AComponent, TOperation Operation)
     highlighter_ = nullptr;
     if (!IsDestroying()) HighlighterAttrChanged(nullptr);
   }
-  // The bookmark image list is a component of the GUI layer; once the layer
-  // has one, its removal clears BookMarkOptions.BookmarkImages here.
+  if (bookMarkOpt_ && bookMarkOpt_->BookmarkImages() &&
+      AComponent == static_cast<TComponent*>(bookMarkOpt_->BookmarkImages())) {
+    bookMarkOpt_->SetBookmarkImages(nullptr);
+    InvalidateGutter();
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -335,8 +339,9 @@ void TCustomCodeEdit::SetOptions(TCodeEditorOptions Value) {
   if (!options_.Contains(eoScrollPastEof)) SetTopLine(topLine_);
   InternalSetCaretXY(CaretXY());
   if (options_.Contains(eoScrollPastEol)) {
-    SetBlockBegin(blockBegin_);
-    SetBlockEnd(blockEnd_);
+    TBufferCoord bb = blockBegin_, be = blockEnd_;  // SetBlockBegin moves both ends
+    SetBlockBegin(bb);
+    SetBlockEnd(be);
   }
   if (dropFilesChanged && !IsDesigning() && HandleAllocated())
     AcceptDroppedFiles(Handle(), options_.Contains(eoDropFiles));

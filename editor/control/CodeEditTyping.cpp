@@ -734,6 +734,8 @@ void TCustomCodeEdit::DoBlockUnindent() {
   TBufferCoord bb = BlockBegin();
   TBufferCoord be = BlockEnd();
   TBufferCoord caret = CaretXY();
+  // The stored ends: changing the lines collapses the block to the caret.
+  TBufferCoord anchor = blockBegin_, moving = blockEnd_;
   TCodeSelectionMode mode = activeSelectionMode_;
   int last = be.Line;
   if (be.Char == 1 && be.Line > bb.Line) last = be.Line - 1;
@@ -790,7 +792,7 @@ void TCustomCodeEdit::DoBlockUnindent() {
   // The record carries the mode of the block, so that the prefixes go back
   // at the block's left column in column mode and at character 1 otherwise.
   undoList_->AddUndoChange(R::crUnindent, bb, be, joined, mode);
-  SetBlockPair(shift(caret), shift(blockBegin_), shift(blockEnd_), mode);
+  SetBlockPair(shift(caret), shift(anchor), shift(moving), mode);
 }
 
 // ---------------------------------------------------------------------------
