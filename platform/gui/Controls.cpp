@@ -562,18 +562,19 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), brush_(new TBru
 
 TWinControl::~TWinControl() {
   Destroying();
+  // Leave the parent while this is still a whole windowed control.
+  if (parent_) parent_->RemoveControl(this);
   if (handle_) {
     // The window goes with its children; no message reaches this half-gone
-    // object any more.
+    // object or the controls of the child windows any more.
     HWND h = handle_;
     std::function<void(HWND)> detach = [&](HWND w) {
+      if (TWinControl* c = FindControl(w)) c->handle_ = nullptr;
       Handles().erase(w);
       SetWindowProc(w, DefWindowProc);
       for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) detach(c);
     };
     detach(h);
-    for (TControl* c : controls_)
-      if (c->isWin_) static_cast<TWinControl*>(c)->handle_ = nullptr;
     handle_ = nullptr;
     DestroyWindow(h);
   }
@@ -1027,12 +1028,11 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_SIZE:
     case WM_MOVE: {
       bool wasSize = m.Msg == WM_SIZE;
-      int ow = width_, oh = height_;
       UpdateBounds();
       DefaultHandler(m);
       if (wasSize) {
         Realign();
-        if (ow != width_ || oh != height_ || true) Resize();
+        Resize();
       }
       return;
     }

@@ -49,6 +49,9 @@ int MessageBox(HWND owner, const AnsiString& text, const AnsiString& caption, UI
   if (escapeId >= 0)
     for (auto& b : buttons)
       if (b.id == escapeId) box.setEscapeButton(b.q);
+  // Modes such as mouse capture end when a message box comes up.
+  if (HWND c = GetCapture()) SendMessage(c, WM_CANCELMODE);
+  else if (HWND a = GetActiveWindow()) SendMessage(a, WM_CANCELMODE);
   // Our windows wait while the box is up.
   std::vector<HWND> disabled;
   for (HWND t : layer::TopLevels_())

@@ -154,6 +154,7 @@ void TPopupMenu::Popup(int X, int Y) {
   QPoint at(X, Y);
   if (alignment_ == paRight) at.rx() -= menu.sizeHint().width();
   else if (alignment_ == paCenter) at.rx() -= menu.sizeHint().width() / 2;
+  if (HWND c = GetCapture()) SendMessage(c, WM_CANCELMODE);
   if (GetCapture()) ReleaseCapture();
   showing_ = true;
   menu.popup(at);

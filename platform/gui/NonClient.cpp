@@ -470,6 +470,9 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       }
       return 0;
     case WM_IME_CHAR: PostMessage(h, WM_CHAR, w, l); return 0;
+    case WM_CANCELMODE:
+      if (GetCapture() == h) ReleaseCapture();
+      return 0;
     case WM_SYSCHAR:
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <future>
@@ -57,7 +58,7 @@ struct QueueState {
   std::deque<InputEntry> input;
   bool quit = false;
   int quitCode = 0;
-  bool newWork = false;
+  std::atomic<bool> newWork{false};
   std::vector<TimerRec> timers;
   UINT_PTR nextTimerId = 0x7F00;
   int sendDepth = 0;
@@ -454,6 +455,8 @@ public:
           QTimer::singleShot(0, [] {
             QWidget* a = QApplication::activeWindow();
             if (!a || !dynamic_cast<LayerWidget*>(a)) {
+              // The application lost the desktop's activation: modes end.
+              if (HWND c = GetCapture()) SendMessage(c, WM_CANCELMODE);
               if (Valid(Q().capture)) ReleaseCapture();
               SetActiveWindow(nullptr);
             }

@@ -309,6 +309,39 @@ TEST_F(ControlsTest, ModalFormRunsItsOwnLoopAndReturnsTheResult) {
   EXPECT_FALSE(ownerEnabledDuring);  // the other form waited
 }
 
+TEST_F(ControlsTest, ControlsFreedInAnyOrderTakeTheirWindowsAlong) {
+  Probe* a = AddProbe(10, 10, 100, 50);
+  ShowForm();
+  HWND ha = a->Handle();
+  delete a;  // straight away, while the form lives
+  EXPECT_FALSE(IsWindow(ha));
+  EXPECT_EQ(form->ControlCount(), 0);
+  // A panel with a grandchild: freeing the panel frees both windows.
+  auto* panel = new TCustomControl(form);
+  panel->SetParent(form);
+  panel->SetBounds(0, 0, 200, 100);
+  auto* inner = new Probe(form);
+  inner->SetParent(panel);
+  inner->SetBounds(5, 5, 20, 20);
+  HWND hi = inner->Handle();
+  HWND hp = panel->Handle();
+  delete panel;
+  EXPECT_FALSE(IsWindow(hp));
+  EXPECT_FALSE(IsWindow(hi));
+  EXPECT_EQ(form->FindComponent(""), nullptr);
+  guitest::RunUntilIdle();
+}
+
+TEST_F(ControlsTest, AMessageBoxEndsTheMouseCapture) {
+  Probe* p = AddProbe(10, 10, 100, 50);
+  ShowForm();
+  p->SetMouseCapture(true);
+  ASSERT_TRUE(p->MouseCapture());
+  guitest::DialogKey(VK_RETURN);
+  MessageBox(form->Handle(), "x", "y", MB_OK);
+  EXPECT_FALSE(p->MouseCapture());
+}
+
 TEST_F(ControlsTest, ClosingTheMainFormEndsRun) {
   auto* main = new TForm(Application);
   main->SetBorderStyle(bsNone);
