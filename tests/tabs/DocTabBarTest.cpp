@@ -197,6 +197,8 @@ struct PositionCase {
   TPoint baseLine;  // a pixel of the base line, before the first tab
 };
 
+void PrintTo(const PositionCase& c, std::ostream* os) { *os << c.name; }
+
 class DocTabPositions : public DocTabBar, public ::testing::WithParamInterface<PositionCase> {};
 
 TEST_P(DocTabPositions, BaseLineAndCaptions) {
@@ -434,6 +436,81 @@ TEST_F(DocTabBar, ImagesWidenTheTabAndShiftTheCaption) {
   EXPECT_EQ(bar->Slots()[0].length, plain);
 }
 
+// A bitmap of one colour whose bottom-left pixel (the transparent colour) is
+// magenta.
+void Fill(TBitmap& b, int w, int h, TColor c) {
+  b.SetSize(w, h);
+  b.Canvas()->Brush()->SetColor(c);
+  b.Canvas()->FillRect(Rect(0, 0, w, h));
+  b.Canvas()->SetPixels(0, h - 1, clFuchsia);
+}
+
+TEST_F(DocTabBar, BackgroundBitmapsReplaceFillsAndOutlines) {
+  AddTabs({"One", "Two", "Three"});
+  bar->SetTabHoverColor(clRed);
+  TBitmap back, selected;
+  Fill(back, 20, 20, clBlue);
+  Fill(selected, 20, 20, clLime);
+  bar->SetTabBackGround(&back);
+  bar->SetTabBackGroundSelected(&selected);
+  bar->SetTabIndex(1);
+  Show();
+  TRect r0 = TabR(0), r1 = TabR(1);
+  guitest::MouseMove(H(), r0.Left + 5, 10);  // no hover while a background bitmap is set
+  guitest::RunUntilIdle();
+  EXPECT_EQ(bar->HoverIndex(), -1);
+  auto px = Px();
+  // Three-sliced over the whole tab, no outline.
+  EXPECT_EQ(px.At(r0.Left, 0), C(clBlue));
+  EXPECT_EQ(px.At(r0.Right - 2, 10), C(clBlue));
+  EXPECT_EQ(px.At(r0.Left, 19), C(kBack)) << "the transparent corner";
+  // The selected tab comes last on its own bitmap, one pixel lower.
+  EXPECT_EQ(px.At(r1.Left + 1, 0), C(kBack));
+  EXPECT_EQ(px.At(r1.Left + 1, 1), C(clLime));
+  EXPECT_EQ(px.At(r1.Left, 1), C(clLime)) << "drawn over the shared pixel";
+  // No base line.
+  EXPECT_EQ(px.At(2, 19), C(kBack));
+}
+
+TEST_F(DocTabBar, FocusFrameAndMeasuredLengths) {
+  AddTabs({"Focus", "Other"});
+  bar->SetShowFocus(true);
+  bar->OnMeasureTab = [](TObject*, int, int& w) { w += 20; };
+  Show();
+  EXPECT_EQ(bar->Slots()[0].length, TextWidth("Focus") - 2 + 20);
+  TRect r = TabR(0);
+  auto px = Px();
+  // Dotted black from (L + 5, T + 3) to (R - 5, B - 3), on the selected tab only.
+  int on = px.Count(Rect(r.Left + 5, 3, r.Right - 5, 4), C(clBlack));
+  EXPECT_GT(on, 3);
+  EXPECT_LT(on, r.Width() - 10);
+  EXPECT_EQ(px.At(r.Left + 5, 3), C(clBlack));
+  TRect r1 = TabR(1);
+  EXPECT_EQ(px.Count(Rect(r1.Left + 5, 3, r1.Right - 5, 4), C(clBlack)), 0);
+}
+
+TEST_F(DocTabBar, CloseGlyphStandsInForTheCrosses) {
+  AddTabs({"a.php", "b.php"});
+  bar->DocTabs()->Items(0)->SetShowClose(true);
+  TBitmap glyph;
+  Fill(glyph, 12, 11, clRed);
+  bar->SetCloseGlyph(&glyph);
+  Show();
+  // On the (lowered) box of the selected tab: its top-left at (L + 4, 6).
+  TRect r = TabR(0);
+  auto px = Px();
+  EXPECT_EQ(px.At(r.Left + 4, 6), C(clRed));
+  EXPECT_EQ(px.At(r.Left + 4, 16), C(kSelected)) << "transparent corner";
+  // On the bar's button: the glyph when the selected tab can close, else its
+  // grey: (255 + 0 + 0) / 3 = 85, div 2 + 128 = 170.
+  bar->SetCloseButtonAt(cbTabSet);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(Px().At(400 - 14, 1), C(clRed));
+  bar->SetTabIndex(1);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(Px().At(400 - 14, 1), static_cast<COLORREF>(RGB(170, 170, 170)));
+}
+
 TEST_F(DocTabBar, HoverColours) {
   AddTabs({"Alpha", "Beta"});
   bar->SetTabHoverColor(RGB(255, 200, 0));
@@ -479,6 +556,7 @@ TEST_F(DocTabBar, DragRearranging) {
   // Onto the left half of the right neighbour, or onto itself: nothing.
   log.clear();
   guitest::Drag(H(), mid(1, false), mid(2, false), 6);
+  guitest::Drag(H(), mid(1, false), mid(0, true), 6);  // the right half of the left neighbour
   guitest::Drag(H(), mid(1, false), TPoint{mid(1, true).X + 3, 12}, 6);
   guitest::RunUntilIdle();
   EXPECT_EQ(order(), "ABCD");

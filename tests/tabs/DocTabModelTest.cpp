@@ -172,6 +172,8 @@ struct CloseCase {
   int indexAfter;
 };
 
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
 class DocTabClose : public DocTabModel, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(DocTabClose, Closes) {
