@@ -121,8 +121,13 @@ void TCustomCodeEdit::PasteFromClipboard() {
   // The bracket and the undo block are closed on every path, so that a
   // failing paste leaves the undo list whole.
   auto finish = [&] {
-    if (pasteBegun)
-      undoList_->AddUndoChange(R::crPasteEnd, BlockBegin(), BlockEnd(), AnsiString(), smNormal);
+    try {
+      if (pasteBegun)
+        undoList_->AddUndoChange(R::crPasteEnd, BlockBegin(), BlockEnd(), AnsiString(), smNormal);
+    } catch (...) {
+      undoList_->EndBlock();
+      throw;
+    }
     undoList_->EndBlock();
   };
   try {
@@ -132,8 +137,8 @@ void TCustomCodeEdit::PasteFromClipboard() {
     if (IsClipboardFormatAvailable(CodeEditClipboardFormat())) {
       if (!ReadPrivateBlock(owner, mode, text))
         throw ECodeEditError("Clipboard paste operation failed.");
+      pasteBegun = true;  // pushed before the list tells anyone
       undoList_->AddUndoChange(R::crPasteBegin, BlockBegin(), BlockEnd(), AnsiString(), smNormal);
-      pasteBegun = true;
       TBufferCoord start = CaretXY();
       if (SelAvail()) {
         undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelText(), activeSelectionMode_);
@@ -158,8 +163,8 @@ void TCustomCodeEdit::PasteFromClipboard() {
       }
     } else if (IsClipboardFormatAvailable(CF_TEXT)) {
       text = Clipboard()->AsText();
+      pasteBegun = true;  // pushed before the list tells anyone
       undoList_->AddUndoChange(R::crPasteBegin, BlockBegin(), BlockEnd(), AnsiString(), smNormal);
-      pasteBegun = true;
       TBufferCoord start = CaretXY();
       if (!SelAvail()) {
         SetActiveSelectionMode(selectionMode_);
@@ -173,7 +178,11 @@ void TCustomCodeEdit::PasteFromClipboard() {
         undoList_->AddUndoChange(R::crPaste, start, BlockEnd(), SelText(), activeSelectionMode_);
     }
   } catch (...) {
-    finish();
+    try {
+      finish();
+    } catch (...) {
+      // The first failure is the one reported.
+    }
     throw;
   }
   finish();

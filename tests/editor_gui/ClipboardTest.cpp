@@ -1,0 +1,223 @@
+// The editor and the desktop clipboard: blocks keep their selection mode
+// between editors through the private block, foreign text pastes as text,
+// Cyrillic survives, and a broken or failing paste leaves no harm behind.
+
+#include <gtest/gtest.h>
+
+#include "EditorGuiSupport.h"
+#include "platform/core/Cp1251.h"
+#include "platform/gui/Clipbrd.h"
+
+namespace {
+
+using guitest::Ctrl;
+using guitest::Shift;
+
+// The private block as it stands on the clipboard.
+std::string PrivateBlock() { return Clipboard()->GetBuffer(CodeEditClipboardFormat()); }
+
+class ClipboardTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    a.ed->SetWantTabs(true);
+    b.ed->SetWantTabs(true);
+    Clipboard()->Clear();
+  }
+  void Focus(EditorWindow& w) {
+    ::SetFocus(w.ed->Handle());
+    guitest::RunUntilIdle();
+  }
+  void Key(EditorWindow& w, Word vk, unsigned mods = 0) {
+    guitest::Key(w.ed->Handle(), vk, mods);
+    guitest::RunUntilIdle();
+  }
+  EditorWindow a{40, 10};
+  EditorWindow b{40, 10};
+};
+
+TEST_F(ClipboardTest, AColumnBlockPastesAsAColumnInAnotherEditor) {
+  a.ed->SetText("abcdef\r\nab\r\nabcdefgh");
+  a.ed->SetCaretXY(BufferCoord(2, 1));
+  Focus(a);
+  Key(a, 'C', Ctrl | Shift);  // column selection
+  for (int i = 0; i < 3; ++i) Key(a, VK_RIGHT, Shift);
+  Key(a, VK_DOWN, Shift);
+  Key(a, VK_DOWN, Shift);
+  Key(a, 'C', Ctrl);
+  EXPECT_EQ(Clipboard()->AsText(), AnsiString("bcd\r\nb  \r\nbcd"));
+  std::string block = PrivateBlock();
+  ASSERT_FALSE(block.empty());
+  EXPECT_EQ(block[0], 2);
+  EXPECT_EQ(block.substr(1), std::string("bcd\r\nb  \r\nbcd") + '\0');
+
+  b.ed->SetText("1234\r\n1234");
+  b.ed->SetCaretXY(BufferCoord(3, 1));
+  Focus(b);
+  Key(b, 'V', Ctrl);
+  // Rows go under each other at column 3; below the last line new lines
+  // are made with spaces up to the column.
+  EXPECT_EQ(b.ed->Text(), AnsiString("12bcd34\r\n12b  34\r\n  bcd"));
+  EXPECT_EQ(b.ed->CaretXY(), BufferCoord(6, 3));
+  // The receiving editor's own mode is untouched.
+  EXPECT_EQ(b.ed->SelectionMode(), smNormal);
+}
+
+TEST_F(ClipboardTest, ALineBlockPastesAsWholeLines) {
+  a.ed->SetText("one\r\ntwo\r\nthree");
+  a.ed->SetCaretXY(BufferCoord(2, 1));
+  a.ed->SetSelectionMode(smLine);
+  a.ed->SetBlockBegin(BufferCoord(2, 1));
+  a.ed->SetBlockEnd(BufferCoord(2, 2));
+  a.ed->CopyToClipboard();
+  EXPECT_EQ(PrivateBlock()[0], 1);
+  b.ed->SetText("x\r\ny");
+  b.ed->SetCaretXY(BufferCoord(1, 2));
+  b.ed->PasteFromClipboard();
+  EXPECT_EQ(b.ed->Text(), AnsiString("x\r\none\r\ntwo\r\ny"));
+  EXPECT_EQ(b.ed->CaretXY(), BufferCoord(1, 4));
+}
+
+TEST_F(ClipboardTest, ForeignTextPastesInTheActiveMode) {
+  Clipboard()->SetAsText("x\ny");  // another program's text: CF_TEXT only
+  EXPECT_TRUE(PrivateBlock().empty());
+  b.ed->SetText("abcd");
+  b.ed->SetCaretXY(BufferCoord(3, 1));
+  Focus(b);
+  EXPECT_TRUE(b.ed->CanPaste());
+  Key(b, 'V', Ctrl);
+  EXPECT_EQ(b.ed->Text(), AnsiString("abx\r\nycd"));
+  EXPECT_EQ(b.ed->CaretXY(), BufferCoord(2, 2));
+  // In column mode the same text goes in as a column.
+  b.ed->SetText("abcd\r\nabcd");
+  b.ed->SetSelectionMode(smColumn);
+  b.ed->SetCaretXY(BufferCoord(2, 1));
+  b.ed->PasteFromClipboard();
+  EXPECT_EQ(b.ed->Text(), AnsiString("axbcd\r\naybcd"));
+}
+
+TEST_F(ClipboardTest, CyrillicSurvivesTheRoundTrip) {
+  const AnsiString text = "Привет, мир\r\nЁлка ёж"_a;
+  a.ed->SetText(text);
+  a.ed->SelectAll();
+  a.ed->CopyToClipboard();
+  EXPECT_EQ(Clipboard()->AsText(), text);
+  b.ed->PasteFromClipboard();
+  EXPECT_EQ(b.ed->Text(), text);
+}
+
+TEST_F(ClipboardTest, CutIsOneUndoStepAndReadOnlyRefusesCutPasteAndClear) {
+  a.ed->SetText("hello world");
+  a.ed->SetBlockBegin(BufferCoord(1, 1));
+  a.ed->SetBlockEnd(BufferCoord(7, 1));
+  a.ed->UndoList()->Clear();
+  a.ed->CutToClipboard();
+  EXPECT_EQ(a.ed->Text(), AnsiString("world"));
+  EXPECT_EQ(Clipboard()->AsText(), AnsiString("hello "));
+  ASSERT_EQ(a.ed->UndoList()->ItemCount(), 1);
+  EXPECT_EQ(a.ed->UndoList()->PeekItem()->Reason(), TCodeUndoReason::crDelete);
+  EXPECT_EQ(a.ed->UndoList()->BlockDepth(), 0);
+
+  b.ed->SetText("read only");
+  b.ed->SelectAll();
+  b.ed->SetReadOnly(true);
+  EXPECT_FALSE(b.ed->CanPaste());
+  SendMessage(b.ed->Handle(), WM_CUT);
+  SendMessage(b.ed->Handle(), WM_PASTE);
+  SendMessage(b.ed->Handle(), WM_CLEAR);
+  b.ed->PasteFromClipboard();
+  EXPECT_EQ(b.ed->Text(), AnsiString("read only"));
+  EXPECT_EQ(Clipboard()->AsText(), AnsiString("hello "));
+  // Copying works on a read-only editor.
+  EXPECT_EQ(SendMessage(b.ed->Handle(), WM_COPY), 1);
+  EXPECT_EQ(Clipboard()->AsText(), AnsiString("read only"));
+}
+
+TEST_F(ClipboardTest, PasteIsBracketedInTheUndoList) {
+  Clipboard()->SetAsText("xy");
+  b.ed->SetText("abc");
+  b.ed->SetBlockBegin(BufferCoord(2, 1));
+  b.ed->SetBlockEnd(BufferCoord(3, 1));
+  b.ed->UndoList()->Clear();
+  b.ed->PasteFromClipboard();
+  EXPECT_EQ(b.ed->Text(), AnsiString("axyc"));
+  std::vector<TCodeUndoReason> reasons;
+  while (auto item = b.ed->UndoList()->PopItem()) reasons.insert(reasons.begin(), item->Reason());
+  using R = TCodeUndoReason;
+  EXPECT_EQ(reasons, (std::vector<R>{R::crPasteBegin, R::crDelete, R::crPaste, R::crPasteEnd}));
+}
+
+TEST_F(ClipboardTest, NothingToPasteDoesNothing) {
+  b.ed->SetText("abc");
+  EXPECT_FALSE(b.ed->CanPaste());
+  b.ed->UndoList()->Clear();
+  b.ed->PasteFromClipboard();
+  EXPECT_EQ(b.ed->Text(), AnsiString("abc"));
+  EXPECT_EQ(b.ed->UndoList()->ItemCount(), 0);
+}
+
+TEST_F(ClipboardTest, APrivateBlockIsNotTrusted) {
+  // A mode byte beyond the known modes pastes as normal text, and the text
+  // is read only within the block even when it has no closing NUL.
+  Clipboard()->Open();
+  Clipboard()->Clear();
+  Clipboard()->SetBuffer(CodeEditClipboardFormat(), std::string("\x07" "ab\r\ncd", 7));
+  Clipboard()->Close();
+  b.ed->SetText("1234\r\n1234");
+  b.ed->SetCaretXY(BufferCoord(3, 1));
+  b.ed->PasteFromClipboard();
+  EXPECT_EQ(b.ed->Text(), AnsiString("12ab\r\ncd34\r\n1234"));
+  // Text after a NUL inside the block is not pasted.
+  Clipboard()->Open();
+  Clipboard()->Clear();
+  Clipboard()->SetBuffer(CodeEditClipboardFormat(), std::string("\x02" "xy\0zz", 6));
+  Clipboard()->Close();
+  b.ed->SetText("1234");
+  b.ed->SetCaretXY(BufferCoord(1, 1));
+  b.ed->PasteFromClipboard();
+  EXPECT_EQ(b.ed->Text(), AnsiString("xy1234"));
+  // A block too short for its mode byte pastes nothing and closes all.
+  Clipboard()->Open();
+  Clipboard()->Clear();
+  Clipboard()->SetBuffer(CodeEditClipboardFormat(), std::string());
+  Clipboard()->Close();
+  b.ed->UndoList()->Clear();
+  try {
+    b.ed->PasteFromClipboard();
+  } catch (const ECodeEditError& e) {
+    EXPECT_EQ(AnsiString(e.what()), AnsiString("Clipboard paste operation failed."));
+  }
+  EXPECT_EQ(b.ed->Text(), AnsiString("xy1234"));
+  EXPECT_EQ(b.ed->UndoList()->BlockDepth(), 0);
+  // The clipboard was closed: it opens again.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  CloseClipboard();
+}
+
+TEST_F(ClipboardTest, AFailingPasteClosesTheClipboardAndTheUndoBlock) {
+  // A hook that fails in the middle of the paste's insertion.
+  Clipboard()->SetAsText("boom");
+  b.ed->SetText("abc");
+  b.ed->OnStatusChange = [](TObject*, TCodeStatusChanges) { throw Exception("status handler failed"); };
+  b.ed->UndoList()->Clear();
+  EXPECT_THROW(b.ed->PasteFromClipboard(), Exception);
+  b.ed->OnStatusChange = nullptr;
+  EXPECT_EQ(b.ed->UndoList()->BlockDepth(), 0);
+  // The bracket is whole: its end follows its begin.
+  ASSERT_GT(b.ed->UndoList()->ItemCount(), 0);
+  EXPECT_EQ(b.ed->UndoList()->PeekItem()->Reason(), TCodeUndoReason::crPasteEnd);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  CloseClipboard();
+}
+
+TEST_F(ClipboardTest, CopyingAColumnKeepsTrailingSpacesWithTrimming) {
+  a.ed->SetOptions(a.ed->Options() + TCodeEditorOptions{eoTrimTrailingSpaces});
+  a.ed->SetText("abcd\r\na");
+  a.ed->SetSelectionMode(smColumn);
+  a.ed->SetBlockBegin(BufferCoord(2, 1));
+  a.ed->SetBlockEnd(BufferCoord(4, 2));
+  a.ed->CopyToClipboard();
+  EXPECT_EQ(Clipboard()->AsText(), AnsiString("bc\r\n  "));
+  EXPECT_TRUE(a.ed->Options().Contains(eoTrimTrailingSpaces));
+}
+
+}  // namespace
