@@ -425,8 +425,9 @@ void TCustomCodeEdit::SetWordWrap(bool Value) {
   UpdateScrollBars();
   if (options_.Contains(eoScrollPastEol)) {
     InternalSetCaretXY(CaretXY());
-    SetBlockBegin(blockBegin_);
-    SetBlockEnd(blockEnd_);
+    TBufferCoord bb = blockBegin_, be = blockEnd_;  // SetBlockBegin moves both ends
+    SetBlockBegin(bb);
+    SetBlockEnd(be);
   }
   if (caretInView) EnsureCursorPosVisible();
 }

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "editor/CodeEdit.h"
+#include "platform/gui/ImgList.h"
 
 namespace {
 
@@ -22,10 +23,6 @@ void FillColor(HDC dc, const TRect& r, TColor c) {
   DeleteObject(b);
 }
 
-// The user's bookmark images. The GUI layer has no image list yet, so a
-// list holds no images here and marks fall back to the internal ones.
-int ImageListCount(TCustomImageList*) { return 0; }
-void ImageListDraw(TCustomImageList*, TCanvas*, int, int, int) {}
 
 bool IsSpaces(const char* p, int n) {
   for (int i = 0; i < n; ++i)
@@ -200,13 +197,12 @@ void TCustomCodeEdit::PaintGutter(const TRect& AClip, int FirstRow, int LastRow)
       int& off = offsets[static_cast<std::size_t>(row - FirstRow)];
       int y = (row - topLine_) * lineHeight_;
       if (!m->InternalImage() && bookMarkOpt_->BookmarkImages() &&
-          m->ImageIndex() < ImageListCount(bookMarkOpt_->BookmarkImages())) {
+          m->ImageIndex() < bookMarkOpt_->BookmarkImages()->Count()) {
         if (m->IsBookmark() == bookMarkOpt_->DrawBookmarksFirst())
           off = 0;
         else if (off == 0)
           off = bookMarkOpt_->Xoffset();
-        ImageListDraw(bookMarkOpt_->BookmarkImages(), Canvas(), bookMarkOpt_->LeftMargin() + off, y,
-                      m->ImageIndex());
+        bookMarkOpt_->BookmarkImages()->Draw(dc, bookMarkOpt_->LeftMargin() + off, y, m->ImageIndex());
         off += bookMarkOpt_->Xoffset();
       } else if (m->ImageIndex() >= 0 && m->ImageIndex() <= 9) {
         if (!internalBookmarkImage_)

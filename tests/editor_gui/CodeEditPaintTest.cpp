@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorGuiSupport.h"
+#include "platform/gui/ImgList.h"
 
 namespace {
 
@@ -204,6 +205,38 @@ TEST_F(Painted, MarksAndWrapGlyphsInTheGutter) {
   EXPECT_EQ(px.Count(TRect{gx, 0, gx + 10, lh}, navy), 0);
   EXPECT_GT(px.Count(TRect{gx, lh, gx + 10, 2 * lh}, navy), 0);
   EXPECT_GT(px.Count(TRect{gx, 2 * lh, gx + 10, 3 * lh}, navy), 0);
+}
+
+// Marks with user images come from the bookmark options' image list, placed
+// Xoffset apart, bookmarks first; a freed list is forgotten.
+TEST_F(Painted, UserMarkImagesFromTheImageList) {
+  auto* images = new TImageList(nullptr);
+  images->SetSize(8, 8);
+  TBitmap strip;
+  strip.SetSize(16, 8);
+  strip.Canvas()->Brush()->SetColor(clRed);
+  strip.Canvas()->FillRect(TRect{0, 0, 8, 8});
+  strip.Canvas()->Brush()->SetColor(clLime);
+  strip.Canvas()->FillRect(TRect{8, 0, 16, 8});
+  images->Add(&strip, nullptr);
+  ASSERT_EQ(images->Count(), 2);
+  w.ed->BookMarkOptions()->SetBookmarkImages(images);
+  w.ed->SetText("a\r\nb\r\nc");
+  auto* plain = new TCodeEditMark(w.ed);  // not a bookmark: drawn second
+  plain->SetLine(2);
+  plain->SetImageIndex(1);
+  plain->SetVisible(true);
+  w.ed->Marks()->Add(plain);
+  w.ed->SetBookMark(0, 1, 2);  // image 0, user image since the list is set
+  auto px = w.Paint();
+  int lh = w.ed->LineHeight();
+  int x0 = w.ed->BookMarkOptions()->LeftMargin();
+  int dx = w.ed->BookMarkOptions()->Xoffset();
+  EXPECT_EQ(px.At(x0 + 1, lh + 1), Rgb(clRed));
+  EXPECT_EQ(px.At(x0 + dx + 1, lh + 1), Rgb(clLime));
+  delete images;
+  EXPECT_EQ(w.ed->BookMarkOptions()->BookmarkImages(), nullptr);
+  w.Paint();  // must not touch the freed list
 }
 
 TEST_F(Painted, GutterGradientRunsAcrossTheGutter) {

@@ -211,6 +211,12 @@ TEST(CodeEditCoords, WordWrapSpreadsLinesOverRows) {
   EXPECT_EQ(w.ed->BufferToDisplayPos(BufferCoord(25, 1)), DisplayCoord(5, 2));
   EXPECT_EQ(w.ed->DisplayToBufferPos(DisplayCoord(5, 2)), BufferCoord(25, 1));
   EXPECT_EQ(w.ed->BufferToDisplayPos(BufferCoord(3, 2)), DisplayCoord(3, 4));
+  // Switching word wrap keeps the selection.
+  w.ed->SetWordWrap(false);
+  w.ed->SetCaretAndSelection(BufferCoord(5, 2), BufferCoord(3, 1), BufferCoord(5, 2));
+  w.ed->SetWordWrap(true);
+  EXPECT_EQ(w.ed->BlockBegin(), BufferCoord(3, 1));
+  EXPECT_EQ(w.ed->BlockEnd(), BufferCoord(5, 2));
   // Word wrap keeps the left column at 1.
   w.ed->SetLeftChar(5);
   EXPECT_EQ(w.ed->LeftChar(), 1);
