@@ -10,7 +10,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "editor/CodeEdit.h"
 #include "editor/CodeEditPrint.h"
+#include "editor/CodeEditPrintEditor.h"
 #include "highlighters/HighlighterPHP.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Canvas.h"
@@ -457,6 +459,32 @@ TEST_F(PrintPdfTest, SelectedOnlyMapsTheBlockThroughTabExpansion) {
     EXPECT_EQ(got, expected) << c.b.Line << ":" << c.b.Char;
     EXPECT_EQ(print.lines.front().first, c.b.Line);
   }
+}
+
+TEST_F(PrintPdfTest, TakesTextAndSelectionFromAnEditor) {
+  TCodeEdit ed(nullptr);
+  TPHPHighlighter php(nullptr);
+  ed.SetHighlighter(&php);
+  ed.SetTabWidth(4);
+  ed.SetText("<?php\n\techo\t'one';\n\techo 'two';\n?>");
+  ed.SetBlockBegin(BufferCoord(2, 2));
+  ed.SetBlockEnd(BufferCoord(8, 3));
+  ASSERT_TRUE(ed.SelAvail());
+  TakeFromEditor(&print, &ed);
+  EXPECT_EQ(print.Highlighter(), &php);
+  EXPECT_EQ(print.TabWidth(), 4);
+  EXPECT_EQ(print.Font()->Name(), ed.Font()->Name());
+  ASSERT_EQ(print.Lines()->Count(), 4);
+  EXPECT_EQ(print.Lines()->Strings(1), "    echo    'one';");
+  print.SetSelectedOnly(true);
+  ASSERT_TRUE(print.Print());
+  std::vector<std::string> got;
+  for (auto& l : TextLines(PdfPageText(pdf, 1)))
+    if (!Trim(l).empty()) got.push_back(Trim(l));
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].substr(0, 4), "echo");
+  EXPECT_TRUE(Contains(got[0], "'one';"));
+  EXPECT_EQ(got[1], "echo '");  // characters 2 to 7 of the third line
 }
 
 TEST_F(PrintPdfTest, HighlightedPhpFileOnSeveralPages) {

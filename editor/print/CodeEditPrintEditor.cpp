@@ -1,0 +1,16 @@
+// The print engine fed from an editor control.
+
+#include "editor/CodeEditPrintEditor.h"
+
+#include "editor/CodeEdit.h"
+#include "editor/CodeEditPrint.h"
+
+void TakeFromEditor(TCodeEditPrint* Print, TCustomCodeEdit* Editor) {
+  if (!Print || !Editor) return;
+  Print->SetHighlighter(Editor->Highlighter());
+  Print->SetFont(Editor->Font());
+  Print->SetTabWidth(Editor->TabWidth());
+  Print->SetLines(Editor->Lines());
+  Print->SetSelection(Editor->SelAvail(), Editor->BlockBegin(), Editor->BlockEnd(),
+                      Editor->ActiveSelectionMode());
+}
