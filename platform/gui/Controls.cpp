@@ -1000,7 +1000,11 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
       Word key = static_cast<Word>(m.WParam);
-      KeyDown(key, KeyDataToShiftState(m.LParam));
+      TShiftState shift = KeyDataToShiftState(m.LParam);
+      // A form with KeyPreview sees its controls' keys first.
+      TWinControl* form = GetParentForm(this);
+      if (form && form != this && static_cast<TCustomForm*>(form)->KeyPreview()) form->KeyDown(key, shift);
+      if (key != 0) KeyDown(key, shift);
       if (key == 0) return;
       m.WParam = key;
       break;
@@ -1008,14 +1012,19 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_KEYUP:
     case WM_SYSKEYUP: {
       Word key = static_cast<Word>(m.WParam);
-      KeyUp(key, KeyDataToShiftState(m.LParam));
+      TShiftState shift = KeyDataToShiftState(m.LParam);
+      TWinControl* form = GetParentForm(this);
+      if (form && form != this && static_cast<TCustomForm*>(form)->KeyPreview()) form->KeyUp(key, shift);
+      if (key != 0) KeyUp(key, shift);
       if (key == 0) return;
       m.WParam = key;
       break;
     }
     case WM_CHAR: {
       char ch = static_cast<char>(m.WParam);
-      KeyPress(ch);
+      TWinControl* form = GetParentForm(this);
+      if (form && form != this && static_cast<TCustomForm*>(form)->KeyPreview()) form->KeyPress(ch);
+      if (ch != 0) KeyPress(ch);
       if (ch == 0) return;
       m.WParam = static_cast<unsigned char>(ch);
       break;

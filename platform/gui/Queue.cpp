@@ -480,9 +480,14 @@ public:
 private:
   static void Key(QKeyEvent* k) {
     Word vk = VkFromQtKey(k->key(), k->modifiers());
-    if (QGuiApplication::platformName() == QLatin1String("xcb") && k->nativeScanCode() > 8) {
+    // A key of a non-Latin layout (Cyrillic and the rest) is the key at its
+    // place on the keyboard, as Windows has it, so that Ctrl+Z, Ctrl+C ...
+    // keep working; a Latin layout keeps its own letters. X11 and Wayland
+    // report evdev codes + 8.
+    if (k->nativeScanCode() > 8 && QGuiApplication::platformName() != QLatin1String("windows")) {
       Word phys = VkFromEvdev(k->nativeScanCode() - 8);
-      if (phys && (LayoutDependent(vk) || vk == 0)) vk = phys;
+      bool latin = k->key() < 0x80 && k->key() >= 0x20;
+      if (phys && (vk == 0 || (LayoutDependent(vk) && !latin))) vk = phys;
     }
     if (vk == 0) {
       // Text without a known key still arrives as characters.

@@ -201,6 +201,20 @@ void Type(HWND h, const AnsiString& text) {
   for (char c : text) Char(h, c);
 }
 
+void LayoutKey(HWND h, char32_t layoutKey, unsigned scanCode, const AnsiString& text, unsigned mods) {
+  EnsureQt();
+  int key = layoutKey ? static_cast<int>(QChar(static_cast<char16_t>(layoutKey)).toUpper().unicode()) : 0;
+  QString t = QString::fromStdU16String(AnsiToWide(text));
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    Feed([=] {
+      QWidget* w = WidgetOf(h);
+      if (!w) return;
+      QKeyEvent e(type, key, QMods(mods), scanCode + 8, 0, 0, t);
+      QCoreApplication::sendEvent(w, &e);
+    });
+  }
+}
+
 void DialogKey(Word vk) {
   EnsureQt();
   FeedWhen([vk] {

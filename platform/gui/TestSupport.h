@@ -25,6 +25,10 @@ void Type(HWND hwnd, const AnsiString& text);
 // A key to the desktop menu or message box the layer is showing (delivered
 // once one is up).
 void DialogKey(Word vk);
+// A key press and release as a keyboard layout reports it: the layout's key
+// (a Unicode letter such as U'я', or 0), the key's place on the keyboard as
+// an evdev scan code, and the text it types (1251).
+void LayoutKey(HWND hwnd, char32_t layoutKey, unsigned scanCode, const AnsiString& text, unsigned mods = None);
 // Committed input-method text (1251).
 void ImeCommit(HWND hwnd, const AnsiString& text);
 

@@ -102,6 +102,24 @@ TEST_F(ControlsTest, KeysReachKeyDownAndKeyPressOfTheFocusedControl) {
   EXPECT_EQ(form->ActiveControl(), p);
 }
 
+TEST_F(ControlsTest, AFormWithKeyPreviewSeesKeysFirstAndCanSwallowThem) {
+  Probe* p = AddProbe(10, 10, 100, 50);
+  ShowForm();
+  p->SetFocus();
+  form->SetKeyPreview(true);
+  std::vector<int> seen;
+  form->OnKeyDown = [&](TObject*, Word& key, TShiftState) {
+    seen.push_back(key);
+    if (key == VK_F5) key = 0;
+  };
+  p->log.clear();
+  guitest::Key(form->Handle(), VK_F5);
+  guitest::Key(form->Handle(), VK_F6);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(seen, (std::vector<int>{VK_F5, VK_F6}));
+  EXPECT_EQ(p->log, (std::vector<std::string>{"down 117"}));
+}
+
 TEST_F(ControlsTest, ClicksCaptureTheMouseAndEndInClickAndDoubleClick) {
   Probe* p = AddProbe(10, 10, 100, 50);
   int clicks = 0;

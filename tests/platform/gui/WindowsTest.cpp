@@ -123,6 +123,33 @@ TEST_F(WindowsTest, CtrlLetterInCyrillicLayoutIsTheLatinVirtualKeyWithControlCha
   EXPECT_FALSE(GetKeyState(VK_CONTROL) & 0x8000);
 }
 
+TEST_F(WindowsTest, NonLatinLayoutsUseTheKeyPlaceLatinLayoutsTheirLetters) {
+  struct Case {
+    char32_t layoutKey;
+    unsigned scan;  // evdev
+    AnsiString text;
+    unsigned mods;
+    Word vk;
+    int ch;
+  } cases[] = {
+      {U'я', 44, "я"_a, guitest::None, 'Z', 0xFF},           // Russian: the Z key
+      {U'я', 44, "я"_a, guitest::Ctrl, 'Z', 0x1A},           // Ctrl+Z still undoes
+      {U'с', 46, "с"_a, guitest::Ctrl, 'C', 0x03},           // Ctrl+C
+      {U'a', 16, "a", guitest::None, 'A', 'a'},               // AZERTY: A sits where Q is
+      {U'ж', 39, "ж"_a, guitest::None, VK_OEM_1, 0xE6},
+  };
+  for (auto& c : cases) {
+    log.clear();
+    guitest::LayoutKey(top, c.layoutKey, c.scan, c.text, c.mods);
+    guitest::RunUntilIdle();
+    auto keys = Only({WM_KEYDOWN, WM_CHAR});
+    ASSERT_EQ(keys.size(), 2u) << c.scan;
+    EXPECT_EQ(keys[0].w, c.vk) << c.scan;
+    EXPECT_EQ(keys[1].w, WPARAM(c.ch)) << c.scan;
+    EXPECT_EQ((keys[0].l >> 16) & 0xFF, LPARAM(c.scan));
+  }
+}
+
 TEST_F(WindowsTest, NavigationKeysHaveNoCharacterAndAltMakesSystemKeys) {
   guitest::Key(top, VK_LEFT);
   guitest::Key(top, VK_BACK, guitest::Alt);
