@@ -159,7 +159,14 @@ void TReader::ReadListEnd() {
   if (ReadValue() != TValueType::vaNull) PropValueError();
 }
 
-bool TReader::EndOfList() { return NextValue() == TValueType::vaNull; }
+// The next byte may be the length of a property name rather than a value
+// type, so it is compared as a plain byte.
+bool TReader::EndOfList() {
+  Byte b;
+  stream_.ReadBuffer(&b, 1);
+  stream_.Seek(-1, TSeekOrigin::soCurrent);
+  return b == static_cast<Byte>(TValueType::vaNull);
+}
 
 Int64 TReader::ReadInteger() {
   switch (ReadValue()) {
