@@ -33,6 +33,7 @@ public:
   void Assign(TPersistent* Source) override;
   // "Tab " + collection index + " : " + caption.
   AnsiString DisplayName() const override;
+  void DefineProperties(TFiler* Filer) override;
   // Moves a shown tab to another display position; false when it is there
   // already. Raises "Invalid Index" for a position past the shown tabs.
   bool MoveTo(int Position);
@@ -115,6 +116,7 @@ private:
 class TTabMargin : public TPersistent {
 public:
   void Assign(TPersistent* Source) override;
+  void DefineProperties(TFiler* Filer) override;
   int LeftMargin() const { return left_; }
   void SetLeftMargin(int v);
   int TopMargin() const { return top_; }
@@ -287,6 +289,9 @@ public:
   void DragDrop(TObject* Source, int X, int Y) override;
   void WndProc(TMessage& Message) override;
   void Loaded() override;
+  // The stored properties; "TabOrder" and "TabStop" of older forms are read
+  // and dropped.
+  void DefineProperties(TFiler* Filer) override;
 
   // The length of the tab at a display position, as fitted.
   int TabLength(int Position);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Filer.h"
 #include "platform/core/SysUtils.h"
 #include "tabs/DocTabSet.h"
 
@@ -366,6 +367,104 @@ TEST_F(DocTabModel, ScrollerRange) {
   s->SetPosition(-7);
   EXPECT_EQ(s->Position(), -1);
   EXPECT_EQ(clicks, 2);
+}
+
+}  // namespace
+
+namespace {
+
+AnsiString Store(TPersistent* p) {
+  TMemoryStream m;
+  TWriter w(m);
+  w.WriteSignature();
+  w.WriteProperties(p);
+  return AnsiString(m.Bytes());
+}
+
+void Load(const AnsiString& data, TDocTabSet* bar) {
+  TStringStream s(data);
+  TReader r(s);
+  bar->BeginLoading();
+  r.ReadSignature();
+  r.ReadProperties(bar);
+  bar->Loaded();
+}
+
+TEST(DocTabStore, RoundTrip) {
+  TDocTabSet a(nullptr);
+  for (const char* c : {"one.php", "two.css", "three.js"}) a.DocTabs()->Add()->SetCaption(c);
+  a.DocTabs()->Items(1)->SetShowClose(true);
+  a.DocTabs()->Items(1)->SetTabColor(clAqua);
+  a.DocTabs()->Items(2)->SetImageIndex(-1);
+  a.DocTabs()->Items(2)->SetTag(42);
+  a.SetTabIndex(1);
+  a.DocTabs()->Items(0)->SetEnable(false);
+  a.SetTabStyle(tsDotNet);
+  a.SetTabPosition(pBottom);
+  a.SetCloseButtonAt(cbTabSet);
+  a.SetStartMargin(-8);
+  a.SetSelectedColorTo(RGB(1, 2, 3));
+  a.TabMargin()->SetRightMargin(3);
+  a.SetLowerSelected(1);
+  a.ActiveFont()->SetStyle({fsBold});
+  TBitmap glyph;
+  glyph.SetSize(3, 2);
+  glyph.Canvas()->SetPixels(2, 1, clRed);
+  a.SetCloseGlyph(&glyph);
+  AnsiString data = Store(&a);
+
+  TDocTabSet b(nullptr);
+  Load(data, &b);
+  ASSERT_EQ(b.DocTabs()->Count(), 3);
+  EXPECT_EQ(b.DocTabs()->Items(1)->Caption(), "two.css");
+  EXPECT_TRUE(b.DocTabs()->Items(1)->ShowClose());
+  EXPECT_EQ(b.DocTabs()->Items(1)->TabColor(), clAqua);
+  EXPECT_EQ(b.DocTabs()->Items(2)->ImageIndex(), -1);
+  EXPECT_EQ(b.DocTabs()->Items(2)->Tag(), 42);
+  EXPECT_FALSE(b.DocTabs()->Items(0)->Enable());
+  EXPECT_EQ(b.TabIndex(), 1);
+  EXPECT_EQ(b.TabStyle(), tsDotNet);
+  EXPECT_EQ(b.TabPosition(), pBottom);
+  EXPECT_EQ(b.CloseButtonAt(), cbTabSet);
+  EXPECT_EQ(b.StartMargin(), -8);
+  EXPECT_EQ(b.SelectedColorTo(), RGB(1, 2, 3));
+  EXPECT_EQ(b.SelectedColor(), clBtnFace);
+  EXPECT_EQ(b.TabMargin()->LeftMargin(), 2);
+  EXPECT_EQ(b.TabMargin()->RightMargin(), 3);
+  EXPECT_EQ(b.LowerSelected(), 1);
+  EXPECT_TRUE(b.ActiveFont()->Style().Contains(fsBold));
+  EXPECT_EQ(b.ActiveFont()->Name(), "Tahoma");
+  EXPECT_EQ(b.CloseGlyph()->Width(), 3);
+  EXPECT_EQ(b.CloseGlyph()->Canvas()->Pixels(2, 1), clRed);
+  // Under the bar's button the tab list holds plain captions.
+  EXPECT_EQ(b.Tabs()->Strings(1), "two.css");
+  // The same again: nothing is lost or added on the second trip.
+  EXPECT_EQ(Store(&b), data);
+}
+
+TEST(DocTabStore, OldTabOrderAndTabStopAreReadAndDropped) {
+  TMemoryStream m;
+  TWriter w(m);
+  w.WriteSignature();
+  w.WritePropName("TabOrder");
+  w.WriteInteger(3);
+  w.WritePropName("TabStop");
+  w.WriteBoolean(true);
+  w.WritePropName("TabHeight");
+  w.WriteInteger(24);
+  w.WriteListEnd();
+  TDocTabSet bar(nullptr);
+  Load(AnsiString(m.Bytes()), &bar);
+  EXPECT_EQ(bar.TabHeight(), 24);
+  AnsiString out = Store(&bar);
+  EXPECT_EQ(out.find("TabOrder"), AnsiString::npos);
+  EXPECT_EQ(out.find("TabStop"), AnsiString::npos);
+  // A default bar writes no more than its fonts and the always-stored margin.
+  TDocTabSet plain(nullptr);
+  AnsiString s = Store(&plain);
+  EXPECT_EQ(s.find("TabIndex"), AnsiString::npos);
+  EXPECT_EQ(s.find("TabStyle"), AnsiString::npos);
+  EXPECT_NE(s.find("TabMargin.RightMargin"), AnsiString::npos);
 }
 
 }  // namespace
