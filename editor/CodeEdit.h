@@ -28,6 +28,7 @@
 #include "editor/CodeEditTypes.h"
 #include "editor/CodeEditUndoList.h"
 #include "editor/CodeEditWordWrap.h"
+#include "platform/core/Filer.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/ExtCtrls.h"
 
@@ -580,6 +581,10 @@ protected:
   void WndProc(TMessage& Message) override;
   void Loaded() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // Stores the key bindings as differences from the ancestor's or the
+  // defaults: "RemovedKeystrokes" and "AddedKeystrokes"
+  // (control/CodeEditStreaming.cpp).
+  void DefineProperties(TFiler* Filer) override;
 
   virtual void PaintGutter(const TRect& AClip, int FirstRow, int LastRow);
   virtual void PaintTextLines(const TRect& AClip, int FirstRow, int LastRow, int FirstCol,

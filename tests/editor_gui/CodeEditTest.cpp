@@ -596,3 +596,55 @@ TEST(CodeEditGlyphs, InternalImagesShareOneBitmap) {
 }
 
 }  // namespace
+
+namespace {
+
+// Key bindings in a form description: only the differences are stored, and
+// reading them onto default bindings gives the same bindings back.
+TEST(CodeEditStreaming, KeyBindingsRoundTripAsDifferences) {
+  TCodeEdit plain(nullptr);
+  TMemoryStream empty;
+  {
+    TWriter w(empty);
+    w.WriteProperties(&plain);
+  }
+  EXPECT_EQ(empty.Size(), 1);  // the end of the property list only
+
+  TCodeEdit source(nullptr);
+  TCodeEditKeyStroke* first = source.Keystrokes()->Items(0);
+  TShortCut gone = first->ShortCut();
+  delete first;
+  source.AddKey(ecUserFirst + 7, 'K', {TShiftStateE::ssCtrl}, 'B', {TShiftStateE::ssCtrl});
+  TMemoryStream stream;
+  {
+    TWriter w(stream);
+    w.WriteProperties(&source);
+  }
+  AnsiString bytes(stream.Bytes());
+  EXPECT_NE(bytes.find("RemovedKeystrokes"), AnsiString::npos);
+  EXPECT_NE(bytes.find("AddedKeystrokes"), AnsiString::npos);
+
+  TCodeEdit target(nullptr);
+  stream.SetPosition(0);
+  {
+    TReader r(stream);
+    r.ReadProperties(&target);
+  }
+  EXPECT_TRUE(DiffKeystrokes(*target.Keystrokes(), *source.Keystrokes()).Empty());
+  EXPECT_EQ(target.Keystrokes()->Count(), source.Keystrokes()->Count());
+  EXPECT_LT(target.Keystrokes()->FindShortcut2(gone, 0), 0);
+
+  // Only a removal: only the removed bindings are written.
+  TCodeEdit fewer(nullptr);
+  delete fewer.Keystrokes()->Items(3);
+  TMemoryStream s2;
+  {
+    TWriter w(s2);
+    w.WriteProperties(&fewer);
+  }
+  AnsiString b2(s2.Bytes());
+  EXPECT_NE(b2.find("RemovedKeystrokes"), AnsiString::npos);
+  EXPECT_EQ(b2.find("AddedKeystrokes"), AnsiString::npos);
+}
+
+}  // namespace
