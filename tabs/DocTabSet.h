@@ -184,6 +184,7 @@ public:
   int TabIndex() const { return tabIndex_; }
   // Selects a shown tab: raises "Tab index out of bounds" outside -1 .. shown
   // count - 1; a disabled tab or a refused OnChange leaves it as it was.
+  // -1 clears the selection without asking OnChange (there is no tab to name).
   void SetTabIndex(int v);
   // Steps the selection forwards or backwards, wrapping around.
   void SelectNext(bool GoForward);

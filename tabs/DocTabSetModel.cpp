@@ -444,7 +444,8 @@ void TDocTabSet::SetTabIndex(int v) {
     if (!ItemAt(v)->enable_) return;
     bool allow = true;
     if (OnChange) OnChange(this, CollectionIndexAt(v), allow);
-    if (!allow) return;
+    // The handler may have closed tabs meanwhile.
+    if (!allow || v >= ShownCount()) return;
   }
   tabIndex_ = v;
   ScrollInView();

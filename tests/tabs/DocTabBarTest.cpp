@@ -386,6 +386,16 @@ TEST_F(DocTabBar, ScrollerArrows) {
   bar->SetTabIndex(13);
   guitest::RunUntilIdle();
   EXPECT_EQ(bar->FirstIndex() + bar->VisibleTabs() - 1, 13);
+  // A bar grown wide enough for every tab starts at the first again.
+  bar->SetWidth(1200);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(bar->FirstIndex(), 0);
+  EXPECT_EQ(bar->VisibleTabs(), 14);
+  // Shrunk, it keeps the selected tab in view.
+  bar->SetWidth(300);
+  guitest::RunUntilIdle();
+  EXPECT_LE(bar->FirstIndex(), 13);
+  EXPECT_GE(bar->FirstIndex() + bar->VisibleTabs() - 1, 13);
 }
 
 TEST_F(DocTabBar, ALongTabIsDrawnClippedAndKeptInView) {
