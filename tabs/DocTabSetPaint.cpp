@@ -181,7 +181,7 @@ int TDocTabSet::SelectedSlot() const {
 }
 
 void TDocTabSet::Paint() {
-  if (!HandleAllocated()) return;
+  if (!HandleAllocated() || Destroying()) return;
   int W = Width(), H = Height();
   if (Side()) SizeBuffer(std::max(W, extent_ + 5), H);
   else SizeBuffer(W, std::max(H, extent_ + 5));
