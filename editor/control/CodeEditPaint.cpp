@@ -350,6 +350,23 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
       text = buf.data();
     }
     textDrawer_->ExtTextOut(x, ps.rcToken.Top, ETO_OPAQUE | ETO_CLIPPED, ps.rcToken, text, count);
+    // A styled last character may reach past its cell (an italic overhang):
+    // that part is drawn too, so a run at the end of a line keeps it (the
+    // fill to the end of the row leaves it alone; a following run covers it).
+    if (count > 0 && !textDrawer_->FontStock()->Style().Empty() &&
+        ps.rcToken.Right == x + count * cw) {
+      unsigned char lastChar = static_cast<unsigned char>(text[count - 1]);
+      ABC abc;
+      if (GetCharABCWidths(ps.dc, lastChar, lastChar, &abc)) {
+        int over = abc.abcA + static_cast<int>(abc.abcB) + std::max(abc.abcC, 0) - cw;
+        if (over > 0) {
+          TRect tail{ps.rcToken.Right, ps.rcToken.Top, ps.rcToken.Right + over, ps.rcToken.Bottom};
+          int oldMode = SetBkMode(ps.dc, TRANSPARENT);
+          textDrawer_->ExtTextOut(x, ps.rcToken.Top, ETO_CLIPPED, tail, text, count);
+          SetBkMode(ps.dc, oldMode);
+        }
+      }
+    }
     if (tabs) {
       // One "»" centred in the span of every tab (a run of tab cells up to
       // the next tab stop).

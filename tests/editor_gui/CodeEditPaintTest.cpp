@@ -284,6 +284,23 @@ TEST_F(Painted, HighlightedTokensKeepTheirColoursAndCells) {
   w.ed->SetHighlighter(nullptr);
 }
 
+// The part of an italic glyph that leans past its cell stays at the end of a
+// line; the fill to the end of the row leaves it alone.
+TEST_F(Painted, ItalicOverhangAtTheEndOfALineIsKept) {
+  TToyHighlighter hl(nullptr);
+  hl.Ident->SetStyle({fsItalic});
+  w.ed->SetHighlighter(&hl);
+  w.ed->SetText("TTTT\r\nT;x");
+  auto px = w.Paint();
+  TRect after = w.Cell(5, 1);
+  after.Right = after.Left + 1;
+  EXPECT_GT(px.CountNot(after, Rgb(bg())), 0);
+  // Inside a line the next run covers it: no ink of "T" in the next cell.
+  TRect gap = w.Cell(2, 2);
+  EXPECT_EQ(Blended(px, TRect{gap.Left, gap.Top, gap.Left + 1, gap.Bottom}, w.ed->Font()->Color(), bg()), 0);
+  w.ed->SetHighlighter(nullptr);
+}
+
 TEST_F(Painted, SpecialCharactersAreShownAsGlyphs) {
   w.ed->SetText("a b\tc");
   auto px = w.Paint();

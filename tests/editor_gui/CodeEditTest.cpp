@@ -648,3 +648,57 @@ TEST(CodeEditStreaming, KeyBindingsRoundTripAsDifferences) {
 }
 
 }  // namespace
+
+namespace {
+
+// A glyph taller than the line is cut to its middle rows; a lower one is
+// centred; pixels of the mask colour stay transparent.
+TEST(CodeEditGlyphs, GlyphsAreCutOrCentredAgainstTheLine) {
+  TBitmap user;
+  user.SetSize(2, 6);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 2; ++x) user.Canvas()->SetPixels(x, y, RGB(static_cast<Byte>(40 * (y + 1)), 0, 0));
+  TCodeGlyph g("CodeEditWrapped", 0x00FF00);
+  g.SetGlyph(&user);
+  g.SetMaskColor(RGB(40, 0, 0));  // row 0 is see-through
+  EXPECT_EQ(g.Width(), 2);
+  TBitmap target;
+  target.SetSize(4, 12);
+  auto at = [&](int x, int y) { return static_cast<COLORREF>(ColorToRGB(target.Canvas()->Pixels(x, y))); };
+  g.Draw(target.Canvas()->Handle(), 0, 0, 2);
+  EXPECT_EQ(at(0, 0), static_cast<COLORREF>(RGB(120, 0, 0)));  // rows 2 and 3
+  EXPECT_EQ(at(1, 1), static_cast<COLORREF>(RGB(160, 0, 0)));
+  EXPECT_EQ(at(0, 2), 0xFFFFFFu);
+  TBitmap centred;
+  centred.SetSize(4, 12);
+  g.Draw(centred.Canvas()->Handle(), 1, 0, 10);
+  auto c = [&](int x, int y) { return static_cast<COLORREF>(ColorToRGB(centred.Canvas()->Pixels(x, y))); };
+  EXPECT_EQ(c(1, 1), 0xFFFFFFu);
+  EXPECT_EQ(c(1, 2), 0xFFFFFFu);  // row 0 of the glyph: the mask colour
+  EXPECT_EQ(c(1, 3), static_cast<COLORREF>(RGB(80, 0, 0)));
+  EXPECT_EQ(c(2, 7), static_cast<COLORREF>(RGB(240, 0, 0)));
+  EXPECT_EQ(c(1, 8), 0xFFFFFFu);
+  // Without a user glyph the built-in wrap arrow draws, green left out.
+  TCodeGlyph builtin("CodeEditWrapped", 0x00FF00);
+  TBitmap b;
+  b.SetSize(10, 10);
+  builtin.Draw(b.Canvas()->Handle(), 0, 0, 10);
+  EXPECT_EQ(static_cast<COLORREF>(ColorToRGB(b.Canvas()->Pixels(0, 0))), 0xFFFFFFu);
+  EXPECT_EQ(static_cast<COLORREF>(ColorToRGB(b.Canvas()->Pixels(8, 1))), 0x800000u);
+  builtin.SetVisible(false);
+  EXPECT_FALSE(builtin.Visible());
+}
+
+// Only options that show change the window.
+TEST(CodeEdit, InvisibleOptionsRepaintNothing) {
+  EditorWindow w;
+  w.ed->SetText("a b");
+  w.Paint();
+  TRect r;
+  w.ed->SetOptions(w.ed->Options() - TCodeEditorOptions{eoGroupUndo});
+  EXPECT_FALSE(GetUpdateRect(w.ed->Handle(), &r, false));
+  w.ed->SetOptions(w.ed->Options() + TCodeEditorOptions{eoShowSpecialChars});
+  EXPECT_TRUE(GetUpdateRect(w.ed->Handle(), &r, false));
+}
+
+}  // namespace
