@@ -1,0 +1,629 @@
+#include "highlighters/HighlighterMulti.h"
+
+#include <climits>
+#include <cstdint>
+
+#include "platform/core/Registry.h"
+
+namespace {
+
+const char kOwnDefault[] = "A MultiHighlighter cannot be its own DefaultHighlighter.";
+const char kOwnScheme[] = "A MultiHighlighter cannot be the highlighter of its own scheme.";
+
+TMultiHighlighter* AsMulti(TCodeCustomHighlighter* h) { return dynamic_cast<TMultiHighlighter*>(h); }
+const TMultiHighlighter* AsMulti(const TCodeCustomHighlighter* h) {
+  return dynamic_cast<const TMultiHighlighter*>(h);
+}
+
+// Searches Subject with the engine; an error while matching counts as no
+// match, so scanning a line never raises.
+bool Find(TRegexEngine& Engine, const AnsiString& Subject) {
+  try {
+    return Engine.Exec(Subject);
+  } catch (const ERegexError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TScheme
+
+TScheme::TScheme(TCollection* Collection) : TCollectionItem(Collection) {
+  markerAttri_ = std::make_unique<TCodeHighlighterAttributes>("Marker");
+  markerAttri_->SetBackground(clYellow);
+  markerAttri_->SetStyle(TFontStyles{TFontStyle::fsBold});
+  markerAttri_->SaveDefaultValues();
+  markerAttri_->OnChange = [this](TObject*) { Changed(false); };
+}
+
+TScheme::~TScheme() {
+  TMultiHighlighter* owner = Owner();
+  if (highlighter_) {
+    TCodeCustomHighlighter* old = highlighter_;
+    highlighter_ = nullptr;
+    if (owner && old != owner && owner->UseCount(old) == 0) owner->Unhook(old);
+  }
+  SetCollection(nullptr);
+}
+
+TMultiHighlighter* TScheme::Owner() const {
+  auto* schemes = dynamic_cast<TSchemes*>(Collection());
+  return schemes ? schemes->MultiOwner() : nullptr;
+}
+
+void TScheme::Assign(TPersistent* Source) {
+  auto* src = dynamic_cast<TScheme*>(Source);
+  if (!src) {
+    TCollectionItem::Assign(Source);
+    return;
+  }
+  SetCaseSensitive(src->caseSensitive_);
+  SetStartExpr(src->startExpr_);
+  SetEndExpr(src->endExpr_);
+  SetHighlighter(src->highlighter_);
+  markerAttri_->Assign(src->markerAttri_.get());
+  schemeName_ = src->schemeName_;
+  OnCheckStartMarker = src->OnCheckStartMarker;
+  OnCheckEndMarker = src->OnCheckEndMarker;
+}
+
+AnsiString TScheme::DisplayName() const {
+  return schemeName_.empty() ? TCollectionItem::DisplayName() : schemeName_;
+}
+
+void TScheme::SetCaseSensitive(bool Value) {
+  if (Value == caseSensitive_) return;
+  caseSensitive_ = Value;
+  Changed(true);
+}
+
+namespace {
+// Validates and stores an expression; true when the change is one the
+// subscribers should hear about.
+bool StoreExpr(AnsiString& Field, const AnsiString& Value, bool CaseSensitive) {
+  if (!Value.empty()) {
+    TRegexEngine check;
+    check.SetExpression(Value);
+    check.CompileExpression();  // raises ERegexError for an invalid one
+  }
+  const AnsiString old = Field;
+  Field = Value;
+  return CaseSensitive ? old != Value : AnsiUpperCase(old) != AnsiUpperCase(Value);
+}
+}  // namespace
+
+void TScheme::SetStartExpr(const AnsiString& Value) {
+  if (Value == startExpr_) return;
+  if (StoreExpr(startExpr_, Value, caseSensitive_)) Changed(true);
+}
+
+void TScheme::SetEndExpr(const AnsiString& Value) {
+  if (Value == endExpr_) return;
+  if (StoreExpr(endExpr_, Value, caseSensitive_)) Changed(true);
+}
+
+TRegexEngine& TScheme::StartEngine() {
+  if (!startEngine_) startEngine_ = std::make_unique<TRegexEngine>();
+  startEngine_->SetExpression(startExpr_);
+  startEngine_->SetModifierI(!caseSensitive_);
+  return *startEngine_;
+}
+
+TRegexEngine& TScheme::EndEngine() {
+  if (!endEngine_) endEngine_ = std::make_unique<TRegexEngine>();
+  endEngine_->SetExpression(endExpr_);
+  endEngine_->SetModifierI(!caseSensitive_);
+  return *endEngine_;
+}
+
+void TScheme::SetHighlighter(TCodeCustomHighlighter* Value) {
+  if (Value == highlighter_) return;
+  TMultiHighlighter* owner = Owner();
+  if (!owner) {
+    highlighter_ = Value;
+    return;
+  }
+  // Scanning would recurse into the owner without end.
+  if (Value && (Value == owner || (AsMulti(Value) && AsMulti(Value)->Uses(owner))))
+    throw Exception(kOwnScheme);
+  TCodeCustomHighlighter* old = highlighter_;
+  highlighter_ = nullptr;
+  if (old && old != owner && owner->UseCount(old) == 0) owner->Unhook(old);
+  if (Value && owner->UseCount(Value) == 0) owner->Hook(Value);
+  highlighter_ = Value;
+  if (AsMulti(Value)) {
+    if (!owner->ChooseRangeProc()) Changed(false);
+  } else {
+    Changed(false);
+  }
+}
+
+void TScheme::SetMarkerAttri(TCodeHighlighterAttributes* Value) { markerAttri_->Assign(Value); }
+
+// ---------------------------------------------------------------------------
+// TSchemes
+
+TSchemes::TSchemes(TMultiHighlighter* AOwner)
+    : TCollection([](TCollection* c) -> TCollectionItem* { return new TScheme(c); }),
+      owner_(AOwner) {
+  SetOwner(AOwner);
+}
+
+void TSchemes::Update(TCollectionItem* Item) {
+  TCollection::Update(Item);
+  if (!owner_ || owner_->fDestroying) return;
+  owner_->DefHighlightChange(Item ? static_cast<TObject*>(Item) : static_cast<TObject*>(owner_));
+}
+
+// ---------------------------------------------------------------------------
+// TMultiHighlighter: set-up and properties
+
+TMultiHighlighter::TMultiHighlighter(TComponent* AOwner) : TCodeCustomHighlighter(AOwner) {
+  fSchemes = std::make_unique<TSchemes>(this);
+  fCurrScheme = -1;
+}
+
+TMultiHighlighter::~TMultiHighlighter() {
+  fDestroying = true;
+  fMarkers.clear();
+  fSchemes->Clear();
+  if (fDefaultHighlighter) {
+    TCodeCustomHighlighter* old = fDefaultHighlighter;
+    fDefaultHighlighter = nullptr;
+    Unhook(old);
+  }
+}
+
+void TMultiHighlighter::Loaded() {
+  TCodeCustomHighlighter::Loaded();
+  DefHighlightChange(this);
+}
+
+void TMultiHighlighter::Notification(TComponent* AComponent, TOperation Operation) {
+  TCodeCustomHighlighter::Notification(AComponent, Operation);
+  if (Operation != TOperation::opRemove) return;
+  // The highlighter is going away: forget it.
+  if (fDefaultHighlighter && static_cast<TComponent*>(fDefaultHighlighter) == AComponent)
+    fDefaultHighlighter = nullptr;
+  if (!fSchemes) return;
+  for (int i = 0; i < fSchemes->Count(); ++i) {
+    TScheme* s = fSchemes->Items(i);
+    if (s->highlighter_ && static_cast<TComponent*>(s->highlighter_) == AComponent)
+      s->highlighter_ = nullptr;
+  }
+}
+
+void TMultiHighlighter::DefHighlightChange(TObject* Sender) { HighlightChanged(Sender); }
+
+TMethod<void(TObject*)> TMultiHighlighter::ChangeHandler() {
+  return MakeMethod<&TMultiHighlighter::DefHighlightChange>(this);
+}
+
+int TMultiHighlighter::UseCount(const TCodeCustomHighlighter* AHighlighter) const {
+  int n = fDefaultHighlighter == AHighlighter ? 1 : 0;
+  for (int i = 0; i < fSchemes->Count(); ++i)
+    if (fSchemes->Items(i)->highlighter_ == AHighlighter) ++n;
+  return n;
+}
+
+void TMultiHighlighter::Hook(TCodeCustomHighlighter* AHighlighter) {
+  AHighlighter->FreeNotification(this);
+  AHighlighter->HookChangeEvent(ChangeHandler());
+}
+
+void TMultiHighlighter::Unhook(TCodeCustomHighlighter* AHighlighter) {
+  AHighlighter->UnhookChangeEvent(ChangeHandler());
+  AHighlighter->RemoveFreeNotification(this);
+}
+
+bool TMultiHighlighter::Uses(const TCodeCustomHighlighter* Target) const {
+  if (Target == this) return true;
+  auto uses = [&](const TCodeCustomHighlighter* h) {
+    if (!h) return false;
+    if (h == Target) return true;
+    const TMultiHighlighter* m = AsMulti(h);
+    return m && m->Uses(Target);
+  };
+  if (uses(fDefaultHighlighter)) return true;
+  for (int i = 0; i < fSchemes->Count(); ++i)
+    if (uses(fSchemes->Items(i)->highlighter_)) return true;
+  return false;
+}
+
+void TMultiHighlighter::SetDefaultHighlighter(TCodeCustomHighlighter* Value) {
+  if (Value == fDefaultHighlighter) return;
+  if (Value && (Value == this || (AsMulti(Value) && AsMulti(Value)->Uses(this))))
+    throw Exception(kOwnDefault);
+  TCodeCustomHighlighter* old = fDefaultHighlighter;
+  fDefaultHighlighter = nullptr;
+  if (old && UseCount(old) == 0) Unhook(old);
+  if (Value && UseCount(Value) == 0) Hook(Value);
+  fDefaultHighlighter = Value;
+  DefHighlightChange(this);
+}
+
+void TMultiHighlighter::SetOnCustomRange(const TCustomRangeEvent& Value) {
+  if (!Value && !fOnCustomRange) return;
+  fOnCustomRange = Value;
+  ChooseRangeProc();
+}
+
+bool TMultiHighlighter::ChooseRangeProc() {
+  TRangeProc proc = TRangeProc::BuiltIn;
+  if (fOnCustomRange) {
+    proc = TRangeProc::Custom;
+  } else {
+    for (int i = 0; i < fSchemes->Count(); ++i)
+      if (AsMulti(fSchemes->Items(i)->highlighter_)) proc = TRangeProc::Nested;
+  }
+  if (proc == fRangeProc) return false;
+  fRangeProc = proc;
+  DefHighlightChange(this);
+  return true;
+}
+
+TScheme* TMultiHighlighter::SchemeAt(int Index) const {
+  if (Index < 0 || Index >= fSchemes->Count()) return nullptr;
+  TScheme* s = fSchemes->Items(Index);
+  return s->highlighter_ ? s : nullptr;
+}
+
+TCodeCustomHighlighter* TMultiHighlighter::ActiveHighlighter() const {
+  if (TScheme* s = SchemeAt(fCurrScheme)) return s->highlighter_;
+  return fDefaultHighlighter;
+}
+
+// ---------------------------------------------------------------------------
+// Attributes
+
+int TMultiHighlighter::GetAttributeCount() const {
+  int n = fSchemes->Count();
+  if (fDefaultHighlighter) n += fDefaultHighlighter->GetAttributeCount();
+  for (int i = 0; i < fSchemes->Count(); ++i)
+    if (TCodeCustomHighlighter* h = fSchemes->Items(i)->highlighter_) n += h->GetAttributeCount();
+  return n;
+}
+
+TCodeHighlighterAttributes* TMultiHighlighter::GetAttribute(int Index) const {
+  if (Index < 0) return nullptr;
+  if (Index < fSchemes->Count()) return fSchemes->Items(Index)->MarkerAttri();
+  Index -= fSchemes->Count();
+  if (fDefaultHighlighter) {
+    const int n = fDefaultHighlighter->GetAttributeCount();
+    if (Index < n) return fDefaultHighlighter->GetAttribute(Index);
+    Index -= n;
+  }
+  for (int i = 0; i < fSchemes->Count(); ++i) {
+    TCodeCustomHighlighter* h = fSchemes->Items(i)->highlighter_;
+    if (!h) continue;
+    const int n = h->GetAttributeCount();
+    if (Index < n) return h->GetAttribute(Index);
+    Index -= n;
+  }
+  return nullptr;
+}
+
+TCodeHighlighterAttributes* TMultiHighlighter::GetDefaultAttribute(int Index) const {
+  TCodeCustomHighlighter* h = ActiveHighlighter();
+  return h ? h->GetDefaultAttribute(Index) : nullptr;
+}
+
+TCodeCharSet TMultiHighlighter::GetIdentChars() const {
+  if (TCodeCustomHighlighter* h = ActiveHighlighter()) return h->GetIdentChars();
+  return TCodeCustomHighlighter::GetIdentChars();
+}
+
+// ---------------------------------------------------------------------------
+// Scanning
+
+void TMultiHighlighter::AddMarker(int Scheme, bool IsOpen, int StartPos, int Len,
+                                  const AnsiString& Text, int LineNumber) {
+  TScheme* s = fSchemes->Items(Scheme);
+  AnsiString text = Text;
+  const TOnCheckMarker& check = IsOpen ? s->OnCheckStartMarker : s->OnCheckEndMarker;
+  if (check) check(this, StartPos, Len, text, LineNumber);
+  if (text.empty() || Len < 1) return;
+  fMarkers.push_back(TMarker{Scheme, StartPos, Len, text, IsOpen});
+}
+
+void TMultiHighlighter::SetLine(const AnsiString& NewValue, int LineNumber) {
+  fMarkers.clear();
+  // Like the scanners, the line ends at its first NUL.
+  const AnsiString line(NewValue.c_str());
+  AnsiString rest = line;
+  int offset = 0;
+  int scheme = fCurrScheme >= 0 && fCurrScheme < fSchemes->Count() ? fCurrScheme : -1;
+  while (!rest.empty()) {
+    int pos = 0;
+    int len = 0;
+    if (scheme < 0) {
+      // The first scheme in order that matches anywhere is taken.
+      for (int i = 0; i < fSchemes->Count(); ++i) {
+        TScheme* s = fSchemes->Items(i);
+        if (s->startExpr_.empty() || s->endExpr_.empty() || !s->highlighter_ ||
+            !s->highlighter_->Enabled())
+          continue;
+        TRegexEngine& re = s->StartEngine();
+        if (!Find(re, rest)) continue;
+        pos = re.MatchStart(0);
+        len = re.MatchLength(0);
+        AddMarker(i, true, pos + offset, len, re.Match(0), LineNumber);
+        scheme = i;
+        break;
+      }
+      if (pos == 0) break;
+    } else {
+      TScheme* s = fSchemes->Items(scheme);
+      if (s->endExpr_.empty()) break;
+      TRegexEngine& re = s->EndEngine();
+      if (!Find(re, rest)) break;
+      pos = re.MatchStart(0);
+      len = re.MatchLength(0);
+      AddMarker(scheme, false, pos + offset, len, re.Match(0), LineNumber);
+      scheme = -1;
+    }
+    // Drop the text up to the end of the match; an empty match at the start
+    // still moves on by one character.
+    int consumed = pos - 1 + len;
+    if (consumed < 1) consumed = 1;
+    rest.erase(0, static_cast<std::size_t>(consumed));
+    offset += consumed;
+  }
+  fLineNumber = LineNumber;
+  fLine = line;
+  fMarker = -1;
+  fRun = 1;
+  fTokenPos = 0;
+  fNextMarker = 0;
+  fLineStarted = false;
+  Next();
+}
+
+void TMultiHighlighter::Next() {
+  if (!fDefaultHighlighter) {
+    // The whole line is one token.
+    if (fRun > 1)
+      ++fRun;
+    else
+      fRun = static_cast<int>(fLine.size()) + 2;
+    return;
+  }
+  const int markerCount = static_cast<int>(fMarkers.size());
+  for (;;) {
+    if (fNextMarker < markerCount && fMarkers[static_cast<std::size_t>(fNextMarker)].fStartPos <= fRun) {
+      const TMarker& m = fMarkers[static_cast<std::size_t>(fNextMarker)];
+      fMarker = fNextMarker;
+      if (m.fIsOpenMarker) {
+        fCurrScheme = m.fScheme;
+        fTmpRange = fDefaultHighlighter->GetRange();
+        if (TScheme* s = SchemeAt(fCurrScheme)) s->highlighter_->ResetRange();
+      }
+      ++fNextMarker;
+      fLineStarted = true;
+      fTokenPos = fRun - 1;
+      fRun += m.fMarkerLen;
+      return;
+    }
+
+    TCodeCustomHighlighter* hl = nullptr;
+    if (!fLineStarted) {
+      fLineStarted = true;
+      fTmpLine = markerCount == 0 ? fLine : Copy(fLine, 1, fMarkers[0].fStartPos - 1);
+      hl = ActiveHighlighter();
+      hl->SetLine(fTmpLine, fLineNumber);
+    } else if (fMarker >= 0) {
+      if (!fMarkers[static_cast<std::size_t>(fMarker)].fIsOpenMarker) {
+        fCurrScheme = -1;
+        fDefaultHighlighter->SetRange(fTmpRange);
+      }
+      fMarker = -1;
+      if (fNextMarker < markerCount)
+        fTmpLine = Copy(fLine, fRun, fMarkers[static_cast<std::size_t>(fNextMarker)].fStartPos - fRun);
+      else
+        fTmpLine = Copy(fLine, fRun, INT_MAX);
+      hl = ActiveHighlighter();
+      hl->SetLine(fTmpLine, fLineNumber);
+    } else {
+      hl = ActiveHighlighter();
+      hl->Next();
+    }
+
+    fTokenPos = hl->GetTokenPos();
+    if (fNextMarker > 0) {
+      const TMarker& prev = fMarkers[static_cast<std::size_t>(fNextMarker) - 1];
+      fTokenPos += prev.fStartPos + prev.fMarkerLen - 1;
+    }
+    fRun = fTokenPos + static_cast<int>(hl->GetToken().size()) + 1;
+    // At the end of a piece the marker after it is the next token.
+    if (fNextMarker < markerCount && hl->GetEol()) {
+      const int next = fMarkers[static_cast<std::size_t>(fNextMarker)].fStartPos;
+      if (fRun < next) fRun = next;
+      continue;
+    }
+    return;
+  }
+}
+
+bool TMultiHighlighter::GetEol() const {
+  if (!fDefaultHighlighter) return fRun > static_cast<int>(fLine.size()) + 2;
+  if (fMarker >= 0) return false;
+  return ActiveHighlighter()->GetEol();
+}
+
+AnsiString TMultiHighlighter::GetToken() const {
+  if (!fDefaultHighlighter) return fLine;
+  return Copy(fLine, fTokenPos + 1, fRun - 1 - fTokenPos);
+}
+
+TCodeHighlighterAttributes* TMultiHighlighter::GetTokenAttribute() const {
+  if (fMarker >= 0) {
+    const int scheme = fMarkers[static_cast<std::size_t>(fMarker)].fScheme;
+    if (scheme >= 0 && scheme < fSchemes->Count()) return fSchemes->Items(scheme)->MarkerAttri();
+    return nullptr;
+  }
+  TCodeCustomHighlighter* h = ActiveHighlighter();
+  return h ? h->GetTokenAttribute() : nullptr;
+}
+
+int TMultiHighlighter::GetTokenKind() const {
+  if (fMarker >= 0) return 0;
+  TCodeCustomHighlighter* h = ActiveHighlighter();
+  return h ? h->GetTokenKind() : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Ranges
+
+TCodeEditRange TMultiHighlighter::GetRange() const {
+  TCodeEditRange range = 0;
+  const_cast<TMultiHighlighter*>(this)->RangeProc(TRangeOperation::roGet, range);
+  return range;
+}
+
+void TMultiHighlighter::SetRange(TCodeEditRange Value) { RangeProc(TRangeOperation::roSet, Value); }
+
+void TMultiHighlighter::ResetRange() {
+  fCurrScheme = -1;
+  if (fDefaultHighlighter) {
+    fDefaultHighlighter->ResetRange();
+    fTmpRange = fDefaultHighlighter->GetRange();
+  }
+}
+
+void TMultiHighlighter::RangeProc(TRangeOperation Operation, TCodeEditRange& Range) {
+  switch (fRangeProc) {
+    case TRangeProc::Custom:
+      if (fOnCustomRange) {
+        fOnCustomRange(this, Operation, Range);
+        if (Operation == TRangeOperation::roSet && fDefaultHighlighter)
+          fTmpRange = fDefaultHighlighter->GetRange();
+        return;
+      }
+      BuiltInRange(Operation, Range);
+      return;
+    case TRangeProc::Nested:
+      NestedRange(Operation, Range);
+      return;
+    case TRangeProc::BuiltIn:
+      BuiltInRange(Operation, Range);
+      return;
+  }
+}
+
+// Values that do not fit their fields are cut to fit: scanning while painting
+// never raises.
+void TMultiHighlighter::BuiltInRange(TRangeOperation Operation, TCodeEditRange& Range) {
+  if (Operation == TRangeOperation::roGet) {
+    std::uint32_t r = fDefaultHighlighter ? static_cast<std::uint32_t>(fDefaultHighlighter->GetRange()) : 0;
+    const TScheme* s = fCurrScheme <= 6 ? SchemeAt(fCurrScheme) : nullptr;
+    if (s) r = r * 16 + (static_cast<std::uint32_t>(s->highlighter_->GetRange()) & 15u);
+    r = r * 8 + static_cast<std::uint32_t>(s ? fCurrScheme + 1 : 0);
+    Range = static_cast<TCodeEditRange>(r);
+    return;
+  }
+  std::uint32_t r = static_cast<std::uint32_t>(Range);
+  int scheme = static_cast<int>(r & 7u) - 1;
+  r >>= 3;
+  if (scheme >= 0) {
+    if (TScheme* s = SchemeAt(scheme))
+      s->highlighter_->SetRange(static_cast<TCodeEditRange>(r & 15u));
+    else
+      scheme = -1;
+    r >>= 4;
+  }
+  fCurrScheme = scheme;
+  if (fDefaultHighlighter) {
+    fTmpRange = static_cast<TCodeEditRange>(r);
+    fDefaultHighlighter->SetRange(fTmpRange);
+  }
+}
+
+void TMultiHighlighter::NestedRange(TRangeOperation Operation, TCodeEditRange& Range) {
+  if (Operation == TRangeOperation::roGet) {
+    const bool inScheme = fCurrScheme <= 13 && SchemeAt(fCurrScheme) != nullptr;
+    const std::uint32_t code = static_cast<std::uint32_t>(inScheme ? fCurrScheme + 2 : 1);
+    TCodeCustomHighlighter* h = inScheme ? SchemeAt(fCurrScheme)->highlighter_ : fDefaultHighlighter;
+    std::uint32_t r = h ? static_cast<std::uint32_t>(h->GetRange()) : 0;
+    if (r > 255 && !AsMulti(h)) r &= 255u;
+    r &= 0x0FFFFFFFu;
+    Range = static_cast<TCodeEditRange>(code + (r << 4));
+    return;
+  }
+  if (Range == 0) return;
+  const std::uint32_t v = static_cast<std::uint32_t>(Range);
+  const int scheme = static_cast<int>(v & 15u) - 2;
+  const TCodeEditRange inner = static_cast<TCodeEditRange>(v >> 4);
+  if (TScheme* s = SchemeAt(scheme)) {
+    fCurrScheme = scheme;
+    // This packing has no room for the default highlighter's state inside a
+    // block: it resumes after the block from its initial state, never from
+    // whatever another line left behind.
+    if (fDefaultHighlighter) {
+      fDefaultHighlighter->ResetRange();
+      fTmpRange = fDefaultHighlighter->GetRange();
+    }
+    s->highlighter_->SetRange(inner);
+  } else {
+    fCurrScheme = -1;
+    if (fDefaultHighlighter) fDefaultHighlighter->SetRange(inner);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Registry
+
+bool TMultiHighlighter::LoadFromRegistry(HKEY RootKey, const AnsiString& Key) {
+  bool result = fDefaultHighlighter
+                    ? fDefaultHighlighter->LoadFromRegistry(RootKey, Key + "\\DefaultHighlighter")
+                    : false;
+  for (int i = 0; i < fSchemes->Count(); ++i) {
+    TScheme* s = fSchemes->Items(i);
+    if (s->schemeName_.empty()) {
+      result = false;
+      continue;
+    }
+    const AnsiString key = Key + "\\" + s->schemeName_;
+    TRegistry reg;
+    reg.SetRootKey(RootKey);
+    if (!reg.OpenKeyReadOnly(key)) {
+      result = false;
+      continue;
+    }
+    result = s->markerAttri_->LoadFromRegistry(&reg) && result;
+    reg.CloseKey();
+    if (s->highlighter_)
+      result = s->highlighter_->LoadFromRegistry(RootKey, key) && result;
+    else
+      result = false;
+  }
+  return result;
+}
+
+bool TMultiHighlighter::SaveToRegistry(HKEY RootKey, const AnsiString& Key) {
+  bool result = fDefaultHighlighter
+                    ? fDefaultHighlighter->SaveToRegistry(RootKey, Key + "\\DefaultHighlighter")
+                    : false;
+  for (int i = 0; i < fSchemes->Count(); ++i) {
+    TScheme* s = fSchemes->Items(i);
+    if (s->schemeName_.empty()) {
+      result = false;
+      continue;
+    }
+    const AnsiString key = Key + "\\" + s->schemeName_;
+    TRegistry reg;
+    reg.SetRootKey(RootKey);
+    if (!reg.OpenKey(key, true)) {
+      result = false;
+      continue;
+    }
+    result = s->markerAttri_->SaveToRegistry(&reg) && result;
+    reg.CloseKey();
+    if (s->highlighter_)
+      result = s->highlighter_->SaveToRegistry(RootKey, key) && result;
+    else
+      result = false;
+  }
+  return result;
+}

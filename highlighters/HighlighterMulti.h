@@ -1,0 +1,216 @@
+#pragma once
+// A highlighter made of highlighters: a default highlighter for the text
+// outside any embedded block, and schemes, each with a start and an end
+// expression and the highlighter of the text between them (style, script
+// and PHP blocks in HTML, for example).
+//
+// For each line the start and end markers are found with the regular-
+// expression engine; the line is cut at the markers, each piece goes to the
+// highlighter that owns it, and the markers are tokens of their own (kind 0,
+// the scheme's marker style). The state of every highlighter involved at the
+// end of a line is packed into the one range value the editor keeps:
+//
+//   bits 0-2   scheme number + 1 (0: the default highlighter)
+//   bits 3-6   the scheme highlighter's range (inside a scheme only)
+//   above      the default highlighter's range
+//
+// When a scheme's highlighter is itself a multi-language highlighter the
+// range is instead a 4-bit code (scheme + 2) and the active highlighter's
+// range above it. OnCustomRange replaces both.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "editor/CodeEditHighlighter.h"
+#include "highlighters/RegexEngine.h"
+
+class TMultiHighlighter;
+class TSchemes;
+
+// One marker found in the current line.
+struct TMarker {
+  int fScheme = 0;        // index in Schemes
+  int fStartPos = 0;      // 1-based position in the whole line
+  int fMarkerLen = 0;
+  AnsiString fMarkerText;
+  bool fIsOpenMarker = false;
+};
+
+// Called for each marker found, before it is kept; may move, resize or
+// empty it (an empty text or a length below 1 drops it).
+using TOnCheckMarker = std::function<void(TObject* Sender, int& StartPos, int& MarkerLen,
+                                          AnsiString& MarkerText, int Line)>;
+
+enum class TRangeOperation { roGet, roSet };
+using TCustomRangeEvent =
+    std::function<void(TMultiHighlighter* Sender, TRangeOperation Operation, TCodeEditRange& Range)>;
+
+// A scheme: an embedded block between a start and an end expression.
+class TScheme : public TCollectionItem {
+public:
+  explicit TScheme(TCollection* Collection);
+  ~TScheme() override;
+
+  void Assign(TPersistent* Source) override;
+  // SchemeName, or the item's default name.
+  AnsiString DisplayName() const override;
+  void SetDisplayName(const AnsiString& Value) { SetSchemeName(Value); }
+
+  // Both expressions match regardless of letter case when False.
+  bool CaseSensitive() const { return caseSensitive_; }
+  void SetCaseSensitive(bool Value);
+  // Setting an invalid expression raises ERegexError and keeps the old one.
+  const AnsiString& StartExpr() const { return startExpr_; }
+  void SetStartExpr(const AnsiString& Value);
+  const AnsiString& EndExpr() const { return endExpr_; }
+  void SetEndExpr(const AnsiString& Value);
+  // The highlighter of the text between the markers (not owned). The owning
+  // multi-language highlighter itself, or one that uses it, is refused.
+  TCodeCustomHighlighter* Highlighter() const { return highlighter_; }
+  void SetHighlighter(TCodeCustomHighlighter* Value);
+  // Style of the marker tokens ("Marker", yellow background, bold); owned.
+  TCodeHighlighterAttributes* MarkerAttri() const { return markerAttri_.get(); }
+  void SetMarkerAttri(TCodeHighlighterAttributes* Value);
+  const AnsiString& SchemeName() const { return schemeName_; }
+  void SetSchemeName(const AnsiString& Value) { schemeName_ = Value; }
+
+  TOnCheckMarker OnCheckStartMarker;
+  TOnCheckMarker OnCheckEndMarker;
+
+private:
+  friend class TMultiHighlighter;
+  TMultiHighlighter* Owner() const;
+  // The compiled expressions, kept between lines.
+  TRegexEngine& StartEngine();
+  TRegexEngine& EndEngine();
+
+  bool caseSensitive_ = true;
+  AnsiString startExpr_;
+  AnsiString endExpr_;
+  TCodeCustomHighlighter* highlighter_ = nullptr;
+  std::unique_ptr<TCodeHighlighterAttributes> markerAttri_;
+  AnsiString schemeName_;
+  std::unique_ptr<TRegexEngine> startEngine_;
+  std::unique_ptr<TRegexEngine> endEngine_;
+};
+
+class TSchemes : public TCollection {
+public:
+  explicit TSchemes(TMultiHighlighter* AOwner);
+  TScheme* Items(int Index) const { return static_cast<TScheme*>(TCollection::Items(Index)); }
+  TScheme* operator[](int Index) const { return Items(Index); }
+  TScheme* Add() { return static_cast<TScheme*>(TCollection::Add()); }
+  TMultiHighlighter* MultiOwner() const { return owner_; }
+
+protected:
+  // Every change reaches the owner's subscribers, with the item (or the
+  // owner, for the whole collection) as sender.
+  void Update(TCollectionItem* Item) override;
+
+private:
+  TMultiHighlighter* owner_;
+};
+
+class TMultiHighlighter : public TCodeCustomHighlighter {
+  CODE_HIGHLIGHTER_CLASS(TMultiHighlighter, TCodeCustomHighlighter)
+public:
+  explicit TMultiHighlighter(TComponent* AOwner);
+  ~TMultiHighlighter() override;
+
+  void Loaded() override;
+
+  int GetAttributeCount() const override;
+  // The schemes' marker styles, then the default highlighter's attributes,
+  // then each scheme highlighter's, scheme by scheme.
+  TCodeHighlighterAttributes* GetAttribute(int Index) const override;
+  TCodeHighlighterAttributes* GetDefaultAttribute(int Index) const override;
+  TCodeCharSet GetIdentChars() const override;
+  AnsiString GetSampleSource() const override { return fSampleSource; }
+  void SetSampleSource(const AnsiString& Value) override { fSampleSource = Value; }
+  static AnsiString GetLanguageName() { return "General Multi-Highlighter"; }
+  bool GetEol() const override;
+  TCodeEditRange GetRange() const override;
+  AnsiString GetToken() const override;
+  TCodeHighlighterAttributes* GetTokenAttribute() const override;
+  int GetTokenKind() const override;
+  int GetTokenPos() const override { return fTokenPos; }
+  void Next() override;
+  void SetLine(const AnsiString& NewValue, int LineNumber) override;
+  void SetRange(TCodeEditRange Value) override;
+  void ResetRange() override;
+  // The default highlighter under Key + "\DefaultHighlighter", each scheme's
+  // marker style and highlighter under Key + "\" + SchemeName.
+  bool LoadFromRegistry(HKEY RootKey, const AnsiString& Key) override;
+  bool SaveToRegistry(HKEY RootKey, const AnsiString& Key) override;
+
+  // Properties
+  TCodeCustomHighlighter* DefaultHighlighter() const { return fDefaultHighlighter; }
+  // Raises Exception "A MultiHighlighter cannot be its own
+  // DefaultHighlighter." for this object (or one that uses it).
+  void SetDefaultHighlighter(TCodeCustomHighlighter* Value);
+  TSchemes* Schemes() const { return fSchemes.get(); }
+  void SetSchemes(TSchemes* Value) { fSchemes->Assign(Value); }
+  const AnsiString& DefaultLanguageName() const { return fDefaultLanguageName; }
+  void SetDefaultLanguageName(const AnsiString& Value) { fDefaultLanguageName = Value; }
+  const TCustomRangeEvent& OnCustomRange() const { return fOnCustomRange; }
+  void SetOnCustomRange(const TCustomRangeEvent& Value);
+
+  // Scanner state, for the curious.
+  int CurrScheme() const { return fCurrScheme; }
+  const std::vector<TMarker>& Markers() const { return fMarkers; }
+
+  // Whether Target is this highlighter or is used by it (as default or
+  // scheme highlighter, at any depth).
+  bool Uses(const TCodeCustomHighlighter* Target) const;
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+  friend class TScheme;
+  friend class TSchemes;
+
+  enum class TRangeProc { BuiltIn, Nested, Custom };
+
+  // Change handler hooked into the highlighters this one uses.
+  void DefHighlightChange(TObject* Sender);
+  TMethod<void(TObject*)> ChangeHandler();
+  void Hook(TCodeCustomHighlighter* AHighlighter);
+  void Unhook(TCodeCustomHighlighter* AHighlighter);
+  // Chooses the range procedure again; true (and a change notification)
+  // when it changed.
+  bool ChooseRangeProc();
+  void RangeProc(TRangeOperation Operation, TCodeEditRange& Range);
+  void BuiltInRange(TRangeOperation Operation, TCodeEditRange& Range);
+  void NestedRange(TRangeOperation Operation, TCodeEditRange& Range);
+  // The scheme at Index when it exists and has a highlighter, else null.
+  TScheme* SchemeAt(int Index) const;
+  // The highlighter that scans the current piece.
+  TCodeCustomHighlighter* ActiveHighlighter() const;
+  // Offers a found marker to the check handler and keeps it when it is
+  // still a marker.
+  void AddMarker(int Scheme, bool IsOpen, int StartPos, int Len, const AnsiString& Text,
+                 int LineNumber);
+  // How many places (default, schemes) use AHighlighter.
+  int UseCount(const TCodeCustomHighlighter* AHighlighter) const;
+
+  TRangeProc fRangeProc = TRangeProc::BuiltIn;
+  AnsiString fDefaultLanguageName;
+  std::vector<TMarker> fMarkers;
+  int fMarker = -1;  // index of the marker that is the current token, -1 none
+  int fNextMarker = 0;
+  int fCurrScheme = -1;
+  AnsiString fTmpLine;
+  TCodeEditRange fTmpRange = 0;
+  TCustomRangeEvent fOnCustomRange;
+  std::unique_ptr<TSchemes> fSchemes;
+  TCodeCustomHighlighter* fDefaultHighlighter = nullptr;
+  AnsiString fLine;
+  int fLineNumber = 0;
+  int fTokenPos = 0;
+  int fRun = 1;
+  AnsiString fSampleSource;
+  bool fLineStarted = false;  // the first piece of the line has been handed out
+  bool fDestroying = false;
+};
