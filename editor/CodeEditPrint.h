@@ -35,7 +35,8 @@ public:
   // Prints every page. Answers whether a job was printed to its end: false
   // when nothing was printed (selection-only without a selection, fewer
   // than one copy, an empty page range) or the job was aborted, so the
-  // caller can tell the user.
+  // caller can tell the user. Raises EPrinter when there is no printer to
+  // print on.
   bool Print();
   // Prints pages StartPage..EndPage (-1: to the last page); the range is
   // kept to the pages that exist.

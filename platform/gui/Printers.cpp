@@ -105,6 +105,8 @@ void TPrinter::Refresh() {
   for (const QString& name : QPrinterInfo::availablePrinterNames())
     printers_->Add(WideToAnsi(name.toStdU16String()));
   if (printerIndex_ >= printers_->Count()) printerIndex_ = -1;
+  // The printer of a running job stays until the job ends.
+  if (printing_) return;
   d_->printer.reset();
   d_->printerFor = -2;
 }

@@ -66,7 +66,8 @@ public:
   // Cancels the job: the printer drops it, no file is written, no page
   // images are kept. Outside a job it does nothing.
   void Abort();
-  // Reads the list of system printers again.
+  // Reads the list of system printers again (during a job, the job's
+  // printer is kept).
   void Refresh();
 
   bool Printing() const { return printing_; }

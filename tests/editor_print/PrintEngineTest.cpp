@@ -284,6 +284,37 @@ TEST_F(PrintEngineTest, AtLeastOneColumnSoHardWrappingAdvances) {
   EXPECT_EQ(printer->PageImageCount(), pages);
 }
 
+TEST(PrintEngineProperties, DefaultsAndTabExpansionOfLines) {
+  TCodeEditPrint p(nullptr);
+  EXPECT_EQ(p.Copies(), 1);
+  EXPECT_TRUE(p.Wrap());
+  EXPECT_TRUE(p.Highlight());
+  EXPECT_FALSE(p.Colors());
+  EXPECT_FALSE(p.LineNumbers());
+  EXPECT_FALSE(p.LineNumbersInMargin());
+  EXPECT_EQ(p.LineOffset(), 0);
+  EXPECT_EQ(p.PageOffset(), 0);
+  EXPECT_EQ(p.TabWidth(), 8);
+  EXPECT_EQ(p.Color(), clWhite);
+  EXPECT_FALSE(p.SelectedOnly());
+  EXPECT_EQ(p.Highlighter(), nullptr);
+  EXPECT_EQ(p.Lines()->Count(), 0);
+  EXPECT_TRUE(p.Title().empty());
+  EXPECT_TRUE(p.DocTitle().empty());
+  TStringList sl;
+  sl.Add("a\tb");
+  sl.Add("\t\tc\t");
+  p.SetLines(&sl);
+  EXPECT_EQ(p.Lines()->Strings(0), "a       b");
+  EXPECT_EQ(p.Lines()->Strings(1), std::string(16, ' ') + "c" + std::string(7, ' '));
+  p.SetTabWidth(3);  // not a power of two
+  p.SetLines(&sl);
+  EXPECT_EQ(p.Lines()->Strings(0), "a  b");
+  p.SetTabWidth(1);
+  p.SetLines(&sl);
+  EXPECT_EQ(p.Lines()->Strings(1), "  c ");
+}
+
 TEST(PrintWrapPositions, BreakCharactersThenHard) {
   struct Case {
     const char* text;
