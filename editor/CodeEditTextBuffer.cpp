@@ -191,6 +191,7 @@ void TCodeEditStringList::FreeAll() {
   objects_.shrink_to_fit();
   loaded_.reset();
   sharedLines_ = 0;
+  longestLineIndex_ = -1;  // listeners of the cleared event may ask for it
 }
 
 void TCodeEditStringList::ListIndexOutOfBounds(int Index) const {
