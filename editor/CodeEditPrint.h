@@ -140,6 +140,7 @@ private:
   void PrintRows(const PrintedLine& pl, int firstPart, int endPart);
   void DrawCells(int x, int y, const char* text, int count, TFontStyles style, TColor fg, TColor bg);
   int SourceColumn(int line, int ch) const;
+  int HighestLineNumber() const;
 
   int copies_ = 1;
   THeader* header_;

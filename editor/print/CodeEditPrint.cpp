@@ -219,6 +219,10 @@ void TCodeEditPrint::Paginate() {
   }
 }
 
+// The widest number the line-number column holds: the last line's, so
+// that no number reaches into the margin.
+int TCodeEditPrint::HighestLineNumber() const { return lines_->Count() + lineOffset_; }
+
 void TCodeEditPrint::Prepare() {
   canvas_ = Printer()->Canvas();
   printerInfo_.UpdatePrinter();
@@ -234,9 +238,7 @@ void TCodeEditPrint::Prepare() {
   // The drawing font at the printer's resolution (same height in pixels).
   runFont_->SetPixelsPerInch(canvas_->Font()->PixelsPerInch());
   runFont_->Assign(canvas_->Font());
-  // The highest number printed is the line count plus the offset.
-  margins_->InitPage(canvas_, 1, &printerInfo_, lineNumbers_, lineNumbersInMargin_,
-                     lines_->Count() + lineOffset_);
+  margins_->InitPage(canvas_, 1, &printerInfo_, lineNumbers_, lineNumbersInMargin_, HighestLineNumber());
   ComputeRanges();
   // Columns per line: the most "W" narrower than the text width, at least
   // one, so that hard wrapping always advances.
@@ -385,8 +387,7 @@ void TCodeEditPrint::PrintPage(int Page) {
   bool abort = false;
   PrintStatus(psNewPage, Page, abort);
   if (aborted_) return;
-  margins_->InitPage(canvas_, Page, &printerInfo_, lineNumbers_, lineNumbersInMargin_,
-                     lines_->Count() + lineOffset_);
+  margins_->InitPage(canvas_, Page, &printerInfo_, lineNumbers_, lineNumbersInMargin_, HighestLineNumber());
   canvas_->Brush()->SetStyle(bsSolid);
   canvas_->Brush()->SetColor(color_);
   canvas_->FillRect(Rect(margins_->TextLeft(), margins_->TextTop(), margins_->TextRight(), margins_->TextBottom()));

@@ -427,6 +427,21 @@ TEST_F(PrintPdfTest, LineNumbersWithOffsetEndAtTheTextLeft) {
   }
 }
 
+TEST_F(PrintPdfTest, TheLineNumberColumnHoldsTheLastNumber) {
+  // Ten lines: "10: " is wider than "9: ", and must still not reach into the
+  // left margin.
+  SetText(print, Numbered(10, "text "));
+  print.SetLineNumbers(true);
+  EXPECT_TRUE(print.Print());
+  bool seen = false;
+  for (const PdfWord& w : PdfWords(pdf, 1)) {
+    if (w.text != "10:") continue;
+    seen = true;
+    EXPECT_GE(w.xMin, 25 * 72 / 25.4 - 0.5);
+  }
+  EXPECT_TRUE(seen);
+}
+
 TEST_F(PrintPdfTest, WrappingAtBreakCharactersAndHard) {
   SetText(print, {"x"});
   print.PageCount();
