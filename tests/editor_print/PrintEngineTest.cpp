@@ -336,6 +336,23 @@ TEST(PrintWrapPositions, BreakCharactersThenHard) {
   EXPECT_EQ(hard, (std::vector<int>{80, 160, 240}));
 }
 
+TEST_F(PrintEngineTest, MirroredMarginsMoveTheTextOnEvenPages) {
+  print.Margins()->SetMirrorMargins(true);
+  print.Margins()->SetGutter(20);
+  SetText(print, {"x"});
+  SetText(print, Numbered(2 * RowsPerPage()));
+  ASSERT_TRUE(print.Print());
+  ASSERT_EQ(printer->PageImageCount(), 2);
+  auto inkLeft = [&](int page) {
+    TBitmap* p = printer->PageImage(page);
+    return InkBox(p, Rect(0, print.Margins()->TextTop(), p->Width(), print.Margins()->TextTop() + print.LineHeight()))
+        .Left;
+  };
+  // Left margin plus gutter on page 1 (45 mm), the right margin on page 2
+  // (15 mm): 30 mm = 118 px at 100 dpi.
+  EXPECT_NEAR(inkLeft(0) - inkLeft(1), 118, 3);
+}
+
 TEST_F(PrintEngineTest, LongLineWithoutWrapIsCutAtTheTextEdge) {
   print.SetWrap(false);
   SetText(print, {std::string(500, 'm')});
@@ -425,6 +442,23 @@ TEST_F(PrintPdfTest, LineNumbersWithOffsetEndAtTheTextLeft) {
       EXPECT_GE(words[i].xMin, leftEdgePt - 1);
     }
   }
+}
+
+TEST_F(PrintPdfTest, HeaderAndFooterShowPagesWithTheOffset) {
+  SetText(print, {"x"});
+  SetText(print, Numbered(2 * RowsPerPage()));
+  print.SetPageOffset(10);
+  print.SetTitle("Doc");
+  print.Header()->Add("$TITLE$ $PAGENUM$/$PAGECOUNT$", nullptr, taLeftJustify, 1);
+  print.Footer()->Add("[$PAGENUM$]", nullptr, taRightJustify, 1);
+  print.Footer()->SetRomanNumbers(true);
+  ASSERT_TRUE(print.Print());
+  ASSERT_EQ(PdfPageCount(pdf), 2);
+  EXPECT_TRUE(Contains(PdfPageText(pdf, 1), "Doc 11/2"));
+  EXPECT_TRUE(Contains(PdfPageText(pdf, 2), "Doc 12/2"));
+  EXPECT_TRUE(Contains(PdfPageText(pdf, 1), "[XI]"));
+  EXPECT_TRUE(Contains(PdfPageText(pdf, 2), "[XII]"));
+  EXPECT_NE(RunCommand("pdfinfo '" + pdf + "'").find("Doc"), std::string::npos);  // the job's name
 }
 
 TEST_F(PrintPdfTest, TheLineNumberColumnHoldsTheLastNumber) {
