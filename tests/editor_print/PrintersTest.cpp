@@ -55,6 +55,19 @@ TEST_F(PrinterTest, FileOutputGeometryFollowsPaperStripsAndResolution) {
   EXPECT_EQ(printer->DeviceCaps(PHYSICALHEIGHT), 1440);
 }
 
+TEST(DeviceCaps, OtherContextsAnswerTheScreenAndTheirSize) {
+  TBitmap bmp;
+  bmp.SetSize(200, 100);
+  HDC dc = bmp.Canvas()->Handle();
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 96);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 200);
+  EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 100);
+  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETX), 0);
+  EXPECT_EQ(GetDeviceCaps(dc, 9999), 0);
+  EXPECT_EQ(GetDeviceCaps(nullptr, LOGPIXELSX), 0);
+}
+
 TEST_F(PrinterTest, CanvasMeasuresAtThePrinterResolutionKeepingPointSizes) {
   UseImages(300);
   TCanvas* c = printer->Canvas();
