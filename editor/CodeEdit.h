@@ -361,11 +361,13 @@ public:
   void ClearMarks();
 
   // ---- highlighter queries ----
-  // The token at a buffer position: its text, attribute, kind and 1-based start.
+  // The token at a buffer position: its text, attribute, kind and 1-based
+  // start; false without a highlighter or outside the buffer.
+  bool GetTokenAttributeAt(const TBufferCoord& XY, AnsiString& Token, int& TokenKind, int& Start,
+                           TCodeHighlighterAttributes*& Attri);
+  // The same without kind and start.
   bool GetHighlighterAttriAt(const TBufferCoord& XY, AnsiString& Token,
                              TCodeHighlighterAttributes*& Attri);
-  bool GetHighlighterAttriAtRowColEx(const TBufferCoord& XY, AnsiString& Token, int& TokenType,
-                                     int& Start, TCodeHighlighterAttributes*& Attri);
   TCodeCharSet IdentChars() const override;
   // Rescans the ranges of every line and stores them.
   void ScanRanges();

@@ -557,10 +557,10 @@ TCodeCharSet TCustomCodeEdit::IdentChars() const {
 bool TCustomCodeEdit::GetHighlighterAttriAt(const TBufferCoord& XY, AnsiString& Token,
                                             TCodeHighlighterAttributes*& Attri) {
   int kind = 0, start = 0;
-  return GetHighlighterAttriAtRowColEx(XY, Token, kind, start, Attri);
+  return GetTokenAttributeAt(XY, Token, kind, start, Attri);
 }
 
-bool TCustomCodeEdit::GetHighlighterAttriAtRowColEx(const TBufferCoord& XY, AnsiString& Token,
+bool TCustomCodeEdit::GetTokenAttributeAt(const TBufferCoord& XY, AnsiString& Token,
                                                     int& TokenType, int& Start,
                                                     TCodeHighlighterAttributes*& Attri) {
   Attri = nullptr;

@@ -511,6 +511,12 @@ TEST(CodeEdit, HighlighterHooksAndRescans) {
   EXPECT_EQ(token, "*");
   EXPECT_EQ(attr, hl.Symbol);
   EXPECT_FALSE(w.ed->GetHighlighterAttriAt(BufferCoord(3, 9), token, attr));
+  int kind = 0, start = 0;
+  ASSERT_TRUE(w.ed->GetTokenAttributeAt(BufferCoord(7, 1), token, kind, start, attr));
+  EXPECT_EQ(token, "/* b */");
+  EXPECT_EQ(kind, TToyHighlighter::tkComment);
+  EXPECT_EQ(start, 3);
+  EXPECT_EQ(attr, hl.Comment);
   // Assigning the same highlighter again changes nothing; none unhooks it.
   before = w.ed->LinesScanned();
   w.ed->SetHighlighter(&hl);
