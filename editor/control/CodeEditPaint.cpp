@@ -51,12 +51,15 @@ struct TCustomCodeEdit::PaintState {
   bool isLineSelected = false;
   bool isComplexLine = false;
   TRect rcLine, rcToken;
-  // the token accumulator
-  AnsiString accu;
-  int accuLen = 0;
-  int accuCharsBefore = 0;
-  TColor accuFG = clBlack, accuBG = clWhite;
-  TFontStyles accuStyle;
+  // The token accumulator: adjacent tokens that look the same, drawn in one
+  // call.
+  struct {
+    AnsiString Text;
+    int Len = 0;
+    int CharsBefore = 0;
+    TColor FG = clBlack, BG = clWhite;
+    TFontStyles Style;
+  } TokenAccu;
   TCodeHighlighterAttributes* lastAttr = nullptr;
 };
 
@@ -320,7 +323,7 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
 
   // Draws the columns First..Last of a token whose first character is in
   // display column CharsBefore + 1, into rcToken (which ends at Last's x).
-  auto paintToken = [&](const char* token, int tokenLen, int charsBefore, int first, int last) {
+  auto PaintToken = [&](const char* token, int tokenLen, int charsBefore, int first, int last) {
     if (last < first || ps.rcToken.Right <= ps.rcToken.Left) return;
     int x = colX(first);
     first -= charsBefore;
@@ -389,9 +392,9 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
     ps.rcToken.Left = ps.rcToken.Right;
   };
 
-  auto paintHighlightToken = [&](bool fillToEol) {
-    int c1 = std::max(ps.firstCol, ps.accuCharsBefore + 1);
-    int c2 = std::min(ps.lastCol, ps.accuCharsBefore + ps.accuLen + 1);
+  auto PaintHighlightToken = [&](bool fillToEol) {
+    int c1 = std::max(ps.firstCol, ps.TokenAccu.CharsBefore + 1);
+    int c2 = std::min(ps.lastCol, ps.TokenAccu.CharsBefore + ps.TokenAccu.Len + 1);
     bool u1 = false, sel = false, u2 = false, split = false;
     if (ps.isComplexLine) {
       u1 = c1 < ps.lineSelStart;
@@ -401,42 +404,42 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
     } else {
       sel = ps.isLineSelected;
     }
-    if (ps.accuLen > 0) {
+    if (ps.TokenAccu.Len > 0) {
       if (!ps.isSpecial) {
-        ps.colBG = ps.accuBG;
-        ps.colFG = ps.accuFG;
+        ps.colBG = ps.TokenAccu.BG;
+        ps.colFG = ps.TokenAccu.FG;
       } else if (options_.Contains(eoSpecialLineDefaultFg)) {
-        ps.colFG = ps.accuFG;
+        ps.colFG = ps.TokenAccu.FG;
       }
-      textDrawer_->SetStyle(ps.accuStyle);
-      const char* p = ps.accu.data();
+      textDrawer_->SetStyle(ps.TokenAccu.Style);
+      const char* p = ps.TokenAccu.Text.data();
       if (split) {
         if (u1) {
           setColors(false);
           ps.rcToken.Right = colX(ps.lineSelStart);
-          paintToken(p, ps.accuLen, ps.accuCharsBefore, c1, ps.lineSelStart);
+          PaintToken(p, ps.TokenAccu.Len, ps.TokenAccu.CharsBefore, c1, ps.lineSelStart);
         }
         setColors(true);
         int s1 = std::max(ps.lineSelStart, c1);
         int s2 = std::min(ps.lineSelEnd, c2);
         ps.rcToken.Right = colX(s2);
-        paintToken(p, ps.accuLen, ps.accuCharsBefore, s1, s2);
+        PaintToken(p, ps.TokenAccu.Len, ps.TokenAccu.CharsBefore, s1, s2);
         if (u2) {
           setColors(false);
           ps.rcToken.Right = colX(c2);
-          paintToken(p, ps.accuLen, ps.accuCharsBefore, ps.lineSelEnd, c2);
+          PaintToken(p, ps.TokenAccu.Len, ps.TokenAccu.CharsBefore, ps.lineSelEnd, c2);
         }
       } else {
         setColors(sel);
         ps.rcToken.Right = colX(c2);
-        paintToken(p, ps.accuLen, ps.accuCharsBefore, c1, c2);
+        PaintToken(p, ps.TokenAccu.Len, ps.TokenAccu.CharsBefore, c1, c2);
       }
     }
     if (fillToEol && ps.rcToken.Left < ps.rcLine.Right) {
       if (!ps.isSpecial) ps.colBG = EditorBackground(ps.curLine);
       // Leave the overhang of a styled last character alone.
-      if (ps.accuLen > 0 && !ps.accuStyle.Empty()) {
-        unsigned char last = static_cast<unsigned char>(ps.accu[static_cast<std::size_t>(ps.accuLen - 1)]);
+      if (ps.TokenAccu.Len > 0 && !ps.TokenAccu.Style.Empty()) {
+        unsigned char last = static_cast<unsigned char>(ps.TokenAccu.Text[static_cast<std::size_t>(ps.TokenAccu.Len - 1)]);
         ABC abc;
         int over = 0;
         if (GetCharABCWidths(ps.dc, last, last, &abc))
@@ -458,36 +461,36 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
     }
   };
 
-  auto addHighlightToken = [&](const char* token, int charsBefore, int len, TColor fg, TColor bg,
+  auto AddHighlightToken = [&](const char* token, int charsBefore, int len, TColor fg, TColor bg,
                                TFontStyles style) {
     if (bg == clNone || (activeLineColor_ != clNone && ps.isCurLine))
       bg = EditorBackground(ps.curLine);
     if (fg == clNone) fg = Font()->Color();
-    if (ps.accuLen > 0) {
+    if (ps.TokenAccu.Len > 0) {
       bool spaces = IsSpaces(token, len);
-      bool styleOk = style == ps.accuStyle ||
-                     (!style.Contains(fsUnderline) && !ps.accuStyle.Contains(fsUnderline) && spaces);
+      bool styleOk = style == ps.TokenAccu.Style ||
+                     (!style.Contains(fsUnderline) && !ps.TokenAccu.Style.Contains(fsUnderline) && spaces);
       bool colourOk = (ps.isSpecial && !options_.Contains(eoSpecialLineDefaultFg)) ||
                       ps.isLineSelected ||
-                      (bg == ps.accuBG && (fg == ps.accuFG || spaces));
+                      (bg == ps.TokenAccu.BG && (fg == ps.TokenAccu.FG || spaces));
       if (styleOk && colourOk) {
-        ps.accu.replace(static_cast<std::size_t>(ps.accuLen), AnsiString::npos, token,
+        ps.TokenAccu.Text.replace(static_cast<std::size_t>(ps.TokenAccu.Len), AnsiString::npos, token,
                         static_cast<std::size_t>(len));
-        ps.accuLen += len;
+        ps.TokenAccu.Len += len;
         return;
       }
-      paintHighlightToken(false);
+      PaintHighlightToken(false);
     }
-    if (ps.accu.capacity() < static_cast<std::size_t>(len + 32)) ps.accu.reserve(static_cast<std::size_t>(len + 32));
-    ps.accu.assign(token, static_cast<std::size_t>(len));
-    ps.accuLen = len;
-    ps.accuCharsBefore = charsBefore;
-    ps.accuFG = fg;
-    ps.accuBG = bg;
-    ps.accuStyle = style;
+    if (ps.TokenAccu.Text.capacity() < static_cast<std::size_t>(len + 32)) ps.TokenAccu.Text.reserve(static_cast<std::size_t>(len + 32));
+    ps.TokenAccu.Text.assign(token, static_cast<std::size_t>(len));
+    ps.TokenAccu.Len = len;
+    ps.TokenAccu.CharsBefore = charsBefore;
+    ps.TokenAccu.FG = fg;
+    ps.TokenAccu.BG = bg;
+    ps.TokenAccu.Style = style;
   };
 
-  ps.accu.reserve(static_cast<std::size_t>(std::max(128, charsInWindow_)));
+  ps.TokenAccu.Text.reserve(static_cast<std::size_t>(std::max(128, charsInWindow_)));
   ps.rcLine = TRect{ps.clip.Left, 0, ps.clip.Right, (ps.firstRow - topLine_) * lineHeight_};
   const bool useHighlighter = highlighter_ && highlighter_->Enabled();
   const TFontStyles fontStyle = Font()->Style();
@@ -570,17 +573,17 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
           setColors(false);
           ps.rcToken.Left = std::max(ps.rcLine.Left, colX(ps.firstCol));
           ps.rcToken.Right = std::min(ps.rcLine.Right, colX(ps.lineSelStart));
-          paintToken(sToken.data(), tokenLen, 0, ps.firstCol, ps.lineSelStart);
+          PaintToken(sToken.data(), tokenLen, 0, ps.firstCol, ps.lineSelStart);
           ps.rcToken.Left = std::max(ps.rcLine.Left, colX(ps.lineSelEnd));
           ps.rcToken.Right = std::min(ps.rcLine.Right, colX(ps.lastCol + 1));
-          paintToken(sToken.data(), tokenLen, 0, ps.lineSelEnd, ps.lastCol);
+          PaintToken(sToken.data(), tokenLen, 0, ps.lineSelEnd, ps.lastCol);
           setColors(true);
           ps.rcToken.Left = std::max(ps.rcLine.Left, colX(ps.lineSelStart));
           ps.rcToken.Right = std::min(ps.rcLine.Right, colX(ps.lineSelEnd));
-          paintToken(sToken.data(), tokenLen, 0, ps.lineSelStart, ps.lineSelEnd - 1);
+          PaintToken(sToken.data(), tokenLen, 0, ps.lineSelStart, ps.lineSelEnd - 1);
         } else {
           setColors(ps.isLineSelected);
-          paintToken(sToken.data(), tokenLen, 0, ps.firstCol, ps.lastCol);
+          PaintToken(sToken.data(), tokenLen, 0, ps.firstCol, ps.lastCol);
         }
       } else {
         if (curLine == 1)
@@ -588,7 +591,7 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
         else
           highlighter_->SetRange(lines_->Ranges(curLine - 2));
         highlighter_->SetLine(sLine, curLine - 1);
-        ps.accuLen = 0;
+        ps.TokenAccu.Len = 0;
         ps.lastAttr = nullptr;
         const int shift = firstChar - ps.firstCol;
         bool stopped = false;
@@ -607,10 +610,10 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
             }
             if (pos + len >= lastChar) len = lastChar - 1 - pos;
             if (attr)
-              addHighlightToken(tok.data(), pos - shift, len, attr->Foreground(), attr->Background(),
+              AddHighlightToken(tok.data(), pos - shift, len, attr->Foreground(), attr->Background(),
                                 attr->Style());
             else
-              addHighlightToken(tok.data(), pos - shift, len, ps.colFG, ps.colBG, fontStyle);
+              AddHighlightToken(tok.data(), pos - shift, len, ps.colFG, ps.colBG, fontStyle);
           }
           highlighter_->Next();
         }
@@ -624,12 +627,12 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
           int stop = scannedTo;
           if (stop < lineLen && stop + 1 < lastChar) {
             int len = std::min(lineLen, lastChar - 1) - stop;
-            if (len > 0) addHighlightToken(sLine.data() + stop, stop - shift, len, efg, ebg, {});
+            if (len > 0) AddHighlightToken(sLine.data() + stop, stop - shift, len, efg, ebg, {});
           }
           if (showSpecialChars_ && lineLen <= lastChar)
-            addHighlightToken(&kLineBreakGlyph, lineLen - shift, 1, efg, ebg, {});
+            AddHighlightToken(&kLineBreakGlyph, lineLen - shift, 1, efg, ebg, {});
         }
-        paintHighlightToken(true);
+        PaintHighlightToken(true);
       }
 
       if (ps.showRightEdge)
