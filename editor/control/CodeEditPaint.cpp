@@ -194,9 +194,12 @@ void TCustomCodeEdit::PaintGutter(const TRect& AClip, int FirstRow, int LastRow)
   // Marks, bookmarks first when asked, at most MaxMarks per line.
   std::vector<int> offsets(static_cast<std::size_t>(std::max(0, LastRow - FirstRow + 1)), 0);
   if (bookMarkOpt_->GlyphsVisible() && marks_->Count() > 0 && lastLine >= firstLine) {
+    std::vector<int> drawn(offsets.size(), 0);
     auto drawMark = [&](TCodeEditMark* m) {
       int row = LineToRow(m->Line());
       if (row < FirstRow || row > LastRow) return;
+      // At most MaxMarks marks of one line are painted.
+      if (drawn[static_cast<std::size_t>(row - FirstRow)]++ >= MaxMarks) return;
       int& off = offsets[static_cast<std::size_t>(row - FirstRow)];
       int y = (row - topLine_) * lineHeight_;
       if (!m->InternalImage() && bookMarkOpt_->BookmarkImages() &&

@@ -365,6 +365,16 @@ TEST(CodeEditMarks, AtMostSixteenMarksPerLine) {
   EXPECT_EQ(std::count_if(marks.begin(), marks.end(), [](auto* m) { return m != nullptr; }), 16);
   w.ed->Marks()->GetMarksForLine(1, marks);
   EXPECT_EQ(marks[0], nullptr);
+  // Only sixteen of them are painted: the gutter offset stops growing.
+  for (int i = 0; i < 20; ++i) w.ed->Marks()->Items(i)->SetVisible(true);
+  int offset = -1;
+  w.ed->OnGutterPaint = [&](TObject*, int line, int x, int) {
+    if (line == 2) offset = x;
+  };
+  w.ed->InvalidateGutter();
+  w.Paint();
+  EXPECT_EQ(offset, MaxMarks * w.ed->BookMarkOptions()->Xoffset());
+  w.ed->OnGutterPaint = nullptr;
   // A mark taken out of the list no longer knows the editor.
   TCodeEditMark* m = w.ed->Marks()->Items(0);
   w.ed->Marks()->Remove(m);
