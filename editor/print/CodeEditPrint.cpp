@@ -398,6 +398,7 @@ void TCodeEditPrint::PrintPage(int Page) {
                            ? pages_[static_cast<size_t>(Page)]
                            : PageStart{static_cast<int>(printed_.size()), 0};
   TFont saved;
+  saved.SetPixelsPerInch(canvas_->Font()->PixelsPerInch());  // a copy of the very height
   saved.Assign(canvas_->Font());
   for (int i = from.line; i < static_cast<int>(printed_.size()) && (i < to.line || (i == to.line && to.part > 0));
        ++i) {

@@ -153,6 +153,8 @@ void THeaderFooter::SetPixelsPerInch(int Value) {
 }
 
 void THeaderFooter::SaveFontPenBrush(TCanvas* c) {
+  // At the canvas's resolution, so that the very height comes back.
+  oldFont_->SetPixelsPerInch(c->Font()->PixelsPerInch());
   oldFont_->Assign(c->Font());
   oldPen_->Assign(c->Pen());
   oldBrush_->Assign(c->Brush());

@@ -194,6 +194,28 @@ TEST_F(HeaderFooterPageTest, ItemsAlignedMirroredAndFramed) {
   EXPECT_NEAR(rightInk.Right, margins.HFTextRight(), 3);
 }
 
+TEST_F(HeaderFooterPageTest, TheCanvasKeepsItsFontPenAndBrush) {
+  printer->SetResolution(300);
+  canvas = printer->Canvas();
+  canvas->Font()->SetName("Courier New");
+  canvas->Font()->SetHeight(-43);  // not a whole number of points at 300 dpi
+  canvas->Pen()->SetColor(clBlue);
+  canvas->Brush()->SetColor(clYellow);
+  THeader h;
+  h.Add("x", nullptr, taLeftJustify, 1);
+  h.SetFrameTypes({ftBox, ftShaded});
+  h.InitPrint(canvas, 1, &margins, "T");
+  EXPECT_EQ(canvas->Font()->Height(), -43);
+  printer->BeginDoc();
+  h.Print(canvas, 1);
+  printer->EndDoc();
+  EXPECT_EQ(canvas->Font()->Height(), -43);
+  EXPECT_EQ(canvas->Font()->Name(), "Courier New");
+  EXPECT_EQ(canvas->Pen()->Color(), clBlue);
+  EXPECT_EQ(canvas->Brush()->Color(), clYellow);
+  EXPECT_EQ(canvas->Brush()->Style(), bsSolid);
+}
+
 TEST_F(HeaderFooterPageTest, ShadedBoxFooterBelowTheFooterLine) {
   TFooter ft;
   ft.Add("x", nullptr, taLeftJustify, 1);
