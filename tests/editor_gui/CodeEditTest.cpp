@@ -718,3 +718,37 @@ TEST(CodeEdit, InvisibleOptionsRepaintNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The layout follows the window's size, the font and the gutter's needs.
+TEST(CodeEdit, LayoutFollowsSizeFontAndGutter) {
+  EditorWindow w(20, 10, true);
+  TCodeGutter* g = w.ed->Gutter();
+  int gutterCw = (w.ed->GutterWidth() - g->LeftOffset() - g->RightOffset() - 2) / 4;
+  g->SetAutoSize(true);
+  AnsiString text;
+  for (int i = 0; i < 12345; ++i) text += "x\r\n";
+  w.ed->SetText(text);
+  EXPECT_EQ(g->AutoSizeDigits(), 5);
+  EXPECT_EQ(w.ed->GutterWidth(), g->LeftOffset() + g->RightOffset() + 5 * gutterCw + 2);
+  EXPECT_EQ(w.ed->TextOffset(), w.ed->GutterWidth() + 2);
+  // The text area keeps its pixels; fewer characters fit beside the wider gutter.
+  EXPECT_LT(w.ed->CharsInWindow(), 20);
+  // A bigger font re-measures the cell and the rows in the window.
+  int lh = w.ed->LineHeight();
+  TFont big;
+  big.SetName("Courier New");
+  big.SetSize(20);
+  w.ed->SetFont(&big);
+  EXPECT_GT(w.ed->LineHeight(), lh);
+  EXPECT_LT(w.ed->LinesInWindow(), 10);
+  // Word wrap follows a change of the window's width.
+  w.ed->SetText(AnsiString(100, 'w'));
+  w.ed->SetWordWrap(true);
+  int rows = w.ed->DisplayLineCount();
+  w.ed->SetBounds(0, 0, w.ed->Width() * 2, w.ed->Height());
+  EXPECT_LT(w.ed->DisplayLineCount(), rows);
+}
+
+}  // namespace
