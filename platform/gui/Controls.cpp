@@ -313,11 +313,9 @@ void TControl::SetCursor(TCursor v) {
   // Show the new shape at once when the mouse is over the control.
   TPoint p;
   GetCursorPos(&p);
-  TControl* target = this;
   TWinControl* win = isWin_ ? static_cast<TWinControl*>(this) : parent_;
   if (!win || !win->HandleAllocated() || GetCapture()) return;
   if (WindowFromPoint(p) == win->Handle()) {
-    (void)target;
     SendMessage(win->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(win->Handle()),
                 MAKELPARAM(static_cast<int>(HTCLIENT), static_cast<int>(WM_MOUSEMOVE)));
   }
@@ -1287,9 +1285,7 @@ bool DragManagerMouse(TWinControl* control, TMessage& m) {
     case WM_LBUTTONUP:
       if (!d.started) {
         // Released before the threshold: no drag, an ordinary click.
-        TControl* src = d.source;
         d.source = nullptr;
-        (void)src;
         return false;
       }
       d.Finish(true, screen);

@@ -233,9 +233,12 @@ HDC NewWindowDC(HWND hwnd, HDC__::Kind kind, const QRegion& clipClient) {
 void FreeDC(HDC dc) {
   if (!DCs().count(dc)) return;
   EndPainter(dc);
-  if (dc->kind == HDC__::Memory && dc->s.bitmap) dc->s.bitmap->selected--;
-  for (auto& st : dc->saved)
-    if (dc->kind == HDC__::Memory && st.bitmap) (void)st;
+  if (dc->kind == HDC__::Memory) {
+    // The selected bitmap and those held by saved states are free again.
+    if (dc->s.bitmap) dc->s.bitmap->selected--;
+    for (auto& st : dc->saved)
+      if (st.bitmap) st.bitmap->selected--;
+  }
   DCs().erase(dc);
   delete dc;
 }
@@ -898,7 +901,7 @@ void DrawLineImage(HDC dc, QPainter* p, int x0, int y0, int x1, int y1) {
   QVector<QPoint> pts;
   int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
   int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-  int err = dx + dy, x = x0, y = y0, n = 0;
+  int err = dx + dy, x = x0, y = y0;
   size_t seg = 0;
   int left = pat.empty() ? 0 : pat[0];
   while (!(x == x1 && y == y1)) {
@@ -917,9 +920,7 @@ void DrawLineImage(HDC dc, QPainter* p, int x0, int y0, int x1, int y1) {
       err += dx;
       y += sy;
     }
-    ++n;
   }
-  (void)n;
   if (!pts.isEmpty()) {
     p->setPen(color);
     p->drawPoints(pts.data(), static_cast<int>(pts.size()));

@@ -505,8 +505,7 @@ bool IsChild(HWND parent, HWND hwnd) {
 namespace {
 HWND ChildAt(HWND h, QPoint screen) {
   QPoint c = screen - ClientOriginOnScreen(h);
-  if (!PtInRect(h->clientRect.Width() >= 0 ? Rect(0, 0, h->clientRect.Width(), h->clientRect.Height()) : TRect{}, {c.x(), c.y()}))
-    return h;
+  if (!PtInRect(Rect(0, 0, h->clientRect.Width(), h->clientRect.Height()), {c.x(), c.y()})) return h;
   for (HWND k : h->children) {
     if (!k->widget || k->widget->isHidden()) continue;
     if (PtInRect(k->windowRect, {c.x(), c.y()})) {
