@@ -348,7 +348,10 @@ void TCustomCodeEdit::DoEndKey(bool Select) {
     int l = static_cast<int>(TrimTrailingSpaces(line).size());
     target.Char = caretX_ == l + 1 ? len + 1 : l + 1;
   } else if (wordWrapPlugin_) {
-    target = CaretRowEnd();
+    // The end of the display row, at most one past the window's width.
+    int col = wordWrapPlugin_->GetRowLength(row) + 1;
+    if (charsInWindow_ > 0) col = std::min(col, charsInWindow_ + 1);
+    target = DisplayToBufferPos(DisplayCoord(col, row));
   }
   MoveCaretAndSelection(CaretXY(), target, Select);
   if (wordWrapPlugin_ && BufferToDisplayPos(CaretXY()).Row != row) {

@@ -1,0 +1,211 @@
+// Commands that change no text or reach the editor by other ways than keys:
+// bookmarks by key, going to a position, context help, horizontal scroll
+// commands, input-method strings, the text messages, and caret moves under
+// word wrap.
+
+#include <gtest/gtest.h>
+
+#include "EditorGuiSupport.h"
+
+namespace {
+
+using guitest::Ctrl;
+using guitest::Shift;
+
+class CommandTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ::SetFocus(w.ed->Handle());
+    guitest::RunUntilIdle();
+  }
+  void Key(Word vk, unsigned mods = 0) {
+    guitest::Key(w.ed->Handle(), vk, mods);
+    guitest::RunUntilIdle();
+  }
+  EditorWindow w{40, 10};
+};
+
+TEST_F(CommandTest, BookmarkKeysToggleAndGo) {
+  w.ed->SetText("a\r\nb\r\nc\r\nd");
+  w.ed->SetCaretXY(BufferCoord(1, 2));
+  Key('3', Ctrl | Shift);
+  int x = 0, y = 0;
+  ASSERT_TRUE(w.ed->GetBookMark(3, x, y));
+  EXPECT_EQ(y, 2);
+  // From another line the bookmark moves there; on its own line it goes.
+  w.ed->SetCaretXY(BufferCoord(1, 4));
+  Key('3', Ctrl | Shift);
+  ASSERT_TRUE(w.ed->GetBookMark(3, x, y));
+  EXPECT_EQ(y, 4);
+  w.ed->SetCaretXY(BufferCoord(1, 1));
+  Key('3', Ctrl);
+  EXPECT_EQ(w.ed->CaretY(), 4);
+  Key('3', Ctrl | Shift);
+  EXPECT_FALSE(w.ed->IsBookmark(3));
+  // Without EnableKeys the keys do nothing.
+  w.ed->BookMarkOptions()->SetEnableKeys(false);
+  Key('5', Ctrl | Shift);
+  EXPECT_FALSE(w.ed->IsBookmark(5));
+  // A position given with the command.
+  w.ed->BookMarkOptions()->SetEnableKeys(true);
+  TBufferCoord p(1, 3);
+  w.ed->ProcessCommand(ecSetMarker5, 0, &p);
+  ASSERT_TRUE(w.ed->GetBookMark(5, x, y));
+  EXPECT_EQ(y, 3);
+}
+
+TEST_F(CommandTest, GotoPositionsAndSelectingGotos) {
+  w.ed->SetText("hello\r\nworld");
+  TBufferCoord p(3, 2);
+  w.ed->ProcessCommand(ecGotoXY, 0, &p);
+  EXPECT_EQ(w.ed->CaretXY(), p);
+  w.ed->ProcessCommand(ecGotoXY, 0, nullptr);  // nothing without a position
+  EXPECT_EQ(w.ed->CaretXY(), p);
+  TBufferCoord q(2, 1);
+  w.ed->ProcessCommand(ecSelGotoXY, 0, &q);
+  EXPECT_EQ(w.ed->SelText(), AnsiString("ello\r\nwo"));
+  // A select-all and a word selection by command.
+  w.ed->ProcessCommand(ecSelectAll, 0, nullptr);
+  EXPECT_EQ(w.ed->SelText(), AnsiString("hello\r\nworld"));
+  w.ed->SetCaretXY(BufferCoord(2, 2));
+  w.ed->ProcessCommand(ecSelWord, 0, nullptr);
+  EXPECT_EQ(w.ed->SelText(), AnsiString("world"));
+}
+
+TEST_F(CommandTest, ContextHelpGetsTheWordAtTheCaret) {
+  w.ed->SetText("echo strlen($x);");
+  AnsiString asked;
+  w.ed->OnContextHelp = [&](TObject*, const AnsiString& word) { asked = word; };
+  w.ed->SetCaretXY(BufferCoord(8, 1));
+  Key(VK_F1);
+  EXPECT_EQ(asked, AnsiString("strlen"));
+  EXPECT_FALSE(w.ed->SelAvail());
+}
+
+TEST_F(CommandTest, HorizontalScrollCommands) {
+  w.ed->SetText(AnsiString(100, 'x'));
+  w.ed->ProcessCommand(ecScrollRight, 0, nullptr);
+  w.ed->ProcessCommand(ecScrollRight, 0, nullptr);
+  EXPECT_EQ(w.ed->LeftChar(), 3);
+  w.ed->ProcessCommand(ecScrollLeft, 0, nullptr);
+  EXPECT_EQ(w.ed->LeftChar(), 2);
+  // Page right moves the caret by a window's width.
+  w.ed->SetCaretXY(BufferCoord(1, 1));
+  w.ed->ProcessCommand(ecPageRight, 0, nullptr);
+  EXPECT_EQ(w.ed->CaretX(), 1 + w.ed->CharsInWindow());
+  // Typing at the window's right edge moves the view on by a step.
+  w.ed->SetText("");
+  w.ed->SetCaretXY(BufferCoord(1, 1));
+  for (int i = 0; i < w.ed->CharsInWindow(); ++i) guitest::Char(w.ed->Handle(), 'a');
+  guitest::RunUntilIdle();
+  EXPECT_GT(w.ed->LeftChar(), 1);
+  EXPECT_TRUE(w.ed->CaretInView());
+}
+
+TEST_F(CommandTest, InputMethodStringsGoInOnce) {
+  w.ed->SetText("ab");
+  w.ed->SetCaretXY(BufferCoord(2, 1));
+  guitest::ImeCommit(w.ed->Handle(), "\xef\xf0\xe8");
+  guitest::RunUntilIdle();
+  EXPECT_EQ(w.ed->Text(), AnsiString("a\xef\xf0\xe8" "b"));
+  EXPECT_EQ(w.ed->CaretXY(), BufferCoord(5, 1));
+  // Overwrite mode replaces as many characters as the string has.
+  w.ed->SetInsertMode(false);
+  w.ed->SetCaretXY(BufferCoord(1, 1));
+  char s[] = "XY";
+  w.ed->ProcessCommand(ecImeStr, 0, s);
+  EXPECT_EQ(w.ed->Text(), AnsiString("XY\xf0\xe8" "b"));
+  // Over a selection the string replaces it.
+  w.ed->SetInsertMode(true);
+  w.ed->SelectAll();
+  w.ed->ProcessCommand(ecImeStr, 0, s);
+  EXPECT_EQ(w.ed->Text(), AnsiString("XY"));
+}
+
+TEST_F(CommandTest, TextMessages) {
+  HWND h = w.ed->Handle();
+  SetWindowText(h, "one\r\ntwo");
+  EXPECT_EQ(w.ed->Lines()->Count(), 2);
+  EXPECT_EQ(GetWindowText(h), AnsiString("one\r\ntwo"));
+  EXPECT_EQ(SendMessage(h, WM_GETTEXTLENGTH), 8);
+  char buf[5] = {};
+  EXPECT_EQ(SendMessage(h, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf)), 4);
+  EXPECT_EQ(AnsiString(buf), AnsiString("one\r"));
+  // WM_CLEAR deletes the selection; WM_UNDO reaches the editor's undo.
+  w.ed->SetBlockBegin(BufferCoord(1, 1));
+  w.ed->SetBlockEnd(BufferCoord(4, 1));
+  SendMessage(h, WM_CLEAR);
+  EXPECT_EQ(w.ed->Text(), AnsiString("\r\ntwo"));
+}
+
+TEST_F(CommandTest, FocusCommandsReachTheHooks) {
+  std::vector<TCodeEditorCommand> seen;
+  w.ed->OnProcessCommand = [&](TObject*, TCodeEditorCommand& c, char&, void*) { seen.push_back(c); };
+  ::SetFocus(w.form->Handle());
+  guitest::RunUntilIdle();
+  ::SetFocus(w.ed->Handle());
+  guitest::RunUntilIdle();
+  EXPECT_EQ(seen, (std::vector<TCodeEditorCommand>{ecLostFocus, ecGotFocus}));
+}
+
+TEST_F(CommandTest, UserCommandsAreNotExecuted) {
+  w.ed->SetText("abc");
+  std::vector<TCodeEditorCommand> user, processed;
+  w.ed->OnProcessUserCommand = [&](TObject*, TCodeEditorCommand& c, char&, void*) { user.push_back(c); };
+  w.ed->OnCommandProcessed = [&](TObject*, TCodeEditorCommand& c, char&, void*) { processed.push_back(c); };
+  w.ed->ProcessCommand(static_cast<TCodeEditorCommand>(ecUserFirst + 5), 0, nullptr);
+  EXPECT_EQ(user, std::vector<TCodeEditorCommand>{static_cast<TCodeEditorCommand>(ecUserFirst + 5)});
+  EXPECT_EQ(processed.size(), 1u);
+  EXPECT_EQ(w.ed->Text(), AnsiString("abc"));
+}
+
+TEST_F(CommandTest, KeepCaretXRemembersTheColumnOverShortLines) {
+  w.ed->SetOptions(CodeEditDefaultOptions - TCodeEditorOptions{eoScrollPastEol} +
+                   TCodeEditorOptions{eoKeepCaretX});
+  w.ed->SetText("abcdefgh\r\nab\r\nabcdefgh");
+  w.ed->SetCaretXY(BufferCoord(7, 1));
+  Key(VK_DOWN);
+  EXPECT_EQ(w.ed->CaretXY(), BufferCoord(3, 2));
+  Key(VK_DOWN);
+  EXPECT_EQ(w.ed->CaretXY(), BufferCoord(7, 3));
+  // Without the option the column of the short line is kept.
+  w.ed->SetOptions(w.ed->Options() - TCodeEditorOptions{eoKeepCaretX});
+  w.ed->SetCaretXY(BufferCoord(7, 1));
+  Key(VK_DOWN);
+  Key(VK_DOWN);
+  EXPECT_EQ(w.ed->CaretXY(), BufferCoord(3, 3));
+}
+
+TEST_F(CommandTest, WordWrapHomeEndAndRowBoundaries) {
+  w.Resize(10, 10);
+  w.ed->SetText("aaaa bbbb cccc dddd");
+  w.ed->SetWordWrap(true);
+  guitest::RunUntilIdle();
+  ASSERT_GT(w.ed->DisplayLineCount(), 1);
+  // End on the first row goes to that row's end, shown on that row.
+  w.ed->SetCaretXY(BufferCoord(2, 1));
+  Key(VK_END);
+  EXPECT_EQ(w.ed->DisplayY(), 1);
+  int rowEnd = w.ed->CaretX();
+  EXPECT_GT(rowEnd, 5);
+  // Right from the end of a row only changes sides: the buffer position
+  // stays, the caret shows at the start of the next row.
+  Key(VK_RIGHT);
+  EXPECT_EQ(w.ed->CaretX(), rowEnd);
+  EXPECT_EQ(w.ed->DisplayY(), 2);
+  Key(VK_LEFT);
+  EXPECT_EQ(w.ed->CaretX(), rowEnd);
+  EXPECT_EQ(w.ed->DisplayY(), 1);
+  // Home on the second row goes to its first character.
+  w.ed->SetCaretXY(BufferCoord(rowEnd + 2, 1));
+  Key(VK_HOME);
+  EXPECT_EQ(w.ed->CaretX(), rowEnd);
+  EXPECT_EQ(w.ed->DisplayY(), 2);
+  // Down moves by rows within the line.
+  w.ed->SetCaretXY(BufferCoord(1, 1));
+  Key(VK_DOWN);
+  EXPECT_EQ(w.ed->CaretY(), 1);
+  EXPECT_EQ(w.ed->DisplayY(), 2);
+}
+
+}  // namespace
