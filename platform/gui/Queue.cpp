@@ -581,6 +581,11 @@ private:
 
   static void TopLevelResized(HWND h, QSize s) {
     if (s.width() == h->windowRect.Width() && s.height() == h->windowRect.Height()) return;
+    // The window manager may have moved the window too; keep its place.
+    if (h->widget) {
+      QPoint p = h->widget->pos();
+      OffsetRect(h->windowRect, p.x() - h->windowRect.Left, p.y() - h->windowRect.Top);
+    }
     SetWindowPos(h, nullptr, 0, 0, s.width(), s.height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 

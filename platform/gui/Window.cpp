@@ -66,6 +66,8 @@ void EnsureQt() {
   if (started) return;
   started = true;
   if (!QCoreApplication::instance()) {
+    // One device pixel per pixel: the components draw pixel-exact.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     new QApplication(g_argc, g_argv);
   }
   g_uiThread = std::this_thread::get_id();

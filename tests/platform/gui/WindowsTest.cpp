@@ -516,6 +516,32 @@ TEST_F(WindowsTest, CaretIsDrawnInvertedOverTheWindow) {
   DestroyCaret();
 }
 
+TEST_F(WindowsTest, ACaretBlinksAtTheDesktopRateAndMovingItShowsItAtOnce) {
+  guitest::RunUntilIdle();
+  HDC dc = GetDC(top);
+  TRect all = Rect(0, 0, 300, 200);
+  FillRect(dc, &all, GetStockBrush(WHITE_BRUSH));
+  ReleaseDC(top, dc);
+  guitest::SetCaretBlinking(true);
+  SetCaretBlinkTime(40);
+  CreateCaret(top, nullptr, 2, 10);
+  ShowCaret(top);
+  bool sawOn = false, sawOff = false;
+  for (int i = 0; i < 20 && !(sawOn && sawOff); ++i) {
+    guitest::RunFor(15);
+    int black = guitest::ClientPixels(top).Count(all, RGB(0, 0, 0));
+    sawOn |= black == 20;
+    sawOff |= black == 0;
+  }
+  EXPECT_TRUE(sawOn);
+  EXPECT_TRUE(sawOff);
+  SetCaretPos(100, 50);  // a move restarts the blink in the shown phase
+  EXPECT_EQ(guitest::ClientPixels(top).At(100, 50), COLORREF(RGB(0, 0, 0)));
+  DestroyCaret();
+  SetCaretBlinkTime(530);
+  guitest::SetCaretBlinking(false);
+}
+
 TEST_F(WindowsTest, InputMethodTextArrivesAsCompositionThenCharacters) {
   guitest::ImeCommit(top, "Привет"_a);
   guitest::RunUntilIdle();
