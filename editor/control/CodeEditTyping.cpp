@@ -304,9 +304,8 @@ void TCustomCodeEdit::DoDeleteLastChar() {
           int col = DisplayX();
           int target = 1;
           for (int y = caretY_ - 1; y >= 1; --y) {
-            AnsiString l = LineAt(y);
-            int w = LeadingWidth(l);
-            if (w + 1 < col && !TrimTrailingSpaces(l).empty()) {
+            int w = LeadingWidth(LineAt(y));
+            if (w + 1 < col) {
               target = w + 1;
               break;
             }
@@ -341,9 +340,7 @@ void TCustomCodeEdit::DoDeleteLastChar() {
           int target = 0;
           if (options_.Contains(eoSmartTabDelete)) {
             for (int y = caretY_ - 1; y >= 1; --y) {
-              AnsiString l = LineAt(y);
-              if (TrimTrailingSpaces(l).empty()) continue;
-              int w = LeadingWidth(l);
+              int w = LeadingWidth(LineAt(y));
               if (w < width) {
                 target = w;
                 break;

@@ -330,6 +330,23 @@ TEST_F(KeyScript, Deletions) {
   RunTable(*this, w, cases);
 }
 
+TEST_F(KeyScript, BackspaceInIndentation) {
+  w.ed->SetTabWidth(4);
+  std::vector<Case> smart = {
+      {"to the nearest narrower line above", "x\r\n  a\r\n      b", 7, 3, "{Back}", "x\r\n  a\r\n  b", 3, 3},
+      {"an empty line above counts as narrower", "  a\r\n\r\n    b", 5, 3, "{Back}", "  a\r\n\r\nb", 1, 3},
+      {"beyond the end of an empty line", "    a\r\n\r\n", 9, 2, "{Back}", "    a\r\n", 5, 2},
+  };
+  RunTable(*this, w, smart);
+  std::vector<Case> stops = {
+      {"back to the previous tab stop", "      b", 7, 1, "{Back}", "    b", 5, 1},
+      {"a whole tab stop", "        b", 9, 1, "{Back}", "    b", 5, 1},
+      {"a tab alone", "  \tb", 4, 1, "{Back}", "  b", 3, 1},
+      {"beyond the end one column", "ab", 6, 1, "{Back}", "ab", 5, 1},
+  };
+  RunTable(*this, w, stops, CodeEditDefaultOptions - TCodeEditorOptions{eoSmartTabDelete});
+}
+
 TEST_F(KeyScript, BackspaceUndoRecordsAreQuiet) {
   Start("ab\r\ncd", 1, 2);
   w.ed->UndoList()->Clear();
