@@ -23,6 +23,26 @@ namespace {
 
 const char* kBlockFormat = "Vellumar Example Block";
 
+// A line of text without a window of its own, painted by its parent.
+class Label : public TGraphicControl {
+public:
+  explicit Label(TComponent* owner) : TGraphicControl(owner) {}
+  void SetLine(const AnsiString& t) {
+    SetCaption(t);
+    Invalidate();
+  }
+
+protected:
+  void Paint() override {
+    Canvas()->Brush()->SetColor(clInfoBk);
+    Canvas()->FillRect(ClientRect());
+    Canvas()->Font()->SetName("Arial");
+    Canvas()->Font()->SetSize(9);
+    Canvas()->TextOut(4, 2, Caption());
+  }
+};
+Label* g_status = nullptr;
+
 // A text grid: every character in a cell of the same width, bold and italic
 // runs too, a caret that follows typing, and a vertical scroll bar.
 class TextGrid : public TCustomControl {
@@ -154,6 +174,9 @@ protected:
   }
 
   void KeyDown(Word& key, TShiftState shift) override {
+    if (g_status)
+      g_status->SetLine(Format("Key down: virtual key $%.2x%s%s", {int(key), shift.Contains(TShiftStateE::ssCtrl) ? AnsiString(" +Ctrl") : AnsiString(),
+                                                                 shift.Contains(TShiftStateE::ssShift) ? AnsiString(" +Shift") : AnsiString()}));
     switch (key) {
       case VK_LEFT: caretX = std::max(0, caretX - 1); break;
       case VK_RIGHT: ++caretX; break;
@@ -166,6 +189,7 @@ protected:
   }
 
   void KeyPress(char& key) override {
+    if (g_status) g_status->SetLine(g_status->Caption() + Format(", character $%.2x", {int(static_cast<unsigned char>(key))}));
     auto& line = lines_[static_cast<size_t>(caretY)];
     if (key == '\b') {
       if (caretX > 0 && caretX <= static_cast<int>(line.size())) line.erase(static_cast<size_t>(--caretX), 1);
@@ -310,6 +334,11 @@ int main(int argc, char** argv) {
   shapes->SetParent(form);
   shapes->SetHeight(100);
   shapes->SetAlign(alBottom);
+
+  g_status = new Label(form);
+  g_status->SetParent(shapes);
+  g_status->SetBounds(330, 10, 290, 20);
+  g_status->SetLine("Key down: -");
 
   auto* grid = new TextGrid(form);
   grid->SetParent(form);
