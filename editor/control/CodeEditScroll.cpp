@@ -16,6 +16,7 @@ public:
 
   void ShowAt(const TRect& ScreenRect, const AnsiString& Text, TColor Color) {
     text_ = Text;
+    SetCaption(Text);
     SetColor(Color);
     SetBounds(ScreenRect.Left, ScreenRect.Top, ScreenRect.Width(), ScreenRect.Height());
     ShowWindow(Handle(), SW_SHOWNA);

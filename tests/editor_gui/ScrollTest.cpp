@@ -149,10 +149,29 @@ TEST_F(ScrollTest, TheHintNamesLinesNotRows) {
   w.ed->SetTopLine(21);
   AnsiString hint = w.ed->ScrollHintText();
   EXPECT_EQ(hint.substr(0, 5), AnsiString("11 - "));
-  // Dragging the thumb shows the hint and ending the scroll hides it.
-  w.ed->SetOptions(w.ed->Options() + TCodeEditorOptions{eoShowScrollHint});
-  V(SB_THUMBTRACK, 5);
-  EXPECT_EQ(w.ed->TopLine(), 5);
+}
+
+TEST_F(ScrollTest, DraggingTheThumbShowsTheHintNearTheTopRight) {
+  Lines(100);
+  w.ed->SetScrollHintColor(clYellow);
+  ASSERT_TRUE(w.ed->Options().Contains(eoShowScrollHint));
+  V(SB_THUMBTRACK, 30);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(w.ed->TopLine(), 30);
+  TPoint p = w.ed->ClientToScreen(TPoint{w.ed->ClientWidth() - 8, 14});
+  HWND hint = WindowFromPoint(p);
+  ASSERT_NE(hint, w.ed->Handle());
+  EXPECT_EQ(GetWindowText(hint), AnsiString("Top Line: 30"));
+  guitest::Pixels px = guitest::ClientPixels(hint);
+  EXPECT_GT(px.Count(TRect{0, 0, px.width, px.height}, ColorToRGB(clYellow)), px.width * px.height / 2);
+  V(SB_ENDSCROLL);
+  guitest::RunUntilIdle();
+  EXPECT_FALSE(IsWindowVisible(hint));
+  // Without the option no hint shows.
+  w.ed->SetOptions(w.ed->Options() - TCodeEditorOptions{eoShowScrollHint});
+  V(SB_THUMBTRACK, 40);
+  guitest::RunUntilIdle();
+  EXPECT_FALSE(IsWindowVisible(hint));
   V(SB_ENDSCROLL);
 }
 
