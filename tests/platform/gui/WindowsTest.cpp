@@ -577,6 +577,102 @@ TEST_F(WindowsTest, DestroyingAWindowSendsDestroyMessagesParentFirstAndFreesChil
   EXPECT_EQ(GetFocus(), nullptr);
 }
 
+TEST_F(WindowsTest, AWindowDecidesItsNonClientAreaHitCodesAndFrame) {
+  // A 6-pixel frame of its own, painted red; the top strip answers HTCAPTION.
+  std::vector<std::pair<UINT, WPARAM>> nc;
+  HWND a = CreateWindowWithProc(0, "TestWindow", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 80, top, nullptr, nullptr,
+                                [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                                  switch (m) {
+                                    case WM_NCCALCSIZE: {
+                                      auto* p = reinterpret_cast<NCCALCSIZE_PARAMS*>(l);
+                                      InflateRect(p->rgrc[0], -6, -6);
+                                      return 0;
+                                    }
+                                    case WM_NCPAINT: {
+                                      HDC dc = GetWindowDC(h);
+                                      HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
+                                      TRect r = Rect(0, 0, 100, 80);
+                                      FillRect(dc, &r, b);  // the client part is ours to keep
+                                      DeleteObject(b);
+                                      ReleaseDC(h, dc);
+                                      return 0;
+                                    }
+                                    case WM_NCHITTEST: {
+                                      LRESULT hit = DefWindowProc(h, m, w, l);
+                                      TPoint pt{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+                                      ScreenToClient(h, &pt);
+                                      if (hit == HTBORDER && pt.Y < 0) return HTCAPTION;
+                                      return hit;
+                                    }
+                                    case WM_NCLBUTTONDOWN:
+                                    case WM_LBUTTONDOWN:
+                                      nc.push_back({m, w});
+                                      return 0;
+                                  }
+                                  return DefWindowProc(h, m, w, l);
+                                });
+  TRect c;
+  GetClientRect(a, &c);
+  EXPECT_EQ(c, Rect(0, 0, 88, 68));
+  TPoint origin{0, 0};
+  ClientToScreen(a, &origin);
+  TRect wr;
+  GetWindowRect(a, &wr);
+  EXPECT_EQ(origin, Point(wr.Left + 6, wr.Top + 6));
+  RedrawWindow(a, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+  guitest::RunUntilIdle();
+  auto px = guitest::WindowPixels(a);
+  EXPECT_EQ(px.At(2, 2), COLORREF(RGB(255, 0, 0)));
+  EXPECT_EQ(px.At(97, 77), COLORREF(RGB(255, 0, 0)));
+  // A click in the top strip is a non-client click with the window's own code.
+  guitest::Click(a, 20, -3);
+  guitest::Click(a, 20, 20);
+  guitest::RunUntilIdle();
+  ASSERT_EQ(nc.size(), 2u);
+  EXPECT_EQ(nc[0].first, UINT(WM_NCLBUTTONDOWN));
+  EXPECT_EQ(nc[0].second, WPARAM(HTCAPTION));
+  EXPECT_EQ(nc[1].first, UINT(WM_LBUTTONDOWN));
+}
+
+TEST_F(WindowsTest, TheCursorIsChosenThroughSetCursorMessages) {
+  HWND a = Child("TestWindow", 10, 10, 50, 50);
+  HWND b = Child("TestWindow", 100, 10, 50, 50);
+  hook = [&](HWND h, UINT m, WPARAM, LPARAM l) -> LRESULT {
+    if (m == WM_SETCURSOR && h == b && LOWORD(static_cast<std::uintptr_t>(l)) == HTCLIENT) {
+      SetCursor(LoadCursor(IDC_IBEAM));
+      return 1;
+    }
+    return -12345;
+  };
+  guitest::MouseMove(top, 120, 30);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(GetCursor(), LoadCursor(IDC_IBEAM));
+  guitest::MouseMove(top, 20, 20);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(GetCursor(), LoadCursor(IDC_ARROW));  // the class's default
+  (void)a;
+}
+
+TEST_F(WindowsTest, TrackedWindowsHearWhenTheMouseLeaves) {
+  HWND a = Child("TestWindow", 10, 10, 50, 50);
+  Child("TestWindow", 100, 10, 50, 50);
+  watch.push_back(WM_MOUSELEAVE);
+  guitest::MouseMove(a, 5, 5);
+  guitest::RunUntilIdle();
+  TRACKMOUSEEVENT t;
+  t.dwFlags = TME_LEAVE;
+  t.hwndTrack = a;
+  TrackMouseEvent(&t);
+  guitest::MouseMove(a, 10, 10);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(Only({WM_MOUSELEAVE}).empty());
+  guitest::MouseMove(top, 120, 30);
+  guitest::RunUntilIdle();
+  auto leaves = Only({WM_MOUSELEAVE});
+  ASSERT_EQ(leaves.size(), 1u);
+  EXPECT_EQ(leaves[0].hwnd, a);
+}
+
 TEST_F(WindowsTest, MessageOnlyWindowsTakeMessagesWithoutAWidget) {
   HWND m = CreateWindowWithProc(0, "TestPlain", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, Proc());
   ASSERT_TRUE(m);
