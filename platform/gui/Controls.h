@@ -263,7 +263,7 @@ public:
   TNotifyEvent OnResize;
   TContextPopupEvent OnContextPopup;
 
-  // Part of the drag manager's protocol.
+  // The drag manager calls these.
   virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
   virtual void DragDrop(TObject* Source, int X, int Y);
   virtual void DoEndDrag(TObject* Target, int X, int Y);
