@@ -4,8 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 #include "editor/CodeEdit.h"
 #include "highlighters/HighlighterPHP.h"
 #include "platform/gui/Forms.h"
@@ -58,10 +56,13 @@ struct Fixture {
   ~Fixture() { delete form; }
 };
 
+// Kept until the process ends: the windows must not outlive the layer's
+// own statics, whose order at exit is not ours to choose.
 Fixture& Get(int n) {
-  static std::unique_ptr<Fixture> small, large;
-  auto& f = n > 100000 ? large : small;
-  if (!f) f = std::make_unique<Fixture>(n);
+  static Fixture* small = nullptr;
+  static Fixture* large = nullptr;
+  Fixture*& f = n > 100000 ? large : small;
+  if (!f) f = new Fixture(n);
   return *f;
 }
 
@@ -81,6 +82,24 @@ void BM_TypeAndBackspace(benchmark::State& state) {
       static_cast<double>(state.iterations() * 2), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TypeAndBackspace)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// The same without scrolling past the line ends: the scroll bar's width then
+// follows the longest line.
+void BM_TypeAndBackspaceNoPastEol(benchmark::State& state) {
+  Fixture& f = Get(static_cast<int>(state.range(0)));
+  TCodeEditorOptions old = f.ed->Options();
+  f.ed->SetOptions(old - TCodeEditorOptions{eoScrollPastEol});
+  HWND h = f.ed->Handle();
+  for (auto _ : state) {
+    guitest::Char(h, 'x');
+    guitest::RunUntilIdle();
+    guitest::Key(h, VK_BACK);
+    guitest::RunUntilIdle();
+  }
+  f.ed->SetOptions(old);
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_TypeAndBackspaceNoPastEol)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 // Enter with auto-indent, then Backspace twice: the first takes the
 // indentation back in one step, the second joins the lines again.
