@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/core/Cp1251.h"
@@ -287,9 +288,28 @@ TEST_F(GdiTest, ExtTextOutPlacesEachGlyphAtItsSpacingAndKeepsStylesInTheirCells)
     for (int x : ink) any |= x >= c * cw && x < (c + 1) * cw;
     EXPECT_TRUE(any) << c;
   }
+  // Each style on the plain cell: every inner cell looks exactly like the
+  // others, so each glyph starts at its cell and none drifts (italic
+  // overhang falls the same way into every next cell).
+  HFONT italic = Font("Courier New", -13, FW_NORMAL, true);
+  HFONT boldItalic = Font("Courier New", -13, FW_BOLD, true);
+  for (HFONT f : {plain, bold, italic, boldItalic}) {
+    TRect all = Rect(0, 0, 100, 60);
+    FillRect(dc, &all, GetStockBrush(WHITE_BRUSH));
+    SelectObject(dc, f);
+    ExtTextOut(dc, 0, 10, 0, nullptr, "MMMMMMMMMM", 10, std::vector<int>(10, cw).data());
+    auto cellPixels = [&](int c) {
+      std::vector<COLORREF> v;
+      for (int y = 0; y < 40; ++y)
+        for (int x = c * cw; x < (c + 1) * cw; ++x) v.push_back(At(x, y));
+      return v;
+    };
+    auto ref = cellPixels(1);
+    EXPECT_NE(std::count(ref.begin(), ref.end(), kWhite), static_cast<long>(ref.size()));
+    for (int c = 2; c < 9; ++c) EXPECT_EQ(cellPixels(c), ref) << "cell " << c;
+  }
   SelectObject(dc, GetStockFont(SYSTEM_FONT));
-  DeleteObject(plain);
-  DeleteObject(bold);
+  for (HFONT f : {plain, bold, italic, boldItalic}) DeleteObject(f);
 }
 
 TEST_F(GdiTest, OpaqueAndClippedTextRectangles) {
