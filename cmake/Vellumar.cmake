@@ -17,24 +17,29 @@ function(vellumar_library name)
   endif()
 endfunction()
 
-# vellumar_tests(<name> LABEL <label> SOURCES ... DEPENDS ... [GUI])
-# One GoogleTest executable; its cases are registered with CTest under LABEL.
-# GUI tests run on Qt's offscreen platform.
+# vellumar_tests(<name> LABEL <label> SOURCES ... DEPENDS ... [GUI] [SHARDS n])
+# One GoogleTest executable, registered with CTest under LABEL as a few
+# shards (GoogleTest's own sharding): starting a process costs far more than
+# most cases, so each shard runs a slice of the cases in one process, and the
+# shards of all executables run in parallel. GUI tests run on Qt's offscreen
+# platform.
 function(vellumar_tests name)
-  cmake_parse_arguments(ARG "GUI" "LABEL" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "LABEL;SHARDS" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   vellumar_target(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
-  # One value per property: gtest_discover_tests loses the second item of a
-  # list-valued property, so the GUI platform goes in as a modification.
-  set(envmod "QT_QPA_PLATFORM=unset:")
+  set(env "VELLUMAR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
   if(ARG_GUI)
-    set(envmod "QT_QPA_PLATFORM=set:offscreen")
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${ARG_LABEL}
-               ENVIRONMENT "VELLUMAR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
-               ENVIRONMENT_MODIFICATION "${envmod}")
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 4)
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    add_test(NAME ${name}.shard${i} COMMAND ${name})
+    set_tests_properties(${name}.shard${i} PROPERTIES
+      LABELS ${ARG_LABEL}
+      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${i}")
+  endforeach()
 endfunction()
