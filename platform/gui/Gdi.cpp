@@ -502,11 +502,14 @@ HBRUSH GetSysColorBrush(int index) {
 // Contexts
 
 HDC GetDC(HWND h) {
+  // The screen's context: for measuring; what is drawn on it is not shown.
+  if (!h) return CreateCompatibleDC(nullptr);
   if (!Valid(h) || h->messageOnly) return nullptr;
   return NewWindowDC(h, HDC__::WindowClient, QRegion());
 }
 
 HDC GetWindowDC(HWND h) {
+  if (!h) return CreateCompatibleDC(nullptr);
   if (!Valid(h) || h->messageOnly) return nullptr;
   return NewWindowDC(h, HDC__::WindowWhole, QRegion());
 }

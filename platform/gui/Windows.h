@@ -370,7 +370,8 @@ struct PAINTSTRUCT {
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 bool EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 // A context over the client area (GetDC) or the whole window (GetWindowDC),
-// drawing into the window's retained image.
+// drawing into the window's retained image. For a null window, a context of
+// the screen to measure with (fonts, text); drawing on it shows nothing.
 HDC GetDC(HWND hwnd);
 HDC GetWindowDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);

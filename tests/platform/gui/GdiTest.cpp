@@ -255,6 +255,21 @@ TEST_F(GdiTest, WindowsFaceNamesMapToInstalledFontsWithTheirMetrics) {
   for (HFONT f : {mono, sans, forced, cell}) EXPECT_TRUE(DeleteObject(f));
 }
 
+TEST_F(GdiTest, TheScreenContextMeasuresFonts) {
+  HDC screen = GetDC(nullptr);
+  ASSERT_NE(screen, nullptr);
+  HFONT mono = Font("Courier New", -13);
+  SelectObject(screen, mono);
+  TEXTMETRIC tm;
+  ASSERT_TRUE(GetTextMetrics(screen, &tm));
+  EXPECT_EQ(tm.tmAveCharWidth, 8);
+  TSize s;
+  GetTextExtentPoint32(screen, "abc", 3, &s);
+  EXPECT_EQ(s.cx, 24);
+  EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+  EXPECT_TRUE(DeleteObject(mono));  // no longer selected anywhere
+}
+
 TEST_F(GdiTest, ExtTextOutPlacesEachGlyphAtItsSpacingAndKeepsStylesInTheirCells) {
   HFONT plain = Font("Courier New", -13);
   HFONT bold = Font("Courier New", -13, FW_BOLD);
