@@ -35,7 +35,7 @@ struct Fixture {
   TPHPHighlighter* hl;
   int lines;
 
-  explicit Fixture(int n) : lines(n) {
+  explicit Fixture(int n, bool wrap = false) : lines(n) {
     form = new TForm(nullptr);
     form->SetBounds(0, 0, 1200, 1000);
     hl = new TPHPHighlighter(form);
@@ -53,6 +53,11 @@ struct Fixture {
     ed->SetHighlighter(hl);
     ed->SetText(text);
     ed->SetBounds(0, 0, ed->GutterWidth() + 2 + 80 * ed->CharWidth(), 50 * ed->LineHeight());
+    // Narrower than the longest lines, so that some of them wrap.
+    if (wrap) {
+      ed->SetBounds(0, 0, ed->GutterWidth() + 2 + 40 * ed->CharWidth(), 50 * ed->LineHeight());
+      ed->SetWordWrap(true);
+    }
     form->Show();
     guitest::RunUntilIdle();
     ed->SetTopLine(n / 2);
@@ -69,10 +74,10 @@ struct Fixture {
   }
 };
 
-Fixture& Get(int n) {
-  static std::unique_ptr<Fixture> small, large;
-  auto& f = n > 100000 ? large : small;
-  if (!f) f = std::make_unique<Fixture>(n);
+Fixture& Get(int n, bool wrap = false) {
+  static std::unique_ptr<Fixture> fixtures[4];
+  auto& f = fixtures[(n > 100000 ? 2 : 0) + (wrap ? 1 : 0)];
+  if (!f) f = std::make_unique<Fixture>(n, wrap);
   return *f;
 }
 
@@ -89,6 +94,19 @@ void BM_FullRepaint(benchmark::State& state) {
       benchmark::Counter(f.ed->TextDrawer()->DrawCalls() - calls, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FullRepaint)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// The same with word wrap in a window 40 columns wide.
+void BM_FullRepaintWrapped(benchmark::State& state) {
+  Fixture& f = Get(static_cast<int>(state.range(0)), true);
+  long long rows = 0;
+  for (auto _ : state) {
+    f.ed->Invalidate();
+    rows += f.Repaint();
+  }
+  state.counters["rows_painted"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
+  state.counters["display_rows"] = static_cast<double>(f.ed->DisplayLineCount());
+}
+BENCHMARK(BM_FullRepaintWrapped)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 void BM_ScrollOneLine(benchmark::State& state) {
   Fixture& f = Get(static_cast<int>(state.range(0)));
