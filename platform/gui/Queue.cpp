@@ -59,6 +59,7 @@ struct QueueState {
   bool quit = false;
   int quitCode = 0;
   std::atomic<bool> newWork{false};
+  std::chrono::steady_clock::time_point lastPump;
   std::vector<TimerRec> timers;
   UINT_PTR nextTimerId = 0x7F00;
   int sendDepth = 0;
@@ -817,7 +818,26 @@ bool FindPaint(MSG* out, HWND filter) {
 bool PeekMessage(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
   EnsureQt();
   auto& q = Q();
-  if (!(flags & PM_NOYIELD)) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (!(flags & PM_NOYIELD)) {
+    // Qt's events are processed on each take, except while posted messages
+    // (which come before input anyway) are drained in a burst: then at most
+    // once a millisecond.
+    auto now = std::chrono::steady_clock::now();
+    bool recent = now - q.lastPump < std::chrono::milliseconds(1);
+    bool postedReady = false;
+    if (recent) {
+      std::lock_guard<std::mutex> g(q.lock);
+      for (const MSG& m : q.posted)
+        if (InRange(m.message, lo, hi) && WindowMatches(hwnd, m.hwnd)) {
+          postedReady = true;
+          break;
+        }
+    }
+    if (!postedReady) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      q.lastPump = now;
+    }
+  }
   q.newWork = false;
   DeliverInbox();
   bool remove = flags & PM_REMOVE;
