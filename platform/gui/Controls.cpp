@@ -950,10 +950,9 @@ void TWinControl::WndProc(TMessage& m) {
     if (DragManagerMouse(this, m)) return;
     if (IsControlMouseMsg(m)) return;
   }
-  if ((m.Msg == WM_KEYDOWN || m.Msg == WM_SYSKEYDOWN) && IsDragging() && m.WParam == VK_ESCAPE) {
-    EndDrag(false);
+  if ((m.Msg == WM_KEYDOWN || m.Msg == WM_SYSKEYDOWN || m.Msg == WM_KEYUP || m.Msg == WM_SYSKEYUP) &&
+      DragManagerKey(static_cast<Word>(m.WParam), m.Msg == WM_KEYDOWN || m.Msg == WM_SYSKEYDOWN))
     return;
-  }
   TControl::WndProc(m);
 }
 
@@ -1237,6 +1236,24 @@ struct DragManager {
 };
 
 TControl* DragSourceControl() { return DragManager::Get().source; }
+
+bool DragManagerKey(Word key, bool down) {
+  auto& d = DragManager::Get();
+  if (!d.source || !d.started) return false;
+  if (key == VK_ESCAPE && down) {
+    TControl* src = d.source;
+    src->EndDrag(false);
+    return true;
+  }
+  if (key == VK_CONTROL || key == VK_SHIFT) {
+    // The target decides again (copy or move) and the cursor follows.
+    TPoint p;
+    GetCursorPos(&p);
+    d.Move(p);
+    return true;
+  }
+  return false;
+}
 bool IsDragging() { return DragManager::Get().source != nullptr; }
 
 void TControl::BeginDrag(bool Immediate, int Threshold) {

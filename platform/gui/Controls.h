@@ -489,3 +489,5 @@ bool IsDragging();
 // The drag manager's share of a windowed control's mouse messages; true
 // when it took the message.
 bool DragManagerMouse(TWinControl* control, TMessage& m);
+// Its share of keys: Escape cancels, Ctrl and Shift ask the target again.
+bool DragManagerKey(Word key, bool down);

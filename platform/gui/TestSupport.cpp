@@ -134,6 +134,14 @@ QString TextFor(Word vk, unsigned mods) {
 void SendKeyNow(HWND h, QEvent::Type t, int qtKey, unsigned mods, const QString& text) {
   QWidget* w = WidgetOf(h);
   if (!w) return;
+  // As the desktop delivers them, the event of a modifier key carries the
+  // state before it (Qt's modifiers() turns that into the state after it):
+  // a Ctrl press without Ctrl, its release with it.
+  unsigned own = 0;
+  if (qtKey == Qt::Key_Shift) own = Shift;
+  if (qtKey == Qt::Key_Control) own = Ctrl;
+  if (qtKey == Qt::Key_Alt) own = Alt;
+  if (own) mods = t == QEvent::KeyPress ? (mods & ~own) : (mods | own);
   QKeyEvent e(t, qtKey, QMods(mods), text);
   QCoreApplication::sendEvent(w, &e);
 }

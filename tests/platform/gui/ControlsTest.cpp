@@ -307,6 +307,50 @@ TEST_F(ControlsTest, DragManagerCarriesTheSourceToTheTarget) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
+TEST_F(ControlsTest, DuringADragCtrlAsksTheTargetAgainAndEscapeCancels) {
+  Probe* a = AddProbe(10, 10, 100, 50);
+  Probe* b = AddProbe(200, 10, 100, 50);
+  a->SetDragMode(dmAutomatic);
+  std::vector<TCursor> cursors;
+  b->OnDragOver = [&](TObject*, TObject*, int, int, TDragState, bool& accept) {
+    accept = true;
+    a->SetDragCursor(GetKeyState(VK_CONTROL) < 0 ? crMultiDrag : crDrag);
+    cursors.push_back(a->DragCursor());
+  };
+  bool dropped = false;
+  b->OnDragDrop = [&](TObject*, TObject*, int, int) { dropped = true; };
+  ShowForm();
+  a->SetFocus();
+  guitest::MouseDown(form->Handle(), 20, 20);
+  guitest::MouseMove(form->Handle(), 120, 25);
+  guitest::MouseMove(form->Handle(), 230, 30);
+  guitest::KeyDown(form->Handle(), VK_CONTROL, guitest::Ctrl);
+  guitest::RunUntilIdle();
+  ASSERT_FALSE(cursors.empty());
+  EXPECT_EQ(cursors.back(), crMultiDrag);
+  EXPECT_EQ(GetCursor(), LoadCursor(IDC_MULTIDRAG));
+  guitest::KeyUp(form->Handle(), VK_CONTROL);
+  guitest::Key(form->Handle(), VK_ESCAPE);
+  guitest::RunUntilIdle();
+  EXPECT_FALSE(IsDragging());
+  guitest::MouseUp(form->Handle(), 230, 30);
+  guitest::RunUntilIdle();
+  EXPECT_FALSE(dropped);
+}
+
+TEST_F(ControlsTest, ScreenKnowsMonitorsWorkAreaAndFonts) {
+  EXPECT_GE(Screen->MonitorCount(), 1);
+  TMonitor m = Screen->Monitors(0);
+  EXPECT_GT(m.Width(), 0);
+  EXPECT_TRUE(PtInRect(m.BoundsRect, m.WorkareaRect.TopLeft()));
+  EXPECT_EQ(Screen->MonitorFromPoint({m.Left() + 1, m.Top() + 1}).MonitorNum, 0);
+  EXPECT_GE(Screen->Fonts()->IndexOf("Liberation Mono"), 0);
+  EXPECT_EQ(Screen->PixelsPerInch(), 96);
+  Screen->SetCursor(crHourGlass);
+  EXPECT_EQ(GetCursor(), LoadCursor(IDC_WAIT));
+  Screen->SetCursor(crDefault);
+}
+
 TEST_F(ControlsTest, ModalFormRunsItsOwnLoopAndReturnsTheResult) {
   ShowForm();
   TForm dlg(nullptr);
