@@ -181,6 +181,7 @@ public:
   void RecalcItemHeight();
   void AdjustMetrics();
   void AdjustScrollBarPosition();
+  void AdjustScrollBarRange();
   // The height a resize to NewHeight snaps to (whole lines).
   bool CanResize(int& NewWidth, int& NewHeight);
 

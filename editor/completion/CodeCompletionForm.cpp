@@ -258,9 +258,7 @@ void TCodeBaseCompletionProposalForm::SetPosition(int Value) {
   Value = std::clamp(Value, 0, last);
   if (Value == position_) return;
   position_ = Value;
-  int top = scrollBar_->Position();
-  if (position_ < top) scrollBar_->SetPosition(position_);
-  else if (position_ > top + linesInWindow_ - 1) scrollBar_->SetPosition(position_ - linesInWindow_ + 1);
+  AdjustScrollBarPosition();
   if (Visible() && displayType_ == ctCode && OnChangePosition)
     OnChangePosition(this, LogicalToPhysicalIndex(position_));
   Invalidate();
@@ -282,8 +280,9 @@ void TCodeBaseCompletionProposalForm::SetNbLinesInWindow(int Value) {
 
 void TCodeBaseCompletionProposalForm::ScrollBarChange(TObject*) {
   int top = scrollBar_->Position();
+  int lines = std::max(linesInWindow_, 1);
   if (top > position_) SetPosition(top);
-  else if (position_ > top + linesInWindow_ - 1) SetPosition(top + linesInWindow_ - 1);
+  else if (position_ > top + lines - 1) SetPosition(top + lines - 1);
   else Invalidate();
 }
 
@@ -334,26 +333,34 @@ void TCodeBaseCompletionProposalForm::AdjustMetrics() {
     if (cw >= sbw && ch >= titleHeight_) bitmap_->SetSize(std::max(cw - sbw, 1), std::max(ch - titleHeight_, 1));
     if (cw >= 1 && titleHeight_ >= 1) titleBitmap_->SetSize(cw, titleHeight_);
     scrollBar_->SetBounds(std::max(cw - sbw, 0), titleHeight_, sbw, std::max(ch - titleHeight_, 0));
-    int count = assignedList_->Count();
-    if (count < linesInWindow_) {
-      scrollBar_->SetEnabled(false);
-      scrollBar_->SetParams(0, 0, 0);
-    } else {
-      int max = count - linesInWindow_;
-      scrollBar_->SetLargeChange(linesInWindow_);
-      scrollBar_->SetPageSize(1);
-      scrollBar_->SetParams(scrollBar_->Position(), 0, max);
-      scrollBar_->SetEnabled(max != 0);
-    }
+    AdjustScrollBarRange();
   } else {
     bitmap_->SetSize(std::max(cw, 1), std::max(ch, 1));
   }
 }
 
+void TCodeBaseCompletionProposalForm::AdjustScrollBarRange() {
+  int count = assignedList_->Count();
+  int lines = std::max(linesInWindow_, 1);
+  if (count < lines) {
+    scrollBar_->SetEnabled(false);
+    scrollBar_->SetParams(0, 0, 0);
+  } else {
+    int max = count - lines;
+    scrollBar_->SetLargeChange(lines);
+    scrollBar_->SetPageSize(1);
+    scrollBar_->SetParams(scrollBar_->Position(), 0, max);
+    scrollBar_->SetEnabled(max != 0);
+  }
+}
+
 void TCodeBaseCompletionProposalForm::AdjustScrollBarPosition() {
+  AdjustScrollBarRange();
+  // Before the popup was sized it counts as one line high.
   int top = scrollBar_->Position();
+  int lines = std::max(linesInWindow_, 1);
   if (position_ < top) scrollBar_->SetPosition(position_);
-  else if (position_ > top + linesInWindow_ - 1) scrollBar_->SetPosition(position_ - linesInWindow_ + 1);
+  else if (position_ > top + lines - 1) scrollBar_->SetPosition(position_ - lines + 1);
 }
 
 bool TCodeBaseCompletionProposalForm::CanResize(int& NewWidth, int& NewHeight) {

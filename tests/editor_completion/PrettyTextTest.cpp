@@ -105,3 +105,138 @@ TEST(PrettyTextParams, BoldCurrentItem) {
   EXPECT_EQ(FormatParameterList("\"x,y\",z", 0), "\\style{~B}x,y\\style{~B} z");
   EXPECT_EQ(FormatParameterList("", 0), "");
 }
+
+// ---------------------------------------------------------------------------
+// Painting on a real canvas
+
+namespace {
+
+struct Surface {
+  Surface(int w = 400, int h = 20) {
+    bmp.SetSize(w, h);
+    Clear();
+    bmp.Canvas()->Font()->SetName("Tahoma");
+    bmp.Canvas()->Font()->SetHeight(-11);
+    bmp.Canvas()->Font()->SetColor(clBlack);
+  }
+  void Clear() {
+    bmp.Canvas()->Brush()->SetColor(clWhite);
+    bmp.Canvas()->Brush()->SetStyle(TBrushStyle::bsSolid);
+    bmp.Canvas()->FillRect(TRect{0, 0, bmp.Width(), bmp.Height()});
+  }
+  // Pixels of a colour in columns [x0, x1); glyph edges may be smoothed,
+  // so a pixel counts when it is near the colour.
+  int Count(int x0, int x1, TColor c) {
+    int n = 0;
+    for (int x = std::max(x0, 0); x < std::min(x1, bmp.Width()); ++x)
+      for (int y = 0; y < bmp.Height(); ++y)
+        if (Near(bmp.Canvas()->Pixels(x, y), c)) ++n;
+    return n;
+  }
+  static bool Near(TColor a, TColor b) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 60) return false;
+    return true;
+  }
+  int CountNot(int x0, int x1, TColor c) {
+    int n = 0;
+    for (int x = std::max(x0, 0); x < std::min(x1, bmp.Width()); ++x)
+      for (int y = 0; y < bmp.Height(); ++y)
+        if (bmp.Canvas()->Pixels(x, y) != c) ++n;
+    return n;
+  }
+  TBitmap bmp;
+};
+
+}  // namespace
+
+TEST(PrettyTextPaint, ColumnsBoldAndColoursMatchMeasuring) {
+  Surface s;
+  TCanvas* c = s.bmp.Canvas();
+  TProposalColumns columns(nullptr);
+  columns.Add()->SetBiggestWord("aaaaaaaaaa");
+  const AnsiString line = "\\style{+B}strlen\\style{-B}\\column{}\\color{clRed}(string $s)";
+  int measured = MeasurePrettyText(c, line, &columns, nullptr);
+  TFormatChunkList list;
+  ASSERT_TRUE(ParsePrettyText(line, list, {}));
+  int painted = PaintPrettyText(c, TRect{0, 0, 400, 20}, list, false, nullptr, &columns);
+  EXPECT_EQ(painted, measured);
+
+  int columnStart = c->TextWidth("aaaaaaaaaa ");
+  EXPECT_EQ(painted, columnStart + c->TextWidth("(string $s)"));
+  // Red only in the second column; the first column in bold black.
+  EXPECT_EQ(s.Count(0, columnStart, clRed), 0);
+  EXPECT_GT(s.Count(columnStart, painted, clRed), 20);
+  EXPECT_GT(s.Count(0, columnStart, clBlack), 0);
+  // The font and brush come back as they were.
+  EXPECT_EQ(c->Font()->Color(), clBlack);
+  EXPECT_TRUE(c->Font()->Style().Empty());
+  EXPECT_EQ(c->Brush()->Style(), TBrushStyle::bsSolid);
+
+  // Bold ink: the same word drawn plain covers fewer pixels and less width.
+  Surface plain;
+  int plainEnd = MeasurePrettyText(plain.bmp.Canvas(), "strlen", nullptr, nullptr);
+  DrawPrettyText(plain.bmp.Canvas(), TRect{0, 0, 400, 20}, "strlen", false, nullptr, nullptr);
+  Surface bold;
+  int boldEnd = MeasurePrettyText(bold.bmp.Canvas(), "\\style{+B}strlen", nullptr, nullptr);
+  DrawPrettyText(bold.bmp.Canvas(), TRect{0, 0, 400, 20}, "\\style{+B}strlen", false, nullptr, nullptr);
+  EXPECT_GT(boldEnd, plainEnd);
+  EXPECT_GT(bold.CountNot(0, 400, clWhite), plain.CountNot(0, 400, clWhite));
+}
+
+TEST(PrettyTextPaint, SelectedLinesKeepTheCanvasColour) {
+  Surface s;
+  s.bmp.Canvas()->Font()->SetColor(clBlue);
+  DrawPrettyText(s.bmp.Canvas(), TRect{0, 0, 400, 20}, "\\color{clRed}red", true, nullptr, nullptr);
+  EXPECT_EQ(s.Count(0, 400, clRed), 0);
+  EXPECT_GT(s.Count(0, 400, clBlue), 0);
+}
+
+TEST(PrettyTextPaint, MeasuringNeverDraws) {
+  Surface s;
+  TImageList images(nullptr);
+  images.SetSize(16, 16);
+  TBitmap img;
+  img.SetSize(16, 16);
+  img.Canvas()->Brush()->SetColor(clLime);
+  img.Canvas()->FillRect(TRect{0, 0, 16, 16});
+  images.Add(&img, nullptr);
+  const AnsiString line = "\\image{0}\\hspace{5}\\color{clRed}abc";
+  TFormatChunkList list;
+  ParsePrettyText(line, list, {});
+  int x = PaintPrettyText(s.bmp.Canvas(), TRect{0, 0, 400, 20}, list, true, &images, nullptr);
+  EXPECT_EQ(s.CountNot(0, 400, clWhite), 0);
+  EXPECT_EQ(x, 16 + 5 + s.bmp.Canvas()->TextWidth("abc"));
+  // Painting draws the image and the text at the same places.
+  EXPECT_EQ(PaintPrettyText(s.bmp.Canvas(), TRect{0, 0, 400, 20}, list, false, &images, nullptr), x);
+  EXPECT_EQ(s.Count(0, 16, clLime), 16 * 16);
+  EXPECT_EQ(s.CountNot(16, 21, clWhite), 0);
+  EXPECT_GT(s.Count(21, x, clRed), 0);
+  // Without an image list an image takes no room and nothing fails.
+  EXPECT_EQ(MeasurePrettyText(s.bmp.Canvas(), line, nullptr, nullptr), 5 + s.bmp.Canvas()->TextWidth("abc"));
+}
+
+TEST(PrettyTextPaint, StopsPastTheRightEdgeAndColumnsRunOut) {
+  Surface s;
+  TCanvas* c = s.bmp.Canvas();
+  TFormatChunkList list;
+  ParsePrettyText("abc\\hspace{7}def", list, {});
+  int w = c->TextWidth("abc");
+  // The text passes the edge: the rest is not handled.
+  EXPECT_EQ(PaintPrettyText(c, TRect{0, 0, w - 1, 20}, list, true, nullptr, nullptr), w);
+  EXPECT_EQ(PaintPrettyText(c, TRect{0, 0, w + 3, 20}, list, true, nullptr, nullptr), w + 7);
+  // A column stop without columns, or after the last column, does nothing.
+  TFormatChunkList cols;
+  ParsePrettyText("a\\column{}b\\column{}c", cols, {});
+  EXPECT_EQ(PaintPrettyText(c, TRect{0, 0, 400, 20}, cols, true, nullptr, nullptr), c->TextWidth("abc"));
+  TProposalColumns one(nullptr);
+  TProposalColumn* col = one.Add();
+  col->SetDefaultFontStyle({fsItalic});
+  EXPECT_EQ(col->BiggestWord(), "CONSTRUCTOR");
+  int stop = c->TextWidth("CONSTRUCTOR ");  // measured with the column's italic style
+  c->Font()->SetStyle({fsItalic});
+  stop = c->TextWidth("CONSTRUCTOR ");
+  int bEnd = c->TextWidth("b");
+  c->Font()->SetStyle({});
+  EXPECT_EQ(PaintPrettyText(c, TRect{0, 0, 400, 20}, cols, true, nullptr, &one), stop + bEnd + c->TextWidth("c"));
+}
