@@ -46,6 +46,7 @@ TScheme::~TScheme() {
     if (owner && old != owner && owner->UseCount(old) == 0) owner->Unhook(old);
   }
   SetCollection(nullptr);
+  if (owner) owner->fActiveValid = false;
 }
 
 TMultiHighlighter* TScheme::Owner() const {
@@ -76,6 +77,8 @@ AnsiString TScheme::DisplayName() const {
 void TScheme::SetCaseSensitive(bool Value) {
   if (Value == caseSensitive_) return;
   caseSensitive_ = Value;
+  startEngine_.reset();
+  endEngine_.reset();
   Changed(true);
 }
 
@@ -96,25 +99,35 @@ bool StoreExpr(AnsiString& Field, const AnsiString& Value, bool CaseSensitive) {
 
 void TScheme::SetStartExpr(const AnsiString& Value) {
   if (Value == startExpr_) return;
-  if (StoreExpr(startExpr_, Value, caseSensitive_)) Changed(true);
+  const bool report = StoreExpr(startExpr_, Value, caseSensitive_);
+  startEngine_.reset();
+  if (report) Changed(true);
 }
 
 void TScheme::SetEndExpr(const AnsiString& Value) {
   if (Value == endExpr_) return;
-  if (StoreExpr(endExpr_, Value, caseSensitive_)) Changed(true);
+  const bool report = StoreExpr(endExpr_, Value, caseSensitive_);
+  endEngine_.reset();
+  if (report) Changed(true);
 }
 
+// The engines are made when first needed after a change of the expression
+// or of CaseSensitive, and compile on their first search.
 TRegexEngine& TScheme::StartEngine() {
-  if (!startEngine_) startEngine_ = std::make_unique<TRegexEngine>();
-  startEngine_->SetExpression(startExpr_);
-  startEngine_->SetModifierI(!caseSensitive_);
+  if (!startEngine_) {
+    startEngine_ = std::make_unique<TRegexEngine>();
+    startEngine_->SetExpression(startExpr_);
+    startEngine_->SetModifierI(!caseSensitive_);
+  }
   return *startEngine_;
 }
 
 TRegexEngine& TScheme::EndEngine() {
-  if (!endEngine_) endEngine_ = std::make_unique<TRegexEngine>();
-  endEngine_->SetExpression(endExpr_);
-  endEngine_->SetModifierI(!caseSensitive_);
+  if (!endEngine_) {
+    endEngine_ = std::make_unique<TRegexEngine>();
+    endEngine_->SetExpression(endExpr_);
+    endEngine_->SetModifierI(!caseSensitive_);
+  }
   return *endEngine_;
 }
 
@@ -133,6 +146,7 @@ void TScheme::SetHighlighter(TCodeCustomHighlighter* Value) {
   if (old && old != owner && owner->UseCount(old) == 0) owner->Unhook(old);
   if (Value && owner->UseCount(Value) == 0) owner->Hook(Value);
   highlighter_ = Value;
+  owner->fActiveValid = false;
   if (AsMulti(Value)) {
     if (!owner->ChooseRangeProc()) Changed(false);
   } else {
@@ -153,7 +167,9 @@ TSchemes::TSchemes(TMultiHighlighter* AOwner)
 
 void TSchemes::Update(TCollectionItem* Item) {
   TCollection::Update(Item);
-  if (!owner_ || owner_->fDestroying) return;
+  if (!owner_) return;
+  owner_->fActiveValid = false;
+  if (owner_->fDestroying) return;
   owner_->DefHighlightChange(Item ? static_cast<TObject*>(Item) : static_cast<TObject*>(owner_));
 }
 
@@ -163,6 +179,7 @@ void TSchemes::Update(TCollectionItem* Item) {
 TMultiHighlighter::TMultiHighlighter(TComponent* AOwner) : TCodeCustomHighlighter(AOwner) {
   fSchemes = std::make_unique<TSchemes>(this);
   fCurrScheme = -1;
+  fActiveValid = false;
 }
 
 TMultiHighlighter::~TMultiHighlighter() {
@@ -184,6 +201,11 @@ void TMultiHighlighter::Loaded() {
 void TMultiHighlighter::Notification(TComponent* AComponent, TOperation Operation) {
   TCodeCustomHighlighter::Notification(AComponent, Operation);
   if (Operation != TOperation::opRemove) return;
+  fActiveValid = false;
+  if (fLengthOf && static_cast<TComponent*>(fLengthOf) == AComponent) {
+    fLengthOf = nullptr;
+    fLengthScan = nullptr;
+  }
   // The highlighter is going away: forget it.
   if (fDefaultHighlighter && static_cast<TComponent*>(fDefaultHighlighter) == AComponent)
     fDefaultHighlighter = nullptr;
@@ -241,6 +263,7 @@ void TMultiHighlighter::SetDefaultHighlighter(TCodeCustomHighlighter* Value) {
   if (old && UseCount(old) == 0) Unhook(old);
   if (Value && UseCount(Value) == 0) Hook(Value);
   fDefaultHighlighter = Value;
+  fActiveValid = false;
   DefHighlightChange(this);
 }
 
@@ -270,9 +293,11 @@ TScheme* TMultiHighlighter::SchemeAt(int Index) const {
   return s->highlighter_ ? s : nullptr;
 }
 
-TCodeCustomHighlighter* TMultiHighlighter::ActiveHighlighter() const {
-  if (TScheme* s = SchemeAt(fCurrScheme)) return s->highlighter_;
-  return fDefaultHighlighter;
+TCodeCustomHighlighter* TMultiHighlighter::FindActiveHighlighter() const {
+  TScheme* s = SchemeAt(fCurrScheme);
+  fActive = s ? s->highlighter_ : fDefaultHighlighter;
+  fActiveValid = true;
+  return fActive;
 }
 
 // ---------------------------------------------------------------------------
@@ -318,21 +343,38 @@ TCodeCharSet TMultiHighlighter::GetIdentChars() const {
 // ---------------------------------------------------------------------------
 // Scanning
 
-void TMultiHighlighter::AddMarker(int Scheme, bool IsOpen, int StartPos, int Len,
-                                  const AnsiString& Text, int LineNumber) {
+// Length of the current token of H; the language scanners tell it without
+// building the text.
+// fTmpLine := Count characters of the line from the 1-based Index (cut to
+// the line), reusing its buffer.
+void TMultiHighlighter::SetPiece(int Index, int Count) {
+  const int size = static_cast<int>(fLine.size());
+  if (Index < 1) Index = 1;
+  if (Index > size || Count <= 0) {
+    fTmpLine.clear();
+    return;
+  }
+  if (Count > size - Index + 1) Count = size - Index + 1;
+  fTmpLine.assign(fLine, static_cast<std::size_t>(Index - 1), static_cast<std::size_t>(Count));
+}
+
+
+void TMultiHighlighter::AddMarker(int Scheme, bool IsOpen, int StartPos, int Len, AnsiString Text,
+                                  int LineNumber) {
   TScheme* s = fSchemes->Items(Scheme);
-  AnsiString text = Text;
+  AnsiString& text = Text;
   const TOnCheckMarker& check = IsOpen ? s->OnCheckStartMarker : s->OnCheckEndMarker;
   if (check) check(this, StartPos, Len, text, LineNumber);
   if (text.empty() || Len < 1) return;
-  fMarkers.push_back(TMarker{Scheme, StartPos, Len, text, IsOpen});
+  fMarkers.push_back(TMarker{Scheme, StartPos, Len, std::move(text), IsOpen});
 }
 
 void TMultiHighlighter::SetLine(const AnsiString& NewValue, int LineNumber) {
   fMarkers.clear();
   // Like the scanners, the line ends at its first NUL.
-  const AnsiString line(NewValue.c_str());
-  AnsiString rest = line;
+  fLine.assign(NewValue.c_str());
+  AnsiString& rest = fRest;
+  rest = fLine;
   int offset = 0;
   int scheme = fCurrScheme >= 0 && fCurrScheme < fSchemes->Count() ? fCurrScheme : -1;
   while (!rest.empty()) {
@@ -372,7 +414,7 @@ void TMultiHighlighter::SetLine(const AnsiString& NewValue, int LineNumber) {
     offset += consumed;
   }
   fLineNumber = LineNumber;
-  fLine = line;
+  fInPiece = false;
   fMarker = -1;
   fRun = 1;
   fTokenPos = 0;
@@ -381,7 +423,23 @@ void TMultiHighlighter::SetLine(const AnsiString& NewValue, int LineNumber) {
   Next();
 }
 
+// Within a piece, before the marker that ends it, the token is simply the
+// piece scanner's next one; the rest goes the long way.
 void TMultiHighlighter::Next() {
+  if (fInPiece && fRun < fPieceEnd) {
+    TCodeCustomHighlighter* hl = ActiveHighlighter();
+    hl->Next();
+    fTokenPos = hl->GetTokenPos() + fPieceOffset;
+    fRun = fTokenPos + TokenLength(hl) + 1;
+    if (fPieceEnd == INT_MAX || !hl->GetEol()) return;
+    // The piece is done: the marker after it is the next token.
+    if (fRun < fPieceEnd) fRun = fPieceEnd;
+  }
+  NextSlow();
+}
+
+void TMultiHighlighter::NextSlow() {
+  fInPiece = false;
   if (!fDefaultHighlighter) {
     // The whole line is one token.
     if (fRun > 1)
@@ -397,6 +455,7 @@ void TMultiHighlighter::Next() {
       fMarker = fNextMarker;
       if (m.fIsOpenMarker) {
         fCurrScheme = m.fScheme;
+        fActiveValid = false;
         fTmpRange = fDefaultHighlighter->GetRange();
         if (TScheme* s = SchemeAt(fCurrScheme)) s->highlighter_->ResetRange();
       }
@@ -410,19 +469,20 @@ void TMultiHighlighter::Next() {
     TCodeCustomHighlighter* hl = nullptr;
     if (!fLineStarted) {
       fLineStarted = true;
-      fTmpLine = markerCount == 0 ? fLine : Copy(fLine, 1, fMarkers[0].fStartPos - 1);
+      SetPiece(1, markerCount == 0 ? INT_MAX : fMarkers[0].fStartPos - 1);
       hl = ActiveHighlighter();
       hl->SetLine(fTmpLine, fLineNumber);
     } else if (fMarker >= 0) {
       if (!fMarkers[static_cast<std::size_t>(fMarker)].fIsOpenMarker) {
         fCurrScheme = -1;
+        fActiveValid = false;
         fDefaultHighlighter->SetRange(fTmpRange);
       }
       fMarker = -1;
       if (fNextMarker < markerCount)
-        fTmpLine = Copy(fLine, fRun, fMarkers[static_cast<std::size_t>(fNextMarker)].fStartPos - fRun);
+        SetPiece(fRun, fMarkers[static_cast<std::size_t>(fNextMarker)].fStartPos - fRun);
       else
-        fTmpLine = Copy(fLine, fRun, INT_MAX);
+        SetPiece(fRun, INT_MAX);
       hl = ActiveHighlighter();
       hl->SetLine(fTmpLine, fLineNumber);
     } else {
@@ -430,18 +490,22 @@ void TMultiHighlighter::Next() {
       hl->Next();
     }
 
-    fTokenPos = hl->GetTokenPos();
+    // Token positions of the piece are shifted to the whole line.
+    fPieceOffset = 0;
     if (fNextMarker > 0) {
       const TMarker& prev = fMarkers[static_cast<std::size_t>(fNextMarker) - 1];
-      fTokenPos += prev.fStartPos + prev.fMarkerLen - 1;
+      fPieceOffset = prev.fStartPos + prev.fMarkerLen - 1;
     }
-    fRun = fTokenPos + static_cast<int>(hl->GetToken().size()) + 1;
+    fPieceEnd = fNextMarker < markerCount ? fMarkers[static_cast<std::size_t>(fNextMarker)].fStartPos
+                                          : INT_MAX;
+    fTokenPos = hl->GetTokenPos() + fPieceOffset;
+    fRun = fTokenPos + TokenLength(hl) + 1;
     // At the end of a piece the marker after it is the next token.
-    if (fNextMarker < markerCount && hl->GetEol()) {
-      const int next = fMarkers[static_cast<std::size_t>(fNextMarker)].fStartPos;
-      if (fRun < next) fRun = next;
+    if (fPieceEnd != INT_MAX && hl->GetEol()) {
+      if (fRun < fPieceEnd) fRun = fPieceEnd;
       continue;
     }
+    fInPiece = true;
     return;
   }
 }
@@ -486,6 +550,7 @@ void TMultiHighlighter::SetRange(TCodeEditRange Value) { RangeProc(TRangeOperati
 
 void TMultiHighlighter::ResetRange() {
   fCurrScheme = -1;
+  fActiveValid = false;
   if (fDefaultHighlighter) {
     fDefaultHighlighter->ResetRange();
     fTmpRange = fDefaultHighlighter->GetRange();
@@ -497,6 +562,7 @@ void TMultiHighlighter::RangeProc(TRangeOperation Operation, TCodeEditRange& Ran
     case TRangeProc::Custom:
       if (fOnCustomRange) {
         fOnCustomRange(this, Operation, Range);
+        fActiveValid = false;
         if (Operation == TRangeOperation::roSet && fDefaultHighlighter)
           fTmpRange = fDefaultHighlighter->GetRange();
         return;
@@ -534,6 +600,7 @@ void TMultiHighlighter::BuiltInRange(TRangeOperation Operation, TCodeEditRange& 
     r >>= 4;
   }
   fCurrScheme = scheme;
+  fActiveValid = false;
   if (fDefaultHighlighter) {
     fTmpRange = static_cast<TCodeEditRange>(r);
     fDefaultHighlighter->SetRange(fTmpRange);
@@ -557,6 +624,7 @@ void TMultiHighlighter::NestedRange(TRangeOperation Operation, TCodeEditRange& R
   const TCodeEditRange inner = static_cast<TCodeEditRange>(v >> 4);
   if (TScheme* s = SchemeAt(scheme)) {
     fCurrScheme = scheme;
+    fActiveValid = false;
     // This packing has no room for the default highlighter's state inside a
     // block: it resumes after the block from its initial state, never from
     // whatever another line left behind.
@@ -567,6 +635,7 @@ void TMultiHighlighter::NestedRange(TRangeOperation Operation, TCodeEditRange& R
     s->highlighter_->SetRange(inner);
   } else {
     fCurrScheme = -1;
+    fActiveValid = false;
     if (fDefaultHighlighter) fDefaultHighlighter->SetRange(inner);
   }
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "editor/CodeEditHighlighter.h"
+#include "highlighters/HighlighterScan.h"
 #include "highlighters/RegexEngine.h"
 
 class TMultiHighlighter;
@@ -187,11 +188,25 @@ private:
   // The scheme at Index when it exists and has a highlighter, else null.
   TScheme* SchemeAt(int Index) const;
   // The highlighter that scans the current piece.
-  TCodeCustomHighlighter* ActiveHighlighter() const;
+  TCodeCustomHighlighter* ActiveHighlighter() const {
+    return fActiveValid ? fActive : FindActiveHighlighter();
+  }
+  TCodeCustomHighlighter* FindActiveHighlighter() const;
   // Offers a found marker to the check handler and keeps it when it is
   // still a marker.
-  void AddMarker(int Scheme, bool IsOpen, int StartPos, int Len, const AnsiString& Text,
-                 int LineNumber);
+  void AddMarker(int Scheme, bool IsOpen, int StartPos, int Len, AnsiString Text, int LineNumber);
+  void NextSlow();
+  // Length of the current token of H; the language scanners tell it without
+  // building the text.
+  int TokenLength(TCodeCustomHighlighter* H) {
+    if (H != fLengthOf) {
+      fLengthOf = H;
+      fLengthScan = dynamic_cast<TCodeScanHighlighter*>(H);
+    }
+    if (fLengthScan) return static_cast<int>(fLengthScan->TokenView().size());
+    return static_cast<int>(H->GetToken().size());
+  }
+  void SetPiece(int Index, int Count);
   // How many places (default, schemes) use AHighlighter.
   int UseCount(const TCodeCustomHighlighter* AHighlighter) const;
 
@@ -202,6 +217,7 @@ private:
   int fNextMarker = 0;
   int fCurrScheme = -1;
   AnsiString fTmpLine;
+  AnsiString fRest;  // the part of the line still searched for markers
   TCodeEditRange fTmpRange = 0;
   TCustomRangeEvent fOnCustomRange;
   std::unique_ptr<TSchemes> fSchemes;
@@ -211,6 +227,18 @@ private:
   int fTokenPos = 0;
   int fRun = 1;
   AnsiString fSampleSource;
-  bool fLineStarted = false;  // the first piece of the line has been handed out
+  // The highlighter TokenLength last looked at, and it as a language scanner.
+  TCodeCustomHighlighter* fLengthOf = nullptr;
+  TCodeScanHighlighter* fLengthScan = nullptr;
+  // ActiveHighlighter's answer, until the scheme or a highlighter changes.
+  mutable TCodeCustomHighlighter* fActive = nullptr;
+  mutable bool fActiveValid = false;
+  bool fLineStarted = false;
+  // Within a piece: its scanner's token positions + fPieceOffset are line
+  // positions, and the piece ends where the next marker starts (fPieceEnd,
+  // 1-based; INT_MAX without one).
+  bool fInPiece = false;
+  int fPieceOffset = 0;
+  int fPieceEnd = 0;  // the first piece of the line has been handed out
   bool fDestroying = false;
 };

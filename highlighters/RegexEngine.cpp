@@ -123,7 +123,7 @@ struct TRegexEngine::Frame {
 // ---------------------------------------------------------------------------
 // Set-up and properties
 
-TRegexEngine::TRegexEngine() {
+TRegexEngine::TRegexEngine() : invert_(InvertTable().data()) {
   modifiers_ = MaskModR | MaskModS | MaskModG;
   whitespaceChars_ = AnsiString(" \t\n\r\f");
   wordCharList_ = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_";
@@ -375,6 +375,11 @@ void TRegexEngine::Compile() {
   std::vector<bool> visited(program_.size(), false);
   FillFirstCharSet(programStart_, visited);
   firstChar_ = -1;
+  firstSingle_ = -1;
+  prefix_.clear();
+  if (firstCharSet_.count() == 1 && !firstCharSet_.test(0))
+    for (int c = 1; c < 256; ++c)
+      if (firstCharSet_.test(static_cast<std::size_t>(c))) firstSingle_ = c;
   anchored_ = false;
   mustString_.clear();
   const Node& top = program_[static_cast<std::size_t>(programStart_)];
@@ -385,6 +390,13 @@ void TRegexEngine::Compile() {
       firstChar_ = U(first.Text[0]);
     else if (first.Op == opInputStart)
       anchored_ = true;
+    // The literals the alternative starts with, checked before each try.
+    if (first.Op == opLiteral || first.Op == opLiteralNoCase) {
+      prefixNoCase_ = first.Op == opLiteralNoCase;
+      for (int n = top.Operand; n != -1 && program_[static_cast<std::size_t>(n)].Op == first.Op;
+           n = program_[static_cast<std::size_t>(n)].Next)
+        prefix_ += program_[static_cast<std::size_t>(n)].Text;
+    }
     if (flags & SPSTART) FindMustString(top.Operand);
   }
 }
@@ -1021,11 +1033,10 @@ int TRegexEngine::ParseSet(int& FlagP) {
 // Matcher
 
 void TRegexEngine::ClearMatches() {
-  for (int i = 0; i < NSUBEXP; ++i) {
-    startp_[i] = -1;
-    endp_[i] = -1;
-    openp_[i] = -1;
-  }
+  // Every byte 0xFF: every slot -1.
+  std::memset(startp_, 0xFF, sizeof startp_);
+  std::memset(endp_, 0xFF, sizeof endp_);
+  std::memset(openp_, 0xFF, sizeof openp_);
 }
 
 bool TRegexEngine::IsSeparator(char Ch) const { return separators_.test(U(Ch)); }
@@ -1043,7 +1054,7 @@ bool TRegexEngine::MatchOne(const Node& N, int Pos) const {
         return false;
       return !IsSeparator(c);
     case opLiteral: return c == N.Text[0];
-    case opLiteralNoCase: return c == N.Text[0] || InvertCase(c) == N.Text[0];
+    case opLiteralNoCase: return c == N.Text[0] || invert_[U(c)] == N.Text[0];
     case opDigit: return c >= '0' && c <= '9';
     case opNonDigit: return !(c >= '0' && c <= '9');
     case opTinySet:
@@ -1062,7 +1073,7 @@ bool TRegexEngine::UnitAt(const Node& N, int Pos, int Width) const {
     for (int i = 0; i < Width; ++i) {
       const char a = input_[static_cast<std::size_t>(s + i)];
       const char b = input_[static_cast<std::size_t>(Pos + i)];
-      if (a != b && !(N.Op == opBackRefNoCase && InvertCase(a) == b)) return false;
+      if (a != b && !(N.Op == opBackRefNoCase && invert_[U(a)] == b)) return false;
     }
     return true;
   }
@@ -1189,7 +1200,7 @@ bool TRegexEngine::MatchAt(int StartPos, int& EndPos) {
         for (int i = 0; i < len; ++i) {
           const char t = n.Text[static_cast<std::size_t>(i)];
           const char ch = in[pos + i];
-          if (ch != t && InvertCase(t) != ch) goto fail;
+          if (ch != t && invert_[U(t)] != ch) goto fail;
         }
         pos += len;
         pc = n.Next;
@@ -1426,14 +1437,25 @@ bool TRegexEngine::ExecPrim(int AOffset) {
   if (!mustString_.empty() && in.find(mustString_, static_cast<std::size_t>(from)) == std::string_view::npos)
     return false;
 
+  // A failed try leaves the slots as it found them: every change to them is
+  // undone on the way back.
+  const int prefixLen = static_cast<int>(prefix_.size());
   auto tryAt = [&](int p) {
+    if (prefixLen > 0) {
+      if (p + prefixLen > inputEnd_) return false;
+      for (int i = 0; i < prefixLen; ++i) {
+        const char c = input_[static_cast<std::size_t>(p + i)];
+        const char t = prefix_[static_cast<std::size_t>(i)];
+        if (c != t && !(prefixNoCase_ && invert_[U(t)] == c)) return false;
+      }
+    }
     int endPos = 0;
     if (MatchAt(p, endPos)) {
       startp_[0] = p;
       endp_[0] = endPos;
       return true;
     }
-    ClearMatches();
+    if (stackOverflow_) ClearMatches();
     return false;
   };
   auto overflowed = [&]() {
@@ -1449,9 +1471,11 @@ bool TRegexEngine::ExecPrim(int AOffset) {
     overflowed();
     return r;
   }
-  if (firstChar_ >= 0) {
+  // A match can begin with one character only: jump from one to the next.
+  const int single = firstChar_ >= 0 ? firstChar_ : firstSingle_;
+  if (single >= 0) {
     for (int p = from; p < inputEnd_; ++p) {
-      const void* hit = std::memchr(input_.data() + p, firstChar_, static_cast<std::size_t>(inputEnd_ - p));
+      const void* hit = std::memchr(input_.data() + p, single, static_cast<std::size_t>(inputEnd_ - p));
       if (!hit) break;
       p = static_cast<int>(static_cast<const char*>(hit) - input_.data());
       if (tryAt(p)) return true;

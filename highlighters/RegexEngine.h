@@ -224,6 +224,9 @@ private:
   int programModifiers_ = 0;
   std::bitset<256> firstCharSet_;
   int firstChar_ = -1;
+  int firstSingle_ = -1;  // the one member of the first-character set, if so
+  AnsiString prefix_;     // text every match starts with ("" when unknown)
+  bool prefixNoCase_ = false;
   bool anchored_ = false;
   AnsiString mustString_;
   int groupCount_ = 0;
@@ -249,6 +252,8 @@ private:
   std::bitset<256> wordChars_;
   int pairHead_ = -1;
   int pairTail_ = -1;
+
+  const char* invert_;  // InvertCase as a table
 
   // Match state
   int startp_[NSUBEXP];
