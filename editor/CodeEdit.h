@@ -571,6 +571,36 @@ public:
   AnsiString ScrollHintText() const;
   // ---- end of editing ----
 
+  // ---- undo and redo, search and replace, drag and drop, wheel, cursor
+  // and focus (control/CodeEditUndoRedo.cpp, CodeEditSearchReplace.cpp,
+  // CodeEditDragDrop.cpp, CodeEditWheelFocus.cpp)
+  // Finds (and replaces) ASearch through the assigned search engine;
+  // answers the number of matches found and accepted.
+  int SearchReplace(const AnsiString& ASearch, const AnsiString& AReplace,
+                    TCodeSearchOptions AOptions);
+  void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
+  void DragDrop(TObject* Source, int X, int Y) override;
+  virtual void UpdateMouseCursor();
+  // Gives the focus to the last control added to the focus list, if any.
+  void SetFocus() override;
+  void AddFocusControl(TWinControl* AControl);
+  void RemoveFocusControl(TWinControl* AControl);
+  void AddKeyDownHandler(const TKeyMethod& AHandler) { kbdHandler_->AddKeyDownHandler(AHandler); }
+  void RemoveKeyDownHandler(const TKeyMethod& AHandler) { kbdHandler_->RemoveKeyDownHandler(AHandler); }
+  void AddKeyPressHandler(const TKeyPressMethod& AHandler) { kbdHandler_->AddKeyPressHandler(AHandler); }
+  void RemoveKeyPressHandler(const TKeyPressMethod& AHandler) {
+    kbdHandler_->RemoveKeyPressHandler(AHandler);
+  }
+  void AddMouseCursorHandler(const TMouseCursorMethod& AHandler) {
+    kbdHandler_->AddMouseCursorHandler(AHandler);
+  }
+  void RemoveMouseCursorHandler(const TMouseCursorMethod& AHandler) {
+    kbdHandler_->RemoveMouseCursorHandler(AHandler);
+  }
+  // Wheel deltas not yet turned into whole notches.
+  int WheelAccumulator() const { return wheelAccumulator_; }
+  // ---- end of undo, search, drag and drop, wheel, cursor and focus ----
+
   // ICodeWordWrapOwner
   int LinesCount() const override { return lines_->Count(); }
   AnsiString ExpandedLine(int Index) const override { return lines_->ExpandedStrings(Index); }
@@ -684,6 +714,16 @@ protected:
   int mouseDownX_ = 0;
   int mouseDownY_ = 0;
   // ---- end of editing internals ----
+
+  // ---- undo, search, drag and drop, wheel internals ----
+  // Reverses the top record of the undo list onto the redo list, and back.
+  void UndoItem();
+  void RedoItem();
+  bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
+  // The cursor message; true when handled.
+  bool WheelCursorWndProc(TMessage& Message);
+  int wheelAccumulator_ = 0;
+  // ---- end of undo, search, drag and drop, wheel internals ----
 
   enum StateFlag : unsigned {
     sfCaretChanged = 1u << 0,

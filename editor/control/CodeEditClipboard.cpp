@@ -152,12 +152,10 @@ void TCustomCodeEdit::PasteFromClipboard() {
           undoList_->AddUndoChange(R::crPaste, start, end, SelText(), smNormal);
           break;
         case smLine:
-          if (caretX_ == 1)
-            undoList_->AddUndoChange(R::crPaste, BufferCoord(1, start.Line),
-                                     BufferCoord(charsInWindow_, end.Line - 1), SelText(), smLine);
-          else
-            undoList_->AddUndoChange(R::crPaste, BufferCoord(1, start.Line), end, SelText(),
-                                     smNormal);
+          // The pasted lines run from character 1 of the first line to the
+          // caret, whether or not the text ended with a line break.
+          undoList_->AddUndoChange(R::crPaste, BufferCoord(1, start.Line), end, SelText(),
+                                   caretX_ == 1 ? smLine : smNormal);
           break;
         case smColumn: break;
       }

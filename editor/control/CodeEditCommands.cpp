@@ -227,11 +227,6 @@ void TCustomCodeEdit::ClearAll() {
   SetModified(false);
 }
 
-// Undo and redo of the lists are another unit's; these bodies stand in
-// until it is there.
-void TCustomCodeEdit::Undo() {}
-void TCustomCodeEdit::Redo() {}
-
 // ---------------------------------------------------------------------------
 // Caret motion
 

@@ -406,6 +406,7 @@ void TCustomCodeEdit::SetAlwaysShowCaret(bool Value) {
 
 void TCustomCodeEdit::WndProc(TMessage& Message) {
   if (EditingWndProc(Message)) return;
+  if (WheelCursorWndProc(Message)) return;
   switch (Message.Msg) {
     case WM_ERASEBKGND:
       Message.Result = 1;

@@ -321,16 +321,21 @@ void TCustomCodeEdit::InsertText(TCodeSelectionMode PasteMode, const AnsiString&
                                      AnsiString(), activeSelectionMode_);
         }
         AnsiString line = LineAt(y);
-        if (static_cast<int>(line.size()) < col - 1)
-          line.append(static_cast<std::size_t>(col - 1) - line.size(), ' ');
+        const int oldLen = static_cast<int>(line.size());
+        if (oldLen < col - 1) line.append(static_cast<std::size_t>(col - 1 - oldLen), ' ');
         int at = col, dummy = col;
         FixDoubleByteRange(line, at, dummy);
         line.insert(static_cast<std::size_t>(at - 1), pieces[i]);
         ProperSetLine(y - 1, line);
+        // Spaces that carried a short line out to the column are recorded,
+        // so that undo takes them away with the piece.
+        if (AddToUndoList && oldLen < col - 1 && LineLength(y) >= col - 1)
+          undoList_->AddUndoChange(TCodeUndoReason::crPadSpaces, BufferCoord(oldLen + 1, y),
+                                   BufferCoord(col, y), AnsiString(), smNormal);
         if (AddToUndoList)
           undoList_->AddUndoChange(TCodeUndoReason::crPaste, BufferCoord(col, y),
                                    BufferCoord(col + static_cast<int>(pieces[i].size()), y),
-                                   AnsiString(), activeSelectionMode_);
+                                   AnsiString(), smColumn);
       }
       if (y - 1 != caretY_) {
         caretY_ = y - 1;

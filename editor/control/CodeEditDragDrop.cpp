@@ -1,0 +1,135 @@
+// The editor control as a drag target: a selection dragged within one editor
+// moves (copies with Ctrl); dragged from another editor it is copied (moved
+// with Shift). The caret follows the mouse while the drag runs.
+
+#include <algorithm>
+
+#include "editor/CodeEdit.h"
+
+using R = TCodeUndoReason;
+
+namespace {
+
+bool Before(const TBufferCoord& a, const TBufferCoord& b) {
+  return a.Line < b.Line || (a.Line == b.Line && a.Char < b.Char);
+}
+
+bool KeyHeld(int vk) { return GetKeyState(vk) < 0; }
+
+}  // namespace
+
+void TCustomCodeEdit::DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) {
+  TCustomControl::DragOver(Source, X, Y, State, Accept);
+  if (!dynamic_cast<TCustomCodeEdit*>(Source) || ReadOnly()) return;
+  Accept = true;
+  SetDragCursor(KeyHeld(VK_CONTROL) ? TCursor(crMultiDrag) : TCursor(crDrag));
+  if (Dragging()) {
+    if (State == dsDragLeave) {
+      // Back to where the mouse went down.
+      MoveCaretToPixel(mouseDownX_, mouseDownY_);
+    } else {
+      TDisplayCoord d = PixelsToNearestRowColumn(X, Y);
+      d.Column = MinMax(d.Column, leftChar_, leftChar_ + std::max(0, charsInWindow_ - 1));
+      d.Row = MinMax(d.Row, topLine_, topLine_ + std::max(0, linesInWindow_ - 1));
+      InternalSetCaretXY(DisplayToBufferPos(d));
+      ComputeScroll(X, Y);
+    }
+  } else {
+    MoveCaretToPixel(X, Y);
+  }
+}
+
+void TCustomCodeEdit::DragDrop(TObject* Source, int X, int Y) {
+  auto* src = dynamic_cast<TCustomCodeEdit*>(Source);
+  if (ReadOnly() || !src || !src->SelAvail()) {
+    TCustomControl::DragDrop(Source, X, Y);
+    return;
+  }
+  IncPaintLock();
+  try {
+    TCustomControl::DragDrop(Source, X, Y);
+    MoveCaretToPixel(X, Y);
+    TBufferCoord newCaret = CaretXY();
+    const bool same = src == this;
+    const TBufferCoord bb = src->BlockBegin();
+    const TBufferCoord be = src->BlockEnd();
+    const TCodeSelectionMode srcMode = src->ActiveSelectionMode();
+    bool move;
+    bool counts;
+    if (same) {
+      move = !KeyHeld(VK_CONTROL);
+      bool after = move ? Before(be, newCaret) : !Before(newCaret, be);
+      bool before = move ? Before(newCaret, bb) : !Before(bb, newCaret);
+      counts = after || before;
+    } else {
+      counts = true;
+      move = KeyHeld(VK_SHIFT);
+    }
+    // Text is never taken out of a read-only editor: it is copied.
+    if (src->ReadOnly()) move = false;
+    if (counts) {
+      undoList_->BeginBlock();
+      try {
+        AnsiString text = src->SelText();
+        if (move) {
+          src->SetSelText(AnsiString());
+          if (same && Before(be, newCaret)) {
+            // The drop point moves with the text after the removed block.
+            switch (srcMode) {
+              case smNormal:
+                if (newCaret.Line == be.Line) {
+                  newCaret.Char = bb.Char + (newCaret.Char - be.Char);
+                  newCaret.Line = bb.Line;
+                } else {
+                  newCaret.Line -= be.Line - bb.Line;
+                }
+                break;
+              case smLine:
+                if (newCaret.Line > be.Line)
+                  newCaret.Line -= be.Line - bb.Line + 1;
+                else
+                  newCaret = BufferCoord(1, bb.Line);
+                break;
+              case smColumn: {
+                int left = std::min(bb.Char, be.Char), right = std::max(bb.Char, be.Char);
+                if (newCaret.Line >= bb.Line && newCaret.Line <= be.Line && newCaret.Char >= right)
+                  newCaret.Char -= right - left;
+                break;
+              }
+            }
+          }
+        }
+        bool pastEol = options_.Contains(eoScrollPastEol);
+        options_.Include(eoScrollPastEol);
+        try {
+          InternalSetCaretXY(newCaret);
+          SetBlockBegin(newCaret);
+          LockUndo();
+          try {
+            SetSelText(text);
+          } catch (...) {
+            UnlockUndo();
+            throw;
+          }
+          UnlockUndo();
+        } catch (...) {
+          if (!pastEol) options_.Exclude(eoScrollPastEol);
+          throw;
+        }
+        if (!pastEol) options_.Exclude(eoScrollPastEol);
+        undoList_->AddUndoChange(same ? R::crDragDropInsert : R::crInsert, newCaret, BlockEnd(),
+                                 SelText(), activeSelectionMode_);
+        SetBlockEnd(CaretXY());
+        ProcessCommand(ecSelGotoXY, 0, &newCaret);
+      } catch (...) {
+        undoList_->EndBlock();
+        throw;
+      }
+      undoList_->EndBlock();
+    }
+  } catch (...) {
+    DecPaintLock();
+    throw;
+  }
+  DecPaintLock();
+}
