@@ -149,8 +149,8 @@ void TCodeBaseCompletionProposalForm::CreateParams(TCreateParams& Params) {
   TForm::CreateParams(Params);
   Params.Style = (Params.Style & ~(WS_CAPTION | WS_THICKFRAME | WS_BORDER | WS_SYSMENU)) | WS_POPUP;
   Params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
-  if (displayType_ == ctCode || defaultType_ == ctCode)
-    Params.Style |= resizeable_ ? DWORD(WS_THICKFRAME) : DWORD(WS_BORDER);
+  // The list has a frame (one to drag when resizeable); the hints have none.
+  if (defaultType_ == ctCode) Params.Style |= resizeable_ ? DWORD(WS_THICKFRAME) : DWORD(WS_BORDER);
 }
 
 void TCodeBaseCompletionProposalForm::DestroyWnd() {

@@ -613,3 +613,43 @@ TEST(CompletionFilter, MatchRules) {
   form->SetCurrentString("при"_a);
   EXPECT_EQ(f.Shown().size(), 0u);
 }
+
+TEST(Completion, ParameterHintFollowsTheCaretWithoutTakingKeys) {
+  Fixture f;
+  f.proposal->SetDefaultType(ctParams);
+  f.proposal->ItemList()->Clear();
+  f.proposal->ItemList()->Add("string $haystack,string $needle,int $offset");
+  f.SetText("strpos(", 8);
+  f.CtrlSpace();
+  ASSERT_TRUE(f.Open());
+  EXPECT_EQ(f.proposal->DisplayType(), ctParams);
+  // A hint takes no keys: typing goes on in the editor and the hint follows.
+  EXPECT_EQ(PopupTakingKeys(f.Ed()), nullptr);
+  EXPECT_EQ(GetWindowLong(f.PopupHwnd(), GWL_STYLE) & (WS_THICKFRAME | WS_BORDER), 0);
+  // Wide enough for the widest form of the line (any parameter in bold).
+  TBitmap probe;
+  probe.SetSize(1, 1);
+  probe.Canvas()->Font()->Assign(f.proposal->Font());
+  int widest = 0;
+  for (int k = -1; k < 3; ++k)
+    widest = std::max(widest, MeasurePrettyText(probe.Canvas(), FormatParameterList(f.proposal->ItemList()->Strings(0), k),
+                                                nullptr, nullptr));
+  EXPECT_EQ(f.Popup()->Width(), widest + 2 * f.proposal->Margin() + 2);
+  TRect before;
+  GetWindowRect(f.PopupHwnd(), &before);
+  f.Typed("$h");
+  EXPECT_TRUE(f.Open());
+  EXPECT_EQ(f.ed->Text(), "strpos($h");
+  TRect after;
+  GetWindowRect(f.PopupHwnd(), &after);
+  EXPECT_GT(after.Left, before.Left);
+  // Losing the focus closes it.
+  f.ed->ProcessCommand(ecLostFocus, '\0', nullptr);
+  EXPECT_FALSE(f.Open());
+  // With an empty list a ctParams execute hides a hint that is shown.
+  f.CtrlSpace();
+  ASSERT_TRUE(f.Open());
+  f.proposal->ItemList()->Clear();
+  f.proposal->Execute("", 10, 10, ctParams);
+  EXPECT_FALSE(f.Open());
+}
