@@ -511,6 +511,7 @@ private:
     else if (k->isAutoRepeat()) l |= 1L << 30;
     e.msg.lParam = l;
     e.msg.time = TickCount();
+    e.msg.pt = Q().cursorPos;
     if (!up) e.msg.lPrivate = PackText(KeyText(vk, k->text(), k->modifiers()));
     e.mods = k->modifiers();
     e.buttons = QGuiApplication::mouseButtons();
@@ -648,6 +649,7 @@ bool PostMessage(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   m.time = TickCount();
   {
     std::lock_guard<std::mutex> g(Q().lock);
+    m.pt = Q().cursorPos;  // as Windows stamps it: where the mouse was
     Q().posted.push_back(m);
   }
   WakeLoop();

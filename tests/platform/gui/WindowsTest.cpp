@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QPalette>
+
 #include <thread>
 #include <vector>
 
@@ -191,6 +194,29 @@ TEST_F(WindowsTest, FocusChangeSendsKillAndSetFocusWithTheOtherWindow) {
   EXPECT_EQ(f[1].msg, UINT(WM_SETFOCUS));
   EXPECT_EQ(f[1].w, reinterpret_cast<WPARAM>(a));
   EXPECT_EQ(GetFocus(), b);
+}
+
+TEST_F(WindowsTest, MessagesCarryTheMousePositionOfTheirTime) {
+  guitest::MouseMove(top, 30, 40);
+  guitest::RunUntilIdle();
+  PostMessage(top, WM_USER, 0, 0);
+  guitest::MouseMove(top, 50, 60);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, nullptr, WM_USER, WM_USER, PM_REMOVE));
+  TPoint c{30, 40};
+  ClientToScreen(top, &c);
+  EXPECT_EQ(m.pt, c);
+  EXPECT_EQ(GetMessagePos(), c);
+  guitest::RunUntilIdle();
+}
+
+TEST_F(WindowsTest, TheDesktopPaletteFillsTheSystemColours) {
+  QPalette p = QGuiApplication::palette();
+  QColor base = p.color(QPalette::Active, QPalette::Base);
+  EXPECT_EQ(static_cast<COLORREF>(GetSysColor(COLOR_WINDOW)), static_cast<COLORREF>(RGB(base.red(), base.green(), base.blue())));
+  QColor hl = p.color(QPalette::Active, QPalette::Highlight);
+  EXPECT_EQ(static_cast<COLORREF>(ColorToRGB(clHighlight)), static_cast<COLORREF>(RGB(hl.red(), hl.green(), hl.blue())));
+  EXPECT_EQ(GetSysColor(200), 0);  // outside the table
 }
 
 TEST_F(WindowsTest, ModalLoopTakesOnlyItsRangeAndLeavesTheRestInOrder) {
