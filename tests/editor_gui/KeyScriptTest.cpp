@@ -482,6 +482,30 @@ TEST_F(KeyScript, ReadOnlyRefusesEveryChangeButMovesAndCopies) {
 }
 
 // ---------------------------------------------------------------------------
+// The caret on the screen
+
+TEST_F(KeyScript, TheCaretIsPaintedWhereTheKeysLeaveIt) {
+  guitest::SetCaretBlinking(false);
+  Start("", 1, 1);
+  Run("abc{Enter}de{Left}");
+  EXPECT_EQ(Caret(), BufferCoord(2, 2));
+  auto px = w.Paint();
+  COLORREF bg = static_cast<COLORREF>(ColorToRGB(w.ed->Color()));
+  // The vertical bar of the insert caret straddles the cell's left edge.
+  auto bar = [&](int col, int row) {
+    TRect c = w.Cell(col, row);
+    return px.CountNot(TRect{c.Left - 1, c.Top + 2, c.Left + 1, c.Bottom - 2}, bg);
+  };
+  int h = w.ed->LineHeight() - 4;
+  EXPECT_GE(bar(2, 2), h);
+  // Where the caret is not, the cell edge shows the glyphs only.
+  EXPECT_LT(bar(1, 1), h);
+  Run("{Up}{End}");
+  px = w.Paint();
+  EXPECT_GE(bar(4, 1), h);
+}
+
+// ---------------------------------------------------------------------------
 // Brackets, word selection, chords and hooks
 
 TEST_F(KeyScript, MatchingBracket) {
