@@ -171,7 +171,8 @@ TEST(MultiHtml, RandomDocumentsForABoundedTime) {
   const std::vector<std::string> pieces = {
       "<?php", "<?", "?>", "<style>", "</style>", "<STYLE type=x>", "<script language=javascript>",
       "<script language='JavaScript'>", "</script>", "<!--", "-->", "/*", "*/", "\"", "'", "<",
-      ">", "=", " ", "a", "{", "}", ":", ";", "$x", "//", "#", "&amp;", "\t", "\xE0\xFF", "x*"};
+      ">", "=", " ", "a", "{", "}", ":", ";", "$x", "//", "#", "&amp;", "\t", "\xE0\xFF", "x*",
+      std::string(1, '\0')};
   std::mt19937 rng(11);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
   int documents = 0;
