@@ -3,7 +3,8 @@
 # saved file's bytes:
 #   1. a PHP snippet with auto-indent and a smart backspace, saved with Ctrl+S;
 #   2. Cyrillic letters, then Ctrl with the Cyrillic letters that a Russian
-#      layout puts on the A, C, V and S keys (select all, copy, paste, save).
+#      layout puts on the A, C, V, Z and S keys (select all, copy, paste,
+#      undo, paste, save).
 # Usage: tests/editor_gui/xvfb_typing.sh BUILD_DIR
 set -euo pipefail
 BUILD=${1:?build directory}
@@ -71,6 +72,8 @@ xdotool key ctrl+Cyrillic_ef; sleep 0.6    # the A key: select all
 xdotool key ctrl+Cyrillic_es; sleep 0.6    # the C key: copy
 xdotool key ctrl+End Return; sleep 0.6
 xdotool key ctrl+Cyrillic_em; sleep 0.6    # the V key: paste
+xdotool key ctrl+Cyrillic_ya; sleep 0.6    # the Z key: undo the paste
+xdotool key ctrl+Cyrillic_em; sleep 0.6    # paste again: one copy only
 xdotool key ctrl+Cyrillic_yeru; sleep 0.8  # the S key: save
 stop_app
 printf 'abc\xef\xf0\xe8\xe2\xe5\xf2\r\nabc\xef\xf0\xe8\xe2\xe5\xf2' >"$WORK/c.expect"
