@@ -63,8 +63,6 @@ void TCustomCodeEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         selectionMode_ == smNormal &&
         IsPointInSelection(DisplayToBufferPos(PixelsToRowColumn(X, Y))))
       startDrag = true;
-  } else {
-    return;
   }
   if (Button == TMouseButton::mbLeft && startDrag) {
     IncludeStateFlag(sfWaitForDragging);
