@@ -653,3 +653,30 @@ TEST(Completion, ParameterHintFollowsTheCaretWithoutTakingKeys) {
   f.proposal->Execute("", 10, 10, ctParams);
   EXPECT_FALSE(f.Open());
 }
+
+TEST(Completion, ClickingTheEditorOrLeavingItClosesTheList) {
+  Fixture f;
+  f.SetText("abc s", 6);
+  f.CtrlSpace();
+  ASSERT_TRUE(f.Open());
+  Click(f.Ed(), f.ed->TextOffset() + 1, 1);
+  RunUntilIdle();
+  EXPECT_FALSE(f.Open());
+  EXPECT_EQ(f.ed->CaretXY(), BufferCoord(1, 1));
+  EXPECT_EQ(f.ed->Text(), "abc s");
+  // The keys are the editor's again.
+  f.Typed("x");
+  EXPECT_EQ(f.ed->Text(), "xabc s");
+
+  TCodeEdit* other = new TCodeEdit(f.form);
+  other->SetParent(f.form);
+  other->SetBounds(0, 280, 100, 20);
+  RunUntilIdle();
+  f.ed->SetFocus();
+  f.SetText("abc s", 6);
+  f.CtrlSpace();
+  ASSERT_TRUE(f.Open());
+  other->SetFocus();
+  RunUntilIdle();
+  EXPECT_FALSE(f.Open());
+}
