@@ -50,6 +50,16 @@ TEST_F(Expand, TypedNameExpandsWithMarkerAndIndentation) {
   // Typing goes on at the marker.
   w.Type("$x");
   EXPECT_EQ(w.ed->Lines()->Strings(0), AnsiString("    if ($x) {"));
+  // The new second line is painted: its "}" in column 5, nothing before it.
+  guitest::Pixels px = guitest::ClientPixels(w.ed->Handle());
+  auto cell = [&](int col, int line) {
+    int x = w.ed->TextOffset() + (col - 1) * w.ed->CharWidth();
+    int y = (line - w.ed->TopLine()) * w.ed->LineHeight();
+    return TRect{x, y, x + w.ed->CharWidth(), y + w.ed->LineHeight()};
+  };
+  COLORREF bg = px.At(cell(30, 2).Left + 1, cell(30, 2).Top + 1);
+  EXPECT_GT(px.CountNot(cell(5, 2), bg), 0);
+  EXPECT_EQ(px.CountNot(cell(4, 2), bg), 0);
 }
 
 TEST_F(Expand, MarkerOnALaterLineIsPlacedInTheIndentedLine) {
