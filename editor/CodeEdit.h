@@ -719,6 +719,9 @@ protected:
   // Reverses the top record of the undo list onto the redo list, and back.
   void UndoItem();
   void RedoItem();
+  // The selected text as the deletion of the selection removes it, for its
+  // undo record: a column block without the spaces that pad short lines.
+  AnsiString SelTextForUndo() const;
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
   // The cursor message; true when handled.
   bool WheelCursorWndProc(TMessage& Message);

@@ -141,7 +141,7 @@ void TCustomCodeEdit::PasteFromClipboard() {
       undoList_->AddUndoChange(R::crPasteBegin, BlockBegin(), BlockEnd(), AnsiString(), smNormal);
       TBufferCoord start = CaretXY();
       if (SelAvail()) {
-        undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelText(), activeSelectionMode_);
+        undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelTextForUndo(), activeSelectionMode_);
         start = BlockBegin();
         if (activeSelectionMode_ == smLine) start.Char = 1;
       }
@@ -167,7 +167,7 @@ void TCustomCodeEdit::PasteFromClipboard() {
       if (!SelAvail()) {
         SetActiveSelectionMode(selectionMode_);
       } else {
-        undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelText(), activeSelectionMode_);
+        undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelTextForUndo(), activeSelectionMode_);
         start = BlockBegin();
         if (activeSelectionMode_ == smLine) start.Char = 1;
       }

@@ -244,6 +244,7 @@ void TCustomCodeEdit::InsertText(TCodeSelectionMode PasteMode, const AnsiString&
     case smNormal: {
       AnsiString line = LineAt(caretY_);
       AnsiString left = Slice(line, 1, caretX_);
+      const int padFrom = static_cast<int>(left.size()) + 1;
       if (static_cast<int>(left.size()) < caretX_ - 1)
         left.append(static_cast<std::size_t>(caretX_ - 1) - left.size(), ' ');
       AnsiString right = Slice(line, caretX_, INT_MAX);
@@ -266,6 +267,11 @@ void TCustomCodeEdit::InsertText(TCodeSelectionMode PasteMode, const AnsiString&
           }
         }
       }
+      // Spaces that carried the line out to the caret are recorded, so
+      // that undo takes them away with the text.
+      if (AddToUndoList && padFrom < startChar && LineLength(startLine) >= startChar - 1)
+        undoList_->AddUndoChange(TCodeUndoReason::crPadSpaces, BufferCoord(padFrom, startLine),
+                                 BufferCoord(startChar, startLine), AnsiString(), smNormal);
       if (y != caretY_) {
         caretY_ = y;
         statusChanges_.Include(scCaretY);
@@ -368,7 +374,7 @@ void TCustomCodeEdit::SetSelText(const AnsiString& Value) {
   undoList_->BeginBlock();
   try {
     if (SelAvail())
-      undoList_->AddUndoChange(TCodeUndoReason::crDelete, blockBegin_, blockEnd_, SelText(),
+      undoList_->AddUndoChange(TCodeUndoReason::crDelete, blockBegin_, blockEnd_, SelTextForUndo(),
                                activeSelectionMode_);
     else
       activeSelectionMode_ = selectionMode_;

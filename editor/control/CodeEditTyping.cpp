@@ -86,7 +86,7 @@ void TCustomCodeEdit::ExecuteTextCommand(TCodeEditorCommand Command, char AChar,
 void TCustomCodeEdit::DeleteSelectionRecorded() {
   TCodeUndoReason reason = BlockBegin() == blockBegin_ ? R::crDelete : R::crDeleteAfterCaret;
   if (blockBegin_ == blockEnd_) reason = R::crDelete;
-  undoList_->AddUndoChange(reason, blockBegin_, blockEnd_, SelText(), activeSelectionMode_);
+  undoList_->AddUndoChange(reason, blockBegin_, blockEnd_, SelTextForUndo(), activeSelectionMode_);
   SetSelTextPrimitive(AnsiString());
 }
 
@@ -111,7 +111,7 @@ void TCustomCodeEdit::DoChar(char AChar) {
   if (u < 32 || u == 127) return;
   if (SelAvail()) {
     InUndoBlock(undoList_, [&] {
-      undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelText(), activeSelectionMode_);
+      undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelTextForUndo(), activeSelectionMode_);
       TBufferCoord start = BlockBegin();
       if (activeSelectionMode_ == smLine) start.Char = 1;
       SetSelTextPrimitive(AnsiString(1, AChar));
@@ -178,7 +178,7 @@ void TCustomCodeEdit::DoImeStr(const char* S) {
   if (s.empty()) return;
   if (SelAvail()) {
     InUndoBlock(undoList_, [&] {
-      undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelText(), activeSelectionMode_);
+      undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelTextForUndo(), activeSelectionMode_);
       TBufferCoord start = BlockBegin();
       if (activeSelectionMode_ == smLine) start.Char = 1;
       SetSelTextPrimitive(s);
@@ -211,7 +211,7 @@ void TCustomCodeEdit::DoImeStr(const char* S) {
 void TCustomCodeEdit::DoLineBreak(bool MoveCaret) {
   InUndoBlock(undoList_, [&] {
     if (SelAvail()) {
-      undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelText(), activeSelectionMode_);
+      undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelTextForUndo(), activeSelectionMode_);
       SetSelTextPrimitive(AnsiString());
     }
     TBufferCoord caret = CaretXY();
@@ -496,9 +496,17 @@ void TCustomCodeEdit::DoDeleteRange(TCodeEditorCommand Command) {
       SetBlockBegin(caret);
       selectionMode_ = mode;
       int fill = std::max(0, caretX_ - BlockBegin().Char);
-      AnsiString old = ReplaceRangeNormal(BlockBegin(), wp, AnsiString(static_cast<std::size_t>(fill), ' '));
-      if (!old.empty() || fill > 0)
-        undoList_->AddUndoChange(R::crQuietDeleteAfterCaret, caret, wp, old, smNormal);
+      TBufferCoord from = BlockBegin();
+      // The filler is recorded on its own, so that undo takes it away.
+      // Nothing stands between a caret beyond the line end and that end.
+      if (!(from == wp)) InUndoBlock(undoList_, [&] {
+        AnsiString old = ReplaceRangeNormal(from, wp, AnsiString(static_cast<std::size_t>(fill), ' '));
+        if (fill > 0)
+          undoList_->AddUndoChange(R::crPadSpaces, from, BufferCoord(from.Char + fill, from.Line),
+                                   AnsiString(), smNormal);
+        if (!old.empty())
+          undoList_->AddUndoChange(R::crQuietDeleteAfterCaret, caret, wp, old, smNormal);
+      });
       TempOption pastEol(options_, eoScrollPastEol);
       InternalSetCaretXY(caret);
     }
@@ -565,7 +573,7 @@ void TCustomCodeEdit::DoTab() {
   }
   InUndoBlock(undoList_, [&] {
     if (SelAvail()) {
-      undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelText(), activeSelectionMode_);
+      undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelTextForUndo(), activeSelectionMode_);
       SetSelTextPrimitive(AnsiString());
       col = DisplayX();
     }

@@ -110,6 +110,24 @@ static bool GroupGoesOn(const TCodeEditUndoItem* T, R First, bool Bracketed, R L
   return GroupUndo && T->Reason() == Last && Last != R::crIndent && Last != R::crUnindent;
 }
 
+AnsiString TCustomCodeEdit::SelTextForUndo() const {
+  if (activeSelectionMode_ != smColumn || !SelAvail()) return SelText();
+  // The characters the deletion of a column block takes from each line.
+  TBufferCoord bb = BlockBegin(), be = BlockEnd();
+  int c1 = std::min(bb.Char, be.Char), c2 = std::max(bb.Char, be.Char);
+  AnsiString out;
+  for (int l = bb.Line; l <= be.Line; ++l) {
+    AnsiString line = LineAt(l);
+    int from = c1, to = c2;
+    FixDoubleByteRange(line, from, to);
+    if (l > bb.Line) out += "\r\n";
+    if (from <= static_cast<int>(line.size()))
+      out += line.substr(static_cast<std::size_t>(from - 1),
+                         static_cast<std::size_t>(std::max(0, to - from)));
+  }
+  return out;
+}
+
 void TCustomCodeEdit::Undo() {
   if (ReadOnly()) return;
   // A break on top ends the previous step: it goes over to the redo list,
@@ -179,6 +197,15 @@ void TCustomCodeEdit::Redo() {
         UpdateModified();
       }
     }
+    // A break that followed the group goes back at once: the state it marks
+    // (a save, for one) is the state reached now.
+    if (TCodeEditUndoItem* t = redoList_->PeekItem(); t && t->Reason() == R::crGroupBreak) {
+      int b = t->ChangeNumber();
+      redoList_->PopItem();
+      BlockNumberScope breakScope(undoList_, b);
+      PushGroupBreak(undoList_, b);
+      UpdateModified();
+    }
   } catch (...) {
     DecPaintLock();
     throw;
@@ -233,7 +260,7 @@ void TCustomCodeEdit::UndoItem() {
         // record's end, as text inserted in normal mode there would.
         const TCodeSelectionMode textMode = mode == smLine ? smNormal : mode;
         SetBlockPair(start, start, end, textMode);
-        AnsiString removed = SelText();
+        AnsiString removed = SelTextForUndo();
         SetSelTextPrimitiveEx(textMode, item->Text(), false);
         redoList_->AddUndoChange(reason, start, end, removed, mode);
         if (!item->Text().empty() && mode == smNormal) {
@@ -259,7 +286,29 @@ void TCustomCodeEdit::UndoItem() {
           lines_->Add(AnsiString());
         }
         SetBlockPair(at, at, at, mode);
-        SetSelTextPrimitiveEx(mode, item->Text(), false);
+        if (mode == smColumn) {
+          // Each piece goes back where it was taken from; a line that held
+          // nothing there gets nothing (no padding).
+          std::vector<AnsiString> pieces = SplitCrLf(item->Text());
+          lines_->BeginUpdate();
+          try {
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+              int l = at.Line + static_cast<int>(i);
+              if (pieces[i].empty() || l > lines_->Count()) continue;
+              AnsiString line = LineAt(l);
+              if (static_cast<int>(line.size()) < at.Char - 1)
+                line.append(static_cast<std::size_t>(at.Char - 1) - line.size(), ' ');
+              line.insert(static_cast<std::size_t>(at.Char - 1), pieces[i]);
+              ProperSetLine(l - 1, line);
+            }
+          } catch (...) {
+            lines_->EndUpdate();
+            throw;
+          }
+          lines_->EndUpdate();
+        } else {
+          SetSelTextPrimitiveEx(mode, item->Text(), false);
+        }
         redoList_->AddUndoChange(reason, start, end, AnsiString(), mode);
         TBufferCoord caret = afterCaret ? start : end;
         if (reason == R::crQuietDelete || reason == R::crQuietDeleteAfterCaret)
@@ -344,7 +393,7 @@ void TCustomCodeEdit::UndoItem() {
         break;
       case R::crPadSpaces: {
         SetBlockPair(start, start, end, smNormal);
-        AnsiString removed = SelText();
+        AnsiString removed = SelTextForUndo();
         SetSelTextPrimitiveEx(smNormal, item->Text(), false);
         redoList_->AddUndoChange(reason, start, end, removed, mode);
         SetBlockPair(start, start, start, mode);
@@ -394,7 +443,7 @@ void TCustomCodeEdit::RedoItem() {
       case R::crDelete:
       case R::crQuietDelete: {
         SetBlockPair(end, start, end, mode);
-        AnsiString removed = SelText();
+        AnsiString removed = SelTextForUndo();
         undoList_->AddUndoChange(reason, start, end, removed, mode);
         SetSelTextPrimitiveEx(mode, item->Text(), false);
         // The caret stands where the deleted range began, whichever end
