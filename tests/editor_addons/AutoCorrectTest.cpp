@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "AddonTestSupport.h"
@@ -226,6 +227,26 @@ TEST_F(MouseDownCorrect, EmptySourceWordsAreSkipped) {
   Prepare("a  teh  b", 1);
   w.ClickAt(1, 1);
   EXPECT_EQ(w.ed->Text(), AnsiString("a    b"));
+}
+
+TEST_F(MouseDownCorrect, RandomItemsAndLinesAlwaysFinish) {
+  // Items and lines made of word characters, blanks and separators: every
+  // click ends, and only the last edited line changes.
+  const char alphabet[] = {'a', 'b', ' ', '=', '\t'};
+  std::mt19937 rng(2024);
+  auto random = [&](int maxLen) {
+    AnsiString s;
+    for (int n = static_cast<int>(rng() % (maxLen + 1)); n > 0; --n) s += alphabet[rng() % 5];
+    return s;
+  };
+  for (int round = 0; round < 60; ++round) {
+    ac.Items()->Clear();
+    for (int i = static_cast<int>(rng() % 4); i >= 0; --i) ac.Items()->Add(random(5));
+    Prepare(random(12) + "\r\nz", 1);
+    w.ClickAt(1, 2);
+    ASSERT_EQ(w.ed->Lines()->Count(), 2);
+    ASSERT_EQ(w.ed->Lines()->Strings(1), AnsiString("z"));
+  }
 }
 
 TEST_F(MouseDownCorrect, EventAndAbort) {
