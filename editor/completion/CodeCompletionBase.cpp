@@ -14,7 +14,9 @@ TCodeBaseCompletionProposal::TCodeBaseCompletionProposal(TComponent* AOwner) : T
   form_->SetEndOfTokenString("()[]. ");
 }
 
-TCodeBaseCompletionProposal::~TCodeBaseCompletionProposal() = default;
+TCodeBaseCompletionProposal::~TCodeBaseCompletionProposal() {
+  if (form_) form_->DeactivatePopup();
+}
 
 void TCodeBaseCompletionProposal::SetDefaultType(TCodeCompletionType v) { form_->SetDefaultType(v); }
 

@@ -680,3 +680,31 @@ TEST(Completion, ClickingTheEditorOrLeavingItClosesTheList) {
   RunUntilIdle();
   EXPECT_FALSE(f.Open());
 }
+
+TEST(Completion, ScrollBarArrowsScrollTheList) {
+  Fixture f;
+  f.proposal->SetNbLinesInWindow(4);
+  f.SetText("", 1);
+  f.CtrlSpace();
+  ASSERT_TRUE(f.Open());
+  TProposalScrollBar* sb = f.Popup()->ScrollBar();
+  ASSERT_TRUE(sb->Enabled());
+  EXPECT_EQ(sb->Max(), static_cast<int>(std::size(kItems)) - 4);
+  HWND h = sb->Handle();
+  TRect r;
+  GetWindowRect(h, &r);
+  // The bar is the whole child window: its lower arrow at the bottom.
+  Click(h, r.Width() / 2, r.Height() - 3);
+  RunUntilIdle();
+  EXPECT_EQ(sb->Position(), 1);
+  // The selection moves into view with the lines.
+  EXPECT_EQ(f.Popup()->Position(), 1);
+  EXPECT_EQ(GetFocus(), f.Ed());
+  Click(h, r.Width() / 2, 3);
+  RunUntilIdle();
+  EXPECT_EQ(sb->Position(), 0);
+  EXPECT_EQ(f.Popup()->Position(), 1);
+  // Keys still go to the list.
+  f.Press(VK_RETURN);
+  EXPECT_EQ(f.ed->Text(), "array_map");
+}
