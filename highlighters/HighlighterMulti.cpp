@@ -15,6 +15,11 @@ const TMultiHighlighter* AsMulti(const TCodeCustomHighlighter* h) {
   return dynamic_cast<const TMultiHighlighter*>(h);
 }
 
+// The text of a match at the 1-based Pos.
+std::string_view MatchText(const AnsiString& Subject, int Pos, int Len) {
+  return std::string_view(Subject).substr(static_cast<std::size_t>(Pos - 1), static_cast<std::size_t>(Len));
+}
+
 // Searches Subject with the engine; an error while matching counts as no
 // match, so scanning a line never raises.
 bool Find(TRegexEngine& Engine, const AnsiString& Subject) {
@@ -184,7 +189,7 @@ TMultiHighlighter::TMultiHighlighter(TComponent* AOwner) : TCodeCustomHighlighte
 
 TMultiHighlighter::~TMultiHighlighter() {
   fDestroying = true;
-  fMarkers.clear();
+  fMarkerCount = 0;
   fSchemes->Clear();
   if (fDefaultHighlighter) {
     TCodeCustomHighlighter* old = fDefaultHighlighter;
@@ -202,9 +207,9 @@ void TMultiHighlighter::Notification(TComponent* AComponent, TOperation Operatio
   TCodeCustomHighlighter::Notification(AComponent, Operation);
   if (Operation != TOperation::opRemove) return;
   fActiveValid = false;
-  if (fLengthOf && static_cast<TComponent*>(fLengthOf) == AComponent) {
-    fLengthOf = nullptr;
-    fLengthScan = nullptr;
+  for (int i = 0; i < kScanCache; ++i) {
+    fLengthOf[i] = nullptr;
+    fLengthScan[i] = nullptr;
   }
   // The highlighter is going away: forget it.
   if (fDefaultHighlighter && static_cast<TComponent*>(fDefaultHighlighter) == AComponent)
@@ -345,6 +350,19 @@ TCodeCharSet TMultiHighlighter::GetIdentChars() const {
 
 // Length of the current token of H; the language scanners tell it without
 // building the text.
+void TMultiHighlighter::LookUpScanner(TCodeCustomHighlighter* H) {
+  int i = 1;
+  while (i < kScanCache - 1 && fLengthOf[i] != H) ++i;
+  TCodeScanHighlighter* scan =
+      fLengthOf[i] == H ? fLengthScan[i] : dynamic_cast<TCodeScanHighlighter*>(H);
+  for (; i > 0; --i) {
+    fLengthOf[i] = fLengthOf[i - 1];
+    fLengthScan[i] = fLengthScan[i - 1];
+  }
+  fLengthOf[0] = H;
+  fLengthScan[0] = scan;
+}
+
 // fTmpLine := Count characters of the line from the 1-based Index (cut to
 // the line), reusing its buffer.
 void TMultiHighlighter::SetPiece(int Index, int Count) {
@@ -359,18 +377,29 @@ void TMultiHighlighter::SetPiece(int Index, int Count) {
 }
 
 
-void TMultiHighlighter::AddMarker(int Scheme, bool IsOpen, int StartPos, int Len, AnsiString Text,
-                                  int LineNumber) {
+void TMultiHighlighter::AddMarker(int Scheme, bool IsOpen, int StartPos, int Len,
+                                  std::string_view Text, int LineNumber) {
   TScheme* s = fSchemes->Items(Scheme);
-  AnsiString& text = Text;
   const TOnCheckMarker& check = IsOpen ? s->OnCheckStartMarker : s->OnCheckEndMarker;
-  if (check) check(this, StartPos, Len, text, LineNumber);
-  if (text.empty() || Len < 1) return;
-  fMarkers.push_back(TMarker{Scheme, StartPos, Len, std::move(text), IsOpen});
+  AnsiString checked;
+  if (check) {
+    checked.assign(Text);
+    check(this, StartPos, Len, checked, LineNumber);
+    Text = checked;
+  }
+  if (Text.empty() || Len < 1) return;
+  // The markers of earlier lines lend their storage.
+  if (fMarkerCount == static_cast<int>(fMarkerStore.size())) fMarkerStore.emplace_back();
+  TMarker& m = fMarkerStore[static_cast<std::size_t>(fMarkerCount++)];
+  m.fScheme = Scheme;
+  m.fStartPos = StartPos;
+  m.fMarkerLen = Len;
+  m.fMarkerText.assign(Text);
+  m.fIsOpenMarker = IsOpen;
 }
 
 void TMultiHighlighter::SetLine(const AnsiString& NewValue, int LineNumber) {
-  fMarkers.clear();
+  fMarkerCount = 0;
   // Like the scanners, the line ends at its first NUL.
   fLine.assign(NewValue.c_str());
   AnsiString& rest = fRest;
@@ -391,7 +420,7 @@ void TMultiHighlighter::SetLine(const AnsiString& NewValue, int LineNumber) {
         if (!Find(re, rest)) continue;
         pos = re.MatchStart(0);
         len = re.MatchLength(0);
-        AddMarker(i, true, pos + offset, len, re.Match(0), LineNumber);
+        AddMarker(i, true, pos + offset, len, MatchText(rest, pos, len), LineNumber);
         scheme = i;
         break;
       }
@@ -403,7 +432,7 @@ void TMultiHighlighter::SetLine(const AnsiString& NewValue, int LineNumber) {
       if (!Find(re, rest)) break;
       pos = re.MatchStart(0);
       len = re.MatchLength(0);
-      AddMarker(scheme, false, pos + offset, len, re.Match(0), LineNumber);
+      AddMarker(scheme, false, pos + offset, len, MatchText(rest, pos, len), LineNumber);
       scheme = -1;
     }
     // Drop the text up to the end of the match; an empty match at the start
@@ -448,10 +477,10 @@ void TMultiHighlighter::NextSlow() {
       fRun = static_cast<int>(fLine.size()) + 2;
     return;
   }
-  const int markerCount = static_cast<int>(fMarkers.size());
+  const int markerCount = fMarkerCount;
   for (;;) {
-    if (fNextMarker < markerCount && fMarkers[static_cast<std::size_t>(fNextMarker)].fStartPos <= fRun) {
-      const TMarker& m = fMarkers[static_cast<std::size_t>(fNextMarker)];
+    if (fNextMarker < markerCount && fMarkerStore[static_cast<std::size_t>(fNextMarker)].fStartPos <= fRun) {
+      const TMarker& m = fMarkerStore[static_cast<std::size_t>(fNextMarker)];
       fMarker = fNextMarker;
       if (m.fIsOpenMarker) {
         fCurrScheme = m.fScheme;
@@ -469,18 +498,18 @@ void TMultiHighlighter::NextSlow() {
     TCodeCustomHighlighter* hl = nullptr;
     if (!fLineStarted) {
       fLineStarted = true;
-      SetPiece(1, markerCount == 0 ? INT_MAX : fMarkers[0].fStartPos - 1);
+      SetPiece(1, markerCount == 0 ? INT_MAX : fMarkerStore[0].fStartPos - 1);
       hl = ActiveHighlighter();
       hl->SetLine(fTmpLine, fLineNumber);
     } else if (fMarker >= 0) {
-      if (!fMarkers[static_cast<std::size_t>(fMarker)].fIsOpenMarker) {
+      if (!fMarkerStore[static_cast<std::size_t>(fMarker)].fIsOpenMarker) {
         fCurrScheme = -1;
         fActiveValid = false;
         fDefaultHighlighter->SetRange(fTmpRange);
       }
       fMarker = -1;
       if (fNextMarker < markerCount)
-        SetPiece(fRun, fMarkers[static_cast<std::size_t>(fNextMarker)].fStartPos - fRun);
+        SetPiece(fRun, fMarkerStore[static_cast<std::size_t>(fNextMarker)].fStartPos - fRun);
       else
         SetPiece(fRun, INT_MAX);
       hl = ActiveHighlighter();
@@ -493,10 +522,10 @@ void TMultiHighlighter::NextSlow() {
     // Token positions of the piece are shifted to the whole line.
     fPieceOffset = 0;
     if (fNextMarker > 0) {
-      const TMarker& prev = fMarkers[static_cast<std::size_t>(fNextMarker) - 1];
+      const TMarker& prev = fMarkerStore[static_cast<std::size_t>(fNextMarker) - 1];
       fPieceOffset = prev.fStartPos + prev.fMarkerLen - 1;
     }
-    fPieceEnd = fNextMarker < markerCount ? fMarkers[static_cast<std::size_t>(fNextMarker)].fStartPos
+    fPieceEnd = fNextMarker < markerCount ? fMarkerStore[static_cast<std::size_t>(fNextMarker)].fStartPos
                                           : INT_MAX;
     fTokenPos = hl->GetTokenPos() + fPieceOffset;
     fRun = fTokenPos + TokenLength(hl) + 1;
@@ -523,7 +552,7 @@ AnsiString TMultiHighlighter::GetToken() const {
 
 TCodeHighlighterAttributes* TMultiHighlighter::GetTokenAttribute() const {
   if (fMarker >= 0) {
-    const int scheme = fMarkers[static_cast<std::size_t>(fMarker)].fScheme;
+    const int scheme = fMarkerStore[static_cast<std::size_t>(fMarker)].fScheme;
     if (scheme >= 0 && scheme < fSchemes->Count()) return fSchemes->Items(scheme)->MarkerAttri();
     return nullptr;
   }

@@ -20,6 +20,8 @@
 
 #include <functional>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "editor/CodeEditHighlighter.h"
@@ -159,7 +161,9 @@ public:
 
   // Scanner state, for the curious.
   int CurrScheme() const { return fCurrScheme; }
-  const std::vector<TMarker>& Markers() const { return fMarkers; }
+  std::span<const TMarker> Markers() const {
+    return std::span<const TMarker>(fMarkerStore.data(), static_cast<std::size_t>(fMarkerCount));
+  }
 
   // Whether Target is this highlighter or is used by it (as default or
   // scheme highlighter, at any depth).
@@ -194,25 +198,27 @@ private:
   TCodeCustomHighlighter* FindActiveHighlighter() const;
   // Offers a found marker to the check handler and keeps it when it is
   // still a marker.
-  void AddMarker(int Scheme, bool IsOpen, int StartPos, int Len, AnsiString Text, int LineNumber);
+  void AddMarker(int Scheme, bool IsOpen, int StartPos, int Len, std::string_view Text,
+                 int LineNumber);
   void NextSlow();
   // Length of the current token of H; the language scanners tell it without
   // building the text.
   int TokenLength(TCodeCustomHighlighter* H) {
-    if (H != fLengthOf) {
-      fLengthOf = H;
-      fLengthScan = dynamic_cast<TCodeScanHighlighter*>(H);
-    }
-    if (fLengthScan) return static_cast<int>(fLengthScan->TokenView().size());
+    if (H != fLengthOf[0]) LookUpScanner(H);
+    if (fLengthScan[0]) return static_cast<int>(fLengthScan[0]->TokenView().size());
     return static_cast<int>(H->GetToken().size());
   }
+  // Moves H to the front of the small cache of scanners, casting it once.
+  void LookUpScanner(TCodeCustomHighlighter* H);
   void SetPiece(int Index, int Count);
   // How many places (default, schemes) use AHighlighter.
   int UseCount(const TCodeCustomHighlighter* AHighlighter) const;
 
   TRangeProc fRangeProc = TRangeProc::BuiltIn;
   AnsiString fDefaultLanguageName;
-  std::vector<TMarker> fMarkers;
+  // The markers of the current line: the first fMarkerCount of the store.
+  std::vector<TMarker> fMarkerStore;
+  int fMarkerCount = 0;
   int fMarker = -1;  // index of the marker that is the current token, -1 none
   int fNextMarker = 0;
   int fCurrScheme = -1;
@@ -227,9 +233,11 @@ private:
   int fTokenPos = 0;
   int fRun = 1;
   AnsiString fSampleSource;
-  // The highlighter TokenLength last looked at, and it as a language scanner.
-  TCodeCustomHighlighter* fLengthOf = nullptr;
-  TCodeScanHighlighter* fLengthScan = nullptr;
+  // The highlighters TokenLength looked at last, each with itself as a
+  // language scanner (null when it is none).
+  static constexpr int kScanCache = 4;
+  TCodeCustomHighlighter* fLengthOf[kScanCache] = {};
+  TCodeScanHighlighter* fLengthScan[kScanCache] = {};
   // ActiveHighlighter's answer, until the scheme or a highlighter changes.
   mutable TCodeCustomHighlighter* fActive = nullptr;
   mutable bool fActiveValid = false;

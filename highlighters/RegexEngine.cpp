@@ -1117,11 +1117,20 @@ bool TRegexEngine::MatchAt(int StartPos, int& EndPos) {
     loopStack_.pop_back();
     push(Frame::LoopPopped, top.Counted ? 1 : 0, top.Count, top.IterStart);
   };
-  // Character the node after a repeat must start with, or -1.
+  // Character the node after a repeat must start with (+ 0x100 when its
+  // other case will do), or -1.
   auto pruneChar = [&](int next) {
-    return prog[next].Op == opLiteral ? U(prog[next].Text[0]) : -1;
+    if (prog[next].Op == opLiteral) return static_cast<int>(U(prog[next].Text[0]));
+    if (prog[next].Op == opLiteralNoCase) return U(prog[next].Text[0]) | 0x100;
+    return -1;
   };
-  auto pruneOk = [&](int ch, int p) { return ch < 0 || (p <= end && U(in[p]) == ch); };
+  auto pruneOk = [&](int code, int p) {
+    if (code < 0) return true;
+    if (p > end) return false;
+    const unsigned char c = U(in[p]);
+    const unsigned char t = static_cast<unsigned char>(code & 0xFF);
+    return c == t || ((code & 0x100) && U(invert_[t]) == c);
+  };
 
   for (;;) {
     if (stack_.size() > limit) {

@@ -561,7 +561,7 @@ TEST_F(MultiTest, CompiledOnceFindsWhatAFreshEngineFinds) {
     multi.SetRange(start < 0 ? 0 : (start + 1));
     multi.SetLine(line, 0);
     const std::vector<TMarker> expected = reference(line, start);
-    const std::vector<TMarker>& got = multi.Markers();
+    const std::span<const TMarker> got = multi.Markers();
     ASSERT_EQ(got.size(), expected.size()) << line;
     for (std::size_t i = 0; i < got.size(); ++i) {
       EXPECT_EQ(got[i].fScheme, expected[i].fScheme) << line;
