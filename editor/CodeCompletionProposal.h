@@ -265,6 +265,10 @@ private:
   TProposalScrollBar* scrollBar_;
   bool active_ = false;
   bool tracking_ = false;
+  // The item lines as plain text, built when first filtered on; cleared
+  // whenever the item list changes.
+  mutable std::vector<AnsiString> plainItems_;
+  mutable bool plainValid_ = false;
 };
 
 // ---------------------------------------------------------------------------

@@ -122,7 +122,10 @@ TCodeBaseCompletionProposalForm::TCodeBaseCompletionProposalForm(TComponent* AOw
   scrollBar_->OnChange = [this](TObject* s) { ScrollBarChange(s); };
   scrollBar_->OnScroll = [this](TObject* s, int code, int& pos) { ScrollBarScroll(s, code, pos); };
   scrollBar_->OnEnter = [this](TObject*) { SetActiveControl(nullptr); };
-  itemList_->OnChange = [this](TObject*) { scrollBar_->SetPosition(position_); };
+  itemList_->OnChange = [this](TObject*) {
+    plainValid_ = false;
+    scrollBar_->SetPosition(position_);
+  };
   font_->OnChange = [this](TObject* s) { FontsChanged(s); };
   titleFont_->OnChange = [this](TObject* s) { FontsChanged(s); };
   OnDblClick = [this](TObject*) {
@@ -206,8 +209,17 @@ bool TCodeBaseCompletionProposalForm::Matches(int i) const {
     if (i >= insertList_->Count()) return false;
     s = insertList_->Strings(i);
   } else {
-    s = itemList_->Strings(i);
-    if (usePrettyText_) s = PrettyTextToPlainText(s);
+    if (usePrettyText_) {
+      if (!plainValid_ || plainItems_.size() != static_cast<std::size_t>(itemList_->Count())) {
+        plainItems_.clear();
+        plainItems_.reserve(static_cast<std::size_t>(itemList_->Count()));
+        for (int k = 0; k < itemList_->Count(); ++k) plainItems_.push_back(PrettyTextToPlainText(itemList_->Strings(k)));
+        plainValid_ = true;
+      }
+      s = plainItems_[static_cast<std::size_t>(i)];
+    } else {
+      s = itemList_->Strings(i);
+    }
   }
   const AnsiString& cur = currentString_;
   if (s.size() > cur.size()) s.resize(cur.size());

@@ -708,3 +708,21 @@ TEST(Completion, ScrollBarArrowsScrollTheList) {
   f.Press(VK_RETURN);
   EXPECT_EQ(f.ed->Text(), "array_map");
 }
+
+TEST(CompletionFilter, FormattedLinesAreMatchedOnTheirTextAfterEveryChange) {
+  Fixture f;
+  auto* form = f.Popup();
+  form->SetUsePrettyText(true);
+  form->ItemList()->Clear();
+  form->ItemList()->Add("\\style{+B}alpha\\style{-B}\\column{}()");
+  form->ItemList()->Add("\\image{1}beta");
+  form->SetCurrentString("b");
+  EXPECT_EQ(f.Shown(), (std::vector<AnsiString>{"\\image{1}beta"}));
+  form->ItemList()->SetStrings(0, "\\color{clRed}bravo");
+  form->SetCurrentString("br");
+  EXPECT_EQ(f.Shown(), (std::vector<AnsiString>{"\\color{clRed}bravo"}));
+  form->ItemList()->Add("brown");
+  form->SetCurrentString("br");
+  EXPECT_EQ(f.Shown().size(), 2u);
+  EXPECT_EQ(form->LogicalToPhysicalIndex(1), 2);
+}
