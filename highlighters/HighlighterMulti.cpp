@@ -51,7 +51,7 @@ TScheme::~TScheme() {
     if (owner && old != owner && owner->UseCount(old) == 0) owner->Unhook(old);
   }
   SetCollection(nullptr);
-  if (owner) owner->fActiveValid = false;
+  if (owner) owner->ForgetHighlighters();
 }
 
 TMultiHighlighter* TScheme::Owner() const {
@@ -151,7 +151,7 @@ void TScheme::SetHighlighter(TCodeCustomHighlighter* Value) {
   if (old && old != owner && owner->UseCount(old) == 0) owner->Unhook(old);
   if (Value && owner->UseCount(Value) == 0) owner->Hook(Value);
   highlighter_ = Value;
-  owner->fActiveValid = false;
+  owner->ForgetHighlighters();
   if (AsMulti(Value)) {
     if (!owner->ChooseRangeProc()) Changed(false);
   } else {
@@ -173,7 +173,7 @@ TSchemes::TSchemes(TMultiHighlighter* AOwner)
 void TSchemes::Update(TCollectionItem* Item) {
   TCollection::Update(Item);
   if (!owner_) return;
-  owner_->fActiveValid = false;
+  owner_->ForgetHighlighters();
   if (owner_->fDestroying) return;
   owner_->DefHighlightChange(Item ? static_cast<TObject*>(Item) : static_cast<TObject*>(owner_));
 }
@@ -206,11 +206,7 @@ void TMultiHighlighter::Loaded() {
 void TMultiHighlighter::Notification(TComponent* AComponent, TOperation Operation) {
   TCodeCustomHighlighter::Notification(AComponent, Operation);
   if (Operation != TOperation::opRemove) return;
-  fActiveValid = false;
-  for (int i = 0; i < kScanCache; ++i) {
-    fLengthOf[i] = nullptr;
-    fLengthScan[i] = nullptr;
-  }
+  ForgetHighlighters();
   // The highlighter is going away: forget it.
   if (fDefaultHighlighter && static_cast<TComponent*>(fDefaultHighlighter) == AComponent)
     fDefaultHighlighter = nullptr;
@@ -268,7 +264,7 @@ void TMultiHighlighter::SetDefaultHighlighter(TCodeCustomHighlighter* Value) {
   if (old && UseCount(old) == 0) Unhook(old);
   if (Value && UseCount(Value) == 0) Hook(Value);
   fDefaultHighlighter = Value;
-  fActiveValid = false;
+  ForgetHighlighters();
   DefHighlightChange(this);
 }
 
@@ -350,6 +346,16 @@ TCodeCharSet TMultiHighlighter::GetIdentChars() const {
 
 // Length of the current token of H; the language scanners tell it without
 // building the text.
+// A highlighter was set, removed or freed: what was remembered about the
+// highlighters in use is looked up again.
+void TMultiHighlighter::ForgetHighlighters() {
+  fActiveValid = false;
+  for (int i = 0; i < kScanCache; ++i) {
+    fLengthOf[i] = nullptr;
+    fLengthScan[i] = nullptr;
+  }
+}
+
 void TMultiHighlighter::LookUpScanner(TCodeCustomHighlighter* H) {
   int i = 1;
   while (i < kScanCache - 1 && fLengthOf[i] != H) ++i;

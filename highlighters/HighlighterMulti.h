@@ -208,6 +208,7 @@ private:
     if (fLengthScan[0]) return static_cast<int>(fLengthScan[0]->TokenView().size());
     return static_cast<int>(H->GetToken().size());
   }
+  void ForgetHighlighters();
   // Moves H to the front of the small cache of scanners, casting it once.
   void LookUpScanner(TCodeCustomHighlighter* H);
   void SetPiece(int Index, int Count);
