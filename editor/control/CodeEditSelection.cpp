@@ -171,6 +171,8 @@ void TCustomCodeEdit::SetSelTextPrimitiveEx(TCodeSelectionMode PasteMode, const 
       // A column block may have been drawn from right to left: the text
       // that replaces it starts at its left column.
       if (activeSelectionMode_ == smColumn) bb.Char = std::min(bb.Char, be.Char);
+      // Whole lines were taken: the text goes in at the start of the line.
+      if (activeSelectionMode_ == smLine) bb.Char = 1;
       DeleteSelection();
       InternalSetCaretXY(bb);
     }

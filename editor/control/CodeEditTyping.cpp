@@ -476,9 +476,14 @@ void TCustomCodeEdit::DoDeleteRange(TCodeEditorCommand Command) {
       AnsiString t = line;
       if (wp.Char < caretX_ || (wp.Char == caretX_ && wp.Line < lines_->Count())) {
         if (wp.Char > len) {
-          ++wp.Line;
-          wp.Char = 1;
-          t = LineAt(wp.Line);
+          // On the last line there is no break to take.
+          if (wp.Line < lines_->Count()) {
+            ++wp.Line;
+            wp.Char = 1;
+            t = LineAt(wp.Line);
+          } else {
+            wp = caret;
+          }
         } else if (t[static_cast<std::size_t>(wp.Char - 1)] != ' ') {
           ++wp.Char;
         }
@@ -604,7 +609,9 @@ void TCustomCodeEdit::DoTab() {
     } else {
       insert = "\t";
     }
-    SetSelTextPrimitive(insert);
+    // A tab goes in at the caret, also while line mode is chosen.
+    SetSelTextPrimitiveEx(activeSelectionMode_ == smLine ? smNormal : activeSelectionMode_, insert,
+                          true);
     if (activeSelectionMode_ != smColumn)
       undoList_->AddUndoChange(R::crInsert, start,
                                BufferCoord(start.Char + static_cast<int>(insert.size()), start.Line),

@@ -221,12 +221,16 @@ namespace {
 class ItemFrame {
 public:
   ItemFrame(TCodeEditorOptions& opts, TCodeEditUndoList* undo, bool redo)
-      : opts_(opts), pastEol_(opts.Contains(eoScrollPastEol)), undo_(undo), redo_(redo) {
+      : opts_(opts), pastEol_(opts.Contains(eoScrollPastEol)),
+        trim_(opts.Contains(eoTrimTrailingSpaces)), undo_(undo), redo_(redo) {
     opts_.Include(eoScrollPastEol);
+    // Undo gives back the bytes that were taken, trailing blanks included.
+    if (!redo_) opts_.Exclude(eoTrimTrailingSpaces);
     if (redo_) undo_->SetInsideRedo(true);
   }
   ~ItemFrame() {
     if (!pastEol_) opts_.Exclude(eoScrollPastEol);
+    if (trim_) opts_.Include(eoTrimTrailingSpaces);
     if (redo_) undo_->SetInsideRedo(false);
   }
   ItemFrame(const ItemFrame&) = delete;
@@ -235,6 +239,7 @@ public:
 private:
   TCodeEditorOptions& opts_;
   bool pastEol_;
+  bool trim_;
   TCodeEditUndoList* undo_;
   bool redo_;
 };
