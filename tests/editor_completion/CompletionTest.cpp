@@ -726,3 +726,32 @@ TEST(CompletionFilter, FormattedLinesAreMatchedOnTheirTextAfterEveryChange) {
   EXPECT_EQ(f.Shown().size(), 2u);
   EXPECT_EQ(form->LogicalToPhysicalIndex(1), 2);
 }
+
+TEST(Completion, HintShowsAllLinesAndAnyCommandClosesIt) {
+  Fixture f;
+  f.proposal->SetDefaultType(ctHint);
+  f.proposal->ItemList()->Clear();
+  f.proposal->ItemList()->Add("\\style{+B}strlen\\style{-B}(string $s): int");
+  f.proposal->ItemList()->Add("Returns the length of a string");
+  f.proposal->Execute("", 100, 100, ctHint);
+  ASSERT_TRUE(f.Open());
+  EXPECT_EQ(PopupTakingKeys(f.Ed()), nullptr);
+  EXPECT_EQ(GetFocus(), f.Ed());
+  TBitmap probe;
+  probe.SetSize(1, 1);
+  probe.Canvas()->Font()->Assign(f.proposal->Font());
+  int widest = std::max(MeasurePrettyText(probe.Canvas(), f.proposal->ItemList()->Strings(0), nullptr, nullptr),
+                        MeasurePrettyText(probe.Canvas(), f.proposal->ItemList()->Strings(1), nullptr, nullptr));
+  int h = f.Popup()->EffectiveItemHeight(), m = f.proposal->Margin();
+  EXPECT_EQ(f.Popup()->Width(), widest + 2 * m + 2);
+  EXPECT_EQ(f.Popup()->Height(), 2 * h + 2 + 2 * m);
+  RunUntilIdle();
+  // Both lines are painted (ink on each line).
+  Pixels px = ClientPixels(f.PopupHwnd());
+  COLORREF bg = ColorToRGB(f.proposal->ClBackground());
+  EXPECT_GT(px.CountNot(TRect{2, m + 1, px.width - 2, m + h}, bg), 0);
+  EXPECT_GT(px.CountNot(TRect{2, m + h + 1, px.width - 2, m + 2 * h}, bg), 0);
+  // Any editor command closes a hint.
+  f.Press(VK_RIGHT);
+  EXPECT_FALSE(f.Open());
+}
