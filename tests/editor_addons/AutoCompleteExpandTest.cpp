@@ -157,13 +157,22 @@ TEST_F(Expand, ReadOnlyEditorIsLeftAlone) {
   EXPECT_EQ(w.ed->CaretXY(), BufferCoord(3, 1));
 }
 
-TEST_F(Expand, LineSelectionModeReplacesOnlyTheWord) {
+TEST_F(Expand, SelectionModesAndOptionsDoNotWidenTheReplacement) {
   w.ed->SetText("keep if");
   w.ed->SetSelectionMode(smLine);
   w.ed->SetCaretXY(BufferCoord(8, 1));
   w.Expand();
   EXPECT_EQ(w.ed->Text(), AnsiString("keep if () {\r\n     }"));
   EXPECT_EQ(w.ed->CaretXY(), BufferCoord(10, 1));
+  // An editor that allows no selection has its word replaced all the same,
+  // and keeps its option.
+  w.ed->SetSelectionMode(smNormal);
+  w.ed->SetOptions(w.ed->Options() + TCodeEditorOptions{eoNoSelection});
+  w.ed->SetText("echo");
+  w.ed->SetCaretXY(BufferCoord(5, 1));
+  w.Expand();
+  EXPECT_EQ(w.ed->Text(), AnsiString("echo 'hello';"));
+  EXPECT_TRUE(w.ed->Options().Contains(eoNoSelection));
 }
 
 TEST_F(Expand, SeveralEditorsAndTheirLifetimes) {
