@@ -113,6 +113,36 @@ void BM_HtmlMultiScan(benchmark::State& state) {
 }
 BENCHMARK(BM_HtmlMultiScan)->Unit(benchmark::kMillisecond);
 
+// A minified page: one line of about a megabyte with thousands of PHP blocks.
+void BM_MinifiedLine(benchmark::State& state) {
+  THTMLHighlighter html(nullptr);
+  TCssHighlighter css(nullptr);
+  TJScriptHighlighter js(nullptr);
+  TPHPHighlighter php(nullptr);
+  TMultiHighlighter multi(nullptr);
+  multi.SetDefaultHighlighter(&html);
+  auto add = [&](const char* start, const char* end, TCodeCustomHighlighter* hl) {
+    TScheme* s = multi.Schemes()->Add();
+    s->SetCaseSensitive(false);
+    s->SetStartExpr(start);
+    s->SetEndExpr(end);
+    s->SetHighlighter(hl);
+  };
+  add("<style[^>]*>", "</style>", &css);
+  add(kScriptStart, "</script>", &js);
+  add("<\\?(php)?", "\\?>", &php);
+  std::string line;
+  while (line.size() < 1024 * 1024)
+    line += "<td class=\"n\"><?php echo $row['name']; ?></td><td><?= $row['price'] ?></td>";
+  for (auto _ : state) {
+    multi.ResetRange();
+    multi.SetLine(line, 0);
+    while (!multi.GetEol()) multi.Next();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(line.size()));
+}
+BENCHMARK(BM_MinifiedLine)->Unit(benchmark::kMillisecond);
+
 // The same with no schemes: the cost of passing every token through.
 void BM_HtmlMultiNoSchemes(benchmark::State& state) {
   THTMLHighlighter html(nullptr);

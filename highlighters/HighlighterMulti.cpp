@@ -15,16 +15,11 @@ const TMultiHighlighter* AsMulti(const TCodeCustomHighlighter* h) {
   return dynamic_cast<const TMultiHighlighter*>(h);
 }
 
-// The text of a match at the 1-based Pos.
-std::string_view MatchText(const AnsiString& Subject, int Pos, int Len) {
-  return std::string_view(Subject).substr(static_cast<std::size_t>(Pos - 1), static_cast<std::size_t>(Len));
-}
-
-// Searches Subject with the engine; an error while matching counts as no
-// match, so scanning a line never raises.
-bool Find(TRegexEngine& Engine, const AnsiString& Subject) {
+// Searches Subject in place with the engine; an error while matching counts
+// as no match, so scanning a line never raises.
+bool Find(TRegexEngine& Engine, std::string_view Subject) {
   try {
-    return Engine.Exec(Subject);
+    return Engine.ExecBuffer(Subject.data(), static_cast<int>(Subject.size()));
   } catch (const ERegexError&) {
     return false;
   }
@@ -408,8 +403,13 @@ void TMultiHighlighter::SetLine(const AnsiString& NewValue, int LineNumber) {
   fMarkerCount = 0;
   // Like the scanners, the line ends at its first NUL.
   fLine.assign(NewValue.c_str());
-  AnsiString& rest = fRest;
-  rest = fLine;
+  // The rest of the line still searched: markers are searched after the
+  // previous one, so "^" matches right after a marker.
+  std::string_view rest(fLine);
+  auto text = [&](int pos, int len) {
+    return rest.substr(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(len));
+  };
+  for (int i = 0; i < fSchemes->Count(); ++i) fSchemes->Items(i)->noStartFrom_ = INT_MAX;
   int offset = 0;
   int scheme = fCurrScheme >= 0 && fCurrScheme < fSchemes->Count() ? fCurrScheme : -1;
   while (!rest.empty()) {
@@ -420,13 +420,20 @@ void TMultiHighlighter::SetLine(const AnsiString& NewValue, int LineNumber) {
       for (int i = 0; i < fSchemes->Count(); ++i) {
         TScheme* s = fSchemes->Items(i);
         if (s->startExpr_.empty() || s->endExpr_.empty() || !s->highlighter_ ||
-            !s->highlighter_->Enabled())
+            !s->highlighter_->Enabled() || offset >= s->noStartFrom_)
           continue;
         TRegexEngine& re = s->StartEngine();
-        if (!Find(re, rest)) continue;
+        if (!Find(re, rest)) {
+          // Without a look at what comes before, no match in this rest means
+          // none in any part of it either: the rest of the line need not be
+          // searched again for this scheme.
+          if (re.IsCompiled() && !re.LooksBehind() && re.LastError() == 0)
+            s->noStartFrom_ = offset;
+          continue;
+        }
         pos = re.MatchStart(0);
         len = re.MatchLength(0);
-        AddMarker(i, true, pos + offset, len, MatchText(rest, pos, len), LineNumber);
+        AddMarker(i, true, pos + offset, len, text(pos, len), LineNumber);
         scheme = i;
         break;
       }
@@ -438,14 +445,14 @@ void TMultiHighlighter::SetLine(const AnsiString& NewValue, int LineNumber) {
       if (!Find(re, rest)) break;
       pos = re.MatchStart(0);
       len = re.MatchLength(0);
-      AddMarker(scheme, false, pos + offset, len, MatchText(rest, pos, len), LineNumber);
+      AddMarker(scheme, false, pos + offset, len, text(pos, len), LineNumber);
       scheme = -1;
     }
     // Drop the text up to the end of the match; an empty match at the start
     // still moves on by one character.
     int consumed = pos - 1 + len;
     if (consumed < 1) consumed = 1;
-    rest.erase(0, static_cast<std::size_t>(consumed));
+    rest.remove_prefix(static_cast<std::size_t>(consumed));
     offset += consumed;
   }
   fLineNumber = LineNumber;

@@ -95,6 +95,9 @@ private:
   std::unique_ptr<TCodeHighlighterAttributes> markerAttri_;
   AnsiString schemeName_;
   std::unique_ptr<TRegexEngine> startEngine_;
+  // Position in the current line from which the start expression is known
+  // not to match.
+  int noStartFrom_ = 0;
   std::unique_ptr<TRegexEngine> endEngine_;
 };
 
@@ -224,7 +227,6 @@ private:
   int fNextMarker = 0;
   int fCurrScheme = -1;
   AnsiString fTmpLine;
-  AnsiString fRest;  // the part of the line still searched for markers
   TCodeEditRange fTmpRange = 0;
   TCustomRangeEvent fOnCustomRange;
   std::unique_ptr<TSchemes> fSchemes;

@@ -374,6 +374,11 @@ void TRegexEngine::Compile() {
   firstCharSet_.reset();
   std::vector<bool> visited(program_.size(), false);
   FillFirstCharSet(programStart_, visited);
+  looksBehind_ = false;
+  for (const Node& n : program_)
+    if (n.Op == opInputStart || n.Op == opLineStartMulti || n.Op == opLineEndMulti ||
+        n.Op == opWordBoundary || n.Op == opNonWordBoundary)
+      looksBehind_ = true;
   firstChar_ = -1;
   firstSingle_ = -1;
   prefix_.clear();
@@ -1045,12 +1050,12 @@ bool TRegexEngine::IsWordChar(char Ch) const { return wordChars_.test(U(Ch)); }
 // Whether the one-character node N matches at Pos.
 bool TRegexEngine::MatchOne(const Node& N, int Pos) const {
   if (Pos >= inputEnd_) return false;
-  const char c = input_[static_cast<std::size_t>(Pos)];
+  const char c = data_[Pos];
   switch (N.Op) {
     case opAnyChar: return true;
     case opAnyCharMulti:
       if (c == static_cast<char>(pairHead_) && pairHead_ >= 0 && Pos + 1 < inputEnd_ &&
-          input_[static_cast<std::size_t>(Pos) + 1] == static_cast<char>(pairTail_))
+          data_[Pos + 1] == static_cast<char>(pairTail_))
         return false;
       return !IsSeparator(c);
     case opLiteral: return c == N.Text[0];
@@ -1071,8 +1076,8 @@ bool TRegexEngine::UnitAt(const Node& N, int Pos, int Width) const {
     if (Pos + Width > inputEnd_) return false;
     const int s = startp_[N.Group];
     for (int i = 0; i < Width; ++i) {
-      const char a = input_[static_cast<std::size_t>(s + i)];
-      const char b = input_[static_cast<std::size_t>(Pos + i)];
+      const char a = data_[s + i];
+      const char b = data_[Pos + i];
       if (a != b && !(N.Op == opBackRefNoCase && invert_[U(a)] == b)) return false;
     }
     return true;
@@ -1097,7 +1102,7 @@ bool TRegexEngine::MatchAt(int StartPos, int& EndPos) {
   stack_.clear();
   loopStack_.clear();
   const Node* prog = program_.data();
-  const char* in = input_.data();
+  const char* in = data_;
   const int end = inputEnd_;
   const std::size_t limit = (std::size_t{1} << 20) + 8 * static_cast<std::size_t>(end);
   int pc = programStart_;
@@ -1127,7 +1132,7 @@ bool TRegexEngine::MatchAt(int StartPos, int& EndPos) {
   auto pruneOk = [&](int code, int p) {
     if (code < 0) return true;
     if (p > end) return false;
-    const unsigned char c = U(in[p]);
+    const unsigned char c = p < end ? U(in[p]) : 0;
     const unsigned char t = static_cast<unsigned char>(code & 0xFF);
     return c == t || ((code & 0x100) && U(invert_[t]) == c);
   };
@@ -1442,7 +1447,7 @@ bool TRegexEngine::ExecPrim(int AOffset) {
   lastError_ = 0;
   stackOverflow_ = false;
   const int from = AOffset - 1;
-  const std::string_view in(input_.data(), static_cast<std::size_t>(inputEnd_));
+  const std::string_view in(data_, static_cast<std::size_t>(inputEnd_));
   if (!mustString_.empty() && in.find(mustString_, static_cast<std::size_t>(from)) == std::string_view::npos)
     return false;
 
@@ -1453,7 +1458,7 @@ bool TRegexEngine::ExecPrim(int AOffset) {
     if (prefixLen > 0) {
       if (p + prefixLen > inputEnd_) return false;
       for (int i = 0; i < prefixLen; ++i) {
-        const char c = input_[static_cast<std::size_t>(p + i)];
+        const char c = data_[p + i];
         const char t = prefix_[static_cast<std::size_t>(i)];
         if (c != t && !(prefixNoCase_ && invert_[U(t)] == c)) return false;
       }
@@ -1484,16 +1489,17 @@ bool TRegexEngine::ExecPrim(int AOffset) {
   const int single = firstChar_ >= 0 ? firstChar_ : firstSingle_;
   if (single >= 0) {
     for (int p = from; p < inputEnd_; ++p) {
-      const void* hit = std::memchr(input_.data() + p, single, static_cast<std::size_t>(inputEnd_ - p));
+      const void* hit = std::memchr(data_ + p, single, static_cast<std::size_t>(inputEnd_ - p));
       if (!hit) break;
-      p = static_cast<int>(static_cast<const char*>(hit) - input_.data());
+      p = static_cast<int>(static_cast<const char*>(hit) - data_);
       if (tryAt(p)) return true;
       if (overflowed()) return false;
     }
     return false;
   }
   for (int p = from; p <= inputEnd_; ++p) {
-    if (!firstCharSet_.test(U(input_.c_str()[p]))) continue;
+    // The end of the input counts as the character NUL.
+    if (!firstCharSet_.test(p < inputEnd_ ? U(data_[p]) : 0)) continue;
     if (tryAt(p)) return true;
     if (overflowed()) return false;
   }
@@ -1502,7 +1508,15 @@ bool TRegexEngine::ExecPrim(int AOffset) {
 
 bool TRegexEngine::Exec(const AnsiString& AInputString) {
   input_ = AInputString;
+  data_ = input_.c_str();
   inputEnd_ = static_cast<int>(input_.size());
+  hasInput_ = true;
+  return ExecPrim(1);
+}
+
+bool TRegexEngine::ExecBuffer(const char* Text, int Length) {
+  data_ = Text;
+  inputEnd_ = Length;
   hasInput_ = true;
   return ExecPrim(1);
 }
@@ -1524,5 +1538,5 @@ int TRegexEngine::MatchLength(int Index) const {
 AnsiString TRegexEngine::Match(int Index) const {
   const int s = MatchStart(Index);
   if (s < 0) return AnsiString();
-  return input_.substr(static_cast<std::size_t>(s - 1), static_cast<std::size_t>(MatchLength(Index)));
+  return AnsiString(data_ + (s - 1), static_cast<std::size_t>(MatchLength(Index)));
 }

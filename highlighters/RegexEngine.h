@@ -110,6 +110,10 @@ public:
 
   // Searches AInputString from its first character. True on a match.
   bool Exec(const AnsiString& AInputString);
+  // Searches Length characters at Text in place, without copying them; the
+  // caller keeps them unchanged while it reads the match or searches again
+  // with ExecPos. Text[0] is the input's start for "^", "\A" and "\b".
+  bool ExecBuffer(const char* Text, int Length);
   // Searches the last input again from the 1-based AOffset.
   bool ExecPos(int AOffset = 1);
 
@@ -168,6 +172,10 @@ public:
   int FirstChar() const { return firstChar_; }  // -1 when none
   bool Anchored() const { return anchored_; }
   const AnsiString& MustString() const { return mustString_; }
+  // Whether a match depends on what comes before it ("^" and "$" of lines,
+  // "\A", "\b", "\B"): without, a text that holds no match has none in any
+  // part of it that runs to its end.
+  bool LooksBehind() const { return looksBehind_; }
 
 protected:
   // Records the code and raises ERegexError (compile errors with " (pos N)").
@@ -228,6 +236,7 @@ private:
   AnsiString prefix_;     // text every match starts with ("" when unknown)
   bool prefixNoCase_ = false;
   bool anchored_ = false;
+  bool looksBehind_ = false;
   AnsiString mustString_;
   int groupCount_ = 0;
 
@@ -240,6 +249,7 @@ private:
 
   AnsiString expression_;
   AnsiString input_;
+  const char* data_ = "";  // the input searched: input_ or the caller's buffer
   bool hasInput_ = false;
   int lastError_ = 0;
   int modifiers_ = 0;

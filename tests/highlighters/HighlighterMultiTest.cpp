@@ -511,6 +511,9 @@ TEST_F(MultiRegistryTest, SchemesAndDefaultRoundTrip) {
 TEST_F(MultiTest, CompiledOnceFindsWhatAFreshEngineFinds) {
   HtmlLikeSchemes();
   multi.Schemes()->Items(0)->SetCaseSensitive(true);
+  // Expressions that look at what comes before a match.
+  AddScheme("A", "^/", "x", &css);
+  AddScheme("B", "\\bx\\b", "/", &js);
   auto reference = [&](const std::string& line, int scheme) {
     std::vector<TMarker> markers;
     std::string rest = line;
@@ -557,7 +560,7 @@ TEST_F(MultiTest, CompiledOnceFindsWhatAFreshEngineFinds) {
     const int n = std::uniform_int_distribution<int>(0, 10)(rng);
     for (int i = 0; i < n; ++i)
       line += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(rng)];
-    const int start = std::uniform_int_distribution<int>(-1, 2)(rng);
+    const int start = std::uniform_int_distribution<int>(-1, 4)(rng);
     multi.SetRange(start < 0 ? 0 : (start + 1));
     multi.SetLine(line, 0);
     const std::vector<TMarker> expected = reference(line, start);
