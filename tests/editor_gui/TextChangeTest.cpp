@@ -171,3 +171,33 @@ TEST_F(TextChange, SelectAllAndWordBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// Typing rescans the changed line only, unless its end state changes; then
+// the rescan carries on to the first line whose stored state stays.
+TEST(Rescan, TypingStopsAtTheFirstUnchangedRange) {
+  EditorWindow w{40, 10};
+  TToyHighlighter hl(nullptr);
+  w.ed->SetHighlighter(&hl);
+  AnsiString text;
+  for (int i = 0; i < 1000; ++i) text += i == 500 ? "x */ y\r\n" : "word word\r\n";
+  w.ed->SetText(text);
+  w.ed->SetCaretXY(BufferCoord(5, 100));
+  ::SetFocus(w.ed->Handle());
+  guitest::RunUntilIdle();
+  long long before = w.ed->LinesScanned();
+  guitest::Type(w.ed->Handle(), "ab");
+  guitest::RunUntilIdle();
+  EXPECT_EQ(w.ed->LinesScanned() - before, 2);  // one line per key
+  // Opening a comment changes the ranges down to the line that closes it.
+  before = w.ed->LinesScanned();
+  guitest::Type(w.ed->Handle(), "/*");
+  guitest::RunUntilIdle();
+  EXPECT_EQ(w.ed->LinesScanned() - before, 1 + (501 - 100 + 1));
+  EXPECT_EQ(w.ed->Lines()->Ranges(499), 1);
+  EXPECT_EQ(w.ed->Lines()->Ranges(500), 0);
+  w.ed->SetHighlighter(nullptr);
+}
+
+}  // namespace
