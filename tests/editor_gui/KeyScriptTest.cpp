@@ -167,6 +167,40 @@ TEST_F(KeyScript, PageKeysMoveByTheWindow) {
   EXPECT_EQ(Caret(), BufferCoord(1, 3));
 }
 
+TEST_F(KeyScript, PageStepsFollowTheirOptions) {
+  AnsiString text;
+  for (int i = 1; i <= 60; ++i) text += Format("line %d\r\n", {i});
+  int page = w.ed->LinesInWindow();
+  ASSERT_EQ(page, 10);
+  struct C {
+    TCodeEditorOptions add;
+    int step;
+  };
+  for (C c : {C{{}, 10}, C{{eoHalfPageScroll}, 5}, C{{eoScrollByOneLess}, 9},
+              C{{eoHalfPageScroll, eoScrollByOneLess}, 4}}) {
+    SCOPED_TRACE(c.step);
+    w.ed->SetOptions(CodeEditDefaultOptions + c.add);
+    Start(text, 1, 3);
+    w.ed->SetTopLine(1);
+    Run("{PgDn}");
+    EXPECT_EQ(w.ed->TopLine(), 1 + c.step);
+    EXPECT_EQ(Caret(), BufferCoord(1, 3 + c.step));
+    Run("{S-PgUp}");
+    EXPECT_EQ(Caret(), BufferCoord(1, 3));
+    EXPECT_EQ(w.ed->SelText().empty(), false);
+  }
+  // Past the end of the file the top line may go beyond the last window.
+  w.ed->SetOptions(CodeEditDefaultOptions + TCodeEditorOptions{eoScrollPastEof});
+  Start(text, 1, 55);
+  Run("{PgDn}");
+  EXPECT_GT(w.ed->TopLine(), w.ed->Lines()->Count() - page + 1);
+  w.ed->SetOptions(CodeEditDefaultOptions);
+  Start(text, 1, 55);
+  Run("{PgDn}");
+  EXPECT_EQ(w.ed->TopLine(), w.ed->Lines()->Count() - page + 1);
+  EXPECT_EQ(Caret(), BufferCoord(1, 60));
+}
+
 // ---------------------------------------------------------------------------
 // Selections in three modes
 
