@@ -88,7 +88,9 @@ void TCustomCodeEdit::MouseMove(TShiftState Shift, int X, int Y) {
       ExcludeStateFlag(sfWaitForDragging);
       BeginDrag(false);
     }
-  } else if (Shift.Contains(TShiftStateE::ssLeft) && MouseCapture()) {
+  } else if (Shift.Contains(TShiftStateE::ssLeft) && MouseCapture() && !IsDragging()) {
+    // (While a drag waits for the mouse to go far enough, the selection
+    // it carries stays as it is.)
     ComputeScroll(X, Y);
     TDisplayCoord p = PixelsToNearestRowColumn(X, Y);
     p.Row = MinMax(p.Row, 1, std::max(1, DisplayLineCount()));

@@ -123,6 +123,9 @@ int TCustomCodeEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& 
         SetCaretXYEx(false, BufferCoord(1, line));
         EnsureCursorPosVisibleEx(true);
         SetBlockEnd(BufferCoord(col + len, line));
+        // A match lies within one line: in line mode it is selected as
+        // text, so that replacing it leaves the rest of the line alone.
+        if (activeSelectionMode_ == smLine) SetActiveSelectionMode(smNormal);
         InternalSetCaretXY(BufferCoord(col + len, line));
         if (backwards) InternalSetCaretXY(BufferCoord(col, line));
         if (!replace && !replaceAll) {

@@ -426,8 +426,14 @@ void TCustomCodeEdit::DoDeleteChar() {
         }
         lines_->EndUpdate();
         DoLinesDeleted(y + 1, 1);
-        undoList_->AddUndoChange(R::crQuietDeleteAfterCaret, CaretXY(), BufferCoord(1, y + 1),
-                                 "\r\n", smNormal);
+        // The filler is recorded too, so that undo takes it away.
+        InUndoBlock(undoList_, [&] {
+          if (caretX_ - 1 > len && LineLength(y) >= caretX_ - 1)
+            undoList_->AddUndoChange(R::crPadSpaces, BufferCoord(len + 1, y), CaretXY(),
+                                     AnsiString(), smNormal);
+          undoList_->AddUndoChange(R::crQuietDeleteAfterCaret, CaretXY(), BufferCoord(1, y + 1),
+                                   "\r\n", smNormal);
+        });
         InternalSetCaretXY(BufferCoord(caretX_, y));
       }
     } else {

@@ -100,13 +100,14 @@ private:
 }  // namespace
 
 // Whether the loop of undo or redo goes on to the record T after having
-// reversed a record of reason Last in a group started by reason First with
-// number N. A bracketed group runs to the partner of its first bracket.
-static bool GroupGoesOn(const TCodeEditUndoItem* T, R First, bool Bracketed, R Last, int N,
-                        bool GroupUndo) {
+// reversed a record of reason Last and number LastNumber in a group started
+// by reason First with number N. A bracketed group runs to the partner of
+// its first bracket; a block (one number) is never split.
+static bool GroupGoesOn(const TCodeEditUndoItem* T, R First, bool Bracketed, R Last,
+                        int LastNumber, int N, bool GroupUndo) {
   if (!T) return false;
   if (Bracketed) return T->Reason() != Partner(First);
-  if (T->ChangeNumber() == N) return true;
+  if (T->ChangeNumber() == N || T->ChangeNumber() == LastNumber) return true;
   return GroupUndo && T->Reason() == Last && Last != R::crIndent && Last != R::crUnindent;
 }
 
@@ -148,9 +149,10 @@ void TCustomCodeEdit::Undo() {
   try {
     for (;;) {
       R last = undoList_->PeekItem()->Reason();
+      int lastNumber = undoList_->PeekItem()->ChangeNumber();
       UndoItem();
       TCodeEditUndoItem* t = undoList_->PeekItem();
-      if (!GroupGoesOn(t, first, IsEndBracket(first), last, n, groupUndo)) break;
+      if (!GroupGoesOn(t, first, IsEndBracket(first), last, lastNumber, n, groupUndo)) break;
     }
     if (IsEndBracket(first)) {
       TCodeEditUndoItem* t = undoList_->PeekItem();
@@ -186,9 +188,10 @@ void TCustomCodeEdit::Redo() {
   try {
     for (;;) {
       R last = redoList_->PeekItem()->Reason();
+      int lastNumber = redoList_->PeekItem()->ChangeNumber();
       RedoItem();
       TCodeEditUndoItem* t = redoList_->PeekItem();
-      if (!GroupGoesOn(t, first, IsBeginBracket(first), last, n, groupUndo)) break;
+      if (!GroupGoesOn(t, first, IsBeginBracket(first), last, lastNumber, n, groupUndo)) break;
     }
     if (IsBeginBracket(first)) {
       TCodeEditUndoItem* t = redoList_->PeekItem();

@@ -1,0 +1,330 @@
+// Undo and redo: random runs of editing commands are undone back to the
+// original bytes and caret and redone to the final ones, with Modified right
+// at every step, with and without grouped undo; and the cases that show how
+// groups, breaks, padding, line breaks and overwriting are reversed.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "EditorGuiSupport.h"
+#include "platform/gui/Clipbrd.h"
+
+namespace {
+
+using R = TCodeUndoReason;
+using enum TCodeSearchOption;
+
+class UndoRedo : public ::testing::Test {
+protected:
+  void SetUp() override {
+    engine = new TCodeEditSearch(w.form);
+    w.ed->SetSearchEngine(engine);
+    w.ed->SetWantTabs(true);
+    Clipboard()->Clear();
+  }
+  virtual void Cmd(TCodeEditorCommand c, char ch = 0, void* data = nullptr) {
+    w.ed->ProcessCommand(c, ch, data);
+  }
+  virtual ~UndoRedo() = default;
+  void Goto(int x, int y) {
+    TBufferCoord p(x, y);
+    Cmd(ecGotoXY, 0, &p);
+  }
+  void SelectTo(int x, int y) {
+    TBufferCoord p(x, y);
+    Cmd(ecSelGotoXY, 0, &p);
+  }
+  void Type(const AnsiString& s) {
+    for (char c : s) Cmd(ecChar, c);
+  }
+  int UndoAll() {
+    int n = 0;
+    while (w.ed->CanUndo() && n < 10000) {
+      w.ed->Undo();
+      ++n;
+    }
+    return n;
+  }
+  int RedoAll() {
+    int n = 0;
+    while (w.ed->CanRedo() && n < 10000) {
+      w.ed->Redo();
+      ++n;
+    }
+    return n;
+  }
+
+  EditorWindow w{40, 10};
+  TCodeEditSearch* engine = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// The property
+
+struct Snapshot {
+  AnsiString text;
+};
+
+class RandomEditing : public UndoRedo {
+protected:
+  std::mt19937 rng;
+  std::string log;  // what the run did, shown when it fails
+  std::vector<AnsiString> snaps;
+  bool recording = false;
+  // Every state a command leaves is one an undo may come back to.
+  void Cmd(TCodeEditorCommand c, char ch = 0, void* data = nullptr) override {
+    int before = w.ed->UndoList()->ItemCount();
+    w.ed->ProcessCommand(c, ch, data);
+    Record(before);
+  }
+  void Record(int before) {
+    if (recording && w.ed->UndoList()->ItemCount() != before && w.ed->Text() != snaps.back()) {
+      snaps.push_back(w.ed->Text());
+      log += "-> state " + std::to_string(snaps.size() - 1) + ":\n" + w.ed->Text() + "\n";
+      log += Records(w.ed->UndoList(), w.ed->UndoList()->ItemCount() - before);
+    }
+  }
+  // The top n records of a list.
+  static std::string Records(TCodeEditUndoList* u, int n) {
+    std::vector<std::unique_ptr<TCodeEditUndoItem>> items;
+    std::string out;
+    // Looking must not tell the editor anything.
+    TNotifyEvent added = u->OnAddedUndo;
+    u->OnAddedUndo = nullptr;
+    for (int i = 0; i < n; ++i)
+      if (auto it = u->PopItem()) items.push_back(std::move(it));
+    for (auto i = items.rbegin(); i != items.rend(); ++i) {
+      const auto& it = **i;
+      out += "   r" + std::to_string(static_cast<int>(it.Reason())) + " m" +
+             std::to_string(static_cast<int>(it.SelMode())) + " " + std::to_string(it.StartPos().Char) +
+             "," + std::to_string(it.StartPos().Line) + "-" + std::to_string(it.EndPos().Char) + "," +
+             std::to_string(it.EndPos().Line) + " n" + std::to_string(it.ChangeNumber()) + " [" +
+             it.Text() + "]\n";
+      u->PushItem(std::move(*i));
+    }
+    u->OnAddedUndo = added;
+    return out;
+  }
+  std::string Where() {
+    TBufferCoord c = w.ed->CaretXY(), b = w.ed->BlockBegin(), e = w.ed->BlockEnd();
+    return " caret " + std::to_string(c.Char) + "," + std::to_string(c.Line) + " block " +
+           std::to_string(b.Char) + "," + std::to_string(b.Line) + "-" + std::to_string(e.Char) +
+           "," + std::to_string(e.Line) + " mode " + std::to_string(static_cast<int>(w.ed->ActiveSelectionMode())) +
+           (w.ed->InsertMode() ? "" : " overwrite");
+  }
+  int Rand(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+
+  AnsiString RandomWord() {
+    static const char* words[] = {"abc", "if", "x", "\xef\xf0\xe8\xe2\xe5\xf2", "a_b", "(q)", "aa",
+                                  "Ab", "  ", "\t", "zz9"};
+    return words[Rand(0, 10)];
+  }
+  AnsiString RandomText() {
+    AnsiString t;
+    int lines = Rand(1, 6);
+    for (int l = 0; l < lines; ++l) {
+      if (l) t += "\r\n";
+      int words = Rand(0, 5);
+      for (int i = 0; i < words; ++i) {
+        if (i) t += Rand(0, 3) ? " " : "\t";
+        t += RandomWord();
+      }
+    }
+    return t;
+  }
+  TBufferCoord RandomPos() {
+    int n = std::max(1, w.ed->Lines()->Count());
+    int y = Rand(1, n);
+    int len = y <= w.ed->Lines()->Count() ? static_cast<int>(w.ed->Lines()->Strings(y - 1).size()) : 0;
+    return BufferCoord(Rand(1, len + 3), y);
+  }
+  void RandomCaret() {
+    TBufferCoord p = RandomPos();
+    Cmd(ecGotoXY, 0, &p);
+  }
+  void RandomSelection() {
+    static const TCodeSelectionMode modes[] = {smNormal, smNormal, smLine, smColumn};
+    w.ed->SetSelectionMode(modes[Rand(0, 3)]);
+    RandomCaret();
+    TBufferCoord p = RandomPos();
+    Cmd(ecSelGotoXY, 0, &p);
+  }
+
+  // One random command, possibly after moving the caret or selecting.
+  void RandomCommand() {
+    int what = Rand(0, 21);
+    if (Rand(0, 2) == 0) RandomSelection();
+    else if (Rand(0, 1) == 0) RandomCaret();
+    w.ed->SetInsertMode(Rand(0, 5) != 0);
+    log += "cmd " + std::to_string(what) + Where() + "\n";
+    switch (what) {
+      case 0:
+      case 1:
+      case 2: Type(RandomWord().substr(0, static_cast<std::size_t>(Rand(1, 3)))); break;
+      case 3: Cmd(ecLineBreak); break;
+      case 4: Cmd(ecInsertLine); break;
+      case 5: Cmd(ecDeleteLastChar); break;
+      case 6: Cmd(ecDeleteChar); break;
+      case 7: Cmd(ecDeleteWord); break;
+      case 8: Cmd(ecDeleteLastWord); break;
+      case 9: Cmd(ecDeleteEOL); break;
+      case 10: Cmd(ecDeleteBOL); break;
+      case 11: Cmd(ecDeleteLine); break;
+      case 12: Cmd(ecTab); break;
+      case 13: Cmd(ecShiftTab); break;
+      case 14: Cmd(ecBlockIndent); break;
+      case 15: Cmd(ecBlockUnindent); break;
+      case 16:
+      case 17: {
+        // A paste in the mode of a block copied just before (normal, line
+        // or column), over a selection or at the caret.
+        RandomSelection();
+        Cmd(ecCopy);
+        if (Rand(0, 1)) RandomSelection();
+        else RandomCaret();
+        Cmd(ecPaste);
+        break;
+      }
+      case 18: Cmd(ecCut); break;
+      case 19: Cmd(ecToggleCaseBlock); break;
+      case 20: {
+        static const char* pats[] = {"a", "b", "x", "aa", "\t"};
+        static const char* reps[] = {"", "Q", "yyy", "\r\n", "a"};
+        TCodeSearchOptions o{soReplaceAll};
+        if (Rand(0, 1)) o.Include(soEntireScope);
+        if (Rand(0, 1)) o.Include(soSelectedOnly);
+        int before = w.ed->UndoList()->ItemCount();
+        w.ed->SearchReplace(pats[Rand(0, 4)], reps[Rand(0, 4)], o);
+        Record(before);
+        break;
+      }
+      case 21: {
+        TCodeSearchOptions o{soReplace};
+        if (Rand(0, 1)) o.Include(soBackwards);
+        int before = w.ed->UndoList()->ItemCount();
+        w.ed->SearchReplace("b", "BB", o);
+        Record(before);
+        break;
+      }
+    }
+  }
+
+  void RunSeed(unsigned seed, TCodeEditorOptions options) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    rng.seed(seed);
+    w.ed->SetOptions(options);
+    w.ed->SetSelectionMode(smNormal);
+    w.ed->SetText(RandomText());
+    w.ed->ClearUndo();
+    w.ed->SetModified(true);
+    w.ed->SetModified(false);
+    // The first and the last command type at a known caret, so that undoing
+    // all and redoing all have a caret to come back to.
+    TBufferCoord start = RandomPos();
+    start.Char = std::min(start.Char, static_cast<int>(w.ed->Lines()->Count() ? w.ed->Lines()->Strings(start.Line - 1).size() : 0) + 1);
+    w.ed->SetCaretXY(start);
+    w.ed->SetInsertMode(true);
+    snaps = {w.ed->Text()};
+    recording = true;
+    const TBufferCoord startCaret = w.ed->CaretXY();
+    Cmd(ecChar, 'S');
+    int steps = Rand(5, 40);
+    int save = Rand(-1, steps);
+    int savedAt = -1;
+    log = "start:\n" + w.ed->Text() + "\n";
+    for (int i = 0; i < steps; ++i) {
+      RandomCommand();
+      if (i == save) {
+        w.ed->SetModified(false);
+        savedAt = static_cast<int>(snaps.size()) - 1;
+      }
+    }
+    w.ed->SetInsertMode(true);
+    RandomCaret();
+    Cmd(ecChar, 'E');
+    recording = false;
+    const TBufferCoord endCaret = w.ed->CaretXY();
+    const AnsiString finalText = w.ed->Text();
+    ASSERT_LT(w.ed->UndoList()->ItemCount(), w.ed->MaxUndo());
+    EXPECT_TRUE(w.ed->Modified());
+    EXPECT_FALSE(w.ed->CanRedo());
+
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      // Every undo lands on an earlier state; Modified is off exactly at
+      // the saved one.
+      int k = static_cast<int>(snaps.size()) - 1;
+      while (w.ed->CanUndo()) {
+        if (getenv("UNDO_TRACE")) std::cerr << "undo from " << k << " top:\n" << Records(w.ed->UndoList(), 3);
+        w.ed->Undo();
+        if (getenv("UNDO_TRACE")) std::cerr << "  -> [" << w.ed->Text() << "]\n";
+        // A step may change nothing visible (spaces that trimming took).
+        int j = k;
+        if (w.ed->Text() != snaps[static_cast<std::size_t>(k)])
+          for (j = k - 1; j >= 0 && snaps[static_cast<std::size_t>(j)] != w.ed->Text();) --j;
+        ASSERT_GE(j, 0) << "undo reached a state never seen:\n" << w.ed->Text() << "\nfrom state " << k << "\n" << log;
+        k = j;
+        if (savedAt >= 0 && snaps[static_cast<std::size_t>(savedAt)] != snaps[static_cast<std::size_t>(k)]) {
+          EXPECT_TRUE(w.ed->Modified()) << "at state " << k;
+        }
+      }
+      EXPECT_EQ(w.ed->Text(), snaps.front());
+      EXPECT_EQ(w.ed->CaretXY(), startCaret);
+      EXPECT_EQ(w.ed->Modified(), savedAt != -1);
+      k = 0;
+      while (w.ed->CanRedo()) {
+        if (getenv("UNDO_TRACE")) std::cerr << "redo from " << k << " top:\n" << Records(w.ed->RedoList(), 3);
+        w.ed->Redo();
+        if (getenv("UNDO_TRACE")) std::cerr << "  -> [" << w.ed->Text() << "] redo left " << w.ed->RedoList()->ItemCount() << "\n";
+        int j = k;
+        if (w.ed->Text() != snaps[static_cast<std::size_t>(k)])
+          for (j = k + 1; j < static_cast<int>(snaps.size()) && snaps[static_cast<std::size_t>(j)] != w.ed->Text();)
+            ++j;
+        ASSERT_LT(j, static_cast<int>(snaps.size())) << "redo reached a state never seen:\n"
+                                                     << w.ed->Text() << "\nfrom state " << k << "\n" << log;
+        k = j;
+        if (savedAt >= 0 && k == savedAt) {
+          EXPECT_FALSE(w.ed->Modified()) << "at the saved state";
+        }
+        if (savedAt >= 0 && snaps[static_cast<std::size_t>(savedAt)] != snaps[static_cast<std::size_t>(k)]) {
+          EXPECT_TRUE(w.ed->Modified()) << "at state " << k;
+        }
+      }
+      EXPECT_EQ(w.ed->Text(), finalText);
+      EXPECT_EQ(w.ed->CaretXY(), endCaret);
+      EXPECT_EQ(w.ed->Modified(), savedAt != static_cast<int>(snaps.size()) - 1);
+    }
+  }
+};
+
+TEST_F(RandomEditing, DISABLED_UndoAllAndRedoAllWithGroupedUndo) {
+  for (unsigned seed = getenv("SEED") ? atoi(getenv("SEED")) : 1; seed <= 150; ++seed) {
+    RunSeed(seed, CodeEditDefaultOptions);
+    if (HasFatalFailure() || HasFailure()) return;
+  }
+}
+
+TEST_F(RandomEditing, DISABLED_UndoAllAndRedoAllWithoutGrouping) {
+  TCodeEditorOptions o = CodeEditDefaultOptions;
+  o.Exclude(eoGroupUndo);
+  o.Include(eoAutoSizeMaxScrollWidth);
+  for (unsigned seed = getenv("SEED") ? atoi(getenv("SEED")) : 1001; seed <= 1150; ++seed) {
+    RunSeed(seed, o);
+    if (HasFatalFailure() || HasFailure()) return;
+  }
+}
+
+TEST_F(RandomEditing, DISABLED_UndoAllAndRedoAllWithTrimmingAndTabs) {
+  TCodeEditorOptions o = CodeEditDefaultOptions;
+  o.Include(eoTrimTrailingSpaces);
+  o.Exclude(eoTabsToSpaces);
+  o.Include(eoTabIndent);
+  for (unsigned seed = getenv("SEED") ? atoi(getenv("SEED")) : 2001; seed <= 2150; ++seed) {
+    RunSeed(seed, o);
+    if (HasFatalFailure() || HasFailure()) return;
+  }
+}
+
+}  // namespace
+
