@@ -394,6 +394,36 @@ TEST(RegexEngine, SearchFromAnOffset) {
   EXPECT_TRUE(re.ExecPos(3));
 }
 
+// Searching part of a caller's text in place: the part is the whole input.
+TEST(RegexEngine, SearchInPlace) {
+  const std::string line = "ab<?php x ?>cd";
+  TRegexEngine re;
+  re.SetExpression("^\\?>|\\bx");
+  ASSERT_TRUE(re.ExecBuffer(line.data() + 8, 6));  // "x ?>cd"
+  EXPECT_EQ(re.MatchStart(0), 1);
+  EXPECT_EQ(re.Match(0), "x");
+  ASSERT_TRUE(re.ExecBuffer(line.data() + 10, 4));  // "?>cd"
+  EXPECT_EQ(re.Match(0), "?>");
+  // The character after the part is not part of it.
+  re.SetExpression("d$");
+  EXPECT_FALSE(re.ExecBuffer(line.data(), 13));
+  EXPECT_TRUE(re.ExecBuffer(line.data(), 14));
+  re.SetExpression("c.*");
+  ASSERT_TRUE(re.ExecBuffer(line.data(), 13));
+  EXPECT_EQ(re.Match(0), "c");
+  EXPECT_FALSE(re.ExecPos(14));
+
+  EXPECT_TRUE(re.LooksBehind() == false);
+  for (const char* e : {"^a", "\\Aa", "a\\b", "\\Ba", "(?m)a$"}) {
+    re.SetExpression(e);
+    re.CompileExpression();
+    EXPECT_TRUE(re.LooksBehind()) << e;
+  }
+  re.SetExpression("a$|b\\Z");
+  re.CompileExpression();
+  EXPECT_FALSE(re.LooksBehind());
+}
+
 TEST(RegexEngine, ModifiersAndProperties) {
   TRegexEngine re;
   EXPECT_FALSE(re.Modifier(1));
