@@ -102,6 +102,8 @@ COLORREF FromQ(const QColor& c) { return static_cast<COLORREF>(RGB(c.red(), c.gr
 }  // namespace
 
 std::function<bool()> g_feeder;
+// True while the layer follows an activation the desktop reported.
+bool g_fromDesktop = false;
 
 namespace layer {
 
@@ -449,7 +451,11 @@ public:
         if (!h->parent) TopLevelMoved(h, w->pos());
         return false;
       case QEvent::WindowActivate:
-        if (!h->parent && !(h->exStyle & (WS_EX_NOACTIVATE | WS_EX_TOPMOST))) SetActiveWindow(h);
+        if (!h->parent && !(h->exStyle & (WS_EX_NOACTIVATE | WS_EX_TOPMOST)) && h != Q().active) {
+          g_fromDesktop = true;
+          SetActiveWindow(h);
+          g_fromDesktop = false;
+        }
         return false;
       case QEvent::WindowDeactivate:
         if (!h->parent && Q().active == h) {
@@ -1041,28 +1047,26 @@ bool SetForegroundWindow(HWND h) {
 
 HWND SetFocus(HWND h) {
   auto& q = Q();
-  HWND old = GetFocus();
-  if (h && !Valid(h)) return old;
-  if (h == old) return old;
-  if (h && (h->style & WS_DISABLED)) return old;
+  const HWND prev = GetFocus();
+  if (h && !Valid(h)) return prev;
+  if (h == prev) return prev;
+  if (h && (h->style & WS_DISABLED)) return prev;
   HWND top = h ? TopLevelOf(h) : nullptr;
-  if (top && top != q.active && !(top->exStyle & (WS_EX_NOACTIVATE | WS_EX_TOPMOST))) {
-    // Activating the window sets the focus to it; ours follows.
-    q.focus = nullptr;
-    if (old) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(h));
-    q.active = nullptr;
+  if (top && top != GetActiveWindow() && !(top->exStyle & (WS_EX_NOACTIVATE | WS_EX_TOPMOST))) {
+    // The window's top-level window becomes the active one first: the old
+    // one is told, and activation puts the focus into the new one.
     SetActiveWindow(top);
-    old = GetFocus() ? GetFocus() : old;
-    if (GetFocus() == h) return old;
+    if (GetFocus() == h || !Valid(h)) return prev;
   }
+  HWND old = GetFocus();
   q.focus = h;
-  if (old && Valid(old)) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(h));
-  if (q.focus != h) return old;
+  if (old) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(h));
+  if (q.focus != h) return prev;  // someone moved the focus meanwhile
   if (h) {
     if (h->widget) h->widget->setFocus(Qt::OtherFocusReason);
     SendMessage(h, WM_SETFOCUS, reinterpret_cast<WPARAM>(old));
   }
-  return old;
+  return prev;
 }
 
 HWND SetActiveWindow(HWND h) {
@@ -1084,7 +1088,9 @@ HWND SetActiveWindow(HWND h) {
     auto& t = TopLevels_();
     t.erase(std::remove(t.begin(), t.end(), h), t.end());
     t.insert(t.begin(), h);
-    if (h->widget && !h->widget->isHidden()) {
+    // When the desktop itself reported the activation, asking it again
+    // would only echo back (stale reports would make windows take turns).
+    if (!g_fromDesktop && h->widget && !h->widget->isHidden()) {
       if (QGuiApplication::platformName() != QLatin1String("offscreen")) h->widget->raise();
       h->widget->activateWindow();
     }

@@ -219,6 +219,38 @@ TEST_F(WindowsTest, TheDesktopPaletteFillsTheSystemColours) {
   EXPECT_EQ(GetSysColor(200), 0);  // outside the table
 }
 
+TEST_F(WindowsTest, FocusIntoAnotherTopLevelWindowMovesTheActivationFirst) {
+  watch.push_back(WM_ACTIVATE);
+  HWND a = Child("TestWindow", 0, 0, 50, 50);
+  SetFocus(a);
+  HWND other = CreateWindowWithProc(0, "TestWindow", "Other", WS_POPUP | WS_VISIBLE, 500, 100, 100, 100, nullptr,
+                                    nullptr, nullptr, Proc());
+  HWND b = CreateWindowWithProc(0, "TestWindow", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, other, nullptr, nullptr,
+                                Proc());
+  guitest::RunUntilIdle();  // the desktop's activation reports settle
+  SetFocus(a);
+  guitest::RunUntilIdle();
+  ASSERT_EQ(GetActiveWindow(), top);
+  ASSERT_EQ(GetFocus(), a);
+  log.clear();
+  EXPECT_EQ(SetFocus(b), a);
+  EXPECT_EQ(GetActiveWindow(), other);
+  EXPECT_EQ(GetFocus(), b);
+  auto acts = Only({WM_ACTIVATE});
+  ASSERT_EQ(acts.size(), 2u);
+  EXPECT_EQ(acts[0].hwnd, top);
+  EXPECT_EQ(LOWORD(acts[0].w), WA_INACTIVE);
+  EXPECT_EQ(acts[1].hwnd, other);
+  EXPECT_NE(LOWORD(acts[1].w), WA_INACTIVE);
+  auto f = Only({WM_KILLFOCUS, WM_SETFOCUS});
+  ASSERT_FALSE(f.empty());
+  EXPECT_EQ(f.front().hwnd, a);
+  EXPECT_EQ(f.front().msg, UINT(WM_KILLFOCUS));
+  EXPECT_EQ(f.back().hwnd, b);
+  EXPECT_EQ(f.back().msg, UINT(WM_SETFOCUS));
+  DestroyWindow(other);
+}
+
 TEST_F(WindowsTest, ModalLoopTakesOnlyItsRangeAndLeavesTheRestInOrder) {
   PostMessage(top, WM_USER, 1, 0);
   PostMessage(top, WM_USER + 2, 2, 0);
