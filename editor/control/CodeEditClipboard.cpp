@@ -2,6 +2,7 @@
 // beside it, a private block that keeps the selection mode, so that a
 // column or line block pastes as one.
 
+#include <algorithm>
 #include <cstring>
 
 #include "editor/CodeEdit.h"
@@ -144,6 +145,8 @@ void TCustomCodeEdit::PasteFromClipboard() {
         undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelTextForUndo(), activeSelectionMode_);
         start = BlockBegin();
         if (activeSelectionMode_ == smLine) start.Char = 1;
+        // Text replacing a column block goes in at the block's left side.
+        if (activeSelectionMode_ == smColumn) start.Char = std::min(blockBegin_.Char, blockEnd_.Char);
       }
       SetSelTextPrimitiveEx(mode, text, true);
       TBufferCoord end = BlockEnd();

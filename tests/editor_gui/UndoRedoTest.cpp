@@ -78,7 +78,11 @@ protected:
     w.ed->ProcessCommand(c, ch, data);
     Record(before);
   }
+  // Whether the last recorded change made the last state (a save there
+  // marks that state).
+  bool lastMadeState = false;
   void Record(int before) {
+    if (w.ed->UndoList()->ItemCount() != before) lastMadeState = w.ed->Text() != snaps.back();
     if (recording && w.ed->UndoList()->ItemCount() != before && w.ed->Text() != snaps.back()) {
       snaps.push_back(w.ed->Text());
       log += "-> state " + std::to_string(snaps.size() - 1) + ":\n" + w.ed->Text() + "\n";
@@ -235,7 +239,7 @@ protected:
     log = "start:\n" + w.ed->Text() + "\n";
     for (int i = 0; i < steps; ++i) {
       RandomCommand();
-      if (i == save) {
+      if (i == save && lastMadeState) {
         w.ed->SetModified(false);
         savedAt = static_cast<int>(snaps.size()) - 1;
       }
@@ -298,7 +302,7 @@ protected:
   }
 };
 
-TEST_F(RandomEditing, DISABLED_UndoAllAndRedoAllWithGroupedUndo) {
+TEST_F(RandomEditing, UndoAllAndRedoAllWithGroupedUndo) {
   for (unsigned seed = getenv("SEED") ? atoi(getenv("SEED")) : 1; seed <= 150; ++seed) {
     RunSeed(seed, CodeEditDefaultOptions);
     if (HasFatalFailure() || HasFailure()) return;
