@@ -71,6 +71,14 @@ void BM_DrainThousandPostedNoYield(benchmark::State& state) {
 }
 BENCHMARK(BM_DrainThousandPostedNoYield)->Unit(benchmark::kMicrosecond);
 
+// A look at an empty queue: Qt's event processing runs every time.
+void BM_PeekEmptyQueue(benchmark::State& state) {
+  Target();
+  MSG m;
+  for (auto _ : state) benchmark::DoNotOptimize(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+}
+BENCHMARK(BM_PeekEmptyQueue);
+
 void BM_SendMessage(benchmark::State& state) {
   HWND h = Target();
   for (auto _ : state) benchmark::DoNotOptimize(SendMessage(h, WM_USER, 1, 2));
