@@ -177,18 +177,15 @@ TCppHighlighter::TCppHighlighter(TComponent* AOwner)
   fRange = rsUnknown;
   fAsmStart = false;
   SetDefaultFilter(kDefaultFilter);
-}
-
-TCodeHighlighterAttributes* TCppHighlighter::GetDefaultAttribute(int Index) const {
-  switch (Index) {
-    case arComment: return fCommentAttri;
-    case arIdentifier: return fIdentifierAttri;
-    case arKeyword: return fKeyAttri;
-    case arString: return fStringAttri;
-    case arWhitespace: return fSpaceAttri;
-    case arSymbol: return fSymbolAttri;
-    default: return nullptr;
-  }
+  // Default roles: comment, identifier, keyword, string, whitespace, symbol.
+  SetDefaultAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri,
+                       fStringAttri, fSpaceAttri, fSymbolAttri);
+  SetKindAttributes({{tkAsm, fAsmAttri}, {tkComment, fCommentAttri}, {tkDirective, fDirecAttri},
+                     {tkIdentifier, fIdentifierAttri}, {tkKey, fKeyAttri},
+                     {tkNumber, fNumberAttri}, {tkSpace, fSpaceAttri},
+                     {tkString, fStringAttri}, {tkSymbol, fSymbolAttri},
+                     {tkUnknown, fInvalidAttri}, {tkChar, fCharAttri}, {tkFloat, fFloatAttri},
+                     {tkHex, fHexAttri}, {tkOctal, fOctalAttri}});
 }
 
 TCodeCharSet TCppHighlighter::GetIdentChars() const { return WordCharsWithCyrillic(); }
@@ -213,26 +210,6 @@ Byte TCppHighlighter::EffectiveKind() const {
 }
 
 int TCppHighlighter::GetTokenKind() const { return EffectiveKind(); }
-
-TCodeHighlighterAttributes* TCppHighlighter::GetTokenAttribute() const {
-  switch (EffectiveKind()) {
-    case tkAsm: return fAsmAttri;
-    case tkComment: return fCommentAttri;
-    case tkDirective: return fDirecAttri;
-    case tkIdentifier: return fIdentifierAttri;
-    case tkKey: return fKeyAttri;
-    case tkNumber: return fNumberAttri;
-    case tkSpace: return fSpaceAttri;
-    case tkString: return fStringAttri;
-    case tkSymbol: return fSymbolAttri;
-    case tkUnknown: return fInvalidAttri;
-    case tkChar: return fCharAttri;
-    case tkFloat: return fFloatAttri;
-    case tkHex: return fHexAttri;
-    case tkOctal: return fOctalAttri;
-    default: return nullptr;
-  }
-}
 
 void TCppHighlighter::SetLine(const AnsiString& NewValue, int LineNumber) {
   fAsmStatement = false;

@@ -46,7 +46,6 @@ public:
 
   explicit TCppHighlighter(TComponent* AOwner);
 
-  TCodeHighlighterAttributes* GetDefaultAttribute(int Index) const override;
   TCodeCharSet GetIdentChars() const override;
   AnsiString GetSampleSource() const override;
   bool IsFilterStored() const override;
@@ -55,7 +54,6 @@ public:
   // Inside an assembler part every token but comments, blanks and the line
   // end counts as assembler, except the token that opened the part.
   int GetTokenKind() const override;
-  TCodeHighlighterAttributes* GetTokenAttribute() const override;
   void SetLine(const AnsiString& NewValue, int LineNumber) override;
   void Next() override;
 

@@ -128,16 +128,13 @@ TCssHighlighter::TCssHighlighter(TComponent* AOwner)
                                });
   fRange = rsSelector;
   SetDefaultFilter(kDefaultFilter);
-}
-
-TCodeHighlighterAttributes* TCssHighlighter::GetDefaultAttribute(int Index) const {
-  switch (Index) {
-    case arComment: return fCommentAttri;
-    case arKeyword: return fKeyAttri;
-    case arString: return fStringAttri;
-    case arWhitespace: return fSpaceAttri;
-    default: return nullptr;
-  }
+  // Default roles: comment, identifier, keyword, string, whitespace, symbol.
+  SetDefaultAttributes(fCommentAttri, nullptr, fKeyAttri, fStringAttri, fSpaceAttri, nullptr);
+  SetKindAttributes({{tkComment, fCommentAttri}, {tkProperty, fPropertyAttri}, {tkKey, fKeyAttri},
+                     {tkSpace, fSpaceAttri}, {tkString, fStringAttri},
+                     {tkSymbol, fSymbolAttri}, {tkText, fTextAttri},
+                     {tkUndefProperty, fUndefPropertyAttri}, {tkValue, fValueAttri},
+                     {tkColor, fColorAttri}, {tkNumber, fNumberAttri}});
 }
 
 TCodeCharSet TCssHighlighter::GetIdentChars() const {
@@ -152,23 +149,6 @@ AnsiString TCssHighlighter::GetSampleSource() const { return kSampleSource; }
 bool TCssHighlighter::IsFilterStored() const { return DefaultFilter() != kDefaultFilter; }
 
 AnsiString TCssHighlighter::GetLanguageName() { return language_names::Css; }
-
-TCodeHighlighterAttributes* TCssHighlighter::GetTokenAttribute() const {
-  switch (fTokenID) {
-    case tkComment: return fCommentAttri;
-    case tkProperty: return fPropertyAttri;
-    case tkKey: return fKeyAttri;
-    case tkSpace: return fSpaceAttri;
-    case tkString: return fStringAttri;
-    case tkSymbol: return fSymbolAttri;
-    case tkText: return fTextAttri;
-    case tkUndefProperty: return fUndefPropertyAttri;
-    case tkValue: return fValueAttri;
-    case tkColor: return fColorAttri;
-    case tkNumber: return fNumberAttri;
-    default: return nullptr;
-  }
-}
 
 void TCssHighlighter::RunProc() { (this->*ProcTable()[Code(fLine[Run])])(); }
 

@@ -166,17 +166,13 @@ THTMLHighlighter::THTMLHighlighter(TComponent* AOwner)
   fRange = rsText;
   SetDefaultFilter(kDefaultFilter);
   fAndCode = -1;
-}
-
-TCodeHighlighterAttributes* THTMLHighlighter::GetDefaultAttribute(int Index) const {
-  switch (Index) {
-    case arComment: return fCommentAttri;
-    case arIdentifier: return fIdentifierAttri;
-    case arKeyword: return fKeyAttri;
-    case arWhitespace: return fSpaceAttri;
-    case arSymbol: return fSymbolAttri;
-    default: return nullptr;
-  }
+  // Default roles: comment, identifier, keyword, string, whitespace, symbol.
+  SetDefaultAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri,
+                       nullptr, fSpaceAttri, fSymbolAttri);
+  SetKindAttributes({{tkAmpersand, fAndAttri}, {tkComment, fCommentAttri},
+                     {tkIdentifier, fIdentifierAttri}, {tkKey, fKeyAttri},
+                     {tkSpace, fSpaceAttri}, {tkSymbol, fSymbolAttri}, {tkText, fTextAttri},
+                     {tkUndefKey, fUndefKeyAttri}, {tkValue, fValueAttri}});
 }
 
 TCodeCharSet THTMLHighlighter::GetIdentChars() const { return WordCharsWithCyrillic(); }
@@ -186,21 +182,6 @@ AnsiString THTMLHighlighter::GetSampleSource() const { return kSampleSource; }
 bool THTMLHighlighter::IsFilterStored() const { return DefaultFilter() != kDefaultFilter; }
 
 AnsiString THTMLHighlighter::GetLanguageName() { return language_names::HTML; }
-
-TCodeHighlighterAttributes* THTMLHighlighter::GetTokenAttribute() const {
-  switch (fTokenID) {
-    case tkAmpersand: return fAndAttri;
-    case tkComment: return fCommentAttri;
-    case tkIdentifier: return fIdentifierAttri;
-    case tkKey: return fKeyAttri;
-    case tkSpace: return fSpaceAttri;
-    case tkSymbol: return fSymbolAttri;
-    case tkText: return fTextAttri;
-    case tkUndefKey: return fUndefKeyAttri;
-    case tkValue: return fValueAttri;
-    default: return nullptr;
-  }
-}
 
 void THTMLHighlighter::SetLine(const AnsiString& NewValue, int LineNumber) {
   // An entity found by the text scan belongs to the line it was found in.

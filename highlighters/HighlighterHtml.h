@@ -37,12 +37,10 @@ public:
 
   explicit THTMLHighlighter(TComponent* AOwner);
 
-  TCodeHighlighterAttributes* GetDefaultAttribute(int Index) const override;
   TCodeCharSet GetIdentChars() const override;
   AnsiString GetSampleSource() const override;
   bool IsFilterStored() const override;
   static AnsiString GetLanguageName();
-  TCodeHighlighterAttributes* GetTokenAttribute() const override;
   void Next() override;
   void SetLine(const AnsiString& NewValue, int LineNumber) override;
 

@@ -40,17 +40,11 @@ TIniHighlighter::TIniHighlighter(TComponent* AOwner) : TCodeScanHighlighter(AOwn
   fSymbolAttri = NewAttribute(attr_names::Symbol);
   SetAttributesOnChange([this](TObject* Sender) { HighlightChanged(Sender); });
   SetDefaultFilter(kDefaultFilter);
-}
-
-TCodeHighlighterAttributes* TIniHighlighter::GetDefaultAttribute(int Index) const {
-  switch (Index) {
-    case arComment: return fCommentAttri;
-    case arKeyword: return fKeyAttri;
-    case arString: return fStringAttri;
-    case arWhitespace: return fSpaceAttri;
-    case arSymbol: return fSymbolAttri;
-    default: return nullptr;
-  }
+  // Default roles: comment, identifier, keyword, string, whitespace, symbol.
+  SetDefaultAttributes(fCommentAttri, nullptr, fKeyAttri, fStringAttri, fSpaceAttri, fSymbolAttri);
+  SetKindAttributes({{tkComment, fCommentAttri}, {tkText, fTextAttri}, {tkSection, fSectionAttri},
+                     {tkKey, fKeyAttri}, {tkNumber, fNumberAttri}, {tkSpace, fSpaceAttri},
+                     {tkString, fStringAttri}, {tkSymbol, fSymbolAttri}});
 }
 
 TCodeCharSet TIniHighlighter::GetIdentChars() const { return WordCharsWithCyrillic(); }
@@ -60,20 +54,6 @@ AnsiString TIniHighlighter::GetSampleSource() const { return kSampleSource; }
 bool TIniHighlighter::IsFilterStored() const { return DefaultFilter() != kDefaultFilter; }
 
 AnsiString TIniHighlighter::GetLanguageName() { return language_names::INI; }
-
-TCodeHighlighterAttributes* TIniHighlighter::GetTokenAttribute() const {
-  switch (fTokenID) {
-    case tkComment: return fCommentAttri;
-    case tkText: return fTextAttri;
-    case tkSection: return fSectionAttri;
-    case tkKey: return fKeyAttri;
-    case tkNumber: return fNumberAttri;
-    case tkSpace: return fSpaceAttri;
-    case tkString: return fStringAttri;
-    case tkSymbol: return fSymbolAttri;
-    default: return nullptr;
-  }
-}
 
 void TIniHighlighter::Next() {
   fTokenPos = Run;

@@ -22,12 +22,10 @@ public:
 
   explicit TIniHighlighter(TComponent* AOwner);
 
-  TCodeHighlighterAttributes* GetDefaultAttribute(int Index) const override;
   TCodeCharSet GetIdentChars() const override;
   AnsiString GetSampleSource() const override;
   bool IsFilterStored() const override;
   static AnsiString GetLanguageName();
-  TCodeHighlighterAttributes* GetTokenAttribute() const override;
   void Next() override;
   // No state between lines.
   TCodeEditRange GetRange() const override { return 0; }

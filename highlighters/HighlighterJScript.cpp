@@ -229,18 +229,14 @@ TJScriptHighlighter::TJScriptHighlighter(TComponent* AOwner)
   ProcTable();
   SetDefaultFilter(kDefaultFilter);
   fRange = rsNone;
-}
-
-TCodeHighlighterAttributes* TJScriptHighlighter::GetDefaultAttribute(int Index) const {
-  switch (Index) {
-    case arComment: return fCommentAttri;
-    case arIdentifier: return fIdentifierAttri;
-    case arKeyword: return fKeyAttri;
-    case arString: return fStringAttri;
-    case arWhitespace: return fSpaceAttri;
-    case arSymbol: return fSymbolAttri;
-    default: return nullptr;
-  }
+  // Default roles: comment, identifier, keyword, string, whitespace, symbol.
+  SetDefaultAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri,
+                       fStringAttri, fSpaceAttri, fSymbolAttri);
+  SetKindAttributes({{tkComment, fCommentAttri}, {tkIdentifier, fIdentifierAttri},
+                     {tkKey, fKeyAttri}, {tkNumber, fNumberAttri}, {tkSpace, fSpaceAttri},
+                     {tkString, fStringAttri}, {tkSymbol, fSymbolAttri},
+                     {tkUnknown, fIdentifierAttri}, {tkNonReservedKey, fNonReservedKeyAttri},
+                     {tkEvent, fEventAttri}});
 }
 
 TCodeCharSet TJScriptHighlighter::GetIdentChars() const { return WordCharsWithCyrillic(); }
@@ -250,22 +246,6 @@ AnsiString TJScriptHighlighter::GetSampleSource() const { return kSampleSource; 
 bool TJScriptHighlighter::IsFilterStored() const { return DefaultFilter() != kDefaultFilter; }
 
 AnsiString TJScriptHighlighter::GetLanguageName() { return language_names::JScript; }
-
-TCodeHighlighterAttributes* TJScriptHighlighter::GetTokenAttribute() const {
-  switch (fTokenID) {
-    case tkComment: return fCommentAttri;
-    case tkIdentifier: return fIdentifierAttri;
-    case tkKey: return fKeyAttri;
-    case tkNumber: return fNumberAttri;
-    case tkSpace: return fSpaceAttri;
-    case tkString: return fStringAttri;
-    case tkSymbol: return fSymbolAttri;
-    case tkUnknown: return fIdentifierAttri;
-    case tkNonReservedKey: return fNonReservedKeyAttri;
-    case tkEvent: return fEventAttri;
-    default: return nullptr;
-  }
-}
 
 void TJScriptHighlighter::RunProc() { (this->*ProcTable()[Code(fLine[Run])])(); }
 

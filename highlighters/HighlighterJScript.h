@@ -31,12 +31,10 @@ public:
 
   explicit TJScriptHighlighter(TComponent* AOwner);
 
-  TCodeHighlighterAttributes* GetDefaultAttribute(int Index) const override;
   TCodeCharSet GetIdentChars() const override;
   AnsiString GetSampleSource() const override;
   bool IsFilterStored() const override;
   static AnsiString GetLanguageName();
-  TCodeHighlighterAttributes* GetTokenAttribute() const override;
   void Next() override;
 
   TCodeHighlighterAttributes* CommentAttri() const { return fCommentAttri; }

@@ -107,18 +107,13 @@ TPHPHighlighter::TPHPHighlighter(TComponent* AOwner)
   ProcTable();
   SetDefaultFilter(kDefaultFilter);
   fRange = rsNone;
-}
-
-TCodeHighlighterAttributes* TPHPHighlighter::GetDefaultAttribute(int Index) const {
-  switch (Index) {
-    case arComment: return fCommentAttri;
-    case arIdentifier: return fIdentifierAttri;
-    case arKeyword: return fKeyAttri;
-    case arString: return fStringAttri;
-    case arWhitespace: return fSpaceAttri;
-    case arSymbol: return fSymbolAttri;
-    default: return nullptr;
-  }
+  // Default roles: comment, identifier, keyword, string, whitespace, symbol.
+  SetDefaultAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri,
+                       fStringAttri, fSpaceAttri, fSymbolAttri);
+  SetKindAttributes({{tkComment, fCommentAttri}, {tkIdentifier, fIdentifierAttri},
+                     {tkKey, fKeyAttri}, {tkNumber, fNumberAttri}, {tkSpace, fSpaceAttri},
+                     {tkString, fStringAttri}, {tkSymbol, fSymbolAttri},
+                     {tkUnknown, fIdentifierAttri}, {tkVariable, fVariableAttri}});
 }
 
 TCodeCharSet TPHPHighlighter::GetIdentChars() const { return WordCharsWithCyrillic(); }
@@ -128,21 +123,6 @@ AnsiString TPHPHighlighter::GetSampleSource() const { return kSampleSource; }
 bool TPHPHighlighter::IsFilterStored() const { return DefaultFilter() != kDefaultFilter; }
 
 AnsiString TPHPHighlighter::GetLanguageName() { return language_names::PHP; }
-
-TCodeHighlighterAttributes* TPHPHighlighter::GetTokenAttribute() const {
-  switch (fTokenID) {
-    case tkComment: return fCommentAttri;
-    case tkIdentifier: return fIdentifierAttri;
-    case tkKey: return fKeyAttri;
-    case tkNumber: return fNumberAttri;
-    case tkSpace: return fSpaceAttri;
-    case tkString: return fStringAttri;
-    case tkSymbol: return fSymbolAttri;
-    case tkUnknown: return fIdentifierAttri;
-    case tkVariable: return fVariableAttri;
-    default: return nullptr;
-  }
-}
 
 void TPHPHighlighter::Next() {
   fTokenPos = Run;

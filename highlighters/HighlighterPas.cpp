@@ -189,6 +189,15 @@ TPasHighlighter::TPasHighlighter(TComponent* AOwner)
   fRange = rsUnknown;
   fAsmStart = false;
   SetDefaultFilter(kDefaultFilter);
+  // Default roles: comment, identifier, keyword, string, whitespace, symbol.
+  SetDefaultAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri,
+                       fStringAttri, fSpaceAttri, fSymbolAttri);
+  SetKindAttributes({{tkAsm, fAsmAttri}, {tkComment, fCommentAttri},
+                     {tkIdentifier, fIdentifierAttri}, {tkKey, fKeyAttri},
+                     {tkNumber, fNumberAttri}, {tkSpace, fSpaceAttri},
+                     {tkString, fStringAttri}, {tkSymbol, fSymbolAttri},
+                     {tkUnknown, fSymbolAttri}, {tkFloat, fFloatAttri}, {tkHex, fHexAttri},
+                     {tkDirective, fDirectiveAttri}, {tkChar, fCharAttri}});
 }
 
 void TPasHighlighter::SetDialectVersion(TDialectVersion Value) {
@@ -203,18 +212,6 @@ void TPasHighlighter::SetPackageSource(bool Value) {
   fPackageSource = Value;
   if (fPackageSource && fDialectVersion < dvVersion3) fDialectVersion = dvVersion3;
   HighlightChanged(this);
-}
-
-TCodeHighlighterAttributes* TPasHighlighter::GetDefaultAttribute(int Index) const {
-  switch (Index) {
-    case arComment: return fCommentAttri;
-    case arIdentifier: return fIdentifierAttri;
-    case arKeyword: return fKeyAttri;
-    case arString: return fStringAttri;
-    case arWhitespace: return fSpaceAttri;
-    case arSymbol: return fSymbolAttri;
-    default: return nullptr;
-  }
 }
 
 TCodeCharSet TPasHighlighter::GetIdentChars() const { return WordCharsWithCyrillic(); }
@@ -239,25 +236,6 @@ Byte TPasHighlighter::EffectiveKind() const {
 }
 
 int TPasHighlighter::GetTokenKind() const { return EffectiveKind(); }
-
-TCodeHighlighterAttributes* TPasHighlighter::GetTokenAttribute() const {
-  switch (EffectiveKind()) {
-    case tkAsm: return fAsmAttri;
-    case tkComment: return fCommentAttri;
-    case tkIdentifier: return fIdentifierAttri;
-    case tkKey: return fKeyAttri;
-    case tkNumber: return fNumberAttri;
-    case tkSpace: return fSpaceAttri;
-    case tkString: return fStringAttri;
-    case tkSymbol:
-    case tkUnknown: return fSymbolAttri;
-    case tkFloat: return fFloatAttri;
-    case tkHex: return fHexAttri;
-    case tkDirective: return fDirectiveAttri;
-    case tkChar: return fCharAttri;
-    default: return nullptr;
-  }
-}
 
 void TPasHighlighter::Next() {
   fAsmStart = false;

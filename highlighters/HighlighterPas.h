@@ -60,7 +60,6 @@ public:
 
   explicit TPasHighlighter(TComponent* AOwner);
 
-  TCodeHighlighterAttributes* GetDefaultAttribute(int Index) const override;
   TCodeCharSet GetIdentChars() const override;
   AnsiString GetSampleSource() const override;
   bool IsFilterStored() const override;
@@ -69,7 +68,6 @@ public:
   // Inside an assembler block every token but comments, directives, blanks
   // and the line end counts as assembler, except the "asm" that opened it.
   int GetTokenKind() const override;
-  TCodeHighlighterAttributes* GetTokenAttribute() const override;
   void Next() override;
 
   // The other IDE's installed versions (sub-keys of its product key under

@@ -228,18 +228,15 @@ TPerlHighlighter::TPerlHighlighter(TComponent* AOwner) : TCodeScanHighlighter(AO
   Keywords();
   ProcTable();
   SetDefaultFilter(kDefaultFilter);
-}
-
-TCodeHighlighterAttributes* TPerlHighlighter::GetDefaultAttribute(int Index) const {
-  switch (Index) {
-    case arComment: return fCommentAttri;
-    case arIdentifier: return fIdentifierAttri;
-    case arKeyword: return fKeyAttri;
-    case arString: return fStringAttri;
-    case arWhitespace: return fSpaceAttri;
-    case arSymbol: return fSymbolAttri;
-    default: return nullptr;
-  }
+  // Default roles: comment, identifier, keyword, string, whitespace, symbol.
+  SetDefaultAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri,
+                       fStringAttri, fSpaceAttri, fSymbolAttri);
+  SetKindAttributes({{tkComment, fCommentAttri}, {tkIdentifier, fIdentifierAttri},
+                     {tkKey, fKeyAttri}, {tkNumber, fNumberAttri},
+                     {tkOperator, fOperatorAttri}, {tkPragma, fPragmaAttri},
+                     {tkSpace, fSpaceAttri}, {tkString, fStringAttri},
+                     {tkSymbol, fSymbolAttri}, {tkUnknown, fInvalidAttri},
+                     {tkVariable, fVariableAttri}});
 }
 
 TCodeCharSet TPerlHighlighter::GetIdentChars() const {
@@ -253,23 +250,6 @@ AnsiString TPerlHighlighter::GetSampleSource() const { return kSampleSource; }
 bool TPerlHighlighter::IsFilterStored() const { return DefaultFilter() != kDefaultFilter; }
 
 AnsiString TPerlHighlighter::GetLanguageName() { return language_names::Perl; }
-
-TCodeHighlighterAttributes* TPerlHighlighter::GetTokenAttribute() const {
-  switch (fTokenID) {
-    case tkComment: return fCommentAttri;
-    case tkIdentifier: return fIdentifierAttri;
-    case tkKey: return fKeyAttri;
-    case tkNumber: return fNumberAttri;
-    case tkOperator: return fOperatorAttri;
-    case tkPragma: return fPragmaAttri;
-    case tkSpace: return fSpaceAttri;
-    case tkString: return fStringAttri;
-    case tkSymbol: return fSymbolAttri;
-    case tkUnknown: return fInvalidAttri;
-    case tkVariable: return fVariableAttri;
-    default: return nullptr;
-  }
-}
 
 void TPerlHighlighter::Next() {
   fTokenPos = Run;

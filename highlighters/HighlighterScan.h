@@ -4,7 +4,10 @@
 // line to line. A language supplies Next (which sets fTokenID and moves Run
 // past the token) and the attribute of each token kind.
 
+#include <array>
+#include <initializer_list>
 #include <string_view>
+#include <utility>
 
 #include "editor/CodeEditHighlighter.h"
 #include "platform/core/Types.h"
@@ -23,6 +26,12 @@ public:
   // Scans up to the first NUL of NewValue, which the caller keeps alive and
   // unchanged until the next SetLine.
   void SetLine(const AnsiString& NewValue, int LineNumber) override;
+  // The attribute of the current token's kind, and of a default role
+  // (arComment ...); none for kinds and roles a language leaves out.
+  TCodeHighlighterAttributes* GetTokenAttribute() const override {
+    return fKindAttributes[static_cast<Byte>(GetTokenKind())];
+  }
+  TCodeHighlighterAttributes* GetDefaultAttribute(int Index) const override;
 
   // The current token's characters, without building a string.
   std::string_view TokenView() const {
@@ -34,6 +43,11 @@ protected:
   TCodeScanHighlighter(TComponent* AOwner, Byte ANullKind, Byte AInitialRange);
   // Creates an attribute, adds it to the list and returns it.
   TCodeHighlighterAttributes* NewAttribute(const char* AName);
+  // Which attribute each token kind and each default role reports.
+  void SetKindAttributes(std::initializer_list<std::pair<Byte, TCodeHighlighterAttributes*>> Kinds);
+  void SetDefaultAttributes(TCodeHighlighterAttributes* Comment, TCodeHighlighterAttributes* Identifier,
+                            TCodeHighlighterAttributes* Keyword, TCodeHighlighterAttributes* String,
+                            TCodeHighlighterAttributes* Whitespace, TCodeHighlighterAttributes* Symbol);
 
   const char* fLine = "";
   int fLineNumber = 0;
@@ -45,6 +59,8 @@ protected:
 private:
   Byte fNullKind;
   Byte fInitialRange;
+  std::array<TCodeHighlighterAttributes*, 256> fKindAttributes{};
+  std::array<TCodeHighlighterAttributes*, 6> fRoleAttributes{};
 };
 
 // The word characters of the languages that report Cyrillic letters to the

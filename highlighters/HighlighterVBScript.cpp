@@ -107,18 +107,13 @@ TVBScriptHighlighter::TVBScriptHighlighter(TComponent* AOwner)
   Keywords();
   ProcTable();
   SetDefaultFilter(kDefaultFilter);
-}
-
-TCodeHighlighterAttributes* TVBScriptHighlighter::GetDefaultAttribute(int Index) const {
-  switch (Index) {
-    case arComment: return fCommentAttri;
-    case arIdentifier: return fIdentifierAttri;
-    case arKeyword: return fKeyAttri;
-    case arString: return fStringAttri;
-    case arWhitespace: return fSpaceAttri;
-    case arSymbol: return fSymbolAttri;
-    default: return nullptr;
-  }
+  // Default roles: comment, identifier, keyword, string, whitespace, symbol.
+  SetDefaultAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri,
+                       fStringAttri, fSpaceAttri, fSymbolAttri);
+  SetKindAttributes({{tkComment, fCommentAttri}, {tkIdentifier, fIdentifierAttri},
+                     {tkKey, fKeyAttri}, {tkNumber, fNumberAttri}, {tkSpace, fSpaceAttri},
+                     {tkString, fStringAttri}, {tkSymbol, fSymbolAttri},
+                     {tkUnknown, fIdentifierAttri}});
 }
 
 TCodeCharSet TVBScriptHighlighter::GetIdentChars() const { return WordCharsWithCyrillic(); }
@@ -128,20 +123,6 @@ AnsiString TVBScriptHighlighter::GetSampleSource() const { return kSampleSource;
 bool TVBScriptHighlighter::IsFilterStored() const { return DefaultFilter() != kDefaultFilter; }
 
 AnsiString TVBScriptHighlighter::GetLanguageName() { return language_names::VBScript; }
-
-TCodeHighlighterAttributes* TVBScriptHighlighter::GetTokenAttribute() const {
-  switch (fTokenID) {
-    case tkComment: return fCommentAttri;
-    case tkIdentifier: return fIdentifierAttri;
-    case tkKey: return fKeyAttri;
-    case tkNumber: return fNumberAttri;
-    case tkSpace: return fSpaceAttri;
-    case tkString: return fStringAttri;
-    case tkSymbol: return fSymbolAttri;
-    case tkUnknown: return fIdentifierAttri;
-    default: return nullptr;
-  }
-}
 
 void TVBScriptHighlighter::Next() {
   fTokenPos = Run;

@@ -89,17 +89,22 @@ TXMLHighlighter::TXMLHighlighter(TComponent* AOwner)
   SetAttributesOnChange([this](TObject* Sender) { HighlightChanged(Sender); });
   fRange = rsText;
   SetDefaultFilter(kDefaultFilter);
-}
-
-TCodeHighlighterAttributes* TXMLHighlighter::GetDefaultAttribute(int Index) const {
-  switch (Index) {
-    case arComment: return fCommentAttri;
-    case arIdentifier: return fAttributeAttri;
-    case arKeyword: return fElementAttri;
-    case arWhitespace: return fSpaceAttri;
-    case arSymbol: return fSymbolAttri;
-    default: return nullptr;
-  }
+  // Default roles: comment, identifier, keyword, string, whitespace, symbol.
+  SetDefaultAttributes(fCommentAttri, fAttributeAttri, fElementAttri,
+                       nullptr, fSpaceAttri, fSymbolAttri);
+  SetKindAttributes({{tkAposValue, fAttributeValueAttri}, {tkQuoteValue, fAttributeValueAttri},
+                     {tkAposValueEntity, fEntityRefAttri},
+                     {tkQuoteValueEntity, fEntityRefAttri}, {tkTextEntity, fEntityRefAttri},
+                     {tkNsAposValueEntity, fEntityRefAttri},
+                     {tkNsQuoteValueEntity, fEntityRefAttri},
+                     {tkAttributeName, fAttributeAttri}, {tkCData, fCDATAAttri},
+                     {tkComment, fCommentAttri}, {tkElementName, fElementAttri},
+                     {tkEquals, fSymbolAttri}, {tkNsEquals, fSymbolAttri},
+                     {tkSymbol, fSymbolAttri}, {tkProcInstr, fProcessingInstructionAttri},
+                     {tkSpace, fSpaceAttri}, {tkText, fTextAttri},
+                     {tkNsAposValue, fNamespaceAttributeValueAttri},
+                     {tkNsQuoteValue, fNamespaceAttributeValueAttri},
+                     {tkNsAttributeName, fNamespaceAttributeAttri}, {tkDocType, fDocTypeAttri}});
 }
 
 TCodeCharSet TXMLHighlighter::GetIdentChars() const {
@@ -113,33 +118,6 @@ AnsiString TXMLHighlighter::GetSampleSource() const { return kSampleSource; }
 bool TXMLHighlighter::IsFilterStored() const { return DefaultFilter() != kDefaultFilter; }
 
 AnsiString TXMLHighlighter::GetLanguageName() { return language_names::XML; }
-
-TCodeHighlighterAttributes* TXMLHighlighter::GetTokenAttribute() const {
-  switch (fTokenID) {
-    case tkAposValue:
-    case tkQuoteValue: return fAttributeValueAttri;
-    case tkAposValueEntity:
-    case tkQuoteValueEntity:
-    case tkTextEntity:
-    case tkNsAposValueEntity:
-    case tkNsQuoteValueEntity: return fEntityRefAttri;
-    case tkAttributeName: return fAttributeAttri;
-    case tkCData: return fCDATAAttri;
-    case tkComment: return fCommentAttri;
-    case tkElementName: return fElementAttri;
-    case tkEquals:
-    case tkNsEquals:
-    case tkSymbol: return fSymbolAttri;
-    case tkProcInstr: return fProcessingInstructionAttri;
-    case tkSpace: return fSpaceAttri;
-    case tkText: return fTextAttri;
-    case tkNsAposValue:
-    case tkNsQuoteValue: return fNamespaceAttributeValueAttri;
-    case tkNsAttributeName: return fNamespaceAttributeAttri;
-    case tkDocType: return fDocTypeAttri;
-    default: return nullptr;
-  }
-}
 
 void TXMLHighlighter::Next() {
   fTokenPos = Run;

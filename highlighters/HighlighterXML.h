@@ -57,12 +57,10 @@ public:
 
   explicit TXMLHighlighter(TComponent* AOwner);
 
-  TCodeHighlighterAttributes* GetDefaultAttribute(int Index) const override;
   TCodeCharSet GetIdentChars() const override;
   AnsiString GetSampleSource() const override;
   bool IsFilterStored() const override;
   static AnsiString GetLanguageName();
-  TCodeHighlighterAttributes* GetTokenAttribute() const override;
   void Next() override;
 
   // Kept for form streams (stored only when False); the scan ignores it.
