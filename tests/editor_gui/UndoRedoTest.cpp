@@ -287,9 +287,14 @@ protected:
             ++j;
         ASSERT_LT(j, static_cast<int>(snaps.size())) << "redo reached a state never seen:\n"
                                                      << w.ed->Text() << "\nfrom state " << k << "\n" << log;
+        // Arriving at the saved state (a later step may change nothing
+        // visible and yet be a change).
+        bool arrived = j != k;
         k = j;
-        if (savedAt >= 0 && k == savedAt) {
-          EXPECT_FALSE(w.ed->Modified()) << "at the saved state";
+        if (savedAt >= 0 && k == savedAt && arrived) {
+          EXPECT_FALSE(w.ed->Modified()) << "at the saved state " << k << " mark "
+                                         << w.ed->UndoList()->UnmodifiedNumber() << " top\n"
+                                         << Records(w.ed->UndoList(), 3) << log;
         }
         if (savedAt >= 0 && snaps[static_cast<std::size_t>(savedAt)] != snaps[static_cast<std::size_t>(k)]) {
           EXPECT_TRUE(w.ed->Modified()) << "at state " << k;
@@ -309,7 +314,7 @@ TEST_F(RandomEditing, UndoAllAndRedoAllWithGroupedUndo) {
   }
 }
 
-TEST_F(RandomEditing, DISABLED_UndoAllAndRedoAllWithoutGrouping) {
+TEST_F(RandomEditing, UndoAllAndRedoAllWithoutGrouping) {
   TCodeEditorOptions o = CodeEditDefaultOptions;
   o.Exclude(eoGroupUndo);
   o.Include(eoAutoSizeMaxScrollWidth);
@@ -319,12 +324,20 @@ TEST_F(RandomEditing, DISABLED_UndoAllAndRedoAllWithoutGrouping) {
   }
 }
 
-TEST_F(RandomEditing, DISABLED_UndoAllAndRedoAllWithTrimmingAndTabs) {
+TEST_F(RandomEditing, UndoAllAndRedoAllWithTabsAndTabIndent) {
   TCodeEditorOptions o = CodeEditDefaultOptions;
-  o.Include(eoTrimTrailingSpaces);
   o.Exclude(eoTabsToSpaces);
   o.Include(eoTabIndent);
   for (unsigned seed = getenv("SEED") ? atoi(getenv("SEED")) : 2001; seed <= 2150; ++seed) {
+    RunSeed(seed, o);
+    if (HasFatalFailure() || HasFailure()) return;
+  }
+}
+
+TEST_F(RandomEditing, DISABLED_UndoAllAndRedoAllWithTrimming) {
+  TCodeEditorOptions o = CodeEditDefaultOptions;
+  o.Include(eoTrimTrailingSpaces);
+  for (unsigned seed = getenv("SEED") ? atoi(getenv("SEED")) : 3001; seed <= 3150; ++seed) {
     RunSeed(seed, o);
     if (HasFatalFailure() || HasFailure()) return;
   }
