@@ -104,6 +104,10 @@ COLORREF FromQ(const QColor& c) { return static_cast<COLORREF>(RGB(c.red(), c.gr
 std::function<bool()> g_feeder;
 // True while the layer follows an activation the desktop reported.
 bool g_fromDesktop = false;
+// The activation the layer last asked the desktop for, until it is
+// reported (or a second has passed: a window manager may refuse it).
+HWND g_pendingActivation = nullptr;
+std::chrono::steady_clock::time_point g_pendingSince;
 
 namespace layer {
 
@@ -451,6 +455,11 @@ public:
         if (!h->parent) TopLevelMoved(h, w->pos());
         return false;
       case QEvent::WindowActivate:
+        if (g_pendingActivation) {
+          bool fresh = std::chrono::steady_clock::now() - g_pendingSince < std::chrono::seconds(1);
+          if (fresh && Valid(g_pendingActivation) && h != g_pendingActivation) return false;  // an old report
+          g_pendingActivation = nullptr;
+        }
         if (!h->parent && !(h->exStyle & (WS_EX_NOACTIVATE | WS_EX_TOPMOST)) && h != Q().active) {
           g_fromDesktop = true;
           SetActiveWindow(h);
@@ -1092,6 +1101,8 @@ HWND SetActiveWindow(HWND h) {
     // would only echo back (stale reports would make windows take turns).
     if (!g_fromDesktop && h->widget && !h->widget->isHidden()) {
       if (QGuiApplication::platformName() != QLatin1String("offscreen")) h->widget->raise();
+      g_pendingActivation = h;
+      g_pendingSince = std::chrono::steady_clock::now();
       h->widget->activateWindow();
     }
     SendMessage(h, WM_NCACTIVATE, 1, 0);

@@ -227,9 +227,12 @@ TEST_F(WindowsTest, FocusIntoAnotherTopLevelWindowMovesTheActivationFirst) {
                                     nullptr, nullptr, Proc());
   HWND b = CreateWindowWithProc(0, "TestWindow", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, other, nullptr, nullptr,
                                 Proc());
-  guitest::RunUntilIdle();  // the desktop's activation reports settle
   SetFocus(a);
+  // The desktop's reports of the earlier activations come in late; they
+  // must not take the activation or the focus away again.
+  log.clear();
   guitest::RunUntilIdle();
+  EXPECT_TRUE(Only({WM_KILLFOCUS, WM_SETFOCUS}).empty());
   ASSERT_EQ(GetActiveWindow(), top);
   ASSERT_EQ(GetFocus(), a);
   log.clear();
