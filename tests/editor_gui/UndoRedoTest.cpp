@@ -60,6 +60,210 @@ protected:
 };
 
 // ---------------------------------------------------------------------------
+// Cases
+
+TEST_F(UndoRedo, TypingGroupsByReasonWithGroupedUndoAndByKeystrokeWithout) {
+  w.ed->SetText("");
+  Type("abc");
+  EXPECT_EQ(w.ed->UndoList()->ItemCount(), 3);
+  w.ed->Undo();
+  EXPECT_EQ(w.ed->Text(), AnsiString(""));
+  w.ed->Redo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("abc"));
+  EXPECT_EQ(w.ed->CaretXY(), BufferCoord(4, 1));
+
+  w.ed->SetOptions(w.ed->Options() - TCodeEditorOptions{eoGroupUndo});
+  w.ed->SetText("");
+  Type("abc");
+  w.ed->Undo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("ab"));
+  EXPECT_EQ(UndoAll(), 2);
+  EXPECT_EQ(w.ed->Text(), AnsiString(""));
+}
+
+TEST_F(UndoRedo, RedoKeepsStepsThatABreakSeparated) {
+  w.ed->SetText("");
+  Type("ab");
+  Goto(1, 1);  // a caret move ends the step
+  Type("cd");
+  EXPECT_EQ(w.ed->Text(), AnsiString("cdab"));
+  w.ed->Undo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("ab"));
+  w.ed->Undo();
+  EXPECT_EQ(w.ed->Text(), AnsiString(""));
+  // One redo press redoes one step, not only the break.
+  w.ed->Redo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("ab"));
+  w.ed->Redo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("cdab"));
+  EXPECT_FALSE(w.ed->CanRedo());
+  // The redone steps stay apart on the undo list.
+  w.ed->Undo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("ab"));
+}
+
+TEST_F(UndoRedo, RedoOfPaddingPutsTheSpacesWhereTheyWere) {
+  w.ed->SetText("abc");
+  w.ed->SetModified(false);
+  w.ed->SetCaretXY(BufferCoord(10, 1));
+  Cmd(ecChar, 'x');
+  EXPECT_EQ(w.ed->Text(), AnsiString("abc      x"));
+  w.ed->Undo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("abc"));
+  EXPECT_FALSE(w.ed->Modified());
+  w.ed->Redo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("abc      x"));
+  EXPECT_EQ(w.ed->CaretXY(), BufferCoord(11, 1));
+  EXPECT_TRUE(w.ed->Modified());
+  // And again: the padding is taken away and put back every time.
+  w.ed->Undo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("abc"));
+  w.ed->Redo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("abc      x"));
+}
+
+TEST_F(UndoRedo, RedoOfALineBreakRunsNoCommandAndKeepsTheIndent) {
+  w.ed->SetText("    abcdef");
+  w.ed->SetCaretXY(BufferCoord(8, 1));
+  Cmd(ecLineBreak);
+  const AnsiString broken = w.ed->Text();
+  EXPECT_EQ(broken, AnsiString("    abc\r\n    def"));
+  int commands = 0, hooks = 0;
+  w.ed->OnProcessCommand = [&](TObject*, TCodeEditorCommand& c, char&, void*) {
+    if (c == ecLineBreak) ++commands;
+  };
+  struct Hook {
+    int* n;
+    void Run(TObject*, bool, bool&, TCodeEditorCommand& c, char&, void*, void*) {
+      if (c == ecLineBreak) ++*n;
+    }
+  } hook{&hooks};
+  auto m = MakeMethod<&Hook::Run>(&hook);
+  w.ed->RegisterCommandHandler(m, nullptr);
+  w.ed->Undo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("    abcdef"));
+  EXPECT_EQ(w.ed->CaretXY(), BufferCoord(8, 1));
+  w.ed->Redo();
+  EXPECT_EQ(w.ed->Text(), broken);
+  EXPECT_EQ(w.ed->CaretXY(), BufferCoord(5, 2));
+  EXPECT_EQ(commands, 0);
+  EXPECT_EQ(hooks, 0);
+  w.ed->UnregisterCommandHandler(m);
+  // The redone break is undone as the typed one was.
+  w.ed->Undo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("    abcdef"));
+}
+
+TEST_F(UndoRedo, OverwritingIsRedoneAsOverwriting) {
+  w.ed->SetText("abc");
+  w.ed->SetInsertMode(false);
+  w.ed->SetCaretXY(BufferCoord(2, 1));
+  Cmd(ecChar, 'x');
+  EXPECT_EQ(w.ed->Text(), AnsiString("axc"));
+  w.ed->Undo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("abc"));
+  EXPECT_EQ(w.ed->CaretXY(), BufferCoord(2, 1));
+  w.ed->Redo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("axc"));
+  EXPECT_EQ(w.ed->CaretXY(), BufferCoord(3, 1));
+  w.ed->Undo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("abc"));
+}
+
+TEST_F(UndoRedo, SelectionsAndCaretAfterUndoingDeletions) {
+  // A selection made backwards and deleted comes back selected.
+  w.ed->SetText("hello world");
+  w.ed->SetCaretXY(BufferCoord(10, 1));
+  SelectTo(4, 1);
+  Cmd(ecDeleteLastChar);
+  EXPECT_EQ(w.ed->Text(), AnsiString("helld"));
+  w.ed->Undo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("hello world"));
+  EXPECT_EQ(w.ed->SelText(), AnsiString("lo wor"));
+  // Backspace: no selection, the caret after the restored character.
+  Goto(6, 1);
+  Cmd(ecDeleteLastChar);
+  EXPECT_EQ(w.ed->Text(), AnsiString("hell world"));
+  w.ed->Undo();
+  EXPECT_FALSE(w.ed->SelAvail());
+  EXPECT_EQ(w.ed->CaretXY(), BufferCoord(6, 1));
+}
+
+TEST_F(UndoRedo, APasteIsOneStepAndANewKeystrokeEmptiesTheRedoList) {
+  w.ed->SetOptions(w.ed->Options() - TCodeEditorOptions{eoGroupUndo});
+  w.ed->SetText("one\r\ntwo");
+  w.ed->SetCaretXY(BufferCoord(1, 1));
+  SelectTo(1, 2);
+  Cmd(ecCopy);
+  Goto(4, 2);
+  Cmd(ecPaste);
+  EXPECT_EQ(w.ed->Text(), AnsiString("one\r\ntwoone\r\n"));
+  w.ed->Undo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("one\r\ntwo"));
+  w.ed->Redo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("one\r\ntwoone\r\n"));
+  w.ed->Undo();
+  EXPECT_TRUE(w.ed->CanRedo());
+  Type("z");
+  EXPECT_FALSE(w.ed->CanRedo());
+  w.ed->Redo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("one\r\ntwoz"));
+}
+
+TEST_F(UndoRedo, ModifiedFollowsTheSavedState) {
+  w.ed->SetText("abc");
+  w.ed->SetModified(true);
+  w.ed->SetModified(false);
+  w.ed->SetCaretXY(BufferCoord(4, 1));
+  Type("d");
+  EXPECT_TRUE(w.ed->Modified());
+  w.ed->Undo();
+  EXPECT_FALSE(w.ed->Modified());
+  w.ed->Redo();
+  EXPECT_TRUE(w.ed->Modified());
+  // Saved after typing: undoing makes it modified, redoing not.
+  w.ed->SetModified(false);
+  w.ed->Undo();
+  EXPECT_TRUE(w.ed->Modified());
+  w.ed->Redo();
+  EXPECT_FALSE(w.ed->Modified());
+}
+
+TEST_F(UndoRedo, IndentAndUnindentComeBackInOneStepEach) {
+  w.ed->SetOptions(w.ed->Options() - TCodeEditorOptions{eoTabsToSpaces});
+  w.ed->SetText("\ta\r\n  b\r\nc");
+  w.ed->SetCaretXY(BufferCoord(1, 1));
+  SelectTo(2, 3);
+  Cmd(ecBlockUnindent);
+  EXPECT_EQ(w.ed->Text(), AnsiString("a\r\nb\r\nc"));
+  Cmd(ecBlockIndent);
+  EXPECT_EQ(w.ed->Text(), AnsiString("\ta\r\n\tb\r\n\tc"));
+  w.ed->Undo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("a\r\nb\r\nc"));
+  w.ed->Undo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("\ta\r\n  b\r\nc"));
+  w.ed->Redo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("a\r\nb\r\nc"));
+  w.ed->Redo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("\ta\r\n\tb\r\n\tc"));
+}
+
+TEST_F(UndoRedo, NothingWhileReadOnly) {
+  w.ed->SetText("");
+  Type("ab");
+  w.ed->SetReadOnly(true);
+  w.ed->Undo();
+  Cmd(ecUndo);
+  EXPECT_EQ(w.ed->Text(), AnsiString("ab"));
+  EXPECT_FALSE(w.ed->CanUndo());
+  w.ed->SetReadOnly(false);
+  w.ed->Undo();
+  w.ed->SetReadOnly(true);
+  w.ed->Redo();
+  EXPECT_EQ(w.ed->Text(), AnsiString(""));
+}
+
+// ---------------------------------------------------------------------------
 // The property
 
 struct Snapshot {
