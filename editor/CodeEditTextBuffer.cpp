@@ -191,7 +191,7 @@ void TCodeEditStringList::FreeAll() {
   objects_.shrink_to_fit();
   loaded_.reset();
   sharedLines_ = 0;
-  longestLineIndex_ = -1;  // listeners of the cleared event may ask for it
+  ForgetLengths();  // listeners of the cleared event may ask for it
 }
 
 void TCodeEditStringList::ListIndexOutOfBounds(int Index) const {
@@ -228,7 +228,7 @@ void TCodeEditStringList::InsertItem(int Index, const char* Text, int Length) {
   list_[Index] = rec;
   if (!objects_.empty()) objects_.insert(objects_.begin() + Index, nullptr);
   ++count_;
-  longestLineIndex_ = -1;
+  CountLine(Index);
 }
 
 // ---------------------------------------------------------------------------
@@ -294,7 +294,7 @@ void TCodeEditStringList::AddLoaded(const char* Text, int Length) {
   list_[index] = LineRec{Length > 0 ? const_cast<char*>(Text) : nullptr, Length, CodeEditRangeUnscanned, -1,
                          kLengthUnknown, 0};
   ++count_;
-  longestLineIndex_ = -1;
+  CountLine(index);
   if (OnLinesInserted) OnLinesInserted(this, index, 1);
 }
 
@@ -309,7 +309,6 @@ void TCodeEditStringList::AddStrings(TStrings* Strings) {
   if (!Strings) return;
   const int n = Strings->Count();
   if (n == 0) return;
-  longestLineIndex_ = -1;
   UpdateBracket bracket(*this);
   if (count_ > std::numeric_limits<int>::max() - n - 15) throw EOutOfResources("Out of memory");
   if (count_ + n > capacity_) SetCapacity((count_ + n + 15) / 16 * 16);
@@ -323,6 +322,7 @@ void TCodeEditStringList::AddStrings(TStrings* Strings) {
     if (o && objects_.empty()) objects_.assign(static_cast<std::size_t>(count_), nullptr);
     if (!objects_.empty()) objects_.push_back(o);
     ++count_;
+    CountLine(count_ - 1);
   }
   if (OnLinesInserted) OnLinesInserted(this, first, n);
 }
@@ -335,18 +335,17 @@ void TCodeEditStringList::Clear() {
   } else {
     FreeAll();
   }
-  longestLineIndex_ = -1;
 }
 
 void TCodeEditStringList::Delete(int Index) {
   if (Index < 0 || Index >= count_) ListIndexOutOfBounds(Index);
   UpdateBracket bracket(*this);
+  UncountLine(Index);
   ReleaseText(list_[Index]);
   --count_;
   if (Index < count_)
     std::memmove(list_ + Index, list_ + Index + 1, static_cast<std::size_t>(count_ - Index) * sizeof(LineRec));
   if (!objects_.empty()) objects_.erase(objects_.begin() + Index);
-  longestLineIndex_ = -1;
   if (OnLinesDeleted) OnLinesDeleted(this, Index, 1);
 }
 
@@ -356,10 +355,6 @@ void TCodeEditStringList::Exchange(int Index1, int Index2) {
   UpdateBracket bracket(*this);
   std::swap(list_[Index1], list_[Index2]);
   if (!objects_.empty()) std::swap(objects_[static_cast<std::size_t>(Index1)], objects_[static_cast<std::size_t>(Index2)]);
-  if (longestLineIndex_ == Index1)
-    longestLineIndex_ = Index2;
-  else if (longestLineIndex_ == Index2)
-    longestLineIndex_ = Index1;
 }
 
 void TCodeEditStringList::Put(int Index, const AnsiString& S) {
@@ -369,13 +364,14 @@ void TCodeEditStringList::Put(int Index, const AnsiString& S) {
   }
   if (Index < 0 || Index > count_) ListIndexOutOfBounds(Index);
   UpdateBracket bracket(*this);
-  longestLineIndex_ = -1;
+  UncountLine(Index);
   LineRec& r = list_[Index];
   LineRec fresh = r;
   StoreText(fresh, S.data(), static_cast<int>(S.size()));
   ReleaseText(r);
   r = fresh;
   r.flags = kLengthUnknown;
+  CountLine(Index);
   if (OnLinePut) OnLinePut(this, Index, 1);
 }
 
@@ -406,8 +402,8 @@ void TCodeEditStringList::InsertLines(int Index, int NumLines) {
                  static_cast<std::size_t>(count_ - Index) * sizeof(LineRec));
   for (int i = Index; i < Index + NumLines; ++i) list_[i] = NewRec();
   if (!objects_.empty()) objects_.insert(objects_.begin() + Index, static_cast<std::size_t>(NumLines), nullptr);
-  longestLineIndex_ = -1;
   count_ += NumLines;
+  for (int i = Index; i < Index + NumLines; ++i) CountLine(i);
   if (OnLinesInserted) OnLinesInserted(this, Index, NumLines);
 }
 
@@ -415,13 +411,15 @@ void TCodeEditStringList::DeleteLines(int Index, int NumLines) {
   if (NumLines <= 0) return;
   if (Index < 0 || Index > count_) ListIndexOutOfBounds(Index);
   NumLines = std::min(NumLines, count_ - Index);
-  for (int i = Index; i < Index + NumLines; ++i) ReleaseText(list_[i]);
+  for (int i = Index; i < Index + NumLines; ++i) {
+    UncountLine(i);
+    ReleaseText(list_[i]);
+  }
   const int after = count_ - (Index + NumLines);
   if (after > 0)
     std::memmove(list_ + Index, list_ + Index + NumLines, static_cast<std::size_t>(after) * sizeof(LineRec));
   if (!objects_.empty())
     objects_.erase(objects_.begin() + Index, objects_.begin() + Index + NumLines);
-  longestLineIndex_ = -1;
   count_ -= NumLines;
   if (OnLinesDeleted) OnLinesDeleted(this, Index, NumLines);
 }
@@ -433,7 +431,7 @@ void TCodeEditStringList::SetTabWidth(int Value) {
   if (Value == tabWidth_) return;
   tabWidth_ = Value;
   tabExpander_ = GetBestTabExpander(Value);
-  longestLineIndex_ = -1;
+  ForgetLengths();
   for (int i = 0; i < count_; ++i) {
     list_[i].expandedLength = -1;
     list_[i].flags = static_cast<std::uint8_t>((list_[i].flags & ~kHasNoTabs) | kLengthUnknown);
@@ -476,17 +474,32 @@ int TCodeEditStringList::ExpandedStringLengths(int Index) {
 }
 
 int TCodeEditStringList::LengthOfLongestLine() {
-  if (longestLineIndex_ < 0) {
-    int best = 0;
-    for (int i = 0; i < count_; ++i) {
-      const int len = ExpandedStringLengths(i);
-      if (len > best) {
-        best = len;
-        longestLineIndex_ = i;
-      }
-    }
+  if (!lengthsTracked_) {
+    lengthCounts_.clear();
+    lengthsTracked_ = true;
+    for (int i = 0; i < count_; ++i) CountLine(i);
   }
-  return longestLineIndex_ >= 0 ? list_[longestLineIndex_].expandedLength : 0;
+  return lengthCounts_.empty() ? 0 : lengthCounts_.rbegin()->first;
+}
+
+void TCodeEditStringList::ForgetLengths() {
+  lengthsTracked_ = false;
+  lengthCounts_.clear();
+}
+
+void TCodeEditStringList::CountLine(int Index) {
+  if (lengthsTracked_) ++lengthCounts_[ExpandedStringLengths(Index)];
+}
+
+void TCodeEditStringList::UncountLine(int Index) {
+  if (!lengthsTracked_) return;
+  // While lengths are tracked every line's length is known.
+  auto it = lengthCounts_.find(list_[Index].expandedLength);
+  if (list_[Index].flags & kLengthUnknown || it == lengthCounts_.end()) {
+    ForgetLengths();
+    return;
+  }
+  if (--it->second == 0) lengthCounts_.erase(it);
 }
 
 // ---------------------------------------------------------------------------
@@ -571,7 +584,7 @@ void TCodeEditStringList::LoadFromStream(TStream& Stream) {
     sharedLines_ = block.count;
     list_ = std::exchange(block.recs, nullptr);
     capacity_ = block.capacity;
-    longestLineIndex_ = -1;
+    ForgetLengths();
     if (OnLinesInserted) {
       for (int i = 0; i < block.count; ++i) {
         count_ = i + 1;
@@ -579,6 +592,7 @@ void TCodeEditStringList::LoadFromStream(TStream& Stream) {
       }
     }
     count_ = block.count;
+    ForgetLengths();  // a listener above may have asked while lines were still coming
     const char last = loaded_[size - 1];
     if (!finalLineBreak_ && (last == '\r' || last == '\n')) AddLoaded(nullptr, 0);
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -179,6 +180,13 @@ private:
   TCodeLineBreakFormat lineBreakFormat_ = TCodeLineBreakFormat::lbCRLF;
   bool finalLineBreak_ = false;
   TCodeTabExpander tabExpander_ = nullptr;
-  int longestLineIndex_ = -1;
+  // Once the longest line has been asked for, the expanded lengths of all
+  // lines are counted by length and kept up to date line by line, so that
+  // the answer after an edit costs the changed lines, not the whole file.
+  std::map<int, int> lengthCounts_;
+  bool lengthsTracked_ = false;
+  void ForgetLengths();
+  void CountLine(int Index);
+  void UncountLine(int Index);
   int tabWidth_ = 0;
 };

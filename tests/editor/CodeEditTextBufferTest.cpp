@@ -624,3 +624,36 @@ TEST(CodeEditStringList, AssignFromAnotherList) {
 }
 
 }  // namespace
+
+// The longest line is kept up to date edit by edit; every answer must equal
+// a fresh walk over all lines.
+TEST(CodeEditStringList, LongestLineFollowsRandomEdits) {
+  TCodeEditStringList list;
+  std::mt19937 rng(7);
+  auto randomLine = [&] {
+    std::string s(rng() % 40, 'x');
+    for (auto& c : s)
+      if (rng() % 6 == 0) c = '\t';
+    return s;
+  };
+  auto walk = [&] {
+    int best = 0;
+    for (int i = 0; i < list.Count(); ++i) best = std::max(best, list.ExpandedStringLengths(i));
+    return best;
+  };
+  for (int i = 0; i < 50; ++i) list.Add(randomLine());
+  for (int step = 0; step < 3000; ++step) {
+    const int n = list.Count();
+    switch (rng() % 8) {
+      case 0: list.Insert(static_cast<int>(rng() % (n + 1)), randomLine()); break;
+      case 1: if (n) list.Delete(static_cast<int>(rng() % n)); break;
+      case 2: if (n) list.SetStrings(static_cast<int>(rng() % n), randomLine()); break;
+      case 3: list.InsertLines(static_cast<int>(rng() % (n + 1)), static_cast<int>(rng() % 3)); break;
+      case 4: if (n) list.DeleteLines(static_cast<int>(rng() % n), static_cast<int>(rng() % 4)); break;
+      case 5: if (n > 1) list.Exchange(static_cast<int>(rng() % n), static_cast<int>(rng() % n)); break;
+      case 6: if (rng() % 50 == 0) list.SetTabWidth(static_cast<int>(1 + rng() % 8)); break;
+      case 7: if (rng() % 200 == 0) list.Clear(); break;
+    }
+    ASSERT_EQ(list.LengthOfLongestLine(), walk()) << "step " << step;
+  }
+}
