@@ -433,11 +433,20 @@ void TCustomCodeEdit::RedoItem() {
       case R::crInsert:
       case R::crPaste:
       case R::crDragDropInsert:
-      case R::crPadSpaces:
-        // Padding is inserted where it was made, at its start.
+      case R::crPadSpaces: {
+        // Padding is inserted where it was made, at its start; it stands
+        // at a line end only until what it carried is put back.
+        bool trim = options_.Contains(eoTrimTrailingSpaces);
+        if (reason == R::crPadSpaces) options_.Exclude(eoTrimTrailingSpaces);
         SetBlockPair(start, start, start, mode);
-        SetSelTextPrimitiveEx(reason == R::crPadSpaces || mode == smLine ? smNormal : mode,
-                              item->Text(), false);
+        try {
+          SetSelTextPrimitiveEx(reason == R::crPadSpaces || mode == smLine ? smNormal : mode,
+                                item->Text(), false);
+        } catch (...) {
+          if (trim) options_.Include(eoTrimTrailingSpaces);
+          throw;
+        }
+        if (trim) options_.Include(eoTrimTrailingSpaces);
         undoList_->AddUndoChange(reason, start, end, AnsiString(), mode);
         if (reason == R::crDragDropInsert)
           SetBlockPair(start, start, end, mode);
@@ -446,6 +455,7 @@ void TCustomCodeEdit::RedoItem() {
         else
           SetBlockPair(end, end, end, mode);
         break;
+      }
       case R::crDeleteAfterCaret:
       case R::crQuietDeleteAfterCaret:
       case R::crDelete:

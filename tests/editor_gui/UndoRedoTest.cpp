@@ -423,7 +423,16 @@ protected:
     rng.seed(seed);
     w.ed->SetOptions(options);
     w.ed->SetSelectionMode(smNormal);
-    w.ed->SetText(RandomText());
+    AnsiString text = RandomText();
+    if (options.Contains(eoTrimTrailingSpaces)) {
+      // A trimming editor holds no trailing blanks to begin with.
+      TStringList l;
+      l.SetText(text);
+      text.clear();
+      for (int i = 0; i < l.Count(); ++i)
+        text += (i ? "\r\n" : "") + TCustomCodeEdit::TrimTrailingSpaces(l.Strings(i));
+    }
+    w.ed->SetText(text);
     w.ed->ClearUndo();
     w.ed->SetModified(true);
     w.ed->SetModified(false);

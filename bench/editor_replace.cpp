@@ -1,0 +1,111 @@
+// Replace-all of 100,000 matches in a 50,000-line text in the editor
+// control, and undoing it: the time of each, the undo records it leaves and
+// the resident memory it adds.
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <unistd.h>
+
+#include "editor/CodeEdit.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/TestSupport.h"
+
+namespace {
+
+using enum TCodeSearchOption;
+
+constexpr int kLines = 50000;  // two matches a line
+
+// Resident memory of the process in bytes.
+double ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+struct Fixture {
+  TForm* form;
+  TCodeEdit* ed;
+  TCodeEditSearch* engine;
+  AnsiString text;
+
+  Fixture() {
+    form = new TForm(nullptr);
+    form->SetBounds(0, 0, 1000, 800);
+    engine = new TCodeEditSearch(form);
+    ed = new TCodeEdit(form);
+    ed->SetBorderStyle(bsNone);
+    ed->Gutter()->SetShowLineNumbers(true);
+    ed->SetParent(form);
+    ed->SetSearchEngine(engine);
+    ed->SetBounds(0, 0, 900, 700);
+    ed->SetMaxUndo(1 << 20);
+    text.reserve(static_cast<std::size_t>(kLines) * 40);
+    for (int i = 0; i < kLines; ++i) {
+      text += "    $total = $total + count($items);\r\n";
+    }
+    form->Show();
+    guitest::RunUntilIdle();
+  }
+  void Load() {
+    ed->SetText(text);
+    ed->ClearUndo();
+    ed->SetCaretXY(BufferCoord(1, 1));
+    guitest::RunUntilIdle();
+  }
+};
+
+Fixture& Shared() {
+  // Kept until the process ends: the windows must not outlive the layer's
+  // own statics, whose order at exit is not ours to choose.
+  static Fixture* f = new Fixture();
+  return *f;
+}
+
+void BM_ReplaceAll(benchmark::State& state) {
+  Fixture& f = Shared();
+  int count = 0;
+  double added = 0;
+  int records = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.Load();
+    double before = ResidentBytes();
+    state.ResumeTiming();
+    count = f.ed->SearchReplace("$total", "$sum", {soReplaceAll, soEntireScope});
+    guitest::RunUntilIdle();
+    state.PauseTiming();
+    added = ResidentBytes() - before;
+    records = f.ed->UndoList()->ItemCount();
+    state.ResumeTiming();
+  }
+  if (count != 2 * kLines) state.SkipWithError("wrong number of replacements");
+  state.counters["matches"] = count;
+  state.counters["undo_records"] = records;
+  state.counters["resident_added_MB"] = added / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_UndoReplaceAll(benchmark::State& state) {
+  Fixture& f = Shared();
+  bool restored = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.Load();
+    const AnsiString original = f.ed->Text();
+    f.ed->SearchReplace("$total", "$sum", {soReplaceAll, soEntireScope});
+    guitest::RunUntilIdle();
+    state.ResumeTiming();
+    f.ed->Undo();
+    guitest::RunUntilIdle();
+    state.PauseTiming();
+    restored = restored && f.ed->Text() == original;
+    state.ResumeTiming();
+  }
+  if (!restored) state.SkipWithError("undo did not restore the text");
+}
+BENCHMARK(BM_UndoReplaceAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
