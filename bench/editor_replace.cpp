@@ -69,6 +69,7 @@ void BM_ReplaceAll(benchmark::State& state) {
   int count = 0;
   double added = 0;
   int records = 0;
+  double undoBytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     f.Load();
@@ -79,12 +80,20 @@ void BM_ReplaceAll(benchmark::State& state) {
     state.PauseTiming();
     added = ResidentBytes() - before;
     records = f.ed->UndoList()->ItemCount();
+    // The memory the records hold: their objects and their texts.
+    TCodeEditUndoList copy;
+    copy.SetMaxUndoActions(f.ed->UndoList()->MaxUndoActions());
+    copy.Assign(f.ed->UndoList());
+    undoBytes = 0;
+    while (auto item = copy.PopItem())
+      undoBytes += static_cast<double>(sizeof(TCodeEditUndoItem) + item->Text().capacity());
     state.ResumeTiming();
   }
   if (count != 2 * kLines) state.SkipWithError("wrong number of replacements");
   state.counters["matches"] = count;
   state.counters["undo_records"] = records;
   state.counters["resident_added_MB"] = added / (1024.0 * 1024.0);
+  state.counters["undo_records_MB"] = undoBytes / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -425,7 +425,7 @@ void TCustomCodeEdit::SetLeftChar(int Value) {
   textOffset_ = gutterWidth_ + 2 - (leftChar_ - 1) * charWidth_;
   if (HandleAllocated() && IsWindowVisible(Handle())) {
     TRect text{gutterWidth_ + 2, 0, ClientWidth(), ClientHeight()};
-    if (std::abs(shift) < charsInWindow_ && !HasState(sfLinesChanging))
+    if (std::abs(shift) < charsInWindow_ && !HasState(sfLinesChanging) && paintLock_ == 0)
       ScrollWindowEx(Handle(), shift * charWidth_, 0, &text, &text, nullptr, nullptr,
                      SW_INVALIDATE);
     else
@@ -448,7 +448,9 @@ void TCustomCodeEdit::SetTopLine(int Value) {
   int shift = topLine_ - Value;
   topLine_ = Value;
   if (HandleAllocated() && IsWindowVisible(Handle())) {
-    if (std::abs(shift) < linesInWindow_ && !HasState(sfLinesChanging)) {
+    // Inside a paint lock the view may move many times before it is shown:
+    // the window is painted once at the end instead of moving its pixels.
+    if (std::abs(shift) < linesInWindow_ && !HasState(sfLinesChanging) && paintLock_ == 0) {
       TRect r{0, 0, ClientWidth(), ClientHeight()};
       ScrollWindowEx(Handle(), 0, lineHeight_ * shift, &r, &r, nullptr, nullptr, SW_INVALIDATE);
     } else {
