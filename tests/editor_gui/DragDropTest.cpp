@@ -4,6 +4,11 @@
 // on either side, and the undo step of a drop.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "EditorGuiSupport.h"
 
@@ -154,6 +159,43 @@ TEST_F(DragDrop, TheDragCursorFollowsCtrlAndTheCaretFollowsTheMouse) {
   accepted = false;
   b->DragOver(&other, 1, 1, dsDragMove, accepted);
   EXPECT_FALSE(accepted);
+}
+
+}  // namespace
+
+namespace {
+
+// A real drag gesture: the X server's pointer pressed on the selection,
+// moved and released by xdotool, under Xvfb (tests/editor_gui/xvfb_drag.sh
+// runs it; elsewhere it is skipped).
+TEST(RealDragUnderX, TheServersPointerMovesTheSelection) {
+  if (!std::getenv("VELLUMAR_XDOTOOL_DRAG")) GTEST_SKIP() << "run by xvfb_drag.sh";
+  EditorWindow w{30, 5};
+  ::SetFocus(w.ed->Handle());
+  w.ed->SetText("hello big world");
+  w.ed->SetCaretXY(BufferCoord(6, 1));
+  w.ed->SetBlockBegin(BufferCoord(1, 1));
+  w.ed->SetBlockEnd(BufferCoord(6, 1));
+  guitest::RunFor(300);
+  auto screen = [&](int col) {
+    TRect c = w.Cell(col, 1);
+    return w.ed->ClientToScreen(TPoint{c.Left + 1, c.Top + w.ed->LineHeight() / 2});
+  };
+  TPoint from = screen(2), to = screen(16);
+  const std::string done = "/tmp/vellumar-xdrag-" + std::to_string(getpid());
+  std::remove(done.c_str());
+  std::string cmd = "(xdotool mousemove " + std::to_string(from.X) + " " + std::to_string(from.Y) +
+                    " sleep 0.3 mousedown 1 sleep 0.3";
+  for (int i = 1; i <= 6; ++i)
+    cmd += " mousemove " + std::to_string(from.X + (to.X - from.X) * i / 6) + " " +
+           std::to_string(from.Y) + " sleep 0.15";
+  cmd += " mouseup 1 sleep 0.3; touch " + done + ") &";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  for (int i = 0; i < 200 && access(done.c_str(), F_OK) != 0; ++i) guitest::RunFor(50);
+  guitest::RunFor(300);
+  std::remove(done.c_str());
+  EXPECT_EQ(w.ed->Text(), AnsiString(" big worldhello"));
+  EXPECT_EQ(w.ed->SelText(), AnsiString("hello"));
 }
 
 }  // namespace
