@@ -513,7 +513,7 @@ protected:
 };
 
 TEST_F(RandomEditing, UndoAllAndRedoAllWithGroupedUndo) {
-  for (unsigned seed = 1; seed <= 150; ++seed) {
+  for (unsigned seed = 1; seed <= 300; ++seed) {
     RunSeed(seed, CodeEditDefaultOptions);
     if (HasFatalFailure() || HasFailure()) return;
   }
@@ -523,7 +523,7 @@ TEST_F(RandomEditing, UndoAllAndRedoAllWithoutGrouping) {
   TCodeEditorOptions o = CodeEditDefaultOptions;
   o.Exclude(eoGroupUndo);
   o.Include(eoAutoSizeMaxScrollWidth);
-  for (unsigned seed = 1001; seed <= 1150; ++seed) {
+  for (unsigned seed = 1001; seed <= 1300; ++seed) {
     RunSeed(seed, o);
     if (HasFatalFailure() || HasFailure()) return;
   }
@@ -533,7 +533,7 @@ TEST_F(RandomEditing, UndoAllAndRedoAllWithTabsAndTabIndent) {
   TCodeEditorOptions o = CodeEditDefaultOptions;
   o.Exclude(eoTabsToSpaces);
   o.Include(eoTabIndent);
-  for (unsigned seed = 2001; seed <= 2150; ++seed) {
+  for (unsigned seed = 2001; seed <= 2300; ++seed) {
     RunSeed(seed, o);
     if (HasFatalFailure() || HasFailure()) return;
   }
