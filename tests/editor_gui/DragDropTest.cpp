@@ -161,6 +161,31 @@ TEST_F(DragDrop, TheDragCursorFollowsCtrlAndTheCaretFollowsTheMouse) {
   EXPECT_FALSE(accepted);
 }
 
+TEST_F(DragDrop, WhileDraggingTheCaretStaysInViewAndGoesBackWhenTheMouseLeaves) {
+  a()->SetText("abcdef");
+  Select(a(), 1, 4);
+  TPoint press = At(a(), 2, 1);
+  guitest::MouseDown(a()->Handle(), press.X, press.Y);
+  guitest::RunUntilIdle();
+  a()->BeginDrag(true);
+  ASSERT_TRUE(a()->Dragging());
+  bool accepted = false;
+  TPoint p = At(a(), 6, 1);
+  a()->DragOver(a(), p.X, p.Y, dsDragMove, accepted);
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(a()->CaretXY(), BufferCoord(6, 1));
+  EXPECT_EQ(a()->SelText(), AnsiString("abc")) << "the dragged selection stays";
+  // Far below the text the caret is held to the window's last row.
+  a()->DragOver(a(), p.X, 50 * a()->LineHeight(), dsDragMove, accepted);
+  EXPECT_EQ(a()->CaretXY().Line, 1);
+  a()->DragOver(a(), p.X, p.Y, dsDragLeave, accepted);
+  EXPECT_EQ(a()->CaretXY(), BufferCoord(2, 1));
+  a()->EndDrag(false);
+  guitest::MouseUp(a()->Handle(), press.X, press.Y);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(a()->Text(), AnsiString("abcdef"));
+}
+
 }  // namespace
 
 namespace {

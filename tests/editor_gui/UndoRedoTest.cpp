@@ -541,3 +541,15 @@ TEST_F(RandomEditing, UndoAllAndRedoAllWithTabsAndTabIndent) {
 
 }  // namespace
 
+
+namespace {
+
+TEST_F(RandomEditing, UndoAllAndRedoAllWithWordWrap) {
+  w.ed->SetWordWrap(true);
+  for (unsigned seed = 3001; seed <= 3200; ++seed) {
+    RunSeed(seed, CodeEditDefaultOptions);
+    if (HasFatalFailure() || HasFailure()) return;
+  }
+}
+
+}  // namespace
