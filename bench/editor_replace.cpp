@@ -1,11 +1,8 @@
 // Replace-all of 100,000 matches in a 50,000-line text in the editor
 // control, and undoing it: the time of each, the undo records it leaves and
-// the resident memory it adds.
+// the memory they hold.
 
 #include <benchmark/benchmark.h>
-
-#include <fstream>
-#include <unistd.h>
 
 #include "editor/CodeEdit.h"
 #include "platform/gui/Forms.h"
@@ -16,14 +13,6 @@ namespace {
 using enum TCodeSearchOption;
 
 constexpr int kLines = 50000;  // two matches a line
-
-// Resident memory of the process in bytes.
-double ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0, resident = 0;
-  statm >> size >> resident;
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
 
 struct Fixture {
   TForm* form;
@@ -67,18 +56,15 @@ Fixture& Shared() {
 void BM_ReplaceAll(benchmark::State& state) {
   Fixture& f = Shared();
   int count = 0;
-  double added = 0;
   int records = 0;
   double undoBytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     f.Load();
-    double before = ResidentBytes();
     state.ResumeTiming();
     count = f.ed->SearchReplace("$total", "$sum", {soReplaceAll, soEntireScope});
     guitest::RunUntilIdle();
     state.PauseTiming();
-    added = ResidentBytes() - before;
     records = f.ed->UndoList()->ItemCount();
     // The memory the records hold: their objects and their texts.
     TCodeEditUndoList copy;
@@ -92,7 +78,6 @@ void BM_ReplaceAll(benchmark::State& state) {
   if (count != 2 * kLines) state.SkipWithError("wrong number of replacements");
   state.counters["matches"] = count;
   state.counters["undo_records"] = records;
-  state.counters["resident_added_MB"] = added / (1024.0 * 1024.0);
   state.counters["undo_records_MB"] = undoBytes / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond)->Iterations(3);
