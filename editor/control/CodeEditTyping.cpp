@@ -264,7 +264,10 @@ void TCustomCodeEdit::DoLineBreak(bool MoveCaret) {
         lines_->Insert(caretY_, indent + right);
         ProperSetLine(caretY_ - 1, left);
         insertedAt = caretY_ + 1;
-        undoList_->AddUndoChange(R::crLineBreak, caret, caret, right, smNormal);
+        // Blanks that trimming took from the left part go with the carried
+        // text, so that undo joins the line as it was.
+        AnsiString carried = left.substr(std::min(left.size(), static_cast<std::size_t>(LineLength(caretY_)))) + right;
+        undoList_->AddUndoChange(R::crLineBreak, caret, caret, carried, smNormal);
         if (MoveCaret)
           InternalSetCaretXY(BufferCoord(static_cast<int>(indent.size()) + 1, caretY_ + 1));
       }

@@ -342,14 +342,9 @@ void TCustomCodeEdit::UndoItem() {
         lines_->BeginUpdate();
         try {
           if (lines_->Count() == 0) lines_->Add(AnsiString());
-          AnsiString line = LineAt(y);
-          // Spaces that trimming took from the end of the left part come
-          // back before the carried text; without carried text no spaces
-          // are made up.
-          if (!item->Text().empty() && static_cast<int>(line.size()) < caret.Char - 1 &&
-              LeftSpaces(item->Text()) == 0)
-            line.append(static_cast<std::size_t>(caret.Char - 1) - line.size(), ' ');
-          ProperSetLine(y - 1, line + item->Text());
+          // The carried text holds the blanks trimming took from the left
+          // part, if any: no spaces are made up.
+          ProperSetLine(y - 1, LineAt(y) + item->Text());
           if (end.Line + 1 <= lines_->Count()) lines_->Delete(end.Line);
         } catch (...) {
           lines_->EndUpdate();
@@ -481,9 +476,10 @@ void TCustomCodeEdit::RedoItem() {
         std::size_t at = std::min(line.size(), static_cast<std::size_t>(std::max(0, start.Char - 1)));
         AnsiString right = line.substr(at);
         const AnsiString& made = item->Text();
+        AnsiString left = line.substr(0, at);
         lines_->BeginUpdate();
         try {
-          ProperSetLine(y - 1, line.substr(0, at));
+          ProperSetLine(y - 1, left);
           lines_->Insert(y, made);
         } catch (...) {
           lines_->EndUpdate();
@@ -491,7 +487,11 @@ void TCustomCodeEdit::RedoItem() {
         }
         lines_->EndUpdate();
         DoLinesInserted(y + 1, 1);
-        undoList_->AddUndoChange(R::crLineBreak, start, end, right, smNormal);
+        // As the command records it: blanks trimmed from the left part
+        // travel with the carried text.
+        AnsiString carried =
+            left.substr(std::min(left.size(), static_cast<std::size_t>(LineLength(y)))) + right;
+        undoList_->AddUndoChange(R::crLineBreak, start, end, carried, smNormal);
         int indent = std::max(0, static_cast<int>(made.size()) - static_cast<int>(right.size()));
         TBufferCoord caret(indent + 1, y + 1);
         SetBlockPair(caret, caret, caret, mode);

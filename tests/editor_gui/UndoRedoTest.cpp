@@ -154,6 +154,20 @@ TEST_F(UndoRedo, RedoOfALineBreakRunsNoCommandAndKeepsTheIndent) {
   EXPECT_EQ(w.ed->Text(), AnsiString("    abcdef"));
 }
 
+TEST_F(UndoRedo, ABreakThatTrimmedBlanksGivesThemBack) {
+  w.ed->SetOptions(w.ed->Options() + TCodeEditorOptions{eoTrimTrailingSpaces});
+  w.ed->SetText("ab \t cd");
+  w.ed->SetCaretXY(BufferCoord(6, 1));
+  Cmd(ecLineBreak);
+  EXPECT_EQ(w.ed->Text(), AnsiString("ab\r\ncd"));
+  w.ed->Undo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("ab \t cd"));
+  w.ed->Redo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("ab\r\ncd"));
+  w.ed->Undo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("ab \t cd"));
+}
+
 TEST_F(UndoRedo, OverwritingIsRedoneAsOverwriting) {
   w.ed->SetText("abc");
   w.ed->SetInsertMode(false);
