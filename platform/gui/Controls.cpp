@@ -937,6 +937,14 @@ bool TWinControl::IsControlMouseMsg(TMessage& m) {
   TControl* cap = GetCaptureControl();
   if (cap && cap->Parent() == this && !cap->isWin_) target = cap;
   else if (!cap || cap == this) target = ControlAtPos({m.XPos(), m.YPos()}, false);
+  if (m.Msg == WM_MOUSEMOVE) {
+    TControl* over = target && !target->isWin_ ? target : nullptr;
+    if (over != mouseControl_) {
+      TControl* left = mouseControl_;
+      mouseControl_ = over;
+      if (left) left->Perform(CM_MOUSELEAVE);
+    }
+  }
   if (!target || target->isWin_) return false;
   TMessage t = m;
   t.LParam = MAKELPARAM(m.XPos() - target->Left(), m.YPos() - target->Top());
@@ -1020,12 +1028,53 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_CHAR: {
       char ch = static_cast<char>(m.WParam);
       TWinControl* form = GetParentForm(this);
+      // A character the control does not take as text is first offered to
+      // the form's controls, so that an "&" accelerator can take it.
+      if (form && !(Perform(WM_GETDLGCODE) & DLGC_WANTCHARS) &&
+          form->Perform(CM_DIALOGCHAR, m.WParam, m.LParam) != 0) {
+        m.Result = 0;
+        return;
+      }
       if (form && form != this && static_cast<TCustomForm*>(form)->KeyPreview()) form->KeyPress(ch);
       if (ch != 0) KeyPress(ch);
       if (ch == 0) return;
       m.WParam = static_cast<unsigned char>(ch);
       break;
     }
+    case WM_SYSCHAR:
+      // Alt+character: an accelerator of one of the form's controls.
+      if (static_cast<char>(m.WParam) != ' ') {
+        if (TWinControl* form = GetParentForm(this)) {
+          if (form->Perform(CM_DIALOGCHAR, m.WParam, m.LParam) != 0) {
+            m.Result = 0;
+            return;
+          }
+        }
+      }
+      break;
+    case CM_DIALOGCHAR:
+      // Offered to the children in turn until one takes it.
+      for (TControl* c : std::vector<TControl*>(controls_)) {
+        if (c->Perform(CM_DIALOGCHAR, m.WParam, m.LParam) != 0) {
+          m.Result = 1;
+          return;
+        }
+      }
+      m.Result = 0;
+      return;
+    case WM_SYSCOLORCHANGE:
+      Perform(CM_SYSCOLORCHANGE);
+      break;
+    case CM_SYSCOLORCHANGE:
+      for (TControl* c : std::vector<TControl*>(controls_)) c->Perform(CM_SYSCOLORCHANGE);
+      return;
+    case CM_MOUSELEAVE:
+      // The window is left: so is the graphic child the pointer was over.
+      if (TControl* c = mouseControl_) {
+        mouseControl_ = nullptr;
+        c->Perform(CM_MOUSELEAVE);
+      }
+      return;
     case WM_SETFOCUS:
       if (auto* form = GetParentForm(this)) form->FocusChanged(this);
       DoEnter();

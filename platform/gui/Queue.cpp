@@ -22,6 +22,7 @@
 #include <mutex>
 
 #include "platform/core/Cp1251.h"
+#include "platform/gui/Controls.h"
 #include "platform/gui/detail/Layer.h"
 
 using namespace layer;
@@ -79,6 +80,7 @@ struct QueueState {
   TPoint cursorPos;
   HWND tracked = nullptr;
   HWND lastMouseHwnd = nullptr;
+  HWND pointerIn = nullptr;  // the window the pointer is over (CM_MOUSELEAVE when it leaves)
   HCURSOR cursor = nullptr;
   AnsiString imeResult;
   QTimer* waker = nullptr;
@@ -425,12 +427,25 @@ HWND KeyTarget() {
   return nullptr;
 }
 
+// The desktop's colours changed: the system colours are read again and
+// every top-level window is told, as Windows does with WM_SYSCOLORCHANGE
+// (the class library passes it on to every control as CM_SYSCOLORCHANGE).
+void DesktopPaletteChanged() {
+  InitSystemTables();
+  for (HWND h : std::vector<HWND>(TopLevels_()))
+    if (Valid(h)) PostMessage(h, WM_SYSCOLORCHANGE, 0, 0);
+}
+
 // ---------------------------------------------------------------------------
 // The application-wide filter
 
 class InputFilter : public QObject {
 public:
   bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::ApplicationPaletteChange && o == QCoreApplication::instance()) {
+      DesktopPaletteChanged();
+      return false;
+    }
     auto* w = dynamic_cast<LayerWidget*>(o);
     if (!w || !w->hwnd) return false;
     HWND h = w->hwnd;
@@ -487,6 +502,12 @@ public:
         if (Q().tracked == h) {
           Q().tracked = nullptr;
           PostMessage(h, WM_MOUSELEAVE, 0, 0);
+        }
+        // The pointer left the top-level window: the window it was over
+        // inside it is left too.
+        if (!h->parent && Valid(Q().pointerIn) && TopLevelOf(Q().pointerIn) == h) {
+          PostMessage(Q().pointerIn, CM_MOUSELEAVE, 0, 0);
+          Q().pointerIn = nullptr;
         }
         return false;
       default: return false;
@@ -766,6 +787,8 @@ bool TargetMouse(InputEntry& e) {
     PostMessage(q.tracked, WM_MOUSELEAVE, 0, 0);
     q.tracked = nullptr;
   }
+  if (Valid(q.pointerIn) && q.pointerIn != target) PostMessage(q.pointerIn, CM_MOUSELEAVE, 0, 0);
+  q.pointerIn = target;
   q.lastMouseHwnd = target;
   m.hwnd = target;
   if (hit == HTCLIENT) {
@@ -1033,6 +1056,7 @@ void QueueWindowDestroyed(HWND h) {
   auto& q = Q();
   if (q.tracked == h) q.tracked = nullptr;
   if (q.lastMouseHwnd == h) q.lastMouseHwnd = nullptr;
+  if (q.pointerIn == h) q.pointerIn = nullptr;
   if (q.lastDownHwnd == h) q.lastDownHwnd = nullptr;
   std::lock_guard<std::mutex> g(q.lock);
   q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(), [&](const MSG& m) { return m.hwnd == h; }),
