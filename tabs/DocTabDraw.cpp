@@ -1,5 +1,7 @@
 #include "tabs/DocTabDraw.h"
 
+#include "platform/gui/Canvas.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -226,45 +228,21 @@ void DrawDottedFrame(HDC dc, const TRect& r) {
 
 void QuarterTurnTextOut(HDC dc, int x, int y, const AnsiString& text, bool clockwise) {
   if (text.empty()) return;
+  // The current font turned a quarter: the context draws it around (x, y).
+  LOGFONT lf;
+  if (!GetObject(GetCurrentFont(dc), &lf)) return;
+  lf.lfEscapement = lf.lfOrientation = clockwise ? 2700 : 900;
+  HFONT oldFont = SelectObject(dc, CachedFontHandle(lf));
+  int oldMode = SetBkMode(dc, TRANSPARENT);
+  UINT oldAlign = SetTextAlign(dc, TA_LEFT | TA_TOP);
+  // Ink stays inside the turned cell of the text.
   TSize size;
   GetTextExtentPoint32(dc, text.data(), static_cast<int>(text.size()), &size);
-  int w = size.cx, h = size.cy;
-  if (w <= 0 || h <= 0) return;
-  // The text is drawn upright into a work bitmap that holds the destination
-  // pixels turned back, and the result is turned into place, so that
-  // smoothed glyph edges blend with the real background.
-  HDC work = CreateCompatibleDC(dc);
-  HBITMAP bm = CreateBitmap(w, h);
-  HBITMAP oldBm = SelectObject(work, bm);
-  HFONT oldFont = SelectObject(work, GetCurrentFont(dc));
-  SetTextColor(work, GetTextColor(dc));
-  SetBkMode(work, TRANSPARENT);
-  auto dest = [&](int sx, int sy) {
-    return clockwise ? TPoint{x - sy - 1, y + sx} : TPoint{x + sy, y - sx - 1};
-  };
-  std::vector<COLORREF> under(static_cast<size_t>(w) * h, CLR_INVALID);
-  for (int sy = 0; sy < h; ++sy)
-    for (int sx = 0; sx < w; ++sx) {
-      TPoint d = dest(sx, sy);
-      COLORREF c = GetPixel(dc, d.X, d.Y);
-      under[static_cast<size_t>(sy) * w + sx] = c;
-      SetPixel(work, sx, sy, c == CLR_INVALID ? 0xFFFFFF : c);
-    }
-  TextOut(work, 0, 0, text.data(), static_cast<int>(text.size()));
-  for (int sy = 0; sy < h; ++sy)
-    for (int sx = 0; sx < w; ++sx) {
-      COLORREF before = under[static_cast<size_t>(sy) * w + sx];
-      if (before == CLR_INVALID) continue;
-      COLORREF after = GetPixel(work, sx, sy);
-      if (after != before) {
-        TPoint d = dest(sx, sy);
-        SetPixel(dc, d.X, d.Y, after);
-      }
-    }
-  SelectObject(work, oldFont);
-  SelectObject(work, oldBm);
-  DeleteObject(bm);
-  DeleteDC(work);
+  TRect cell = clockwise ? Rect(x - size.cy, y, x, y + size.cx) : Rect(x, y - size.cx, x + size.cy, y);
+  ExtTextOut(dc, x, y, ETO_CLIPPED, &cell, text.data(), static_cast<int>(text.size()), nullptr);
+  SetTextAlign(dc, oldAlign);
+  SetBkMode(dc, oldMode);
+  SelectObject(dc, oldFont);
 }
 
 COLORREF GreyGlyphPixel(COLORREF c) {

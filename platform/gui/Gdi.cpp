@@ -7,7 +7,9 @@
 #include <QGlyphRun>
 #include <QPainter>
 #include <QPolygon>
+#include <QTransform>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -1205,6 +1207,64 @@ HFONT FontOf(HDC dc) {
   return f;
 }
 
+// The font's escapement in tenths of a degree, 0 .. 3599.
+int EscapementOf(HFONT f) { return ((f->lf.lfEscapement % 3600) + 3600) % 3600; }
+
+// The glyphs of one text run at their advances, starting at `start` on the
+// baseline.
+QGlyphRun MakeRun(HFONT f, QPointF start, const std::vector<int>& adv, const char* text, int count) {
+  QVector<quint32> glyphs;
+  QVector<QPointF> pos;
+  glyphs.reserve(count);
+  pos.reserve(count);
+  double cx = start.x();
+  for (int i = 0; i < count; ++i) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    if (f->glyph[b] != 0 || b >= 0x20) {
+      glyphs.push_back(f->glyph[b]);
+      pos.push_back(QPointF(cx, start.y()));
+    }
+    cx += adv[static_cast<size_t>(i)];
+  }
+  QGlyphRun run;
+  run.setRawFont(f->raw);
+  run.setGlyphIndexes(glyphs);
+  run.setPositions(pos);
+  run.setUnderline(f->lf.lfUnderline != 0);
+  run.setStrikeOut(f->lf.lfStrikeOut != 0);
+  return run;
+}
+
+// Text of a font with an escapement: laid out as upright text whose
+// reference point is (x, y), then turned around that point. The cell of the
+// text starts at (left, top) relative to it. The clip rectangle (image
+// coordinates) stays upright.
+void RotatedTextOut(HDC dc, QPainter* p, HFONT f, int esc, int x, int y, int left, int top, int total,
+                    const std::vector<int>& adv, const char* text, int count, bool opaqueFilled,
+                    const QRect* clipRect) {
+  QPoint o = Off(dc);
+  QTransform t;
+  t.translate(o.x() + x, o.y() + y);
+  t.rotate(-esc / 10.0);
+  QRect cell(left, top, total, f->tm.tmHeight);
+  p->save();
+  if (clipRect) p->setClipRect(*clipRect, Qt::IntersectClip);
+  p->setTransform(t);
+  if (dc->s.bkMode == OPAQUE && count > 0 && !opaqueFilled) {
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    p->fillRect(cell, ToQColor(dc->s.bkColor));
+  }
+  if (count > 0 && f->raw.isValid()) {
+    QGlyphRun run = MakeRun(f, QPointF(left, top + f->tm.tmAscent), adv, text, count);
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->setRenderHint(QPainter::TextAntialiasing, f->lf.lfQuality != NONANTIALIASED_QUALITY);
+    p->setPen(ToQColor(dc->s.textColor));
+    p->drawGlyphRun(QPointF(0, 0), run);
+  }
+  p->restore();
+  Touch(dc, t.mapRect(cell.adjusted(-f->tm.tmHeight, 0, f->tm.tmHeight, 0)).adjusted(-1, -1, 1, 1));
+}
+
 }  // namespace
 
 bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const char* text, int count,
@@ -1230,10 +1290,21 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const cha
   int top = y;
   if ((ta & TA_BASELINE) == TA_BASELINE) top = y - f->tm.tmAscent;
   else if (ta & TA_BOTTOM) top = y - f->tm.tmHeight;
+  // A font with an escapement draws along a baseline turned that many
+  // tenths of a degree counter-clockwise around the reference point.
+  int esc = EscapementOf(f);
   if (ta & TA_UPDATECP) {
+    int along = 0;
     if ((ta & TA_CENTER) == TA_CENTER) {
-    } else if (ta & TA_RIGHT) dc->s.pos.X = startX;
-    else dc->s.pos.X = x + total;
+    } else if (ta & TA_RIGHT) along = -total;
+    else along = total;
+    if (esc == 0) {
+      dc->s.pos.X += along;
+    } else {
+      QPointF d = QTransform().rotate(-esc / 10.0).map(QPointF(along, 0));
+      dc->s.pos.X += static_cast<int>(std::lround(d.x()));
+      dc->s.pos.Y += static_cast<int>(std::lround(d.y()));
+    }
   }
   QPainter* p = Begin(dc);
   if (!p) return false;
@@ -1244,6 +1315,14 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const cha
     p->setCompositionMode(QPainter::CompositionMode_Source);
     p->fillRect(clipRect, ToQColor(dc->s.bkColor));
     Touch(dc, clipRect);
+  }
+  if (esc != 0) {
+    RotatedTextOut(dc, p, f, esc, x, y, startX - x, top - y, total, adv, text, count,
+                   (options & ETO_OPAQUE) && rect,
+                   (options & ETO_CLIPPED) && rect ? &clipRect : nullptr);
+    return true;
+  }
+  if ((options & ETO_OPAQUE) && rect) {
   } else if (dc->s.bkMode == OPAQUE && count > 0) {
     QRect cell(startX + o.x(), top + o.y(), total, f->tm.tmHeight);
     if ((options & ETO_CLIPPED) && rect) cell = cell.intersected(clipRect);
@@ -1361,8 +1440,20 @@ int DrawText(HDC dc, const char* text, int count, TRect* rect, UINT fmt) {
     for (char c : s) out += c == '\t' ? AnsiString(8 - out.size() % 8, ' ') : AnsiString(1, c);
     s = out;
   }
+  // A font turned a quarter (escapement 900 or 2700) lays its lines out
+  // across the rectangle turned the same way: the lines run along its
+  // height. Other escapements turn each line around its own start.
+  int esc = EscapementOf(f);
+  bool quarter = esc == 900 || esc == 2700;
+  TRect dev = *rect;
+  TRect frame = quarter ? Rect(0, 0, dev.Bottom - dev.Top, dev.Right - dev.Left) : dev;
+  auto toDev = [&](int fx, int fy) {
+    if (esc == 900) return TPoint{dev.Left + fy, dev.Bottom - fx};
+    if (esc == 2700) return TPoint{dev.Right - fy, dev.Top + fx};
+    return TPoint{fx, fy};
+  };
   std::vector<AnsiString> lines;
-  int maxW = rect->Right - rect->Left;
+  int maxW = frame.Right - frame.Left;
   if (fmt & DT_SINGLELINE) {
     for (char& c : s)
       if (c == '\r' || c == '\n') c = ' ';
@@ -1402,14 +1493,14 @@ int DrawText(HDC dc, const char* text, int count, TRect* rect, UINT fmt) {
   int widest = 0;
   for (auto& l : lines) widest = std::max(widest, Width(f, l, extra));
   if (fmt & DT_CALCRECT) {
-    rect->Right = rect->Left + widest;
-    rect->Bottom = rect->Top + totalH;
+    rect->Right = rect->Left + (quarter ? totalH : widest);
+    rect->Bottom = rect->Top + (quarter ? widest : totalH);
     return totalH;
   }
-  int y = rect->Top;
+  int y = frame.Top;
   if (fmt & DT_SINGLELINE) {
-    if (fmt & DT_VCENTER) y = rect->Top + (rect->Bottom - rect->Top - lh) / 2;
-    else if (fmt & DT_BOTTOM) y = rect->Bottom - lh;
+    if (fmt & DT_VCENTER) y = frame.Top + (frame.Bottom - frame.Top - lh) / 2;
+    else if (fmt & DT_BOTTOM) y = frame.Bottom - lh;
   }
   UINT oldAlign = dc->s.textAlign;
   dc->s.textAlign = 0;
@@ -1421,16 +1512,19 @@ int DrawText(HDC dc, const char* text, int count, TRect* rect, UINT fmt) {
       line += "...";
       w = Width(f, line, extra);
     }
-    int x = rect->Left;
-    if (fmt & DT_CENTER) x = rect->Left + (maxW - w) / 2;
-    else if (fmt & DT_RIGHT) x = rect->Right - w;
-    if (fmt & DT_NOCLIP) ExtTextOut(dc, x, y, 0, nullptr, line.data(), static_cast<int>(line.size()), nullptr);
-    else ExtTextOut(dc, x, y, ETO_CLIPPED, rect, line.data(), static_cast<int>(line.size()), nullptr);
-    if (underlineAt >= 0 && !(fmt & DT_HIDEPREFIX) && underlineAt < static_cast<int>(line.size())) {
+    int x = frame.Left;
+    if (fmt & DT_CENTER) x = frame.Left + (maxW - w) / 2;
+    else if (fmt & DT_RIGHT) x = frame.Right - w;
+    TPoint at = toDev(x, y);
+    if (fmt & DT_NOCLIP) ExtTextOut(dc, at.X, at.Y, 0, nullptr, line.data(), static_cast<int>(line.size()), nullptr);
+    else ExtTextOut(dc, at.X, at.Y, ETO_CLIPPED, &dev, line.data(), static_cast<int>(line.size()), nullptr);
+    if (underlineAt >= 0 && !(fmt & DT_HIDEPREFIX) && underlineAt < static_cast<int>(line.size()) &&
+        (esc == 0 || quarter)) {
       int ux = x + Width(f, line.substr(0, static_cast<size_t>(underlineAt)), extra);
       int uw = f->advance[static_cast<unsigned char>(line[static_cast<size_t>(underlineAt)])];
       HBRUSH b = CreateSolidBrush(dc->s.textColor);
-      TRect ur = Rect(ux, y + f->tm.tmAscent + 1, ux + uw, y + f->tm.tmAscent + 2);
+      TPoint a = toDev(ux, y + f->tm.tmAscent + 1), z = toDev(ux + uw, y + f->tm.tmAscent + 2);
+      TRect ur = Norm(Rect(a.X, a.Y, z.X, z.Y));
       FillRect(dc, &ur, b);
       DeleteObject(b);
       underlineAt = -1;
