@@ -719,6 +719,7 @@ protected:
   // Reverses the top record of the undo list onto the redo list, and back.
   void UndoItem();
   void RedoItem();
+  void ReplayGroup(bool Redoing);
   // The selected text as the deletion of the selection removes it, for its
   // undo record: a column block without the spaces that pad short lines.
   AnsiString SelTextForUndo() const;

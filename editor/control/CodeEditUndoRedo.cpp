@@ -131,83 +131,63 @@ AnsiString TCustomCodeEdit::SelTextForUndo() const {
 
 void TCustomCodeEdit::Undo() {
   if (ReadOnly()) return;
-  // A break on top ends the previous step: it goes over to the redo list,
-  // so that redoing keeps the two steps apart.
-  if (TCodeEditUndoItem* top = undoList_->PeekItem(); top && top->Reason() == R::crGroupBreak) {
-    int n = top->ChangeNumber();
-    undoList_->PopItem();
-    BlockNumberScope scope(redoList_, n);
-    PushGroupBreak(redoList_, n);
-  }
-  TCodeEditUndoItem* top = undoList_->PeekItem();
-  if (!top) return;
-  const R first = top->Reason();
-  const int n = top->ChangeNumber();
-  const bool groupUndo = options_.Contains(eoGroupUndo);
-  BlockNumberScope scope(redoList_, n);
-  IncPaintLock();
-  try {
-    for (;;) {
-      R last = undoList_->PeekItem()->Reason();
-      int lastNumber = undoList_->PeekItem()->ChangeNumber();
-      UndoItem();
-      TCodeEditUndoItem* t = undoList_->PeekItem();
-      if (!GroupGoesOn(t, first, IsEndBracket(first), last, lastNumber, n, groupUndo)) break;
-    }
-    if (IsEndBracket(first)) {
-      TCodeEditUndoItem* t = undoList_->PeekItem();
-      if (t && t->Reason() == Partner(first)) {
-        UndoItem();
-        UpdateModified();
-      }
-    }
-  } catch (...) {
-    DecPaintLock();
-    throw;
-  }
-  DecPaintLock();
+  ReplayGroup(false);
 }
 
 void TCustomCodeEdit::Redo() {
   if (ReadOnly()) return;
-  // The mirror of undo's first step: a break that separated two steps goes
-  // back onto the undo list before the next group is redone.
-  if (TCodeEditUndoItem* top = redoList_->PeekItem(); top && top->Reason() == R::crGroupBreak) {
+  ReplayGroup(true);
+}
+
+// Undo and redo walk one group from one list to the other alike: the mirror
+// of each other, but for the break redo puts back after its group.
+void TCustomCodeEdit::ReplayGroup(bool Redoing) {
+  TCodeEditUndoList* from = Redoing ? redoList_ : undoList_;
+  TCodeEditUndoList* to = Redoing ? undoList_ : redoList_;
+  void (TCustomCodeEdit::*step)() = Redoing ? &TCustomCodeEdit::RedoItem : &TCustomCodeEdit::UndoItem;
+  // Undo meets a bracketed group at its end record, redo at its beginning.
+  bool (*opensGroup)(R) = Redoing ? IsBeginBracket : IsEndBracket;
+
+  // A break on top ends the previous step: it goes over to the other list,
+  // so that the two steps stay apart there too.
+  if (TCodeEditUndoItem* top = from->PeekItem(); top && top->Reason() == R::crGroupBreak) {
     int n = top->ChangeNumber();
-    redoList_->PopItem();
-    BlockNumberScope scope(undoList_, n);
-    PushGroupBreak(undoList_, n);
+    from->PopItem();
+    BlockNumberScope scope(to, n);
+    PushGroupBreak(to, n);
   }
-  TCodeEditUndoItem* top = redoList_->PeekItem();
+  TCodeEditUndoItem* top = from->PeekItem();
   if (!top) return;
   const R first = top->Reason();
   const int n = top->ChangeNumber();
   const bool groupUndo = options_.Contains(eoGroupUndo);
-  BlockNumberScope scope(undoList_, n);
+  BlockNumberScope scope(to, n);
   IncPaintLock();
   try {
     for (;;) {
-      R last = redoList_->PeekItem()->Reason();
-      int lastNumber = redoList_->PeekItem()->ChangeNumber();
-      RedoItem();
-      TCodeEditUndoItem* t = redoList_->PeekItem();
-      if (!GroupGoesOn(t, first, IsBeginBracket(first), last, lastNumber, n, groupUndo)) break;
+      R last = from->PeekItem()->Reason();
+      int lastNumber = from->PeekItem()->ChangeNumber();
+      (this->*step)();
+      TCodeEditUndoItem* t = from->PeekItem();
+      if (!GroupGoesOn(t, first, opensGroup(first), last, lastNumber, n, groupUndo)) break;
     }
-    if (IsBeginBracket(first)) {
-      TCodeEditUndoItem* t = redoList_->PeekItem();
+    if (opensGroup(first)) {
+      TCodeEditUndoItem* t = from->PeekItem();
       if (t && t->Reason() == Partner(first)) {
-        RedoItem();
+        (this->*step)();
         UpdateModified();
       }
     }
-    // A break that followed the group goes back at once: the state it marks
-    // (a save, for one) is the state reached now.
-    if (TCodeEditUndoItem* t = redoList_->PeekItem(); t && t->Reason() == R::crGroupBreak) {
-      int b = t->ChangeNumber();
-      redoList_->PopItem();
-      BlockNumberScope breakScope(undoList_, b);
-      PushGroupBreak(undoList_, b);
-      UpdateModified();
+    // A break that followed a redone group goes back at once: the state it
+    // marks (a save, for one) is the state reached now.
+    if (Redoing) {
+      if (TCodeEditUndoItem* t = from->PeekItem(); t && t->Reason() == R::crGroupBreak) {
+        int b = t->ChangeNumber();
+        from->PopItem();
+        BlockNumberScope breakScope(to, b);
+        PushGroupBreak(to, b);
+        UpdateModified();
+      }
     }
   } catch (...) {
     DecPaintLock();
