@@ -53,6 +53,17 @@ void Touch(HDC dc, const QRect& imageRect) {
 }
 
 QPainter* Begin(HDC dc) {
+  if (dc->kind == HDC__::Device) {
+    // Its painter was begun on the device when it was created.
+    if (!dc->painter.isActive()) return nullptr;
+    if (dc->clipDirty) {
+      dc->painter.setClipRegion(ClipInImage(dc));
+      dc->clipDirty = false;
+    }
+    dc->painter.setRenderHint(QPainter::Antialiasing, false);
+    dc->painter.setCompositionMode(QPainter::CompositionMode_Source);
+    return &dc->painter;
+  }
   QImage* img = dc->Target();
   if (!img || img->isNull()) return nullptr;
   auto& act = Active();
@@ -76,6 +87,7 @@ QPainter* Begin(HDC dc) {
 }
 
 void EndPainter(HDC dc) {
+  if (dc->kind == HDC__::Device) return;  // ends only with the context
   if (dc->painter.isActive()) {
     dc->painter.end();
     auto& act = Active();
@@ -197,6 +209,7 @@ LOGFONT Lf(const char* face, int height, int weight = 400) {
 }  // namespace
 
 QImage* HDC__::Target() {
+  if (kind == Device) return nullptr;  // its pixels cannot be read
   if (kind == Memory) return s.bitmap ? &s.bitmap->image : nullptr;
   return Valid(hwnd) ? &hwnd->image : nullptr;
 }
@@ -234,6 +247,7 @@ HDC NewWindowDC(HWND hwnd, HDC__::Kind kind, const QRegion& clipClient) {
 
 void FreeDC(HDC dc) {
   if (!DCs().count(dc)) return;
+  if (dc->kind == HDC__::Device) EndDeviceDC(dc);
   EndPainter(dc);
   if (dc->kind == HDC__::Memory) {
     // The selected bitmap and those held by saved states are free again.
@@ -243,6 +257,32 @@ void FreeDC(HDC dc) {
   }
   DCs().erase(dc);
   delete dc;
+}
+
+HDC CreateDeviceDC(QPaintDevice* device, const QRect& page, std::function<int(int)> caps) {
+  EnsureQt();
+  auto* dc = new HDC__;
+  dc->kind = HDC__::Device;
+  dc->device = device;
+  dc->caps = std::move(caps);
+  dc->origin = page.topLeft();
+  dc->vis = QRegion(page);
+  dc->s.font = DefaultFont();
+  dc->s.brush = GetStockBrush(WHITE_BRUSH);
+  dc->s.pen = GetStockPen(BLACK_PEN);
+  if (device && !dc->painter.begin(device)) {
+    delete dc;
+    return nullptr;
+  }
+  DCs().insert(dc);
+  return dc;
+}
+
+bool EndDeviceDC(HDC dc) {
+  if (!dc || !DCs().count(dc) || dc->kind != HDC__::Device) return false;
+  if (dc->painter.isActive()) dc->painter.end();
+  dc->device = nullptr;
+  return true;
 }
 
 void WindowDCsDestroyed(HWND hwnd) {
@@ -1060,6 +1100,12 @@ bool Polygon(HDC dc, const TPoint* pts, int count) {
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF c) {
   if (!dc) return CLR_INVALID;
+  if (dc->kind == HDC__::Device) {
+    QPainter* p = Begin(dc);
+    if (!p) return CLR_INVALID;
+    p->fillRect(QRect(QPoint(x, y) + Off(dc), QSize(1, 1)), ToQColor(c));
+    return c & 0xFFFFFF;
+  }
   QImage* img = dc->Target();
   if (!img) return CLR_INVALID;
   QPoint q = QPoint(x, y) + Off(dc);
@@ -1561,4 +1607,26 @@ bool DrawEdge(HDC dc, TRect* rect, UINT edge, UINT flags) {
   else if (inner == 2) pass(COLOR_3DDKSHADOW, COLOR_3DLIGHT);
   if (flags & BF_ADJUST) *rect = r;
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Capabilities
+
+int GetDeviceCaps(HDC dc, int index) {
+  if (!dc || !DCs().count(dc)) return 0;
+  if (dc->caps) return dc->caps(index);
+  QRect box = dc->vis.boundingRect();
+  switch (index) {
+    case LOGPIXELSX:
+    case LOGPIXELSY: return ScreenPixelsPerInch;
+    case HORZRES:
+    case PHYSICALWIDTH: return box.width();
+    case VERTRES:
+    case PHYSICALHEIGHT: return box.height();
+    case HORZSIZE: return static_cast<int>(box.width() * 25.4 / ScreenPixelsPerInch + 0.5);
+    case VERTSIZE: return static_cast<int>(box.height() * 25.4 / ScreenPixelsPerInch + 0.5);
+    case PHYSICALOFFSETX:
+    case PHYSICALOFFSETY: return 0;
+  }
+  return 0;
 }

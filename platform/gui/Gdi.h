@@ -100,7 +100,11 @@ HFONT GetStockFont(int index);
 // The brush of a system colour (index as GetSysColor).
 HBRUSH GetSysColorBrush(int index);
 
-// Device contexts
+// Device contexts. Window contexts draw into the window's image, memory
+// contexts into their selected bitmap; the layer's device contexts (made by
+// the printer) paint on a page of a device: their pixels cannot be read
+// (GetPixel answers CLR_INVALID, a copy from them fails) and no bitmap can be
+// selected into them.
 HDC CreateCompatibleDC(HDC dc);  // a memory context, with a 1x1 bitmap selected
 bool DeleteDC(HDC dc);
 HFONT SelectObject(HDC dc, HFONT font);
@@ -221,6 +225,24 @@ enum : UINT { BDR_RAISEDOUTER = 0x1, BDR_SUNKENOUTER = 0x2, BDR_RAISEDINNER = 0x
 enum : UINT { BF_LEFT = 0x1, BF_TOP = 0x2, BF_RIGHT = 0x4, BF_BOTTOM = 0x8, BF_RECT = 0xF,
               BF_ADJUST = 0x2000, BF_FLAT = 0x4000, BF_MONO = 0x8000 };
 bool DrawEdge(HDC dc, TRect* rect, UINT edge, UINT flags);
+
+// Device capability indexes of GetDeviceCaps.
+enum : int {
+  HORZSIZE = 4,    // printable width in millimetres
+  VERTSIZE = 6,    // printable height in millimetres
+  HORZRES = 8,     // printable width in pixels
+  VERTRES = 10,    // printable height in pixels
+  LOGPIXELSX = 88,
+  LOGPIXELSY = 90,
+  PHYSICALWIDTH = 110,    // whole sheet in pixels
+  PHYSICALHEIGHT = 111,
+  PHYSICALOFFSETX = 112,  // unprintable strip at the left edge, in pixels
+  PHYSICALOFFSETY = 113,  // unprintable strip at the top edge, in pixels
+};
+// A capability of a device context. A printer's context answers its
+// printer's values; any other context answers the screen's resolution and
+// its own size; 0 for an unknown index or context.
+int GetDeviceCaps(HDC dc, int index);
 
 // Font mapping: the installed face a Windows face name maps to.
 AnsiString MappedFontFace(const AnsiString& windowsFace);

@@ -9,20 +9,13 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <map>
 
 #include "platform/core/Cp1251.h"
 #include "platform/gui/detail/Layer.h"
-#include "platform/gui/detail/PrinterDC.h"
 
 namespace {
 
 QString Q(const AnsiString& s) { return QString::fromStdU16String(AnsiToWide(s)); }
-
-std::map<HDC, TPrinter*>& PrinterDCs() {
-  static std::map<HDC, TPrinter*> m;
-  return m;
-}
 
 // The canvas of a printer: its handle is the printer's context.
 class TPrinterCanvas : public TCanvas {
@@ -45,8 +38,8 @@ constexpr double kMMPerPoint = 25.4 / 72;
 }  // namespace
 
 struct TPrinter::Impl {
-  HDC dc = nullptr;
-  HBITMAP idle = nullptr;   // the 1x1 image selected outside a job
+  HDC info = nullptr;       // the information context: measures outside a job
+  HDC job = nullptr;        // the device context of the job running
   HBITMAP page = nullptr;   // the page image during a job to images
   QSizeF paperMM{210, 297};
   QMarginsF stripsMM{kDefaultStripsPt[0] * kMMPerPoint, kDefaultStripsPt[1] * kMMPerPoint,
@@ -83,10 +76,7 @@ struct TPrinter::Impl {
 
 TPrinter::TPrinter() : d_(std::make_unique<Impl>()) {
   layer::EnsureQt();
-  d_->dc = CreateCompatibleDC(nullptr);
-  d_->idle = CreateBitmap(1, 1);
-  SelectObject(d_->dc, d_->idle);
-  PrinterDCs()[d_->dc] = this;
+  d_->info = layer::CreateDeviceDC(nullptr, QRect(0, 0, 1, 1), [this](int i) { return DeviceCaps(i); });
   printers_ = new TStringList;
   Refresh();
 }
@@ -95,9 +85,7 @@ TPrinter::~TPrinter() {
   if (printing_) Abort();
   delete canvas_;
   delete printers_;
-  PrinterDCs().erase(d_->dc);
-  DeleteDC(d_->dc);
-  DeleteObject(d_->idle);
+  DeleteDC(d_->info);
 }
 
 void TPrinter::Refresh() {
@@ -213,12 +201,12 @@ int TPrinter::DeviceCaps(int index) {
 int TPrinter::PageWidth() { return DeviceCaps(HORZRES); }
 int TPrinter::PageHeight() { return DeviceCaps(VERTRES); }
 
-HDC TPrinter::Handle() { return d_->dc; }
+HDC TPrinter::Handle() { return d_->job ? d_->job : d_->info; }
 
 TCanvas* TPrinter::Canvas() {
   if (!canvas_) {
     canvas_ = new TPrinterCanvas(this);
-    canvas_->SetHandle(d_->dc);
+    canvas_->SetHandle(Handle());
   }
   // The canvas's fonts keep their point sizes at the printer's resolution.
   int dpi = Resolution();
@@ -245,7 +233,7 @@ void TPrinter::BeginDoc() {
   if (outputToImages_) {
     pages_.clear();
     d_->page = CreateBitmap(std::max(1, w), std::max(1, h));
-    SelectObject(d_->dc, d_->page);
+    d_->device = &d_->page->image;
   } else if (!outputFileName_.empty()) {
     d_->buffer = std::make_unique<QBuffer>();
     d_->buffer->open(QIODevice::WriteOnly);
@@ -264,12 +252,16 @@ void TPrinter::BeginDoc() {
     q->setPageOrientation(orientation_ == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     d_->device = q;
   }
-  if (d_->device && !printer_detail::BeginDeviceDC(d_->dc, d_->device, QRect(0, 0, w, h))) {
+  d_->job = layer::CreateDeviceDC(d_->device, QRect(0, 0, w, h), [this](int i) { return DeviceCaps(i); });
+  if (!d_->job) {
     d_->device = nullptr;
     d_->pdf.reset();
     d_->buffer.reset();
+    if (d_->page) DeleteObject(d_->page);
+    d_->page = nullptr;
     throw EPrinter("Printer cannot start the print job");
   }
+  canvas_->SetHandle(d_->job);
   canvas_->Refresh();
   printing_ = true;
   pageNumber_ = 1;
@@ -277,10 +269,16 @@ void TPrinter::BeginDoc() {
 
 namespace {
 
-std::unique_ptr<TBitmap> CopyPage(HDC dc, int w, int h) {
+// A copy of the page image (the job's context cannot be read from).
+std::unique_ptr<TBitmap> CopyPage(HBITMAP page) {
+  TSize s = GetBitmapSize(page);
   auto bmp = std::make_unique<TBitmap>();
-  bmp->SetSize(w, h);
-  BitBlt(bmp->Canvas()->Handle(), 0, 0, w, h, dc, 0, 0, SRCCOPY);
+  bmp->SetSize(s.cx, s.cy);
+  HDC src = CreateCompatibleDC(nullptr);
+  HBITMAP old = SelectObject(src, page);
+  BitBlt(bmp->Canvas()->Handle(), 0, 0, s.cx, s.cy, src, 0, 0, SRCCOPY);
+  SelectObject(src, old);
+  DeleteDC(src);
   return bmp;
 }
 
@@ -290,8 +288,8 @@ void TPrinter::NewPage() {
   if (!printing_) throw EPrinter("Printer is not currently printing");
   if (outputToImages_) {
     TSize s = GetBitmapSize(d_->page);
-    pages_.push_back(CopyPage(d_->dc, s.cx, s.cy));
-    PatBlt(d_->dc, 0, 0, s.cx, s.cy, WHITENESS);
+    pages_.push_back(CopyPage(d_->page));
+    PatBlt(d_->job, 0, 0, s.cx, s.cy, WHITENESS);
   } else if (d_->pdf) {
     d_->pdf->newPage();
   } else if (d_->printer) {
@@ -301,29 +299,24 @@ void TPrinter::NewPage() {
   canvas_->Refresh();
 }
 
-namespace {
-
-void Finish(HDC dc, HBITMAP idle) {
-  printer_detail::EndDeviceDC(dc);
-  SelectObject(dc, idle);
+// The job's context ends (a printer or PDF writer finishes its document);
+// the canvas goes back to the information context.
+void TPrinter::EndJob() {
+  if (canvas_) canvas_->SetHandle(d_->info);
+  layer::EndDeviceDC(d_->job);
+  DeleteDC(d_->job);
+  d_->job = nullptr;
+  d_->device = nullptr;
+  if (d_->page) DeleteObject(d_->page);
+  d_->page = nullptr;
 }
-
-}  // namespace
 
 void TPrinter::EndDoc() {
   if (!printing_) return;
   printing_ = false;
   canvas_->Refresh();
-  if (outputToImages_) {
-    TSize s = GetBitmapSize(d_->page);
-    pages_.push_back(CopyPage(d_->dc, s.cx, s.cy));
-    SelectObject(d_->dc, d_->idle);
-    DeleteObject(d_->page);
-    d_->page = nullptr;
-    return;
-  }
-  Finish(d_->dc, d_->idle);
-  d_->device = nullptr;
+  if (outputToImages_) pages_.push_back(CopyPage(d_->page));
+  EndJob();
   if (d_->pdf) {
     d_->pdf.reset();  // flushes the document into the buffer
     QByteArray bytes = d_->buffer->data();
@@ -337,41 +330,14 @@ void TPrinter::Abort() {
   printing_ = false;
   aborted_ = true;
   canvas_->Refresh();
-  if (outputToImages_) {
-    SelectObject(d_->dc, d_->idle);
-    DeleteObject(d_->page);
-    d_->page = nullptr;
-    pages_.clear();
-    return;
-  }
+  if (outputToImages_) pages_.clear();
   if (d_->printer && d_->device == d_->printer.get()) d_->printer->abort();
-  Finish(d_->dc, d_->idle);
-  d_->device = nullptr;
+  EndJob();
   d_->pdf.reset();
   d_->buffer.reset();
 }
 
 // ---------------------------------------------------------------------------
-
-int GetDeviceCaps(HDC dc, int index) {
-  if (!dc) return 0;
-  auto it = PrinterDCs().find(dc);
-  if (it != PrinterDCs().end()) return it->second->DeviceCaps(index);
-  QRect box = dc->vis.boundingRect();
-  switch (index) {
-    case LOGPIXELSX:
-    case LOGPIXELSY: return ScreenPixelsPerInch;
-    case HORZRES:
-    case PHYSICALWIDTH: return box.width();
-    case VERTRES:
-    case PHYSICALHEIGHT: return box.height();
-    case HORZSIZE: return static_cast<int>(box.width() * 25.4 / ScreenPixelsPerInch + 0.5);
-    case VERTSIZE: return static_cast<int>(box.height() * 25.4 / ScreenPixelsPerInch + 0.5);
-    case PHYSICALOFFSETX:
-    case PHYSICALOFFSETY: return 0;
-  }
-  return 0;
-}
 
 namespace {
 TPrinter*& ThePrinter() {

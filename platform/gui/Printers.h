@@ -17,24 +17,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Canvas.h"
 
-// Device capability indexes of GetDeviceCaps.
-enum : int {
-  HORZSIZE = 4,    // printable width in millimetres
-  VERTSIZE = 6,    // printable height in millimetres
-  HORZRES = 8,     // printable width in pixels
-  VERTRES = 10,    // printable height in pixels
-  LOGPIXELSX = 88,
-  LOGPIXELSY = 90,
-  PHYSICALWIDTH = 110,    // whole sheet in pixels
-  PHYSICALHEIGHT = 111,
-  PHYSICALOFFSETX = 112,  // unprintable strip at the left edge, in pixels
-  PHYSICALOFFSETY = 113,  // unprintable strip at the top edge, in pixels
-};
-
-// A capability of a device context. A printer's context answers its
-// printer's values; any other context answers the screen's resolution and
-// its own size; 0 for an unknown index or context.
-int GetDeviceCaps(HDC dc, int index);
+// GetDeviceCaps and its indexes are in platform/gui/Gdi.h.
 
 class EPrinter : public Exception {
 public:
@@ -124,6 +107,7 @@ public:
   int DeviceCaps(int index);
 
 private:
+  void EndJob();
   struct Impl;
   std::unique_ptr<Impl> d_;
   TCanvas* canvas_ = nullptr;

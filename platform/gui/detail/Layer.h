@@ -10,6 +10,7 @@
 #include <QRegion>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -175,8 +176,13 @@ struct HDC__ {
     TPoint brushOrg;
     std::optional<QRegion> clip;  // device coordinates of the context
   };
-  enum Kind { WindowClient, WindowWhole, Memory, Paint };
+  // Device: a context painting on a paint device (a printer, a PDF writer,
+  // a page image) through a painter begun when the context was created;
+  // without a device it is an information context that only measures.
+  enum Kind { WindowClient, WindowWhole, Memory, Paint, Device };
   Kind kind = WindowClient;
+  QPaintDevice* device = nullptr;
+  std::function<int(int)> caps;  // GetDeviceCaps of a device context
   HWND hwnd = nullptr;
   QPoint origin;  // context (0, 0) in the target image
   QRegion vis;    // target image coordinates
@@ -194,6 +200,16 @@ HDC NewWindowDC(HWND hwnd, HDC__::Kind kind, const QRegion& clipClient);
 void FreeDC(HDC dc);
 // Deletes the device contexts still open on a window being destroyed.
 void WindowDCsDestroyed(HWND hwnd);
+// A context painting on a device: (0, 0) is the top-left corner of `page`
+// in the device's coordinates and drawing is clipped to the page. `caps`
+// answers GetDeviceCaps. A null device makes an information context (it
+// measures and answers its capabilities, and draws nothing). Answers null
+// when painting on the device cannot start. The context paints until
+// EndDeviceDC (or DeleteDC), which ends painting on the device: a printer or
+// PDF writer then finishes its document.
+HDC CreateDeviceDC(QPaintDevice* device, const QRect& page, std::function<int(int)> caps);
+// False for a context that is not a device context.
+bool EndDeviceDC(HDC dc);
 // Measures a font's metrics and per-byte tables once.
 void MeasureFont(HFONT f);
 HFONT DefaultFont();
