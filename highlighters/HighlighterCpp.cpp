@@ -132,15 +132,9 @@ AnsiString TCppHighlighter::IdeProductPath() { return "Outside IDE\\C++ IDE"; }
 const std::array<TCppHighlighter::TProc, 256>& TCppHighlighter::ProcTable() {
   static const std::array<TProc, 256> table = [] {
     std::array<TProc, 256> t;
-    t.fill(&K::UnknownProc);
-    for (int c = 1; c <= 32; ++c) t[c] = &K::SpaceProc;
-    t[0] = &K::NullProc;
-    t['\n'] = &K::LFProc;
-    t['\r'] = &K::CRProc;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = &K::IdentProc;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = &K::IdentProc;
-    t['_'] = &K::IdentProc;
-    for (int c = '0'; c <= '9'; ++c) t[c] = &K::NumberProc;
+    FillLineEntries(t, &K::UnknownProc);
+    t[0] = &K::NullProc;  // its own: the line end also ends an asm statement
+    FillWordEntries(t, &K::NumberProc, &K::IdentProc);
     t['"'] = &K::StringProc;
     t['\''] = &K::CharProc;
     t['#'] = &K::DirectiveProc;
@@ -153,7 +147,8 @@ const std::array<TCppHighlighter::TProc, 256>& TCppHighlighter::ProcTable() {
 }
 
 TCppHighlighter::TCppHighlighter(TComponent* AOwner)
-    : TCodeScanHighlighter(AOwner, tkNull, rsUnknown) {
+    : TCodeScanHighlighter(AOwner, tkNull, rsUnknown, tkSpace, tkSymbol) {
+  SetUnknownKind(tkUnknown);
   fAsmAttri = NewAttribute(attr_names::Assembler);
   fCommentAttri = NewAttribute(attr_names::Comment);
   fCommentAttri->SetStyle({fsItalic});
@@ -244,26 +239,6 @@ void TCppHighlighter::Next() {
 void TCppHighlighter::NullProc() {
   fTokenID = tkNull;
   if (fRange == rsAsm && fAsmStatement) fRange = rsUnknown;
-}
-
-void TCppHighlighter::LFProc() {
-  fTokenID = tkSpace;
-  ++Run;
-}
-
-void TCppHighlighter::CRProc() {
-  fTokenID = tkSpace;
-  ++Run;
-  if (fLine[Run] == '\n') ++Run;
-}
-
-void TCppHighlighter::SpaceProc() {
-  fTokenID = tkSpace;
-  for (;;) {
-    const Byte c = Code(fLine[Run]);
-    if (c == 0 || c > 32 || c == '\n' || c == '\r') break;
-    ++Run;
-  }
 }
 
 void TCppHighlighter::IdentProc() {
@@ -580,11 +555,6 @@ void TCppHighlighter::SymbolProc() {
   } else if (c == '}' && fRange == rsAsmBlock) {
     fRange = rsUnknown;
   }
-}
-
-void TCppHighlighter::UnknownProc() {
-  fTokenID = tkUnknown;
-  Run += keyword_hash::CharStep(fLine, Run);
 }
 
 // --- Colours of the other IDE ------------------------------------------------

@@ -100,9 +100,6 @@ private:
   Byte EffectiveKind() const;
 
   void NullProc();
-  void LFProc();
-  void CRProc();
-  void SpaceProc();
   void IdentProc();
   void NumberProc();
   void StringProc();
@@ -111,7 +108,6 @@ private:
   void SlashProc();
   void AtProc();
   void SymbolProc();
-  void UnknownProc();
 
   void StringScan();
   void DirectiveScan();

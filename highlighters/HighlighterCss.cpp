@@ -79,11 +79,7 @@ Byte TCssHighlighter::RangeAfterComment(Byte ARange) {
 const std::array<TCssHighlighter::TProc, 256>& TCssHighlighter::ProcTable() {
   static const std::array<TProc, 256> table = [] {
     std::array<TProc, 256> t;
-    t.fill(&TCssHighlighter::IdentProc);
-    for (int c = 1; c <= 32; ++c) t[c] = &TCssHighlighter::SpaceProc;
-    t[0] = &TCssHighlighter::NullProc;
-    t['\n'] = &TCssHighlighter::LFProc;
-    t['\r'] = &TCssHighlighter::CRProc;
+    FillLineEntries(t, &TCssHighlighter::IdentProc, /*TabApart=*/true);
     t['"'] = &TCssHighlighter::StringProc;
     t['#'] = &TCssHighlighter::ColorProc;
     t[','] = &TCssHighlighter::ValueSymbolProc;
@@ -100,7 +96,7 @@ const std::array<TCssHighlighter::TProc, 256>& TCssHighlighter::ProcTable() {
 }
 
 TCssHighlighter::TCssHighlighter(TComponent* AOwner)
-    : TCodeScanHighlighter(AOwner, tkNull, rsSelector) {
+    : TCodeScanHighlighter(AOwner, tkNull, rsSelector, tkSpace, tkSymbol) {
   fCommentAttri = NewAttribute(attr_names::Comment);
   fPropertyAttri = NewAttribute(attr_names::Property);
   fPropertyAttri->SetStyle({fsBold});
@@ -157,29 +153,6 @@ void TCssHighlighter::Next() {
   if (IsCommentRange(fRange)) CommentScan();
   else if (fRange == rsSelector) SelectorScan();
   else RunProc();
-}
-
-void TCssHighlighter::NullProc() { fTokenID = tkNull; }
-
-void TCssHighlighter::LFProc() {
-  fTokenID = tkSpace;
-  ++Run;
-}
-
-void TCssHighlighter::CRProc() {
-  fTokenID = tkSpace;
-  ++Run;
-  if (fLine[Run] == '\n') ++Run;
-}
-
-void TCssHighlighter::SpaceProc() {
-  fTokenID = tkSpace;
-  ++Run;
-  for (;;) {
-    const Byte c = Code(fLine[Run]);
-    if (c == 0 || c > 32 || c == '\t' || c == '\n' || c == '\r') break;
-    ++Run;
-  }
 }
 
 void TCssHighlighter::StringProc() {

@@ -76,10 +76,6 @@ private:
   using TProc = void (TCssHighlighter::*)();
   static const std::array<TProc, 256>& ProcTable();
 
-  void NullProc();
-  void LFProc();
-  void CRProc();
-  void SpaceProc();
   void StringProc();
   void ColorProc();
   void ValueSymbolProc();  // "," ":"

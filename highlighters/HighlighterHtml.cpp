@@ -124,11 +124,7 @@ const keyword_hash::TKeywordTable& THTMLHighlighter::Keywords() {
 const std::array<THTMLHighlighter::TProc, 256>& THTMLHighlighter::ProcTable() {
   static const std::array<TProc, 256> table = [] {
     std::array<TProc, 256> t;
-    t.fill(&THTMLHighlighter::NameProc);
-    for (int c = 1; c <= 32; ++c) t[c] = &THTMLHighlighter::SpaceProc;
-    t[0] = &THTMLHighlighter::NullProc;
-    t['\n'] = &THTMLHighlighter::LFProc;
-    t['\r'] = &THTMLHighlighter::CRProc;
+    FillLineEntries(t, &THTMLHighlighter::NameProc, /*TabApart=*/true);
     t['<'] = &THTMLHighlighter::BraceOpenProc;
     t['>'] = &THTMLHighlighter::BraceCloseProc;
     t['='] = &THTMLHighlighter::EqualProc;
@@ -141,7 +137,7 @@ const std::array<THTMLHighlighter::TProc, 256>& THTMLHighlighter::ProcTable() {
 }
 
 THTMLHighlighter::THTMLHighlighter(TComponent* AOwner)
-    : TCodeScanHighlighter(AOwner, tkNull, rsText) {
+    : TCodeScanHighlighter(AOwner, tkNull, rsText, tkSpace, tkSymbol) {
   fCommentAttri = NewAttribute(attr_names::Comment);
   fIdentifierAttri = NewAttribute(attr_names::Identifier);
   fIdentifierAttri->SetStyle({fsBold});
@@ -202,29 +198,6 @@ void THTMLHighlighter::Next() {
       else QuotedValueProc();
       break;
     default: RunProc();
-  }
-}
-
-void THTMLHighlighter::NullProc() { fTokenID = tkNull; }
-
-void THTMLHighlighter::LFProc() {
-  fTokenID = tkSpace;
-  ++Run;
-}
-
-void THTMLHighlighter::CRProc() {
-  fTokenID = tkSpace;
-  ++Run;
-  if (fLine[Run] == '\n') ++Run;
-}
-
-void THTMLHighlighter::SpaceProc() {
-  fTokenID = tkSpace;
-  ++Run;
-  for (;;) {
-    const Byte c = Code(fLine[Run]);
-    if (c == 0 || c > 32 || c == '\t' || c == '\n' || c == '\r') break;
-    ++Run;
   }
 }
 

@@ -64,10 +64,6 @@ private:
   using TProc = void (THTMLHighlighter::*)();
   static const std::array<TProc, 256>& ProcTable();
 
-  void NullProc();
-  void LFProc();
-  void CRProc();
-  void SpaceProc();
   void BraceOpenProc();
   void BraceCloseProc();
   void EqualProc();

@@ -26,7 +26,8 @@ const bool kRegistered = (RegisterHighlighter(TIniHighlighter::StaticClass()), t
 
 }  // namespace
 
-TIniHighlighter::TIniHighlighter(TComponent* AOwner) : TCodeScanHighlighter(AOwner, tkNull, 0) {
+TIniHighlighter::TIniHighlighter(TComponent* AOwner)
+    : TCodeScanHighlighter(AOwner, tkNull, 0, tkSpace, tkSymbol) {
   fCommentAttri = NewAttribute(attr_names::Comment);
   fCommentAttri->SetStyle({fsItalic});
   fCommentAttri->SetForeground(clGreen);
@@ -93,15 +94,6 @@ void TIniHighlighter::Next() {
   else if (firstColumn) KeyProc();
   else if (IsDigit(c)) NumberProc();
   else TextProc();
-}
-
-void TIniHighlighter::SpaceProc() {
-  fTokenID = tkSpace;
-  for (;;) {
-    const Byte c = Code(fLine[Run]);
-    if (c == 0 || c > 32 || c == '\n' || c == '\r') break;
-    ++Run;
-  }
 }
 
 void TIniHighlighter::CommentProc() {

@@ -42,7 +42,6 @@ public:
   TCodeHighlighterAttributes* SymbolAttri() const { return fSymbolAttri; }
 
 private:
-  void SpaceProc();
   void CommentProc();
   void SectionProc();
   void KeyProc();

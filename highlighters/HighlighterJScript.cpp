@@ -186,11 +186,8 @@ const keyword_hash::TKeywordTable& TJScriptHighlighter::Keywords() {
 const std::array<TJScriptHighlighter::TProc, 256>& TJScriptHighlighter::ProcTable() {
   static const std::array<TProc, 256> table = [] {
     std::array<TProc, 256> t;
-    t.fill(&TJScriptHighlighter::UnknownProc);
-    for (int c = 1; c <= 32; ++c) t[c] = &TJScriptHighlighter::SpaceProc;
-    t[0] = &TJScriptHighlighter::NullProc;
-    t['\n'] = &TJScriptHighlighter::LFProc;
-    t['\r'] = &TJScriptHighlighter::CRProc;
+    FillLineEntries(t, &TJScriptHighlighter::UnknownProc);
+    FillWordEntries(t, &TJScriptHighlighter::NumberProc, &TJScriptHighlighter::IdentProc);
     for (char c : std::string_view("!(),:;<=>?[]{}~")) t[Code(c)] = &TJScriptHighlighter::SymbolProc;
     t['%'] = &TJScriptHighlighter::SymbolAssignProc;
     t['*'] = &TJScriptHighlighter::SymbolAssignProc;
@@ -202,17 +199,14 @@ const std::array<TJScriptHighlighter::TProc, 256>& TJScriptHighlighter::ProcTabl
     t['/'] = &TJScriptHighlighter::SlashProc;
     t['"'] = &TJScriptHighlighter::StringProc;
     t['\''] = &TJScriptHighlighter::StringProc;
-    for (int c = '0'; c <= '9'; ++c) t[c] = &TJScriptHighlighter::NumberProc;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = &TJScriptHighlighter::IdentProc;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = &TJScriptHighlighter::IdentProc;
-    t['_'] = &TJScriptHighlighter::IdentProc;
     return t;
   }();
   return table;
 }
 
 TJScriptHighlighter::TJScriptHighlighter(TComponent* AOwner)
-    : TCodeScanHighlighter(AOwner, tkNull, rsNone) {
+    : TCodeScanHighlighter(AOwner, tkNull, rsNone, tkSpace, tkSymbol) {
+  SetUnknownKind(tkUnknown);
   fCommentAttri = NewAttribute(attr_names::Comment);
   fCommentAttri->SetStyle({fsItalic});
   fIdentifierAttri = NewAttribute(attr_names::Identifier);
@@ -253,33 +247,6 @@ void TJScriptHighlighter::Next() {
   fTokenPos = Run;
   if (fRange == rsComment) CommentScan();
   else RunProc();
-}
-
-void TJScriptHighlighter::NullProc() { fTokenID = tkNull; }
-
-void TJScriptHighlighter::LFProc() {
-  fTokenID = tkSpace;
-  ++Run;
-}
-
-void TJScriptHighlighter::CRProc() {
-  fTokenID = tkSpace;
-  ++Run;
-  if (fLine[Run] == '\n') ++Run;
-}
-
-void TJScriptHighlighter::SpaceProc() {
-  fTokenID = tkSpace;
-  for (;;) {
-    const Byte c = Code(fLine[Run]);
-    if (c == 0 || c > 32 || c == '\n' || c == '\r') break;
-    ++Run;
-  }
-}
-
-void TJScriptHighlighter::SymbolProc() {
-  fTokenID = tkSymbol;
-  ++Run;
 }
 
 void TJScriptHighlighter::SymbolAssignProc() {
@@ -405,9 +372,4 @@ void TJScriptHighlighter::IdentProc() {
   fTokenID = static_cast<Byte>(r.Kind);
   Run += r.Length;
   while (IdentifierTable[Code(fLine[Run])]) ++Run;
-}
-
-void TJScriptHighlighter::UnknownProc() {
-  fTokenID = tkUnknown;
-  Run += keyword_hash::CharStep(fLine, Run);
 }

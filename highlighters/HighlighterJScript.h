@@ -56,11 +56,6 @@ private:
   using TProc = void (TJScriptHighlighter::*)();
   static const std::array<TProc, 256>& ProcTable();
 
-  void NullProc();
-  void LFProc();
-  void CRProc();
-  void SpaceProc();
-  void SymbolProc();
   void SymbolAssignProc();  // "%" "*"
   void AndSymbolProc();
   void PlusProc();
@@ -71,7 +66,6 @@ private:
   void StringProc();
   void NumberProc();
   void IdentProc();
-  void UnknownProc();
 
   void RunProc();
   void CommentScan();

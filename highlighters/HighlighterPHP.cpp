@@ -62,11 +62,8 @@ const keyword_hash::TKeywordTable& TPHPHighlighter::Keywords() {
 const std::array<TPHPHighlighter::TProc, 256>& TPHPHighlighter::ProcTable() {
   static const std::array<TProc, 256> table = [] {
     std::array<TProc, 256> t;
-    t.fill(&TPHPHighlighter::UnknownProc);
-    for (int c = 1; c <= 32; ++c) t[c] = &TPHPHighlighter::SpaceProc;
-    t[0] = &TPHPHighlighter::NullProc;
-    t['\n'] = &TPHPHighlighter::LFProc;
-    t['\r'] = &TPHPHighlighter::CRProc;
+    FillLineEntries(t, &TPHPHighlighter::UnknownProc);
+    FillWordEntries(t, &TPHPHighlighter::NumberProc, &TPHPHighlighter::IdentProc);
     for (char c : std::string_view("!*%^")) t[Code(c)] = &TPHPHighlighter::SymbolAssignProc;
     t['&'] = &TPHPHighlighter::AndSymbolProc;
     t['+'] = &TPHPHighlighter::PlusProc;
@@ -81,17 +78,14 @@ const std::array<TPHPHighlighter::TProc, 256>& TPHPHighlighter::ProcTable() {
     t['$'] = &TPHPHighlighter::VariableProc;
     t['\''] = &TPHPHighlighter::SingleQuoteProc;
     t['"'] = &TPHPHighlighter::DoubleQuoteProc;
-    for (int c = '0'; c <= '9'; ++c) t[c] = &TPHPHighlighter::NumberProc;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = &TPHPHighlighter::IdentProc;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = &TPHPHighlighter::IdentProc;
-    t['_'] = &TPHPHighlighter::IdentProc;
     return t;
   }();
   return table;
 }
 
 TPHPHighlighter::TPHPHighlighter(TComponent* AOwner)
-    : TCodeScanHighlighter(AOwner, tkNull, rsNone) {
+    : TCodeScanHighlighter(AOwner, tkNull, rsNone, tkSpace, tkSymbol) {
+  SetUnknownKind(tkUnknown);
   fCommentAttri = NewAttribute(attr_names::Comment);
   fCommentAttri->SetStyle({fsItalic});
   fIdentifierAttri = NewAttribute(attr_names::Identifier);
@@ -138,28 +132,6 @@ void TPHPHighlighter::Next() {
 }
 
 bool TPHPHighlighter::AtLineEnd() const { return IsLineEnd(fLine[Run]); }
-
-void TPHPHighlighter::NullProc() { fTokenID = tkNull; }
-
-void TPHPHighlighter::LFProc() {
-  fTokenID = tkSpace;
-  ++Run;
-}
-
-void TPHPHighlighter::CRProc() {
-  fTokenID = tkSpace;
-  ++Run;
-  if (fLine[Run] == '\n') ++Run;
-}
-
-void TPHPHighlighter::SpaceProc() {
-  fTokenID = tkSpace;
-  for (;;) {
-    const Byte c = Code(fLine[Run]);
-    if (c == 0 || c > 32 || c == '\n' || c == '\r') break;
-    ++Run;
-  }
-}
 
 void TPHPHighlighter::SymbolAssignProc() {
   fTokenID = tkSymbol;
@@ -259,11 +231,6 @@ void TPHPHighlighter::CommentContinuation() {
   }
   fTokenID = tkComment;
   BlockCommentScan();
-}
-
-void TPHPHighlighter::SymbolProc() {
-  fTokenID = tkSymbol;
-  ++Run;
 }
 
 void TPHPHighlighter::VariableProc() {
@@ -389,9 +356,4 @@ void TPHPHighlighter::IdentProc() {
   fTokenID = static_cast<Byte>(r.Kind);
   Run += r.Length;
   while (IdentifierTable[Code(fLine[Run])]) ++Run;
-}
-
-void TPHPHighlighter::UnknownProc() {
-  fTokenID = tkUnknown;
-  Run += keyword_hash::CharStep(fLine, Run);
 }

@@ -57,10 +57,6 @@ private:
   using TProc = void (TPHPHighlighter::*)();
   static const std::array<TProc, 256>& ProcTable();
 
-  void NullProc();
-  void LFProc();
-  void CRProc();
-  void SpaceProc();
   void SymbolAssignProc();  // "!" "*" "%" "^"
   void AndSymbolProc();
   void PlusProc();
@@ -70,13 +66,11 @@ private:
   void OrSymbolProc();
   void SlashProc();
   void HashCommentProc();
-  void SymbolProc();
   void VariableProc();
   void SingleQuoteProc();
   void DoubleQuoteProc();
   void NumberProc();
   void IdentProc();
-  void UnknownProc();
 
   void LineCommentScan();
   void BlockCommentScan();

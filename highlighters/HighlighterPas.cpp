@@ -138,17 +138,10 @@ const std::array<TPasHighlighter::TProc, 256>& TPasHighlighter::ProcTable() {
   static const std::array<TProc, 256> table = [] {
     std::array<TProc, 256> t;
     // Punctuation below 128 is a one-character symbol unless named below.
-    t.fill(&K::SymbolProc);
+    FillLineEntries(t, static_cast<TProc>(&K::SymbolProc));
     for (int c = 127; c <= 255; ++c) t[c] = &K::UnknownProc;
     t['|'] = &K::UnknownProc;
-    for (int c = 1; c <= 32; ++c) t[c] = &K::SpaceProc;
-    t[0] = &K::NullProc;
-    t['\n'] = &K::LFProc;
-    t['\r'] = &K::CRProc;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = &K::IdentProc;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = &K::IdentProc;
-    t['_'] = &K::IdentProc;
-    for (int c = '0'; c <= '9'; ++c) t[c] = &K::NumberProc;
+    FillWordEntries(t, &K::NumberProc, &K::IdentProc);
     t['\''] = &K::StringProc;
     t['#'] = &K::CharCodeProc;
     t['$'] = &K::HexProc;
@@ -167,7 +160,8 @@ const std::array<TPasHighlighter::TProc, 256>& TPasHighlighter::ProcTable() {
 }
 
 TPasHighlighter::TPasHighlighter(TComponent* AOwner)
-    : TCodeScanHighlighter(AOwner, tkNull, rsUnknown) {
+    : TCodeScanHighlighter(AOwner, tkNull, rsUnknown, tkSpace, tkSymbol) {
+  SetUnknownKind(tkUnknown);
   fAsmAttri = NewAttribute(attr_names::Assembler);
   fCommentAttri = NewAttribute(attr_names::Comment);
   fCommentAttri->SetStyle({fsItalic});
@@ -248,28 +242,6 @@ void TPasHighlighter::Next() {
     case rsDirective:
     case rsDirectiveAsm: BraceContinuation(); break;
     default: (this->*ProcTable()[Code(fLine[Run])])();
-  }
-}
-
-void TPasHighlighter::NullProc() { fTokenID = tkNull; }
-
-void TPasHighlighter::LFProc() {
-  fTokenID = tkSpace;
-  ++Run;
-}
-
-void TPasHighlighter::CRProc() {
-  fTokenID = tkSpace;
-  ++Run;
-  if (fLine[Run] == '\n') ++Run;
-}
-
-void TPasHighlighter::SpaceProc() {
-  fTokenID = tkSpace;
-  for (;;) {
-    const Byte c = Code(fLine[Run]);
-    if (c == 0 || c > 32 || c == '\n' || c == '\r') break;
-    ++Run;
   }
 }
 
@@ -456,16 +428,6 @@ void TPasHighlighter::SemicolonProc() {
   fTokenID = tkSymbol;
   ++Run;
   if (fRange == rsProperty || fRange == rsExports) fRange = rsUnknown;
-}
-
-void TPasHighlighter::SymbolProc() {
-  fTokenID = tkSymbol;
-  ++Run;
-}
-
-void TPasHighlighter::UnknownProc() {
-  fTokenID = tkUnknown;
-  Run += keyword_hash::CharStep(fLine, Run);
 }
 
 // --- Colours of the other IDE ------------------------------------------------

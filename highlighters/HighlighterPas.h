@@ -112,10 +112,6 @@ private:
   static const std::array<TProc, 256>& ProcTable();
   Byte EffectiveKind() const;
 
-  void NullProc();
-  void LFProc();
-  void CRProc();
-  void SpaceProc();
   void IdentProc();
   void NumberProc();
   void StringProc();
@@ -129,8 +125,6 @@ private:
   void PointProc();
   void AtProc();
   void SemicolonProc();
-  void SymbolProc();
-  void UnknownProc();
 
   void BraceScan();
   void AnsiScan();

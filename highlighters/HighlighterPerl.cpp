@@ -176,17 +176,12 @@ const keyword_hash::TKeywordTable& TPerlHighlighter::Keywords() {
 const std::array<TPerlHighlighter::TProc, 256>& TPerlHighlighter::ProcTable() {
   static const std::array<TProc, 256> table = [] {
     std::array<TProc, 256> t;
-    t.fill(&K::UnknownProc);
-    for (int c = 1; c <= 32; ++c) t[c] = &K::SpaceProc;
-    t[0] = &K::NullProc;
-    t['\n'] = &K::LFProc;
-    t['\r'] = &K::CRProc;
+    FillLineEntries(t, &K::UnknownProc);
+    FillWordEntries(t, &K::NumberProc, &K::WordProc);
     t['#'] = &K::CommentProc;
     t['"'] = &K::StringProc;
     t['\''] = &K::ApostropheProc;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = &K::WordProc;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = &K::WordProc;
-    for (char c : std::string_view("$%@_")) t[Code(c)] = &K::WordProc;
+    for (char c : std::string_view("$%@")) t[Code(c)] = &K::WordProc;
     t['!'] = &K::NotProc;
     t['&'] = &K::AndProc;
     t['*'] = &K::StarProc;
@@ -201,13 +196,14 @@ const std::array<TPerlHighlighter::TProc, 256>& TPerlHighlighter::ProcTable() {
     t['|'] = &K::OrProc;
     for (char c : std::string_view("(),;?[\\]{}~")) t[Code(c)] = &K::SymbolProc;
     t['.'] = &K::DotProc;
-    for (int c = '0'; c <= '9'; ++c) t[c] = &K::NumberProc;
     return t;
   }();
   return table;
 }
 
-TPerlHighlighter::TPerlHighlighter(TComponent* AOwner) : TCodeScanHighlighter(AOwner, tkNull, 0) {
+TPerlHighlighter::TPerlHighlighter(TComponent* AOwner)
+    : TCodeScanHighlighter(AOwner, tkNull, 0, tkSpace, tkSymbol) {
+  SetUnknownKind(tkUnknown);
   fCommentAttri = NewAttribute(attr_names::Comment);
   fCommentAttri->SetStyle({fsItalic});
   fIdentifierAttri = NewAttribute(attr_names::Identifier);
@@ -259,28 +255,6 @@ void TPerlHighlighter::Next() {
 void TPerlHighlighter::Symbol(int n) {
   fTokenID = tkSymbol;
   Run += n;
-}
-
-void TPerlHighlighter::NullProc() { fTokenID = tkNull; }
-
-void TPerlHighlighter::LFProc() {
-  fTokenID = tkSpace;
-  ++Run;
-}
-
-void TPerlHighlighter::CRProc() {
-  fTokenID = tkSpace;
-  ++Run;
-  if (fLine[Run] == '\n') ++Run;
-}
-
-void TPerlHighlighter::SpaceProc() {
-  fTokenID = tkSpace;
-  for (;;) {
-    const Byte c = Code(fLine[Run]);
-    if (c == 0 || c > 32 || c == '\n' || c == '\r') break;
-    ++Run;
-  }
 }
 
 void TPerlHighlighter::CommentProc() {
@@ -366,7 +340,6 @@ void TPerlHighlighter::EqualProc() { Symbol(Longest(fLine + Run, {"==", "=>", "=
 void TPerlHighlighter::GreaterProc() { Symbol(Longest(fLine + Run, {">>=", ">>", ">="})); }
 void TPerlHighlighter::CaretProc() { Symbol(Longest(fLine + Run, {"^="})); }
 void TPerlHighlighter::OrProc() { Symbol(Longest(fLine + Run, {"||=", "||", "|="})); }
-void TPerlHighlighter::SymbolProc() { Symbol(1); }
 
 void TPerlHighlighter::DotProc() {
   const char next = fLine[Run + 1];
@@ -390,9 +363,4 @@ void TPerlHighlighter::NumberProc() {
     if (c == '-' && fLine[Run - 1] != 'e' && fLine[Run - 1] != 'E') break;
     ++Run;
   }
-}
-
-void TPerlHighlighter::UnknownProc() {
-  fTokenID = tkUnknown;
-  Run += keyword_hash::CharStep(fLine, Run);
 }

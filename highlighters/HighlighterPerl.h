@@ -60,10 +60,6 @@ private:
   using TProc = void (TPerlHighlighter::*)();
   static const std::array<TProc, 256>& ProcTable();
 
-  void NullProc();
-  void LFProc();
-  void CRProc();
-  void SpaceProc();
   void CommentProc();
   void StringProc();
   void ApostropheProc();
@@ -81,10 +77,8 @@ private:
   void GreaterProc();
   void CaretProc();
   void OrProc();
-  void SymbolProc();
   void DotProc();
   void NumberProc();
-  void UnknownProc();
   // A symbol token of n characters.
   void Symbol(int n);
 

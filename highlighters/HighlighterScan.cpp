@@ -1,11 +1,59 @@
 #include "highlighters/HighlighterScan.h"
 
-TCodeScanHighlighter::TCodeScanHighlighter(TComponent* AOwner, Byte ANullKind, Byte AInitialRange)
+#include "highlighters/KeywordHash.h"
+
+TCodeScanHighlighter::TCodeScanHighlighter(TComponent* AOwner, Byte ANullKind, Byte AInitialRange,
+                                           Byte ASpaceKind, Byte ASymbolKind)
     : TCodeCustomHighlighter(AOwner),
       fTokenID(ANullKind),
       fRange(AInitialRange),
       fNullKind(ANullKind),
-      fInitialRange(AInitialRange) {}
+      fInitialRange(AInitialRange),
+      fSpaceKind(ASpaceKind),
+      fSymbolKind(ASymbolKind),
+      fUnknownKind(ASymbolKind) {}
+
+void TCodeScanHighlighter::NullProc() { fTokenID = fNullKind; }
+
+void TCodeScanHighlighter::LFProc() {
+  fTokenID = fSpaceKind;
+  ++Run;
+}
+
+void TCodeScanHighlighter::CRProc() {
+  fTokenID = fSpaceKind;
+  ++Run;
+  if (fLine[Run] == '\n') ++Run;
+}
+
+void TCodeScanHighlighter::SpaceProc() {
+  fTokenID = fSpaceKind;
+  for (;;) {
+    const Byte c = keyword_hash::Code(fLine[Run]);
+    if (c == 0 || c > 32 || c == '\n' || c == '\r') break;
+    ++Run;
+  }
+}
+
+void TCodeScanHighlighter::SpaceTabApartProc() {
+  fTokenID = fSpaceKind;
+  ++Run;
+  for (;;) {
+    const Byte c = keyword_hash::Code(fLine[Run]);
+    if (c == 0 || c > 32 || c == '\t' || c == '\n' || c == '\r') break;
+    ++Run;
+  }
+}
+
+void TCodeScanHighlighter::SymbolProc() {
+  fTokenID = fSymbolKind;
+  ++Run;
+}
+
+void TCodeScanHighlighter::UnknownProc() {
+  fTokenID = fUnknownKind;
+  Run += keyword_hash::CharStep(fLine, Run);
+}
 
 void TCodeScanHighlighter::SetLine(const AnsiString& NewValue, int LineNumber) {
   fLine = NewValue.c_str();

@@ -7,6 +7,7 @@
 #include <array>
 #include <initializer_list>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "editor/CodeEditHighlighter.h"
@@ -40,7 +41,57 @@ public:
   int LineNumber() const { return fLineNumber; }
 
 protected:
-  TCodeScanHighlighter(TComponent* AOwner, Byte ANullKind, Byte AInitialRange);
+  // ASpaceKind and ASymbolKind are the kinds the shared procedures below
+  // report for blanks and line breaks and for one-character symbols.
+  TCodeScanHighlighter(TComponent* AOwner, Byte ANullKind, Byte AInitialRange, Byte ASpaceKind,
+                       Byte ASymbolKind);
+  // The kind UnknownProc reports (the symbol kind until set).
+  void SetUnknownKind(Byte Value) { fUnknownKind = Value; }
+
+  // The token procedures most languages share.
+  // The end of the line.
+  void NullProc();
+  // A line feed, and a carriage return with the line feed after it.
+  void LFProc();
+  void CRProc();
+  // A run of codes 1-32 up to a line break.
+  void SpaceProc();
+  // The same, but a tab stands alone: the first character, then codes 1-32
+  // up to a tab or a line break.
+  void SpaceTabApartProc();
+  // One character as a symbol.
+  void SymbolProc();
+  // One character (a whole UTF-8 sequence) of no token of the language.
+  void UnknownProc();
+
+  // Fills a language's dispatch table with the entries most share: Other
+  // everywhere, SpaceProc (SpaceTabApartProc if TabApart) for the codes
+  // 1-32, NullProc at 0, LFProc and CRProc at the line breaks.
+  // A table built only from constant steps is laid out at compile time; a
+  // procedure of this class passed as Other must be cast to the language's
+  // pointer type first, or the compiler builds the table at run time.
+  template <class D>
+  using TProcOf = std::type_identity_t<void (D::*)()>;
+  template <class D>
+  static constexpr void FillLineEntries(std::array<void (D::*)(), 256>& t, TProcOf<D> Other, bool TabApart = false) {
+    t.fill(Other);
+    for (int c = 1; c <= 32; ++c) {
+      if (TabApart) t[c] = &TCodeScanHighlighter::SpaceTabApartProc;
+      else t[c] = &TCodeScanHighlighter::SpaceProc;
+    }
+    t[0] = &TCodeScanHighlighter::NullProc;
+    t['\n'] = &TCodeScanHighlighter::LFProc;
+    t['\r'] = &TCodeScanHighlighter::CRProc;
+  }
+  // Number for the digits, Ident for "A"-"Z", "a"-"z" and "_".
+  template <class D>
+  static constexpr void FillWordEntries(std::array<void (D::*)(), 256>& t, TProcOf<D> Number, TProcOf<D> Ident) {
+    for (int c = '0'; c <= '9'; ++c) t[c] = Number;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = Ident;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = Ident;
+    t['_'] = Ident;
+  }
+
   // Creates an attribute, adds it to the list and returns it.
   TCodeHighlighterAttributes* NewAttribute(const char* AName);
   // Which attribute each token kind and each default role reports.
@@ -59,6 +110,9 @@ protected:
 private:
   Byte fNullKind;
   Byte fInitialRange;
+  Byte fSpaceKind;
+  Byte fSymbolKind;
+  Byte fUnknownKind;
   std::array<TCodeHighlighterAttributes*, 256> fKindAttributes{};
   std::array<TCodeHighlighterAttributes*, 6> fRoleAttributes{};
 };

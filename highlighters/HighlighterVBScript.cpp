@@ -93,7 +93,7 @@ const std::array<TVBScriptHighlighter::TProc, 256>& TVBScriptHighlighter::ProcTa
 }
 
 TVBScriptHighlighter::TVBScriptHighlighter(TComponent* AOwner)
-    : TCodeScanHighlighter(AOwner, tkNull, 0) {
+    : TCodeScanHighlighter(AOwner, tkNull, 0, tkSpace, tkSymbol) {
   fCommentAttri = NewAttribute(attr_names::Comment);
   fCommentAttri->SetStyle({fsItalic});
   fIdentifierAttri = NewAttribute(attr_names::Identifier);

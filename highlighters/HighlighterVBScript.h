@@ -49,6 +49,9 @@ private:
   using TProc = void (TVBScriptHighlighter::*)();
   static const std::array<TProc, 256>& ProcTable();
 
+  // These keep their own copies of the procedures TCodeScanHighlighter
+  // shares: with the shared ones the painting scan of VBScript measured
+  // about a fifth slower.
   void NullProc();
   void LFProc();
   void CRProc();

@@ -59,7 +59,7 @@ const bool kRegistered = (RegisterHighlighter(TXMLHighlighter::StaticClass()), t
 }  // namespace
 
 TXMLHighlighter::TXMLHighlighter(TComponent* AOwner)
-    : TCodeScanHighlighter(AOwner, tkNull, rsText) {
+    : TCodeScanHighlighter(AOwner, tkNull, rsText, tkSpace, tkSymbol) {
   auto make = [](const char* name, TColor fore, TColor back, TFontStyles style) {
     auto* a = new TCodeHighlighterAttributes(name);
     a->SetForeground(fore);
@@ -154,18 +154,8 @@ void TXMLHighlighter::CharProc() {
       fRange = rsText;
       return;
     default:
-      if (Code(c) <= 32) SpaceProc();
+      if (Code(c) <= 32) SpaceTabApartProc();
       else RangeProc();
-  }
-}
-
-void TXMLHighlighter::SpaceProc() {
-  fTokenID = tkSpace;
-  ++Run;
-  for (;;) {
-    const Byte c = Code(fLine[Run]);
-    if (c == 0 || c > 32 || c == '\t' || c == '\n' || c == '\r') break;
-    ++Run;
   }
 }
 

@@ -90,7 +90,6 @@ private:
   // Line ends, blanks, "<" and ">"; every other character goes to the
   // procedure of the current range.
   void CharProc();
-  void SpaceProc();
   void TagOpenProc();
   void RangeProc();
 
