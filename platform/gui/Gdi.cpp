@@ -647,47 +647,33 @@ bool RestoreDC(HDC dc, int level) {
   return true;
 }
 
+namespace {
+// The DC-state setters: store the new value, answer the old one; a null DC
+// changes nothing and answers the call's failure value.
+template <typename T>
+T ExchangeState(HDC dc, T HDC__::State::*field, T value, T failure) {
+  if (!dc) return failure;
+  T old = dc->s.*field;
+  dc->s.*field = value;
+  return old;
+}
+}  // namespace
+
 COLORREF SetTextColor(HDC dc, COLORREF c) {
-  if (!dc) return CLR_INVALID;
-  COLORREF o = dc->s.textColor;
-  dc->s.textColor = c & 0xFFFFFF;
-  return o;
+  return ExchangeState(dc, &HDC__::State::textColor, c & 0xFFFFFF, CLR_INVALID);
 }
 COLORREF GetTextColor(HDC dc) { return dc ? dc->s.textColor : CLR_INVALID; }
 COLORREF SetBkColor(HDC dc, COLORREF c) {
-  if (!dc) return CLR_INVALID;
-  COLORREF o = dc->s.bkColor;
-  dc->s.bkColor = c & 0xFFFFFF;
-  return o;
+  return ExchangeState(dc, &HDC__::State::bkColor, c & 0xFFFFFF, CLR_INVALID);
 }
 COLORREF GetBkColor(HDC dc) { return dc ? dc->s.bkColor : CLR_INVALID; }
-int SetBkMode(HDC dc, int m) {
-  if (!dc) return 0;
-  int o = dc->s.bkMode;
-  dc->s.bkMode = m;
-  return o;
-}
+int SetBkMode(HDC dc, int m) { return ExchangeState(dc, &HDC__::State::bkMode, m, 0); }
 int GetBkMode(HDC dc) { return dc ? dc->s.bkMode : 0; }
-int SetROP2(HDC dc, int r) {
-  if (!dc) return 0;
-  int o = dc->s.rop2;
-  dc->s.rop2 = r;
-  return o;
-}
+int SetROP2(HDC dc, int r) { return ExchangeState(dc, &HDC__::State::rop2, r, 0); }
 int GetROP2(HDC dc) { return dc ? dc->s.rop2 : 0; }
-UINT SetTextAlign(HDC dc, UINT a) {
-  if (!dc) return 0;
-  UINT o = dc->s.textAlign;
-  dc->s.textAlign = a;
-  return o;
-}
+UINT SetTextAlign(HDC dc, UINT a) { return ExchangeState(dc, &HDC__::State::textAlign, a, UINT{0}); }
 UINT GetTextAlign(HDC dc) { return dc ? dc->s.textAlign : 0; }
-int SetTextCharacterExtra(HDC dc, int e) {
-  if (!dc) return 0;
-  int o = dc->s.charExtra;
-  dc->s.charExtra = e;
-  return o;
-}
+int SetTextCharacterExtra(HDC dc, int e) { return ExchangeState(dc, &HDC__::State::charExtra, e, 0); }
 int GetTextCharacterExtra(HDC dc) { return dc ? dc->s.charExtra : 0; }
 bool SetBrushOrgEx(HDC dc, int x, int y, TPoint* old) {
   if (!dc) return false;
