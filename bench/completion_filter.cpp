@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "editor/CodeCompletionProposal.h"
+#include "editor/completion/CodeCompletionProposal.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "editor/CodeEdit.h"
+#include "editor/control/CodeEdit.h"
 #include "highlighters/HighlighterPHP.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestSupport.h"

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "editor/CodeEditPrint.h"
+#include "editor/print/CodeEditPrint.h"
 #include "highlighters/HighlighterPHP.h"
 #include "platform/core/Classes.h"
 #include "platform/gui/Printers.h"

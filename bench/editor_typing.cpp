@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "editor/CodeEdit.h"
+#include "editor/control/CodeEdit.h"
 #include "highlighters/HighlighterPHP.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestSupport.h"

@@ -1,13 +1,27 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
 # vellumar_target(<target>): our compile settings for one of our own targets.
+# Headers are included as "folder/Unit.h" from the project root; which of
+# them a target may include is checked by the `layout` test (see
+# vellumar_layout_record below and scripts/check-layout).
 function(vellumar_target target)
   target_compile_options(${target} PRIVATE ${VELLUMAR_WARNINGS})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
+# vellumar_layout_record(<kind> <target> <dir> <deps...>): remembers a target
+# of ours for the layout check. <kind> is "library" (may include the headers
+# of the libraries it names itself) or "program" (a test, example or
+# benchmark: may include whatever its libraries bring along).
+function(vellumar_layout_record kind target dir)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+  string(JOIN "," deps ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY VELLUMAR_LAYOUT "${kind} ${target} ${rel} ${deps}")
+endfunction()
+
 # vellumar_library(<name> SOURCES ... [DEPENDS ...])
-# One static library per folder; headers are included as "folder/Unit.h".
+# One static library per folder. DEPENDS names every library whose headers
+# this one includes; the layout check holds it to that.
 function(vellumar_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
@@ -15,6 +29,15 @@ function(vellumar_library name)
   if(ARG_DEPENDS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   endif()
+  vellumar_layout_record(library ${name} ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_DEPENDS})
+endfunction()
+
+# vellumar_program(<target> <deps...>): an example or other executable of
+# ours, linked privately against <deps>.
+function(vellumar_program target)
+  vellumar_target(${target})
+  target_link_libraries(${target} PRIVATE ${ARGN})
+  vellumar_layout_record(program ${target} ${CMAKE_CURRENT_SOURCE_DIR} ${ARGN})
 endfunction()
 
 # vellumar_tests(<name> LABEL <label> SOURCES ... DEPENDS ... [GUI] [SHARDS n])
@@ -28,6 +51,16 @@ function(vellumar_tests name)
   add_executable(${name} ${ARG_SOURCES})
   vellumar_target(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # Executables that link Qt themselves are compiled as position-independent
+  # code, which the shared precompiled headers are not.
+  string(FIND "${ARG_DEPENDS}" "Qt6::" links_qt)
+  if(VELLUMAR_GTEST_PCH AND links_qt EQUAL -1)
+    target_precompile_headers(${name} REUSE_FROM vellumar_gtest_pch)
+  endif()
+  # The folder of the first source is the folder the executable owns.
+  list(GET ARG_SOURCES 0 first)
+  get_filename_component(dir ${first} DIRECTORY)
+  vellumar_layout_record(program ${name} ${dir} ${ARG_DEPENDS})
   set(env "VELLUMAR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
   if(ARG_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")

@@ -1,7 +1,7 @@
 #pragma once
 // Text replacement shared by the editor add-ons.
 
-#include "editor/CodeEdit.h"
+#include "editor/control/CodeEdit.h"
 
 namespace addons {
 

@@ -1,7 +1,7 @@
 // Auto-correct: the item list, the editor hooks, whole-word search and case
 // keeping.
 
-#include "editor/CodeAutoCorrect.h"
+#include "editor/addons/CodeAutoCorrect.h"
 
 #include <algorithm>
 #include <array>

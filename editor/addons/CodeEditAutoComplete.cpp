@@ -1,7 +1,7 @@
 // Code templates: parsing the template list, attaching editors, matching
 // the word before the caret and expanding a template.
 
-#include "editor/CodeEditAutoComplete.h"
+#include "editor/addons/CodeEditAutoComplete.h"
 
 #include "editor/addons/AddonEdits.h"
 #include "platform/core/SysUtils.h"

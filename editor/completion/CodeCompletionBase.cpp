@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "editor/CodeCompletionProposal.h"
+#include "editor/completion/CodeCompletionProposal.h"
 
 TCodeBaseCompletionProposal::TCodeBaseCompletionProposal(TComponent* AOwner) : TComponent(AOwner) {
   form_ = new TCodeBaseCompletionProposalForm(this);

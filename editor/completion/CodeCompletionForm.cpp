@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "editor/CodeCompletionProposal.h"
+#include "editor/completion/CodeCompletionProposal.h"
 #include "platform/core/Cp1251.h"
 #include "platform/gui/PopupKeys.h"
 

@@ -1,4 +1,4 @@
-#include "editor/CodeCompletionPrettyText.h"
+#include "editor/completion/CodeCompletionPrettyText.h"
 
 #include <climits>
 

@@ -2,7 +2,7 @@
 // shortcut or, after its timer, on a trigger character; works out the token
 // before the caret; and replaces it by the chosen proposal as one undo step.
 
-#include "editor/CodeCompletionProposal.h"
+#include "editor/completion/CodeCompletionProposal.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "editor/CodeEdit.h"
+#include "editor/control/CodeEdit.h"
 #include "platform/gui/Clipbrd.h"
 
 using R = TCodeUndoReason;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "editor/CodeEdit.h"
+#include "editor/control/CodeEdit.h"
 
 // ---------------------------------------------------------------------------
 // Buffer <-> display

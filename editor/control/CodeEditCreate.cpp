@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "editor/CodeEdit.h"
+#include "editor/control/CodeEdit.h"
 #include "platform/gui/ImgList.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "editor/CodeEdit.h"
+#include "editor/control/CodeEdit.h"
 
 using R = TCodeUndoReason;
 

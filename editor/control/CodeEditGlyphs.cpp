@@ -1,7 +1,7 @@
 // The gutter's small bitmaps: the built-in pictures, the wrap glyph and the
 // shared bookmark strip.
 
-#include "editor/CodeEditGlyphs.h"
+#include "editor/control/CodeEditGlyphs.h"
 
 #include <cstring>
 #include <vector>

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "editor/CodeEdit.h"
+#include "editor/control/CodeEdit.h"
 #include "platform/gui/Clipbrd.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "editor/CodeEdit.h"
+#include "editor/control/CodeEdit.h"
 
 // ---------------------------------------------------------------------------
 // A mark

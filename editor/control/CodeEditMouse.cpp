@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "editor/CodeEdit.h"
+#include "editor/control/CodeEdit.h"
 #include "editor/CodeEditTextUtils.h"
 #include "platform/core/Cp1251.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "editor/CodeEdit.h"
+#include "editor/control/CodeEdit.h"
 
 using enum TCodeSearchOption;
 

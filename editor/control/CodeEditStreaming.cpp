@@ -2,7 +2,7 @@
 // the differences from a reference set (the ancestor's bindings, or the
 // default set), so a form with the default bindings stores nothing.
 
-#include "editor/CodeEdit.h"
+#include "editor/control/CodeEdit.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Text drawer and font stock: shared font records, lazily created style
 // variants and fixed-cell text output.
 
-#include "editor/CodeEditTextDrawer.h"
+#include "editor/control/CodeEditTextDrawer.h"
 
 #include <algorithm>
 #include <climits>

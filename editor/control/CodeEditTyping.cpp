@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "editor/CodeEdit.h"
+#include "editor/control/CodeEdit.h"
 #include "platform/core/Cp1251.h"
 
 using R = TCodeUndoReason;

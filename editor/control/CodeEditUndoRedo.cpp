@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "editor/CodeEdit.h"
+#include "editor/control/CodeEdit.h"
 
 using R = TCodeUndoReason;
 

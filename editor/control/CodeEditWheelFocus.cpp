@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "editor/CodeEdit.h"
+#include "editor/control/CodeEdit.h"
 
 bool TCustomCodeEdit::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
   TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos);

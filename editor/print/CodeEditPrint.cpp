@@ -1,6 +1,6 @@
 // The print engine: preparation, pagination and page drawing.
 
-#include "editor/CodeEditPrint.h"
+#include "editor/print/CodeEditPrint.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // The print engine fed from an editor control.
 
-#include "editor/CodeEditPrintEditor.h"
+#include "editor/print/CodeEditPrintEditor.h"
 
-#include "editor/CodeEdit.h"
-#include "editor/CodeEditPrint.h"
+#include "editor/control/CodeEdit.h"
+#include "editor/print/CodeEditPrint.h"
 
 void TakeFromEditor(TCodeEditPrint* Print, TCustomCodeEdit* Editor) {
   if (!Print || !Editor) return;

@@ -1,10 +1,10 @@
 // Header and footer blocks of printed pages.
 
-#include "editor/CodeEditPrintHeaderFooter.h"
+#include "editor/print/CodeEditPrintHeaderFooter.h"
 
 #include <algorithm>
 
-#include "editor/CodeEditPrintMargins.h"
+#include "editor/print/CodeEditPrintMargins.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Canvas.h"
 

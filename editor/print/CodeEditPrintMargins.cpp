@@ -1,6 +1,6 @@
 // Printer geometry and page margins.
 
-#include "editor/CodeEditPrintMargins.h"
+#include "editor/print/CodeEditPrintMargins.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editor/CodeCompletionProposal.h"
+#include "editor/completion/CodeCompletionProposal.h"
 #include "highlighters/HighlighterPHP.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"

@@ -11,7 +11,7 @@
 #include <exception>
 #include <string>
 
-#include "editor/CodeEdit.h"
+#include "editor/control/CodeEdit.h"
 #include "highlighters/HighlighterCss.h"
 #include "highlighters/HighlighterHtml.h"
 #include "highlighters/HighlighterJScript.h"

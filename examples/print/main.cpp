@@ -12,7 +12,7 @@
 #include <exception>
 #include <string>
 
-#include "editor/CodeEditPrint.h"
+#include "editor/print/CodeEditPrint.h"
 #include "highlighters/HighlighterCss.h"
 #include "highlighters/HighlighterHtml.h"
 #include "highlighters/HighlighterJScript.h"

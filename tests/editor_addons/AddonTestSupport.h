@@ -1,7 +1,7 @@
 #pragma once
 // A shown form holding one editor, driven by real keys and clicks.
 
-#include "editor/CodeEdit.h"
+#include "editor/control/CodeEdit.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestSupport.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "AddonTestSupport.h"
-#include "editor/CodeEditAutoComplete.h"
+#include "editor/addons/CodeEditAutoComplete.h"
 
 namespace {
 

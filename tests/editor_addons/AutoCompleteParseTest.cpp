@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "editor/CodeEditAutoComplete.h"
+#include "editor/addons/CodeEditAutoComplete.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
 

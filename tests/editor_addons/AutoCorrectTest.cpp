@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AddonTestSupport.h"
-#include "editor/CodeAutoCorrect.h"
+#include "editor/addons/CodeAutoCorrect.h"
 #include "platform/core/Cp1251.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "AddonTestSupport.h"
-#include "editor/CodeAutoCorrect.h"
-#include "editor/CodeEditAutoComplete.h"
+#include "editor/addons/CodeAutoCorrect.h"
+#include "editor/addons/CodeEditAutoComplete.h"
 
 namespace {
 

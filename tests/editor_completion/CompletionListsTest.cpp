@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "editor/CodeCompletionPrettyText.h"
+#include "editor/completion/CodeCompletionPrettyText.h"
 
 TEST(CompletionLists, ShippedPhpFunctionLists) {
   const char* data = std::getenv("VELLUMAR_TEST_DATA");

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "editor/CodeCompletionProposal.h"
+#include "editor/completion/CodeCompletionProposal.h"
 #include "platform/core/Cp1251.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/PopupKeys.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/CodeCompletionPrettyText.h"
+#include "editor/completion/CodeCompletionPrettyText.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "editor/CodeEdit.h"
+#include "editor/control/CodeEdit.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestSupport.h"
 

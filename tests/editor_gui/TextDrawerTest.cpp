@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/CodeEditTextDrawer.h"
+#include "editor/control/CodeEditTextDrawer.h"
 
 namespace {
 

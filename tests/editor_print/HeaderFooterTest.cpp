@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/CodeEditPrintHeaderFooter.h"
-#include "editor/CodeEditPrintMargins.h"
+#include "editor/print/CodeEditPrintHeaderFooter.h"
+#include "editor/print/CodeEditPrintMargins.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Printers.h"

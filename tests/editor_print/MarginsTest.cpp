@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/CodeEditPrintMargins.h"
+#include "editor/print/CodeEditPrintMargins.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Printers.h"
 #include "tests/editor_print/PrintTestSupport.h"

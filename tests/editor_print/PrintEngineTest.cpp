@@ -10,9 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "editor/CodeEdit.h"
-#include "editor/CodeEditPrint.h"
-#include "editor/CodeEditPrintEditor.h"
+#include "editor/control/CodeEdit.h"
+#include "editor/print/CodeEditPrint.h"
+#include "editor/print/CodeEditPrintEditor.h"
 #include "highlighters/HighlighterPHP.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Canvas.h"
