@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "highlighters/HighlighterStrings2.h"
+#include "highlighters/HighlighterStrings.h"
 #include "platform/core/Registry.h"
 
 using keyword_hash::Code;
@@ -80,7 +80,6 @@ constexpr const char* kSampleSource =
 
 constexpr const char* kDefaultFilter = "C/C++ Files (*.c;*.cpp;*.h;*.hpp)|*.c;*.cpp;*.h;*.hpp";
 
-bool IsLineEnd(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(char c) {
   return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -149,38 +148,26 @@ const std::array<TCppHighlighter::TProc, 256>& TCppHighlighter::ProcTable() {
 TCppHighlighter::TCppHighlighter(TComponent* AOwner)
     : TCodeScanHighlighter(AOwner, tkNull, rsUnknown, tkSpace, tkSymbol) {
   SetUnknownKind(tkUnknown);
-  fAsmAttri = NewAttribute(attr_names::Assembler);
-  fCommentAttri = NewAttribute(attr_names::Comment);
-  fCommentAttri->SetStyle({fsItalic});
-  fIdentifierAttri = NewAttribute(attr_names::Identifier);
-  fInvalidAttri = NewAttribute(attr_names::IllegalChar);
-  fKeyAttri = NewAttribute(attr_names::ReservedWord);
-  fKeyAttri->SetStyle({fsBold});
-  fNumberAttri = NewAttribute(attr_names::Number);
-  fCharAttri = NewAttribute(attr_names::Character);
-  fFloatAttri = NewAttribute(attr_names::Float);
-  fHexAttri = NewAttribute(attr_names::Hexadecimal);
-  fOctalAttri = NewAttribute(attr_names::Octal);
-  fSpaceAttri = NewAttribute(attr_names::Space);
-  fSpaceAttri->SetForeground(clWindow);
-  fStringAttri = NewAttribute(attr_names::String);
-  fSymbolAttri = NewAttribute(attr_names::Symbol);
-  fDirecAttri = NewAttribute(attr_names::Preprocessor);
-  SetAttributesOnChange([this](TObject* Sender) { HighlightChanged(Sender); });
+  DefineAttributes({
+      {&fAsmAttri, attr_names::Assembler, {tkAsm}},
+      {&fCommentAttri, attr_names::Comment, {tkComment}, arComment, {fsItalic}},
+      {&fIdentifierAttri, attr_names::Identifier, {tkIdentifier}, arIdentifier},
+      {&fInvalidAttri, attr_names::IllegalChar, {tkUnknown}},
+      {&fKeyAttri, attr_names::ReservedWord, {tkKey}, arKeyword, {fsBold}},
+      {&fNumberAttri, attr_names::Number, {tkNumber}},
+      {&fCharAttri, attr_names::Character, {tkChar}},
+      {&fFloatAttri, attr_names::Float, {tkFloat}},
+      {&fHexAttri, attr_names::Hexadecimal, {tkHex}},
+      {&fOctalAttri, attr_names::Octal, {tkOctal}},
+      {&fSpaceAttri, attr_names::Space, {tkSpace}, arWhitespace, {}, clWindow},
+      {&fStringAttri, attr_names::String, {tkString}, arString},
+      {&fSymbolAttri, attr_names::Symbol, {tkSymbol}, arSymbol},
+      {&fDirecAttri, attr_names::Preprocessor, {tkDirective}},
+  });
   Keywords();
   ProcTable();
-  fRange = rsUnknown;
   fAsmStart = false;
   SetDefaultFilter(kDefaultFilter);
-  // Default roles: comment, identifier, keyword, string, whitespace, symbol.
-  SetDefaultAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri,
-                       fStringAttri, fSpaceAttri, fSymbolAttri);
-  SetKindAttributes({{tkAsm, fAsmAttri}, {tkComment, fCommentAttri}, {tkDirective, fDirecAttri},
-                     {tkIdentifier, fIdentifierAttri}, {tkKey, fKeyAttri},
-                     {tkNumber, fNumberAttri}, {tkSpace, fSpaceAttri},
-                     {tkString, fStringAttri}, {tkSymbol, fSymbolAttri},
-                     {tkUnknown, fInvalidAttri}, {tkChar, fCharAttri}, {tkFloat, fFloatAttri},
-                     {tkHex, fHexAttri}, {tkOctal, fOctalAttri}});
 }
 
 TCodeCharSet TCppHighlighter::GetIdentChars() const { return WordCharsWithCyrillic(); }

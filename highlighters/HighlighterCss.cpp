@@ -36,7 +36,6 @@ constexpr const char* kSampleSource =
 
 constexpr const char* kDefaultFilter = "Cascading Stylesheets (*.css)|*.css";
 
-bool IsLineEnd(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 const bool kRegistered = (RegisterHighlighter(TCssHighlighter::StaticClass()), true);
@@ -97,24 +96,20 @@ const std::array<TCssHighlighter::TProc, 256>& TCssHighlighter::ProcTable() {
 
 TCssHighlighter::TCssHighlighter(TComponent* AOwner)
     : TCodeScanHighlighter(AOwner, tkNull, rsSelector, tkSpace, tkSymbol) {
-  fCommentAttri = NewAttribute(attr_names::Comment);
-  fPropertyAttri = NewAttribute(attr_names::Property);
-  fPropertyAttri->SetStyle({fsBold});
-  fKeyAttri = NewAttribute(attr_names::ReservedWord);
-  fKeyAttri->SetStyle({fsBold});
-  fKeyAttri->SetForeground(0x00FF0080);
-  fUndefPropertyAttri = NewAttribute(attr_names::UndefinedProperty);
-  fUndefPropertyAttri->SetStyle({fsBold});
-  fUndefPropertyAttri->SetForeground(0x00FF0080);
-  fSpaceAttri = NewAttribute(attr_names::Space);
-  fColorAttri = NewAttribute(attr_names::ColorValue);
-  fNumberAttri = NewAttribute(attr_names::Number);
-  fStringAttri = NewAttribute(attr_names::String);
-  fSymbolAttri = NewAttribute(attr_names::Symbol);
-  fTextAttri = NewAttribute(attr_names::Text);
-  fValueAttri = NewAttribute(attr_names::Value);
-  fValueAttri->SetForeground(0x00FF8000);
-  SetAttributesOnChange([this](TObject* Sender) { HighlightChanged(Sender); });
+  DefineAttributes({
+      {&fCommentAttri, attr_names::Comment, {tkComment}, arComment},
+      {&fPropertyAttri, attr_names::Property, {tkProperty}, arNone, {fsBold}},
+      {&fKeyAttri, attr_names::ReservedWord, {tkKey}, arKeyword, {fsBold}, 0x00FF0080},
+      {&fUndefPropertyAttri, attr_names::UndefinedProperty, {tkUndefProperty}, arNone, {fsBold},
+       0x00FF0080},
+      {&fSpaceAttri, attr_names::Space, {tkSpace}, arWhitespace},
+      {&fColorAttri, attr_names::ColorValue, {tkColor}},
+      {&fNumberAttri, attr_names::Number, {tkNumber}},
+      {&fStringAttri, attr_names::String, {tkString}, arString},
+      {&fSymbolAttri, attr_names::Symbol, {tkSymbol}},
+      {&fTextAttri, attr_names::Text, {tkText}},
+      {&fValueAttri, attr_names::Value, {tkValue}, arNone, {}, 0x00FF8000},
+  });
   ProcTable();
   keyword_hash::ForEachKeyword(tkProperty, kPropertyNames, IdentifierChars(),
                                [this](const AnsiString& AKeyword, int AKind) {
@@ -122,15 +117,7 @@ TCssHighlighter::TCssHighlighter(TComponent* AOwner)
                                  const int hash = keyword_hash::HashCssIdent(AKeyword.c_str(), len);
                                  fKeywords.Set(hash, new keyword_hash::TCodeHashEntry(AKeyword, AKind));
                                });
-  fRange = rsSelector;
   SetDefaultFilter(kDefaultFilter);
-  // Default roles: comment, identifier, keyword, string, whitespace, symbol.
-  SetDefaultAttributes(fCommentAttri, nullptr, fKeyAttri, fStringAttri, fSpaceAttri, nullptr);
-  SetKindAttributes({{tkComment, fCommentAttri}, {tkProperty, fPropertyAttri}, {tkKey, fKeyAttri},
-                     {tkSpace, fSpaceAttri}, {tkString, fStringAttri},
-                     {tkSymbol, fSymbolAttri}, {tkText, fTextAttri},
-                     {tkUndefProperty, fUndefPropertyAttri}, {tkValue, fValueAttri},
-                     {tkColor, fColorAttri}, {tkNumber, fNumberAttri}});
 }
 
 TCodeCharSet TCssHighlighter::GetIdentChars() const {

@@ -82,7 +82,6 @@ constexpr const char* kSampleSource =
 
 constexpr const char* kDefaultFilter = "HTML Documents (*.htm;*.html)|*.htm;*.html";
 
-bool IsLineEnd(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 bool IsDecimal(char c) { return c >= '0' && c <= '9'; }
 bool IsHex(char c) {
   return IsDecimal(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -138,37 +137,21 @@ const std::array<THTMLHighlighter::TProc, 256>& THTMLHighlighter::ProcTable() {
 
 THTMLHighlighter::THTMLHighlighter(TComponent* AOwner)
     : TCodeScanHighlighter(AOwner, tkNull, rsText, tkSpace, tkSymbol) {
-  fCommentAttri = NewAttribute(attr_names::Comment);
-  fIdentifierAttri = NewAttribute(attr_names::Identifier);
-  fIdentifierAttri->SetStyle({fsBold});
-  fKeyAttri = NewAttribute(attr_names::ReservedWord);
-  fKeyAttri->SetStyle({fsBold});
-  fKeyAttri->SetForeground(0x00FF0080);
-  fSpaceAttri = NewAttribute(attr_names::Space);
-  fSymbolAttri = NewAttribute(attr_names::Symbol);
-  fSymbolAttri->SetStyle({fsBold});
-  fTextAttri = NewAttribute(attr_names::Text);
-  fUndefKeyAttri = NewAttribute(attr_names::UnknownWord);
-  fUndefKeyAttri->SetStyle({fsBold});
-  fUndefKeyAttri->SetForeground(clRed);
-  fValueAttri = NewAttribute(attr_names::Value);
-  fValueAttri->SetForeground(0x00FF8000);
-  fAndAttri = NewAttribute(attr_names::EscapeAmpersand);
-  fAndAttri->SetStyle({fsBold});
-  fAndAttri->SetForeground(clLime);
-  SetAttributesOnChange([this](TObject* Sender) { HighlightChanged(Sender); });
+  DefineAttributes({
+      {&fCommentAttri, attr_names::Comment, {tkComment}, arComment},
+      {&fIdentifierAttri, attr_names::Identifier, {tkIdentifier}, arIdentifier, {fsBold}},
+      {&fKeyAttri, attr_names::ReservedWord, {tkKey}, arKeyword, {fsBold}, 0x00FF0080},
+      {&fSpaceAttri, attr_names::Space, {tkSpace}, arWhitespace},
+      {&fSymbolAttri, attr_names::Symbol, {tkSymbol}, arSymbol, {fsBold}},
+      {&fTextAttri, attr_names::Text, {tkText}},
+      {&fUndefKeyAttri, attr_names::UnknownWord, {tkUndefKey}, arNone, {fsBold}, clRed},
+      {&fValueAttri, attr_names::Value, {tkValue}, arNone, {}, 0x00FF8000},
+      {&fAndAttri, attr_names::EscapeAmpersand, {tkAmpersand}, arNone, {fsBold}, clLime},
+  });
   Keywords();
   ProcTable();
-  fRange = rsText;
   SetDefaultFilter(kDefaultFilter);
   fAndCode = -1;
-  // Default roles: comment, identifier, keyword, string, whitespace, symbol.
-  SetDefaultAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri,
-                       nullptr, fSpaceAttri, fSymbolAttri);
-  SetKindAttributes({{tkAmpersand, fAndAttri}, {tkComment, fCommentAttri},
-                     {tkIdentifier, fIdentifierAttri}, {tkKey, fKeyAttri},
-                     {tkSpace, fSpaceAttri}, {tkSymbol, fSymbolAttri}, {tkText, fTextAttri},
-                     {tkUndefKey, fUndefKeyAttri}, {tkValue, fValueAttri}});
 }
 
 TCodeCharSet THTMLHighlighter::GetIdentChars() const { return WordCharsWithCyrillic(); }

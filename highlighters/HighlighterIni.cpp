@@ -1,6 +1,6 @@
 #include "highlighters/HighlighterIni.h"
 
-#include "highlighters/HighlighterStrings2.h"
+#include "highlighters/HighlighterStrings.h"
 #include "highlighters/KeywordHash.h"
 #include "platform/core/Cp1251.h"
 
@@ -17,7 +17,6 @@ constexpr const char* kSampleSource =
 
 constexpr const char* kDefaultFilter = "INI Files (*.ini)|*.ini";
 
-bool IsLineEnd(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // Letters of the code page, Cyrillic included.
 bool IsLetter(char c) { return cp1251::IsAlpha(c); }
@@ -28,24 +27,17 @@ const bool kRegistered = (RegisterHighlighter(TIniHighlighter::StaticClass()), t
 
 TIniHighlighter::TIniHighlighter(TComponent* AOwner)
     : TCodeScanHighlighter(AOwner, tkNull, 0, tkSpace, tkSymbol) {
-  fCommentAttri = NewAttribute(attr_names::Comment);
-  fCommentAttri->SetStyle({fsItalic});
-  fCommentAttri->SetForeground(clGreen);
-  fTextAttri = NewAttribute(attr_names::Text);
-  fSectionAttri = NewAttribute(attr_names::Section);
-  fSectionAttri->SetStyle({fsBold});
-  fKeyAttri = NewAttribute(attr_names::Key);
-  fNumberAttri = NewAttribute(attr_names::Number);
-  fSpaceAttri = NewAttribute(attr_names::Space);
-  fStringAttri = NewAttribute(attr_names::String);
-  fSymbolAttri = NewAttribute(attr_names::Symbol);
-  SetAttributesOnChange([this](TObject* Sender) { HighlightChanged(Sender); });
+  DefineAttributes({
+      {&fCommentAttri, attr_names::Comment, {tkComment}, arComment, {fsItalic}, clGreen},
+      {&fTextAttri, attr_names::Text, {tkText}},
+      {&fSectionAttri, attr_names::Section, {tkSection}, arNone, {fsBold}},
+      {&fKeyAttri, attr_names::Key, {tkKey}, arKeyword},
+      {&fNumberAttri, attr_names::Number, {tkNumber}},
+      {&fSpaceAttri, attr_names::Space, {tkSpace}, arWhitespace},
+      {&fStringAttri, attr_names::String, {tkString}, arString},
+      {&fSymbolAttri, attr_names::Symbol, {tkSymbol}, arSymbol},
+  });
   SetDefaultFilter(kDefaultFilter);
-  // Default roles: comment, identifier, keyword, string, whitespace, symbol.
-  SetDefaultAttributes(fCommentAttri, nullptr, fKeyAttri, fStringAttri, fSpaceAttri, fSymbolAttri);
-  SetKindAttributes({{tkComment, fCommentAttri}, {tkText, fTextAttri}, {tkSection, fSectionAttri},
-                     {tkKey, fKeyAttri}, {tkNumber, fNumberAttri}, {tkSpace, fSpaceAttri},
-                     {tkString, fStringAttri}, {tkSymbol, fSymbolAttri}});
 }
 
 TCodeCharSet TIniHighlighter::GetIdentChars() const { return WordCharsWithCyrillic(); }

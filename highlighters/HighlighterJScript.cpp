@@ -165,7 +165,6 @@ constexpr const char* kSampleSource =
 
 constexpr const char* kDefaultFilter = "Javascript Files (*.js)|*.js";
 
-bool IsLineEnd(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHexLetter(char c) { return (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
@@ -207,30 +206,20 @@ const std::array<TJScriptHighlighter::TProc, 256>& TJScriptHighlighter::ProcTabl
 TJScriptHighlighter::TJScriptHighlighter(TComponent* AOwner)
     : TCodeScanHighlighter(AOwner, tkNull, rsNone, tkSpace, tkSymbol) {
   SetUnknownKind(tkUnknown);
-  fCommentAttri = NewAttribute(attr_names::Comment);
-  fCommentAttri->SetStyle({fsItalic});
-  fIdentifierAttri = NewAttribute(attr_names::Identifier);
-  fKeyAttri = NewAttribute(attr_names::ReservedWord);
-  fKeyAttri->SetStyle({fsBold});
-  fNonReservedKeyAttri = NewAttribute(attr_names::NonReservedKeyword);
-  fEventAttri = NewAttribute(attr_names::Event);
-  fNumberAttri = NewAttribute(attr_names::Number);
-  fSpaceAttri = NewAttribute(attr_names::Space);
-  fStringAttri = NewAttribute(attr_names::String);
-  fSymbolAttri = NewAttribute(attr_names::Symbol);
-  SetAttributesOnChange([this](TObject* Sender) { HighlightChanged(Sender); });
+  DefineAttributes({
+      {&fCommentAttri, attr_names::Comment, {tkComment}, arComment, {fsItalic}},
+      {&fIdentifierAttri, attr_names::Identifier, {tkIdentifier, tkUnknown}, arIdentifier},
+      {&fKeyAttri, attr_names::ReservedWord, {tkKey}, arKeyword, {fsBold}},
+      {&fNonReservedKeyAttri, attr_names::NonReservedKeyword, {tkNonReservedKey}},
+      {&fEventAttri, attr_names::Event, {tkEvent}},
+      {&fNumberAttri, attr_names::Number, {tkNumber}},
+      {&fSpaceAttri, attr_names::Space, {tkSpace}, arWhitespace},
+      {&fStringAttri, attr_names::String, {tkString}, arString},
+      {&fSymbolAttri, attr_names::Symbol, {tkSymbol}, arSymbol},
+  });
   Keywords();
   ProcTable();
   SetDefaultFilter(kDefaultFilter);
-  fRange = rsNone;
-  // Default roles: comment, identifier, keyword, string, whitespace, symbol.
-  SetDefaultAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri,
-                       fStringAttri, fSpaceAttri, fSymbolAttri);
-  SetKindAttributes({{tkComment, fCommentAttri}, {tkIdentifier, fIdentifierAttri},
-                     {tkKey, fKeyAttri}, {tkNumber, fNumberAttri}, {tkSpace, fSpaceAttri},
-                     {tkString, fStringAttri}, {tkSymbol, fSymbolAttri},
-                     {tkUnknown, fIdentifierAttri}, {tkNonReservedKey, fNonReservedKeyAttri},
-                     {tkEvent, fEventAttri}});
 }
 
 TCodeCharSet TJScriptHighlighter::GetIdentChars() const { return WordCharsWithCyrillic(); }

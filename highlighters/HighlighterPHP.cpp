@@ -43,7 +43,6 @@ constexpr const char* kSampleSource =
 
 constexpr const char* kDefaultFilter = "PHP Files (*.php;*.php3;*.phtml;*.inc)|*.php;*.php3;*.phtml;*.inc";
 
-bool IsLineEnd(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 
 const bool kRegistered = (RegisterHighlighter(TPHPHighlighter::StaticClass()), true);
 
@@ -86,28 +85,19 @@ const std::array<TPHPHighlighter::TProc, 256>& TPHPHighlighter::ProcTable() {
 TPHPHighlighter::TPHPHighlighter(TComponent* AOwner)
     : TCodeScanHighlighter(AOwner, tkNull, rsNone, tkSpace, tkSymbol) {
   SetUnknownKind(tkUnknown);
-  fCommentAttri = NewAttribute(attr_names::Comment);
-  fCommentAttri->SetStyle({fsItalic});
-  fIdentifierAttri = NewAttribute(attr_names::Identifier);
-  fKeyAttri = NewAttribute(attr_names::ReservedWord);
-  fKeyAttri->SetStyle({fsBold});
-  fNumberAttri = NewAttribute(attr_names::Number);
-  fSpaceAttri = NewAttribute(attr_names::Space);
-  fStringAttri = NewAttribute(attr_names::String);
-  fSymbolAttri = NewAttribute(attr_names::Symbol);
-  fVariableAttri = NewAttribute(attr_names::Variable);
-  SetAttributesOnChange([this](TObject* Sender) { HighlightChanged(Sender); });
+  DefineAttributes({
+      {&fCommentAttri, attr_names::Comment, {tkComment}, arComment, {fsItalic}},
+      {&fIdentifierAttri, attr_names::Identifier, {tkIdentifier, tkUnknown}, arIdentifier},
+      {&fKeyAttri, attr_names::ReservedWord, {tkKey}, arKeyword, {fsBold}},
+      {&fNumberAttri, attr_names::Number, {tkNumber}},
+      {&fSpaceAttri, attr_names::Space, {tkSpace}, arWhitespace},
+      {&fStringAttri, attr_names::String, {tkString}, arString},
+      {&fSymbolAttri, attr_names::Symbol, {tkSymbol}, arSymbol},
+      {&fVariableAttri, attr_names::Variable, {tkVariable}},
+  });
   Keywords();
   ProcTable();
   SetDefaultFilter(kDefaultFilter);
-  fRange = rsNone;
-  // Default roles: comment, identifier, keyword, string, whitespace, symbol.
-  SetDefaultAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri,
-                       fStringAttri, fSpaceAttri, fSymbolAttri);
-  SetKindAttributes({{tkComment, fCommentAttri}, {tkIdentifier, fIdentifierAttri},
-                     {tkKey, fKeyAttri}, {tkNumber, fNumberAttri}, {tkSpace, fSpaceAttri},
-                     {tkString, fStringAttri}, {tkSymbol, fSymbolAttri},
-                     {tkUnknown, fIdentifierAttri}, {tkVariable, fVariableAttri}});
 }
 
 TCodeCharSet TPHPHighlighter::GetIdentChars() const { return WordCharsWithCyrillic(); }
@@ -130,8 +120,6 @@ void TPHPHighlighter::Next() {
       (this->*ProcTable()[Code(fLine[Run])])();
   }
 }
-
-bool TPHPHighlighter::AtLineEnd() const { return IsLineEnd(fLine[Run]); }
 
 void TPHPHighlighter::SymbolAssignProc() {
   fTokenID = tkSymbol;

@@ -77,7 +77,6 @@ private:
   void CommentContinuation();
   void StringContinuation();
   void ScanStringVariable();
-  bool AtLineEnd() const;
 
   TCodeHighlighterAttributes* fCommentAttri;
   TCodeHighlighterAttributes* fIdentifierAttri;

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "highlighters/HighlighterStrings2.h"
+#include "highlighters/HighlighterStrings.h"
 #include "platform/core/Registry.h"
 
 using keyword_hash::Code;
@@ -102,7 +102,6 @@ constexpr const char* kSampleSource =
 constexpr const char* kDefaultFilter =
     "Pascal Files (*.pas;*.pp;*.dpr;*.dpk;*.inc)|*.pas;*.pp;*.dpr;*.dpk;*.inc";
 
-bool IsLineEnd(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsHexDigit(char c) {
@@ -162,36 +161,24 @@ const std::array<TPasHighlighter::TProc, 256>& TPasHighlighter::ProcTable() {
 TPasHighlighter::TPasHighlighter(TComponent* AOwner)
     : TCodeScanHighlighter(AOwner, tkNull, rsUnknown, tkSpace, tkSymbol) {
   SetUnknownKind(tkUnknown);
-  fAsmAttri = NewAttribute(attr_names::Assembler);
-  fCommentAttri = NewAttribute(attr_names::Comment);
-  fCommentAttri->SetStyle({fsItalic});
-  fDirectiveAttri = NewAttribute(attr_names::Preprocessor);
-  fDirectiveAttri->SetStyle({fsItalic});
-  fIdentifierAttri = NewAttribute(attr_names::Identifier);
-  fKeyAttri = NewAttribute(attr_names::ReservedWord);
-  fKeyAttri->SetStyle({fsBold});
-  fNumberAttri = NewAttribute(attr_names::Number);
-  fFloatAttri = NewAttribute(attr_names::Float);
-  fHexAttri = NewAttribute(attr_names::Hexadecimal);
-  fSpaceAttri = NewAttribute(attr_names::Space);
-  fStringAttri = NewAttribute(attr_names::String);
-  fCharAttri = NewAttribute(attr_names::Character);
-  fSymbolAttri = NewAttribute(attr_names::Symbol);
-  SetAttributesOnChange([this](TObject* Sender) { HighlightChanged(Sender); });
+  DefineAttributes({
+      {&fAsmAttri, attr_names::Assembler, {tkAsm}},
+      {&fCommentAttri, attr_names::Comment, {tkComment}, arComment, {fsItalic}},
+      {&fDirectiveAttri, attr_names::Preprocessor, {tkDirective}, arNone, {fsItalic}},
+      {&fIdentifierAttri, attr_names::Identifier, {tkIdentifier}, arIdentifier},
+      {&fKeyAttri, attr_names::ReservedWord, {tkKey}, arKeyword, {fsBold}},
+      {&fNumberAttri, attr_names::Number, {tkNumber}},
+      {&fFloatAttri, attr_names::Float, {tkFloat}},
+      {&fHexAttri, attr_names::Hexadecimal, {tkHex}},
+      {&fSpaceAttri, attr_names::Space, {tkSpace}, arWhitespace},
+      {&fStringAttri, attr_names::String, {tkString}, arString},
+      {&fCharAttri, attr_names::Character, {tkChar}},
+      {&fSymbolAttri, attr_names::Symbol, {tkSymbol, tkUnknown}, arSymbol},
+  });
   Keywords();
   ProcTable();
-  fRange = rsUnknown;
   fAsmStart = false;
   SetDefaultFilter(kDefaultFilter);
-  // Default roles: comment, identifier, keyword, string, whitespace, symbol.
-  SetDefaultAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri,
-                       fStringAttri, fSpaceAttri, fSymbolAttri);
-  SetKindAttributes({{tkAsm, fAsmAttri}, {tkComment, fCommentAttri},
-                     {tkIdentifier, fIdentifierAttri}, {tkKey, fKeyAttri},
-                     {tkNumber, fNumberAttri}, {tkSpace, fSpaceAttri},
-                     {tkString, fStringAttri}, {tkSymbol, fSymbolAttri},
-                     {tkUnknown, fSymbolAttri}, {tkFloat, fFloatAttri}, {tkHex, fHexAttri},
-                     {tkDirective, fDirectiveAttri}, {tkChar, fCharAttri}});
 }
 
 void TPasHighlighter::SetDialectVersion(TDialectVersion Value) {

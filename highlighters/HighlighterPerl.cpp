@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "highlighters/HighlighterStrings2.h"
+#include "highlighters/HighlighterStrings.h"
 
 using keyword_hash::Code;
 using keyword_hash::IdentifierTable;
@@ -116,7 +116,6 @@ constexpr const char* kSampleSource =
 
 constexpr const char* kDefaultFilter = "Perl Files (*.pl;*.pm;*.cgi)|*.pl;*.pm;*.cgi";
 
-bool IsLineEnd(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr std::array<bool, 256> MakeWordChars() {
@@ -204,35 +203,22 @@ const std::array<TPerlHighlighter::TProc, 256>& TPerlHighlighter::ProcTable() {
 TPerlHighlighter::TPerlHighlighter(TComponent* AOwner)
     : TCodeScanHighlighter(AOwner, tkNull, 0, tkSpace, tkSymbol) {
   SetUnknownKind(tkUnknown);
-  fCommentAttri = NewAttribute(attr_names::Comment);
-  fCommentAttri->SetStyle({fsItalic});
-  fIdentifierAttri = NewAttribute(attr_names::Identifier);
-  fInvalidAttri = NewAttribute(attr_names::IllegalChar);
-  fKeyAttri = NewAttribute(attr_names::ReservedWord);
-  fKeyAttri->SetStyle({fsBold});
-  fNumberAttri = NewAttribute(attr_names::Number);
-  fOperatorAttri = NewAttribute(attr_names::Operator);
-  fPragmaAttri = NewAttribute(attr_names::Pragma);
-  fPragmaAttri->SetStyle({fsBold});
-  fSpaceAttri = NewAttribute(attr_names::Space);
-  fSpaceAttri->SetForeground(clWindow);
-  fStringAttri = NewAttribute(attr_names::String);
-  fSymbolAttri = NewAttribute(attr_names::Symbol);
-  fVariableAttri = NewAttribute(attr_names::Variable);
-  fVariableAttri->SetStyle({fsBold});
-  SetAttributesOnChange([this](TObject* Sender) { HighlightChanged(Sender); });
+  DefineAttributes({
+      {&fCommentAttri, attr_names::Comment, {tkComment}, arComment, {fsItalic}},
+      {&fIdentifierAttri, attr_names::Identifier, {tkIdentifier}, arIdentifier},
+      {&fInvalidAttri, attr_names::IllegalChar, {tkUnknown}},
+      {&fKeyAttri, attr_names::ReservedWord, {tkKey}, arKeyword, {fsBold}},
+      {&fNumberAttri, attr_names::Number, {tkNumber}},
+      {&fOperatorAttri, attr_names::Operator, {tkOperator}},
+      {&fPragmaAttri, attr_names::Pragma, {tkPragma}, arNone, {fsBold}},
+      {&fSpaceAttri, attr_names::Space, {tkSpace}, arWhitespace, {}, clWindow},
+      {&fStringAttri, attr_names::String, {tkString}, arString},
+      {&fSymbolAttri, attr_names::Symbol, {tkSymbol}, arSymbol},
+      {&fVariableAttri, attr_names::Variable, {tkVariable}, arNone, {fsBold}},
+  });
   Keywords();
   ProcTable();
   SetDefaultFilter(kDefaultFilter);
-  // Default roles: comment, identifier, keyword, string, whitespace, symbol.
-  SetDefaultAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri,
-                       fStringAttri, fSpaceAttri, fSymbolAttri);
-  SetKindAttributes({{tkComment, fCommentAttri}, {tkIdentifier, fIdentifierAttri},
-                     {tkKey, fKeyAttri}, {tkNumber, fNumberAttri},
-                     {tkOperator, fOperatorAttri}, {tkPragma, fPragmaAttri},
-                     {tkSpace, fSpaceAttri}, {tkString, fStringAttri},
-                     {tkSymbol, fSymbolAttri}, {tkUnknown, fInvalidAttri},
-                     {tkVariable, fVariableAttri}});
 }
 
 TCodeCharSet TPerlHighlighter::GetIdentChars() const {

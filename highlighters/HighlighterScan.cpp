@@ -62,23 +62,18 @@ void TCodeScanHighlighter::SetLine(const AnsiString& NewValue, int LineNumber) {
   Next();
 }
 
-TCodeHighlighterAttributes* TCodeScanHighlighter::NewAttribute(const char* AName) {
-  auto* attr = new TCodeHighlighterAttributes(AName);
-  AddAttribute(attr);
-  return attr;
-}
-
-void TCodeScanHighlighter::SetKindAttributes(
-    std::initializer_list<std::pair<Byte, TCodeHighlighterAttributes*>> Kinds) {
-  for (const auto& [kind, attr] : Kinds) fKindAttributes[kind] = attr;
-}
-
-void TCodeScanHighlighter::SetDefaultAttributes(
-    TCodeHighlighterAttributes* Comment, TCodeHighlighterAttributes* Identifier,
-    TCodeHighlighterAttributes* Keyword, TCodeHighlighterAttributes* String,
-    TCodeHighlighterAttributes* Whitespace, TCodeHighlighterAttributes* Symbol) {
-  // Indexed by the roles arComment .. arSymbol.
-  fRoleAttributes = {Comment, Identifier, Keyword, String, Whitespace, Symbol};
+void TCodeScanHighlighter::DefineAttributes(std::initializer_list<TAttributeDef> Table) {
+  for (const TAttributeDef& def : Table) {
+    auto* attr = new TCodeHighlighterAttributes(def.Name);
+    AddAttribute(attr);
+    attr->SetStyle(def.Style);
+    attr->SetForeground(def.Foreground);
+    attr->SetBackground(def.Background);
+    *def.Field = attr;
+    for (Byte kind : def.Kinds) fKindAttributes[kind] = attr;
+    if (def.Role != arNone) fRoleAttributes.at(static_cast<std::size_t>(def.Role)) = attr;
+  }
+  SetAttributesOnChange([this](TObject* Sender) { HighlightChanged(Sender); });
 }
 
 TCodeHighlighterAttributes* TCodeScanHighlighter::GetDefaultAttribute(int Index) const {

@@ -1,16 +1,24 @@
 #pragma once
 // The scanner state every table-driven language shares: the current line,
 // the scan position, the current token and the one-byte range carried from
-// line to line. A language supplies Next (which sets fTokenID and moves Run
-// past the token) and the attribute of each token kind.
+// line to line, and the language's attributes. A language supplies Next
+// (which sets fTokenID and moves Run past the token) and one attribute table
+// (DefineAttributes): each attribute with its built-in style and colours, the
+// token kinds it colours and the default role it plays:
+//
+//   DefineAttributes({
+//       {&fCommentAttri, attr_names::Comment, {tkComment}, arComment, {fsItalic}},
+//       {&fNumberAttri, attr_names::Number, {tkNumber, tkFloat}},
+//       {&fSpaceAttri, attr_names::Space, {tkSpace}, arWhitespace, {}, clWindow},
+//   });
 
 #include <array>
 #include <initializer_list>
 #include <string_view>
 #include <type_traits>
-#include <utility>
 
 #include "editor/CodeEditHighlighter.h"
+#include "highlighters/HighlighterStrings.h"
 #include "platform/core/Types.h"
 
 class TCodeScanHighlighter : public TCodeCustomHighlighter {
@@ -92,13 +100,27 @@ protected:
     t['_'] = Ident;
   }
 
-  // Creates an attribute, adds it to the list and returns it.
-  TCodeHighlighterAttributes* NewAttribute(const char* AName);
-  // Which attribute each token kind and each default role reports.
-  void SetKindAttributes(std::initializer_list<std::pair<Byte, TCodeHighlighterAttributes*>> Kinds);
-  void SetDefaultAttributes(TCodeHighlighterAttributes* Comment, TCodeHighlighterAttributes* Identifier,
-                            TCodeHighlighterAttributes* Keyword, TCodeHighlighterAttributes* String,
-                            TCodeHighlighterAttributes* Whitespace, TCodeHighlighterAttributes* Symbol);
+  // The end of a line: its NUL or a line-break character.
+  static constexpr bool IsLineEnd(char c) { return c == '\0' || c == '\n' || c == '\r'; }
+  bool AtLineEnd() const { return IsLineEnd(fLine[Run]); }
+
+  // One row of a language's attribute table: where the language keeps the
+  // attribute, its name (also its colour-file section and registry sub-key),
+  // the token kinds it colours, the default role it plays (arComment ...,
+  // or arNone) and its built-in style and colours.
+  struct TAttributeDef {
+    TCodeHighlighterAttributes** Field;
+    const char* Name;
+    std::initializer_list<Byte> Kinds;
+    int Role = arNone;
+    TFontStyles Style{};
+    TColor Foreground = clNone;
+    TColor Background = clNone;
+  };
+  // Creates the attributes of the table, makes their built-in values the
+  // defaults and sends their changes to HighlightChanged. A language calls
+  // it once, in its constructor.
+  void DefineAttributes(std::initializer_list<TAttributeDef> Table);
 
   const char* fLine = "";
   int fLineNumber = 0;

@@ -1,6 +1,6 @@
 #include "highlighters/HighlighterVBScript.h"
 
-#include "highlighters/HighlighterStrings2.h"
+#include "highlighters/HighlighterStrings.h"
 
 using keyword_hash::Code;
 using keyword_hash::IdentifierTable;
@@ -53,7 +53,6 @@ constexpr const char* kSampleSource =
 
 constexpr const char* kDefaultFilter = "VBScript Files (*.vbs)|*.vbs";
 
-bool IsLineEnd(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 
 const bool kRegistered = (RegisterHighlighter(TVBScriptHighlighter::StaticClass()), true);
 
@@ -94,26 +93,18 @@ const std::array<TVBScriptHighlighter::TProc, 256>& TVBScriptHighlighter::ProcTa
 
 TVBScriptHighlighter::TVBScriptHighlighter(TComponent* AOwner)
     : TCodeScanHighlighter(AOwner, tkNull, 0, tkSpace, tkSymbol) {
-  fCommentAttri = NewAttribute(attr_names::Comment);
-  fCommentAttri->SetStyle({fsItalic});
-  fIdentifierAttri = NewAttribute(attr_names::Identifier);
-  fKeyAttri = NewAttribute(attr_names::ReservedWord);
-  fKeyAttri->SetStyle({fsBold});
-  fNumberAttri = NewAttribute(attr_names::Number);
-  fSpaceAttri = NewAttribute(attr_names::Space);
-  fStringAttri = NewAttribute(attr_names::String);
-  fSymbolAttri = NewAttribute(attr_names::Symbol);
-  SetAttributesOnChange([this](TObject* Sender) { HighlightChanged(Sender); });
+  DefineAttributes({
+      {&fCommentAttri, attr_names::Comment, {tkComment}, arComment, {fsItalic}},
+      {&fIdentifierAttri, attr_names::Identifier, {tkIdentifier, tkUnknown}, arIdentifier},
+      {&fKeyAttri, attr_names::ReservedWord, {tkKey}, arKeyword, {fsBold}},
+      {&fNumberAttri, attr_names::Number, {tkNumber}},
+      {&fSpaceAttri, attr_names::Space, {tkSpace}, arWhitespace},
+      {&fStringAttri, attr_names::String, {tkString}, arString},
+      {&fSymbolAttri, attr_names::Symbol, {tkSymbol}, arSymbol},
+  });
   Keywords();
   ProcTable();
   SetDefaultFilter(kDefaultFilter);
-  // Default roles: comment, identifier, keyword, string, whitespace, symbol.
-  SetDefaultAttributes(fCommentAttri, fIdentifierAttri, fKeyAttri,
-                       fStringAttri, fSpaceAttri, fSymbolAttri);
-  SetKindAttributes({{tkComment, fCommentAttri}, {tkIdentifier, fIdentifierAttri},
-                     {tkKey, fKeyAttri}, {tkNumber, fNumberAttri}, {tkSpace, fSpaceAttri},
-                     {tkString, fStringAttri}, {tkSymbol, fSymbolAttri},
-                     {tkUnknown, fIdentifierAttri}});
 }
 
 TCodeCharSet TVBScriptHighlighter::GetIdentChars() const { return WordCharsWithCyrillic(); }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "highlighters/HighlighterStrings2.h"
+#include "highlighters/HighlighterStrings.h"
 #include "highlighters/KeywordHash.h"
 
 using keyword_hash::Code;
@@ -22,7 +22,6 @@ constexpr const char* kSampleSource =
 constexpr const char* kDefaultFilter =
     "XML Files (*.xml;*.xsd;*.xsl;*.xslt;*.dtd)|*.xml;*.xsd;*.xsl;*.xslt;*.dtd";
 
-bool IsLineEnd(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 
 // "-", ".", "0"-"9", ":", "A"-"Z", "_" and "a"-"z"; on a double-byte code
 // page also its double-byte characters (SkipName).
@@ -60,51 +59,30 @@ const bool kRegistered = (RegisterHighlighter(TXMLHighlighter::StaticClass()), t
 
 TXMLHighlighter::TXMLHighlighter(TComponent* AOwner)
     : TCodeScanHighlighter(AOwner, tkNull, rsText, tkSpace, tkSymbol) {
-  auto make = [](const char* name, TColor fore, TColor back, TFontStyles style) {
-    auto* a = new TCodeHighlighterAttributes(name);
-    a->SetForeground(fore);
-    a->SetBackground(back);
-    a->SetStyle(style);
-    return a;
-  };
-  fElementAttri = make(attr_names::ElementName, 0x000080, clNone, {fsBold});
-  fTextAttri = make(attr_names::Text, 0x000000, clNone, {fsBold});
-  fSpaceAttri = make(attr_names::Whitespace, clNone, clNone, {});
-  fEntityRefAttri = make(attr_names::EntityReference, 0xFF0000, clNone, {fsBold});
-  fProcessingInstructionAttri = make(attr_names::ProcessingInstruction, 0xFF0000, clNone, {});
-  fCDATAAttri = make(attr_names::CDATASection, 0x008080, clNone, {fsItalic});
-  fCommentAttri = make(attr_names::Comment, 0x808080, 0xC0C0C0, {fsBold, fsItalic});
-  fDocTypeAttri = make(attr_names::DocTypeSection, 0xFF0000, clNone, {fsItalic});
-  fAttributeAttri = make(attr_names::AttributeName, 0x000080, clNone, {});
-  fNamespaceAttributeAttri = make(attr_names::NamespaceAttributeName, 0x0000FF, clNone, {});
-  fAttributeValueAttri = make(attr_names::AttributeValue, 0x800000, clNone, {fsBold});
-  fNamespaceAttributeValueAttri =
-      make(attr_names::NamespaceAttributeValue, 0x0000FF, clNone, {fsBold});
-  fSymbolAttri = make(attr_names::Symbol, 0xFF0000, clNone, {});
-  for (TCodeHighlighterAttributes* a :
-       {fSymbolAttri, fProcessingInstructionAttri, fDocTypeAttri, fCommentAttri, fElementAttri,
-        fAttributeAttri, fNamespaceAttributeAttri, fAttributeValueAttri,
-        fNamespaceAttributeValueAttri, fEntityRefAttri, fCDATAAttri, fSpaceAttri, fTextAttri})
-    AddAttribute(a);
-  SetAttributesOnChange([this](TObject* Sender) { HighlightChanged(Sender); });
-  fRange = rsText;
+  DefineAttributes({
+      {&fElementAttri, attr_names::ElementName, {tkElementName}, arKeyword, {fsBold}, 0x000080},
+      {&fTextAttri, attr_names::Text, {tkText}, arNone, {fsBold}, 0x000000},
+      {&fSpaceAttri, attr_names::Whitespace, {tkSpace}, arWhitespace},
+      {&fEntityRefAttri, attr_names::EntityReference,
+       {tkAposValueEntity, tkQuoteValueEntity, tkTextEntity, tkNsAposValueEntity,
+        tkNsQuoteValueEntity},
+       arNone, {fsBold}, 0xFF0000},
+      {&fProcessingInstructionAttri, attr_names::ProcessingInstruction, {tkProcInstr}, arNone, {},
+       0xFF0000},
+      {&fCDATAAttri, attr_names::CDATASection, {tkCData}, arNone, {fsItalic}, 0x008080},
+      {&fCommentAttri, attr_names::Comment, {tkComment}, arComment, {fsBold, fsItalic}, 0x808080,
+       0xC0C0C0},
+      {&fDocTypeAttri, attr_names::DocTypeSection, {tkDocType}, arNone, {fsItalic}, 0xFF0000},
+      {&fAttributeAttri, attr_names::AttributeName, {tkAttributeName}, arIdentifier, {}, 0x000080},
+      {&fNamespaceAttributeAttri, attr_names::NamespaceAttributeName, {tkNsAttributeName}, arNone,
+       {}, 0x0000FF},
+      {&fAttributeValueAttri, attr_names::AttributeValue, {tkAposValue, tkQuoteValue}, arNone,
+       {fsBold}, 0x800000},
+      {&fNamespaceAttributeValueAttri, attr_names::NamespaceAttributeValue,
+       {tkNsAposValue, tkNsQuoteValue}, arNone, {fsBold}, 0x0000FF},
+      {&fSymbolAttri, attr_names::Symbol, {tkEquals, tkNsEquals, tkSymbol}, arSymbol, {}, 0xFF0000},
+  });
   SetDefaultFilter(kDefaultFilter);
-  // Default roles: comment, identifier, keyword, string, whitespace, symbol.
-  SetDefaultAttributes(fCommentAttri, fAttributeAttri, fElementAttri,
-                       nullptr, fSpaceAttri, fSymbolAttri);
-  SetKindAttributes({{tkAposValue, fAttributeValueAttri}, {tkQuoteValue, fAttributeValueAttri},
-                     {tkAposValueEntity, fEntityRefAttri},
-                     {tkQuoteValueEntity, fEntityRefAttri}, {tkTextEntity, fEntityRefAttri},
-                     {tkNsAposValueEntity, fEntityRefAttri},
-                     {tkNsQuoteValueEntity, fEntityRefAttri},
-                     {tkAttributeName, fAttributeAttri}, {tkCData, fCDATAAttri},
-                     {tkComment, fCommentAttri}, {tkElementName, fElementAttri},
-                     {tkEquals, fSymbolAttri}, {tkNsEquals, fSymbolAttri},
-                     {tkSymbol, fSymbolAttri}, {tkProcInstr, fProcessingInstructionAttri},
-                     {tkSpace, fSpaceAttri}, {tkText, fTextAttri},
-                     {tkNsAposValue, fNamespaceAttributeValueAttri},
-                     {tkNsQuoteValue, fNamespaceAttributeValueAttri},
-                     {tkNsAttributeName, fNamespaceAttributeAttri}, {tkDocType, fDocTypeAttri}});
 }
 
 TCodeCharSet TXMLHighlighter::GetIdentChars() const {
