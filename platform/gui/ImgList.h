@@ -2,7 +2,7 @@
 // Image lists: equal-sized images with transparency, drawn enabled or
 // greyed, telling registered links about every change.
 
-#include <memory>
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/Classes.h"
@@ -10,6 +10,29 @@
 #include "platform/gui/Canvas.h"
 
 class TCustomImageList;
+
+// The image store behind an image list. Several lists may show one store
+// (the shell's system image lists); see TCustomImageList::SetHandle.
+struct HIMAGELIST__;
+using HIMAGELIST = HIMAGELIST__*;
+
+// Draw styles: an overlay image (1..15) is named in bits 8..11.
+constexpr unsigned ILD_NORMAL = 0;
+constexpr unsigned ILD_TRANSPARENT = 1;
+constexpr unsigned ILD_OVERLAYMASK = 0xF00;
+constexpr unsigned INDEXTOOVERLAYMASK(unsigned i) { return i << 8; }
+
+// A store of cx x cy images; the creator frees it with ImageList_Destroy.
+HIMAGELIST ImageList_Create(int cx, int cy);
+bool ImageList_Destroy(HIMAGELIST himl);
+int ImageList_GetImageCount(HIMAGELIST himl);
+// Adds one image of 32-bit pixels 0xAARRGGBB (not premultiplied), scaled to
+// the store's size; answers its index, -1 when it cannot be added.
+int ImageList_AddArgb(HIMAGELIST himl, int width, int height, const std::uint32_t* pixels);
+// Makes image iImage the overlay image iOverlay (1..15).
+bool ImageList_SetOverlayImage(HIMAGELIST himl, int iImage, int iOverlay);
+// Draws image i, then the overlay image the style names over it.
+bool ImageList_Draw(HIMAGELIST himl, int i, HDC dc, int x, int y, unsigned fStyle);
 
 // A registration for change notices of an image list.
 class TChangeLink : public TObject {
@@ -52,6 +75,19 @@ public:
   void Draw(HDC DC, int X, int Y, int Index, bool Enabled = true);
   // The image on a background of BkColor (white when none).
   void GetBitmap(int Index, TBitmap* Image);
+  // Marks image ImageIndex as overlay image Overlay (0..14), and draws an
+  // image with an overlay image over it.
+  bool Overlay(int ImageIndex, int Overlay);
+  void DrawOverlay(TCanvas* Canvas, int X, int Y, int ImageIndex, int Overlay, bool Enabled = true);
+
+  // The store this list shows. SetHandle makes the list show another store
+  // (taking its size); the list frees its store when the store is replaced
+  // or the list is destroyed, unless ShareImages is set, which leaves the
+  // store to whoever made it (a control showing the system image list).
+  HIMAGELIST Handle() const { return store_; }
+  void SetHandle(HIMAGELIST Value);
+  bool ShareImages() const { return shareImages_; }
+  void SetShareImages(bool Value) { shareImages_ = Value; }
   TColor BkColor() const { return bkColor_; }
   void SetBkColor(TColor c) { bkColor_ = c; }
 
@@ -66,8 +102,10 @@ protected:
   virtual void Change();
 
 private:
-  struct Store;
-  std::unique_ptr<Store> store_;
+  void FreeStore();
+  HIMAGELIST store_ = nullptr;
+  bool shareImages_ = false;
+  bool ownStore_ = true;  // made by this list, not handed to it
   int width_ = 16;
   int height_ = 16;
   TColor bkColor_ = clNone;

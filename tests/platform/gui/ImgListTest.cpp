@@ -88,6 +88,45 @@ TEST(ImgListTest, ChangesReachRegisteredLinksOnceEachAndLinksComeOffCleanly) {
   EXPECT_EQ(la.Sender(), nullptr);
 }
 
+// A store shared by two lists: the sharing list draws its images and leaves
+// the store alone when it goes; overlay images draw over the base image.
+TEST(ImgListTest, SharedStoresOutliveTheListsThatShowThemAndDrawOverlays) {
+  HIMAGELIST store = ImageList_Create(8, 8);
+  std::vector<std::uint32_t> red(64, 0xFFFF0000u), mark(64, 0u);
+  for (int x = 0; x < 8; ++x) mark[static_cast<size_t>(7 * 8 + x)] = 0xFF0000FFu;  // a blue bottom row
+  EXPECT_EQ(ImageList_AddArgb(store, 8, 8, red.data()), 0);
+  EXPECT_EQ(ImageList_AddArgb(store, 8, 8, mark.data()), 1);
+  EXPECT_EQ(ImageList_AddArgb(store, 0, 8, red.data()), -1);
+  EXPECT_TRUE(ImageList_SetOverlayImage(store, 1, 2));
+  EXPECT_FALSE(ImageList_SetOverlayImage(store, 5, 2));
+  EXPECT_FALSE(ImageList_SetOverlayImage(store, 1, 16));
+  {
+    TImageList list(nullptr);
+    list.SetShareImages(true);
+    list.SetHandle(store);
+    EXPECT_EQ(list.Width(), 8);
+    EXPECT_EQ(list.Count(), 2);
+    TBitmap dst;
+    dst.SetSize(20, 10);
+    dst.Canvas()->Brush()->SetColor(clWhite);
+    dst.Canvas()->FillRect(Rect(0, 0, 20, 10));
+    list.DrawOverlay(dst.Canvas(), 0, 0, 0, 1);  // overlay index 1 is overlay image 2
+    list.Draw(dst.Canvas(), 10, 0, 0);
+    EXPECT_EQ(dst.Canvas()->Pixels(3, 3), clRed);
+    EXPECT_EQ(dst.Canvas()->Pixels(3, 7), clBlue);
+    EXPECT_EQ(dst.Canvas()->Pixels(13, 7), clRed);  // no overlay asked
+    // A list marks its own overlays.
+    TImageList own(nullptr);
+    own.SetSize(8, 8);
+    EXPECT_FALSE(own.Overlay(0, 0));  // no image yet
+  }
+  // The sharing list is gone; the store is whole.
+  EXPECT_EQ(ImageList_GetImageCount(store), 2);
+  TImageList owner(nullptr);
+  owner.SetHandle(store);  // not shared: the list frees it
+  EXPECT_EQ(owner.Count(), 2);
+}
+
 TEST(HintWindowTest, HintShowsOnTopWithoutTakingActivation) {
   Application->Initialize();
   TForm form(nullptr);
