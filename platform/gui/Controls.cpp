@@ -1008,7 +1008,7 @@ void TWinControl::Dispatch(TMessage& m) {
       TShiftState shift = KeyDataToShiftState(m.LParam);
       // A form with KeyPreview sees its controls' keys first.
       TWinControl* form = GetParentForm(this);
-      if (form && form != this && static_cast<TCustomForm*>(form)->KeyPreview()) form->KeyDown(key, shift);
+      if (form && form != this && form->PreviewsKeys()) form->KeyDown(key, shift);
       if (key != 0) KeyDown(key, shift);
       if (key == 0) return;
       m.WParam = key;
@@ -1019,7 +1019,7 @@ void TWinControl::Dispatch(TMessage& m) {
       Word key = static_cast<Word>(m.WParam);
       TShiftState shift = KeyDataToShiftState(m.LParam);
       TWinControl* form = GetParentForm(this);
-      if (form && form != this && static_cast<TCustomForm*>(form)->KeyPreview()) form->KeyUp(key, shift);
+      if (form && form != this && form->PreviewsKeys()) form->KeyUp(key, shift);
       if (key != 0) KeyUp(key, shift);
       if (key == 0) return;
       m.WParam = key;
@@ -1035,7 +1035,7 @@ void TWinControl::Dispatch(TMessage& m) {
         m.Result = 0;
         return;
       }
-      if (form && form != this && static_cast<TCustomForm*>(form)->KeyPreview()) form->KeyPress(ch);
+      if (form && form != this && form->PreviewsKeys()) form->KeyPress(ch);
       if (ch != 0) KeyPress(ch);
       if (ch == 0) return;
       m.WParam = static_cast<unsigned char>(ch);

@@ -36,6 +36,7 @@ public:
   void SetWindowState(TWindowState v);
   bool KeyPreview() const { return keyPreview_; }
   void SetKeyPreview(bool v) { keyPreview_ = v; }
+  bool PreviewsKeys() const override { return keyPreview_; }
   TModalResult ModalResult() const { return modalResult_; }
   void SetModalResult(TModalResult v) { modalResult_ = v; }
   // The control that has (or gets back) the focus inside the form.

@@ -10,13 +10,12 @@
 //
 // The popup is told when it should close because the user went elsewhere:
 // the window lost the focus to another window, a mouse button was pressed in
-// it, or it is being destroyed. It then gets CM_POPUPCLOSE (wParam: the
-// message that caused it); by then the keys are already given back.
+// it, or it is being destroyed. It then gets CM_POPUPCLOSE (Messages.h;
+// wParam: the message that caused it); by then the keys are already given
+// back.
 
-#include "platform/gui/Controls.h"
+#include "platform/gui/Messages.h"
 #include "platform/gui/Windows.h"
-
-enum : UINT { CM_POPUPCLOSE = CM_BASE + 0x0F00 };
 
 // Routes the keys of Source to Popup; a popup takes the keys of one window
 // at a time (taking them again moves them). False when a window is invalid.

@@ -1,17 +1,14 @@
 // The message queue of the user-interface thread and our own loop over Qt:
-// input turned into messages, posting and sending, timers, focus,
-// capture, activation, the caret, cursors and the system settings table.
+// input turned into messages, posting and sending, retrieval, timers, the
+// key state, the mouse position and cursors. Keyboard mapping, the system
+// settings, focus/activation/capture and the caret have files of their own.
 
 #include <QAbstractEventDispatcher>
-#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPalette>
-#include <QScreen>
-#include <QStyleHints>
 #include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
@@ -22,7 +19,7 @@
 #include <mutex>
 
 #include "platform/core/Cp1251.h"
-#include "platform/gui/Controls.h"
+#include "platform/gui/Messages.h"
 #include "platform/gui/detail/Layer.h"
 
 using namespace layer;
@@ -66,10 +63,6 @@ struct QueueState {
   int sendDepth = 0;
   MSG last;  // last message retrieved
   Byte keys[256] = {};
-  // focus, capture, activation
-  HWND focus = nullptr;
-  HWND capture = nullptr;
-  HWND active = nullptr;
   // double clicks
   HWND lastDownHwnd = nullptr;
   UINT lastDownMsg = 0;
@@ -91,306 +84,19 @@ QueueState& Q() {
   return *q;
 }
 
-// ---------------------------------------------------------------------------
-// System settings
-
-UINT g_doubleClickTime = 500;
-UINT g_wheelLines = 3;
-int g_dragDistance = 4;
-UINT g_caretBlink = 530;
-
-COLORREF FromQ(const QColor& c) { return static_cast<COLORREF>(RGB(c.red(), c.green(), c.blue())); }
+// Test support's scripted input.
+std::function<bool()> g_feeder;
 
 }  // namespace
-
-std::function<bool()> g_feeder;
-// True while the layer follows an activation the desktop reported.
-bool g_fromDesktop = false;
-// The activation the layer last asked the desktop for, until it is
-// reported (or a second has passed: a window manager may refuse it).
-HWND g_pendingActivation = nullptr;
-std::chrono::steady_clock::time_point g_pendingSince;
 
 namespace layer {
 
 void MarkNewWork() { Q().newWork = true; }
 void SetInputFeeder(std::function<bool()> feeder) { g_feeder = std::move(feeder); }
 
-void InitSystemTables() {
-  // Windows' classic values, then what the desktop says.
-  const COLORREF classic[31] = {
-      RGB(212, 208, 200), RGB(58, 110, 165), RGB(10, 36, 106),  RGB(128, 128, 128),
-      RGB(212, 208, 200), RGB(255, 255, 255), RGB(0, 0, 0),      RGB(0, 0, 0),
-      RGB(0, 0, 0),       RGB(255, 255, 255), RGB(212, 208, 200), RGB(212, 208, 200),
-      RGB(128, 128, 128), RGB(10, 36, 106),   RGB(255, 255, 255), RGB(212, 208, 200),
-      RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),       RGB(212, 208, 200),
-      RGB(255, 255, 255), RGB(64, 64, 64),    RGB(212, 208, 200), RGB(0, 0, 0),
-      RGB(255, 255, 225), RGB(181, 181, 181), RGB(0, 0, 128),     RGB(166, 202, 240),
-      RGB(192, 192, 192), RGB(49, 106, 197),  RGB(236, 233, 216)};
-  COLORREF g_sysColors[31];
-  for (int i = 0; i < 31; ++i) g_sysColors[i] = classic[i];
-  QPalette p = QGuiApplication::palette();
-  g_sysColors[COLOR_WINDOW] = FromQ(p.color(QPalette::Active, QPalette::Base));
-  g_sysColors[COLOR_WINDOWTEXT] = FromQ(p.color(QPalette::Active, QPalette::Text));
-  g_sysColors[COLOR_HIGHLIGHT] = FromQ(p.color(QPalette::Active, QPalette::Highlight));
-  g_sysColors[COLOR_HIGHLIGHTTEXT] = FromQ(p.color(QPalette::Active, QPalette::HighlightedText));
-  g_sysColors[COLOR_BTNFACE] = FromQ(p.color(QPalette::Active, QPalette::Button));
-  g_sysColors[COLOR_BTNTEXT] = FromQ(p.color(QPalette::Active, QPalette::ButtonText));
-  g_sysColors[COLOR_BTNSHADOW] = FromQ(p.color(QPalette::Active, QPalette::Dark));
-  g_sysColors[COLOR_BTNHIGHLIGHT] = FromQ(p.color(QPalette::Active, QPalette::Light));
-  g_sysColors[COLOR_3DDKSHADOW] = FromQ(p.color(QPalette::Active, QPalette::Shadow));
-  g_sysColors[COLOR_3DLIGHT] = FromQ(p.color(QPalette::Active, QPalette::Midlight));
-  g_sysColors[COLOR_GRAYTEXT] = FromQ(p.color(QPalette::Disabled, QPalette::Text));
-  g_sysColors[COLOR_INFOBK] = FromQ(p.color(QPalette::Active, QPalette::ToolTipBase));
-  g_sysColors[COLOR_INFOTEXT] = FromQ(p.color(QPalette::Active, QPalette::ToolTipText));
-  g_sysColors[COLOR_MENU] = FromQ(p.color(QPalette::Active, QPalette::Window));
-  g_sysColors[COLOR_MENUTEXT] = FromQ(p.color(QPalette::Active, QPalette::WindowText));
-  g_sysColors[COLOR_MENUBAR] = g_sysColors[COLOR_MENU];
-  g_sysColors[COLOR_APPWORKSPACE] = FromQ(p.color(QPalette::Active, QPalette::Mid));
-  g_sysColors[COLOR_HOTLIGHT] = FromQ(p.color(QPalette::Active, QPalette::Link));
-  g_sysColors[COLOR_MENUHILIGHT] = g_sysColors[COLOR_HIGHLIGHT];
-  for (int i = 0; i < 31; ++i)
-    if (i != 25) SetSysColor(i, static_cast<TColor>(g_sysColors[i]));
-  QStyleHints* hints = QGuiApplication::styleHints();
-  if (hints->mouseDoubleClickInterval() > 0) g_doubleClickTime = hints->mouseDoubleClickInterval();
-  if (hints->wheelScrollLines() > 0) g_wheelLines = hints->wheelScrollLines();
-  if (hints->startDragDistance() > 0) g_dragDistance = hints->startDragDistance();
-  if (hints->cursorFlashTime() > 0) g_caretBlink = hints->cursorFlashTime() / 2;
-}
-
 }  // namespace layer
 
-
-int GetSystemMetrics(int index) {
-  EnsureQt();
-  QScreen* s = QGuiApplication::primaryScreen();
-  QRect g = s ? s->geometry() : QRect(0, 0, 1024, 768);
-  QRect v = s ? s->virtualGeometry() : g;
-  switch (index) {
-    case SM_CXSCREEN: return g.width();
-    case SM_CYSCREEN: return g.height();
-    case SM_CXVIRTUALSCREEN: return v.width();
-    case SM_CYVIRTUALSCREEN: return v.height();
-    case SM_CXFULLSCREEN: return g.width();
-    case SM_CYFULLSCREEN: return g.height() - 19;
-    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL:
-    case SM_CYVTHUMB: case SM_CXHTHUMB: return 17;
-    case SM_CYCAPTION: return 19;
-    case SM_CYSMCAPTION: return 16;
-    case SM_CXBORDER: case SM_CYBORDER: return 1;
-    case SM_CXEDGE: case SM_CYEDGE: return 2;
-    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
-    case SM_CXFRAME: case SM_CYFRAME: return 4;
-    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
-    case SM_CXSMICON: case SM_CYSMICON: return 16;
-    case SM_CYMENU: return 19;
-    case SM_CXSIZE: case SM_CYSIZE: return 18;
-    case SM_CXMIN: return 112;
-    case SM_CYMIN: return 27;
-    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
-    case SM_CXDRAG: case SM_CYDRAG: return g_dragDistance;
-    case SM_CXMENUCHECK: case SM_CYMENUCHECK: return 13;
-    case SM_MOUSEWHEELPRESENT: return 1;
-    case SM_SWAPBUTTON: return 0;
-    case SM_CMONITORS: return static_cast<int>(QGuiApplication::screens().size());
-  }
-  return 0;
-}
-
-UINT GetDoubleClickTime() {
-  EnsureQt();
-  return g_doubleClickTime;
-}
-
-bool SystemParametersInfo(UINT action, UINT param, void* pv, UINT) {
-  EnsureQt();
-  switch (action) {
-    case SPI_GETWHEELSCROLLLINES:
-      if (pv) *static_cast<UINT*>(pv) = g_wheelLines;
-      return true;
-    case SPI_SETWHEELSCROLLLINES:
-      g_wheelLines = param;
-      return true;
-    case SPI_GETWORKAREA: {
-      QScreen* s = QGuiApplication::primaryScreen();
-      QRect r = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
-      if (pv) *static_cast<TRect*>(pv) = Bounds(r.x(), r.y(), r.width(), r.height());
-      return true;
-    }
-    case SPI_GETDRAGFULLWINDOWS:
-      if (pv) *static_cast<BOOL*>(pv) = 1;
-      return true;
-    case SPI_GETKEYBOARDDELAY:
-      if (pv) *static_cast<UINT*>(pv) = 1;
-      return true;
-    case SPI_GETKEYBOARDSPEED:
-      if (pv) *static_cast<UINT*>(pv) = 31;
-      return true;
-  }
-  return false;
-}
-
-// ---------------------------------------------------------------------------
-// Keys: Windows virtual keys from Qt's key events
-
 namespace {
-
-// Keys by their position on the keyboard (evdev codes), so that shortcuts
-// work whatever the layout.
-Word VkFromEvdev(quint32 code) {
-  static const Word table[] = {
-      0, VK_ESCAPE, '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', VK_OEM_MINUS, VK_OEM_PLUS,
-      VK_BACK, VK_TAB, 'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', VK_OEM_4, VK_OEM_6,
-      VK_RETURN, VK_CONTROL, 'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', VK_OEM_1, VK_OEM_7,
-      VK_OEM_3, VK_SHIFT, VK_OEM_5, 'Z', 'X', 'C', 'V', 'B', 'N', 'M', VK_OEM_COMMA,
-      VK_OEM_PERIOD, VK_OEM_2};
-  if (code < sizeof(table) / sizeof(table[0])) return table[code];
-  if (code == 86) return VK_OEM_102;
-  return 0;
-}
-
-// A Cyrillic letter on the standard Russian layout and the key it lies on.
-Word VkFromCyrillic(char32_t upper) {
-  static const char32_t letters[] = U"ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ";
-  static const Word keys[] = {'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', VK_OEM_4,
-                              VK_OEM_6, 'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', VK_OEM_1,
-                              VK_OEM_7, 'Z', 'X', 'C', 'V', 'B', 'N', 'M', VK_OEM_COMMA,
-                              VK_OEM_PERIOD, VK_OEM_3};
-  for (size_t i = 0; i < sizeof(keys) / sizeof(keys[0]); ++i)
-    if (letters[i] == upper) return keys[i];
-  return 0;
-}
-
-Word VkFromQtKey(int key, Qt::KeyboardModifiers mods) {
-  bool keypad = mods & Qt::KeypadModifier;
-  if (key >= Qt::Key_0 && key <= Qt::Key_9) return keypad ? VK_NUMPAD0 + (key - Qt::Key_0) : key;
-  if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + (key - Qt::Key_F1);
-  switch (key) {
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
-    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: case Qt::Key_AltGr: return VK_MENU;
-    case Qt::Key_Pause: return VK_PAUSE;
-    case Qt::Key_CapsLock: return VK_CAPITAL;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Print: return VK_SNAPSHOT;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    case Qt::Key_Help: return VK_HELP;
-    case Qt::Key_Meta: return VK_LWIN;
-    case Qt::Key_Menu: return VK_APPS;
-    case Qt::Key_NumLock: return VK_NUMLOCK;
-    case Qt::Key_ScrollLock: return VK_SCROLL;
-    case Qt::Key_Clear: return VK_CLEAR;
-    case Qt::Key_Asterisk: return keypad ? Word(VK_MULTIPLY) : Word('8');
-    case Qt::Key_Plus: return keypad ? VK_ADD : VK_OEM_PLUS;
-    case Qt::Key_Minus: return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
-    case Qt::Key_Period: return keypad ? VK_DECIMAL : VK_OEM_PERIOD;
-    case Qt::Key_Slash: return keypad ? VK_DIVIDE : VK_OEM_2;
-    case Qt::Key_Semicolon: case Qt::Key_Colon: return VK_OEM_1;
-    case Qt::Key_Equal: return VK_OEM_PLUS;
-    case Qt::Key_Comma: case Qt::Key_Less: return VK_OEM_COMMA;
-    case Qt::Key_Underscore: return VK_OEM_MINUS;
-    case Qt::Key_Greater: return VK_OEM_PERIOD;
-    case Qt::Key_Question: return VK_OEM_2;
-    case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return VK_OEM_3;
-    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return VK_OEM_4;
-    case Qt::Key_Backslash: case Qt::Key_Bar: return VK_OEM_5;
-    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return VK_OEM_6;
-    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return VK_OEM_7;
-    case Qt::Key_Exclam: return '1';
-    case Qt::Key_At: return '2';
-    case Qt::Key_NumberSign: return '3';
-    case Qt::Key_Dollar: return '4';
-    case Qt::Key_Percent: return '5';
-    case Qt::Key_AsciiCircum: return '6';
-    case Qt::Key_Ampersand: return '7';
-    case Qt::Key_ParenLeft: return '9';
-    case Qt::Key_ParenRight: return '0';
-  }
-  if (key >= 0x400 && key <= 0x4FF) return VkFromCyrillic(QChar(key).toUpper().unicode());
-  return 0;
-}
-
-bool LayoutDependent(Word vk) {
-  return (vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z') || (vk >= VK_OEM_1 && vk <= VK_OEM_3) ||
-         (vk >= VK_OEM_4 && vk <= VK_OEM_7) || vk == VK_OEM_102;
-}
-
-Word ScanFromVk(Word vk) {
-  for (quint32 c = 1; c < 87; ++c)
-    if (VkFromEvdev(c) == vk) return static_cast<Word>(c);
-  switch (vk) {
-    case VK_LEFT: return 0x4B;
-    case VK_RIGHT: return 0x4D;
-    case VK_UP: return 0x48;
-    case VK_DOWN: return 0x50;
-    case VK_HOME: return 0x47;
-    case VK_END: return 0x4F;
-    case VK_PRIOR: return 0x49;
-    case VK_NEXT: return 0x51;
-    case VK_INSERT: return 0x52;
-    case VK_DELETE: return 0x53;
-    case VK_SPACE: return 0x39;
-    case VK_MENU: return 0x38;
-  }
-  if (vk >= VK_F1 && vk <= VK_F10) return static_cast<Word>(0x3B + vk - VK_F1);
-  return 0;
-}
-
-bool Extended(Word vk) {
-  return (vk >= VK_PRIOR && vk <= VK_DOWN) || vk == VK_INSERT || vk == VK_DELETE || vk == VK_DIVIDE ||
-         vk == VK_NUMLOCK;
-}
-
-// Text of a key press as 1251 bytes, with the control characters Windows
-// produces.
-AnsiString KeyText(Word vk, const QString& text, Qt::KeyboardModifiers mods) {
-  bool ctrl = mods & Qt::ControlModifier, alt = mods & Qt::AltModifier;
-  if (vk == VK_BACK) return ctrl ? AnsiString(1, '\x7F') : AnsiString(1, '\b');
-  if (vk == VK_RETURN) return ctrl ? AnsiString(1, '\n') : AnsiString(1, '\r');
-  if (vk == VK_ESCAPE) return AnsiString(1, '\x1B');
-  if (vk == VK_TAB) return ctrl ? AnsiString() : AnsiString(1, '\t');
-  if (ctrl && !alt) {
-    if (vk >= 'A' && vk <= 'Z') return AnsiString(1, static_cast<char>(vk - 'A' + 1));
-    if (vk == VK_OEM_4) return AnsiString(1, '\x1B');
-    if (vk == VK_OEM_5) return AnsiString(1, '\x1C');
-    if (vk == VK_OEM_6) return AnsiString(1, '\x1D');
-    return {};
-  }
-  AnsiString out;
-  for (QChar c : text) {
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F) continue;
-    unsigned char b;
-    out += cp1251::FromUnicode(c.unicode(), b) ? static_cast<char>(b) : '?';
-  }
-  return out;
-}
-
-std::uint64_t PackText(const AnsiString& s) {
-  const std::uint64_t n = std::min<std::uint64_t>(s.size(), 7);
-  std::uint64_t v = n;
-  for (size_t i = 0; i < n; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[i])) << (8 * (i + 1));
-  return v;
-}
-AnsiString UnpackText(std::uint64_t v) {
-  AnsiString s;
-  int n = static_cast<int>(v & 0xFF);
-  for (int i = 0; i < n && i < 7; ++i) s += static_cast<char>((v >> (8 * (i + 1))) & 0xFF);
-  return s;
-}
 
 WPARAM MkFlags(Qt::MouseButtons b, Qt::KeyboardModifiers m) {
   WPARAM w = 0;
@@ -421,10 +127,8 @@ void QueueInput(const InputEntry& e) {
 }
 
 HWND KeyTarget() {
-  auto& q = Q();
-  if (Valid(q.focus)) return q.focus;
-  if (Valid(q.active)) return q.active;
-  return nullptr;
+  if (HWND f = GetFocus()) return f;
+  return GetActiveWindow();
 }
 
 // The desktop's colours changed: the system colours are read again and
@@ -470,29 +174,10 @@ public:
         if (!h->parent) TopLevelMoved(h, w->pos());
         return false;
       case QEvent::WindowActivate:
-        if (g_pendingActivation) {
-          bool fresh = std::chrono::steady_clock::now() - g_pendingSince < std::chrono::seconds(1);
-          if (fresh && Valid(g_pendingActivation) && h != g_pendingActivation) return false;  // an old report
-          g_pendingActivation = nullptr;
-        }
-        if (!h->parent && !(h->exStyle & (WS_EX_NOACTIVATE | WS_EX_TOPMOST)) && h != Q().active) {
-          g_fromDesktop = true;
-          SetActiveWindow(h);
-          g_fromDesktop = false;
-        }
+        DesktopActivated(h);
         return false;
       case QEvent::WindowDeactivate:
-        if (!h->parent && Q().active == h) {
-          QTimer::singleShot(0, [] {
-            QWidget* a = QApplication::activeWindow();
-            if (!a || !dynamic_cast<LayerWidget*>(a)) {
-              // The application lost the desktop's activation: modes end.
-              if (HWND c = GetCapture()) SendMessage(c, WM_CANCELMODE);
-              if (Valid(Q().capture)) ReleaseCapture();
-              SetActiveWindow(nullptr);
-            }
-          });
-        }
+        DesktopDeactivated(h);
         return false;
       case QEvent::DragEnter:
       case QEvent::DragMove:
@@ -516,39 +201,12 @@ public:
 
 private:
   static void Key(QKeyEvent* k) {
-    Word vk = VkFromQtKey(k->key(), k->modifiers());
-    // A key of a non-Latin layout (Cyrillic and the rest) is the key at its
-    // place on the keyboard, as Windows has it, so that Ctrl+Z, Ctrl+C ...
-    // keep working; a Latin layout keeps its own letters. X11 and Wayland
-    // report evdev codes + 8.
-    if (k->nativeScanCode() > 8 && QGuiApplication::platformName() != QLatin1String("windows")) {
-      Word phys = VkFromEvdev(k->nativeScanCode() - 8);
-      bool latin = k->key() < 0x80 && k->key() >= 0x20;
-      if (phys && (vk == 0 || (LayoutDependent(vk) && !latin))) vk = phys;
-    }
-    if (vk == 0) {
-      // Text without a known key still arrives as characters.
-      if (k->type() != QEvent::KeyPress || k->text().isEmpty()) return;
-    }
-    bool up = k->type() == QEvent::KeyRelease;
-    bool alt = (k->modifiers() & Qt::AltModifier) && !(k->modifiers() & Qt::ControlModifier);
     InputEntry e;
+    if (!KeyMessageFromQt(k, e.msg)) return;
     e.msg.hwnd = KeyTarget();
     if (!e.msg.hwnd) return;
-    e.msg.message = alt || vk == VK_MENU || vk == VK_F10 ? UINT(up ? WM_SYSKEYUP : WM_SYSKEYDOWN)
-                                                         : UINT(up ? WM_KEYUP : WM_KEYDOWN);
-    if (vk == VK_MENU && up) e.msg.message = WM_SYSKEYUP;
-    e.msg.wParam = vk;
-    Word scan = k->nativeScanCode() > 8 ? static_cast<Word>(k->nativeScanCode() - 8) : ScanFromVk(vk);
-    LPARAM l = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16);
-    if (Extended(vk)) l |= 1 << 24;
-    if (k->modifiers() & Qt::AltModifier) l |= 1 << 29;
-    if (up) l |= (1L << 30) | (1L << 31);
-    else if (k->isAutoRepeat()) l |= 1L << 30;
-    e.msg.lParam = l;
     e.msg.time = TickCount();
     e.msg.pt = Q().cursorPos;
-    if (!up) e.msg.lPrivate = PackText(KeyText(vk, k->text(), k->modifiers()));
     e.mods = k->modifiers();
     e.buttons = QGuiApplication::mouseButtons();
     QueueInput(e);
@@ -735,14 +393,15 @@ bool TargetMouse(InputEntry& e) {
   auto& q = Q();
   MSG& m = e.msg;
   TPoint pt = m.pt;
-  HWND target = Valid(q.capture) ? q.capture : WindowFromPoint(pt);
+  HWND target = GetCapture();
+  if (!target) target = WindowFromPoint(pt);
   if (!target) return false;
   if (m.message == WM_MOUSEWHEEL || m.message == WM_MOUSEHWHEEL) {
     m.hwnd = target;
     return true;
   }
   LRESULT hit = HTCLIENT;
-  if (!Valid(q.capture)) {
+  if (!GetCapture()) {
     hit = SendMessage(target, WM_NCHITTEST, 0, MAKELPARAM(pt.X, pt.Y));
     while (hit == HTTRANSPARENT && Valid(target) && target->parent) {
       target = target->parent;
@@ -771,7 +430,7 @@ bool TargetMouse(InputEntry& e) {
       q.lastDownPt = pt;
     }
     HWND top = TopLevelOf(target);
-    if (top && top != q.active && !(top->exStyle & (WS_EX_NOACTIVATE | WS_EX_TOPMOST))) {
+    if (top && top != GetActiveWindow() && !(top->exStyle & (WS_EX_NOACTIVATE | WS_EX_TOPMOST))) {
       LRESULT r = SendMessage(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
                               MAKELPARAM(static_cast<int>(hit), static_cast<int>(msg)));
       if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) SetActiveWindow(top);
@@ -779,7 +438,7 @@ bool TargetMouse(InputEntry& e) {
     }
   }
   if (!Valid(target)) return false;
-  if (!Valid(q.capture))
+  if (!GetCapture())
     SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
                 MAKELPARAM(static_cast<int>(hit), static_cast<int>(msg)));
   if (!Valid(target)) return false;
@@ -987,7 +646,7 @@ bool WaitMessage() {
 
 bool TranslateMessage(const MSG* msg) {
   if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return false;
-  AnsiString text = UnpackText(msg->lPrivate);
+  AnsiString text = KeyMessageText(*msg);
   if (text.empty()) return false;
   UINT cm = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
   std::lock_guard<std::mutex> g(Q().lock);
@@ -1067,109 +726,6 @@ void QueueWindowDestroyed(HWND h) {
 }
 }  // namespace layer
 
-// ---------------------------------------------------------------------------
-// Focus, activation, capture
-
-HWND GetFocus() { return Valid(Q().focus) ? Q().focus : nullptr; }
-HWND GetActiveWindow() { return Valid(Q().active) ? Q().active : nullptr; }
-HWND GetForegroundWindow() { return GetActiveWindow(); }
-bool SetForegroundWindow(HWND h) {
-  SetActiveWindow(h);
-  return Valid(h);
-}
-
-HWND SetFocus(HWND h) {
-  auto& q = Q();
-  const HWND prev = GetFocus();
-  if (h && !Valid(h)) return prev;
-  if (h == prev) return prev;
-  if (h && (h->style & WS_DISABLED)) return prev;
-  HWND top = h ? TopLevelOf(h) : nullptr;
-  if (top && top != GetActiveWindow() && !(top->exStyle & (WS_EX_NOACTIVATE | WS_EX_TOPMOST))) {
-    // The window's top-level window becomes the active one first: the old
-    // one is told, and activation puts the focus into the new one.
-    SetActiveWindow(top);
-    if (GetFocus() == h || !Valid(h)) return prev;
-  }
-  HWND old = GetFocus();
-  q.focus = h;
-  if (old) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(h));
-  if (q.focus != h) return prev;  // someone moved the focus meanwhile
-  if (h) {
-    if (h->widget) h->widget->setFocus(Qt::OtherFocusReason);
-    SendMessage(h, WM_SETFOCUS, reinterpret_cast<WPARAM>(old));
-  }
-  return prev;
-}
-
-HWND SetActiveWindow(HWND h) {
-  auto& q = Q();
-  h = h ? TopLevelOf(h) : nullptr;
-  HWND old = GetActiveWindow();
-  if (h == old) return old;
-  if (old) {
-    SendMessage(old, WM_NCACTIVATE, 0, 0);
-    if (Valid(old)) SendMessage(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(h));
-    if (Valid(q.focus) && TopLevelOf(q.focus) == old) {
-      HWND f = q.focus;
-      q.focus = nullptr;
-      SendMessage(f, WM_KILLFOCUS, reinterpret_cast<WPARAM>(h));
-    }
-  }
-  q.active = h;
-  if (h) {
-    auto& t = TopLevels_();
-    t.erase(std::remove(t.begin(), t.end(), h), t.end());
-    t.insert(t.begin(), h);
-    // When the desktop itself reported the activation, asking it again
-    // would only echo back (stale reports would make windows take turns).
-    if (!g_fromDesktop && h->widget && !h->widget->isHidden()) {
-      if (QGuiApplication::platformName() != QLatin1String("offscreen")) h->widget->raise();
-      g_pendingActivation = h;
-      g_pendingSince = std::chrono::steady_clock::now();
-      h->widget->activateWindow();
-    }
-    SendMessage(h, WM_NCACTIVATE, 1, 0);
-    if (Valid(h)) SendMessage(h, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
-  }
-  return old;
-}
-
-HWND SetCapture(HWND h) {
-  auto& q = Q();
-  HWND old = GetCapture();
-  if (!Valid(h) || h == old) return old;
-  q.capture = h;
-  if (old) SendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(h));
-  if (Valid(h) && h->widget && QGuiApplication::platformName() != QLatin1String("offscreen"))
-    h->widget->grabMouse();
-  return old;
-}
-
-bool ReleaseCapture() {
-  auto& q = Q();
-  HWND old = GetCapture();
-  q.capture = nullptr;
-  if (old) {
-    if (old->widget && QWidget::mouseGrabber() == old->widget) old->widget->releaseMouse();
-    SendMessage(old, WM_CAPTURECHANGED, 0, 0);
-  }
-  return true;
-}
-
-HWND GetCapture() { return Valid(Q().capture) ? Q().capture : nullptr; }
-
-namespace layer {
-void FocusWindowDestroyed(HWND h) {
-  auto& q = Q();
-  if (q.focus == h) q.focus = nullptr;
-  if (q.active == h) q.active = nullptr;
-  if (q.capture == h) {
-    q.capture = nullptr;
-    if (h->widget && QWidget::mouseGrabber() == h->widget) h->widget->releaseMouse();
-  }
-}
-}  // namespace layer
 
 short GetKeyState(int vk) {
   if (vk < 0 || vk > 255) return 0;
@@ -1257,7 +813,8 @@ HCURSOR SetCursor(HCURSOR c) {
   auto& q = Q();
   HCURSOR old = q.cursor;
   q.cursor = c;
-  HWND h = Valid(q.capture) ? q.capture : q.lastMouseHwnd;
+  HWND h = GetCapture();
+  if (!h) h = q.lastMouseHwnd;
   if (Valid(h)) {
     HWND top = TopLevelOf(h);
     if (top && top->widget) {
@@ -1270,127 +827,3 @@ HCURSOR SetCursor(HCURSOR c) {
 
 HCURSOR GetCursor() { return Q().cursor; }
 
-// ---------------------------------------------------------------------------
-// The caret
-
-namespace {
-struct CaretState {
-  HWND owner = nullptr;
-  int w = 1, h = 1;
-  TPoint pos;
-  int hide = 1;
-  bool on = true;
-  QTimer* blink = nullptr;
-  bool blinking = true;
-};
-CaretState& C() {
-  static CaretState c;
-  return c;
-}
-void CaretRepaint() {
-  auto& c = C();
-  if (!Valid(c.owner) || !c.owner->widget) return;
-  QRect r(c.pos.X + c.owner->clientRect.Left, c.pos.Y + c.owner->clientRect.Top, c.w, c.h);
-  c.owner->widget->update(r);
-}
-void RestartBlink() {
-  auto& c = C();
-  c.on = true;
-  if (!c.blink) {
-    c.blink = new QTimer;
-    QObject::connect(c.blink, &QTimer::timeout, [] {
-      C().on = !C().on;
-      CaretRepaint();
-    });
-  }
-  if (c.blinking && g_caretBlink > 0 && g_caretBlink != 0xFFFFFFFF) c.blink->start(static_cast<int>(g_caretBlink));
-  else c.blink->stop();
-}
-}  // namespace
-
-bool CreateCaret(HWND hwnd, HBITMAP, int width, int height) {
-  if (!Valid(hwnd)) return false;
-  DestroyCaret();
-  auto& c = C();
-  c.owner = hwnd;
-  c.w = width > 0 ? width : 1;
-  c.h = height > 0 ? height : 1;
-  c.pos = {0, 0};
-  c.hide = 1;
-  return true;
-}
-
-bool DestroyCaret() {
-  auto& c = C();
-  if (!c.owner) return false;
-  CaretRepaint();
-  c.owner = nullptr;
-  if (c.blink) c.blink->stop();
-  return true;
-}
-
-bool ShowCaret(HWND hwnd) {
-  auto& c = C();
-  if (!c.owner || (hwnd && hwnd != c.owner)) return false;
-  if (c.hide > 0 && --c.hide == 0) {
-    RestartBlink();
-    CaretRepaint();
-  }
-  return true;
-}
-
-bool HideCaret(HWND hwnd) {
-  auto& c = C();
-  if (!c.owner || (hwnd && hwnd != c.owner)) return false;
-  if (c.hide++ == 0) CaretRepaint();
-  return true;
-}
-
-bool SetCaretPos(int x, int y) {
-  auto& c = C();
-  if (!c.owner) return false;
-  if (c.pos.X == x && c.pos.Y == y) return true;
-  CaretRepaint();
-  c.pos = {x, y};
-  if (c.hide == 0) RestartBlink();
-  CaretRepaint();
-  return true;
-}
-
-bool GetCaretPos(TPoint* pt) {
-  if (!pt || !C().owner) return false;
-  *pt = C().pos;
-  return true;
-}
-
-UINT GetCaretBlinkTime() { return g_caretBlink; }
-
-bool SetCaretBlinkTime(UINT ms) {
-  g_caretBlink = ms;
-  if (C().owner && C().hide == 0) RestartBlink();
-  return true;
-}
-
-namespace layer {
-bool CaretShownIn(HWND hwnd, QRect& r) {
-  auto& c = C();
-  if (c.owner != hwnd || c.hide != 0 || !c.on) return false;
-  r = QRect(c.pos.X, c.pos.Y, c.w, c.h);
-  return true;
-}
-void CaretWindowDestroyed(HWND hwnd) {
-  if (C().owner == hwnd) DestroyCaret();
-}
-void SetCaretBlinking(bool on) {
-  C().blinking = on;
-  if (C().owner && C().hide == 0) RestartBlink();
-}
-bool CaretInfo(HWND& owner, TRect& rect, bool& visible) {
-  auto& c = C();
-  if (!c.owner) return false;
-  owner = c.owner;
-  rect = Bounds(c.pos.X, c.pos.Y, c.w, c.h);
-  visible = c.hide == 0;
-  return true;
-}
-}  // namespace layer

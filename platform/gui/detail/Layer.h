@@ -18,6 +18,8 @@
 #include "platform/gui/Gdi.h"
 #include "platform/gui/Windows.h"
 
+class QKeyEvent;
+
 namespace layer {
 
 struct ScrollBarState {
@@ -105,6 +107,25 @@ void CaretWindowDestroyed(HWND hwnd);
 void TimersWindowDestroyed(HWND hwnd);
 void FocusWindowDestroyed(HWND hwnd);
 void QueueWindowDestroyed(HWND hwnd);
+// Reads the system colours and settings from the desktop (at start and when
+// its palette changes).
+void InitSystemTables();
+// The desktop's cursor flash setting, read with the system tables; a
+// program's SetCaretBlinkTime overrides it.
+void DesktopCaretBlinkTime(UINT ms);
+
+// Keyboard mapping: the key message of a Qt key event (message, virtual
+// key, key data and, for a press, the characters the key types, which
+// KeyMessageText gives back for TranslateMessage). False when the event
+// stands for no key and brings no text.
+bool KeyMessageFromQt(const QKeyEvent* k, MSG& msg);
+AnsiString KeyMessageText(const MSG& msg);
+
+// The desktop activated or deactivated a top-level window of ours: the
+// layer's activation follows (old reports of earlier requests are passed
+// over; losing the application's activation ends capture and modes).
+void DesktopActivated(HWND hwnd);
+void DesktopDeactivated(HWND hwnd);
 
 QColor ToQColor(COLORREF c);
 COLORREF FromQRgb(QRgb c);

@@ -1,0 +1,135 @@
+// The caret: one per thread as Windows has it, drawn over its window's
+// image when the window is painted, blinking at the system's rate.
+
+#include <QTimer>
+
+#include "platform/gui/detail/Layer.h"
+
+using namespace layer;
+
+namespace {
+
+// Half the desktop's cursor flash time until a program sets its own.
+UINT g_caretBlink = 530;
+
+struct CaretState {
+  HWND owner = nullptr;
+  int w = 1, h = 1;
+  TPoint pos;
+  int hide = 1;
+  bool on = true;
+  QTimer* blink = nullptr;
+  bool blinking = true;
+};
+CaretState& C() {
+  static CaretState c;
+  return c;
+}
+void CaretRepaint() {
+  auto& c = C();
+  if (!Valid(c.owner) || !c.owner->widget) return;
+  QRect r(c.pos.X + c.owner->clientRect.Left, c.pos.Y + c.owner->clientRect.Top, c.w, c.h);
+  c.owner->widget->update(r);
+}
+void RestartBlink() {
+  auto& c = C();
+  c.on = true;
+  if (!c.blink) {
+    c.blink = new QTimer;
+    QObject::connect(c.blink, &QTimer::timeout, [] {
+      C().on = !C().on;
+      CaretRepaint();
+    });
+  }
+  if (c.blinking && g_caretBlink > 0 && g_caretBlink != 0xFFFFFFFF) c.blink->start(static_cast<int>(g_caretBlink));
+  else c.blink->stop();
+}
+}  // namespace
+
+bool CreateCaret(HWND hwnd, HBITMAP, int width, int height) {
+  if (!Valid(hwnd)) return false;
+  DestroyCaret();
+  auto& c = C();
+  c.owner = hwnd;
+  c.w = width > 0 ? width : 1;
+  c.h = height > 0 ? height : 1;
+  c.pos = {0, 0};
+  c.hide = 1;
+  return true;
+}
+
+bool DestroyCaret() {
+  auto& c = C();
+  if (!c.owner) return false;
+  CaretRepaint();
+  c.owner = nullptr;
+  if (c.blink) c.blink->stop();
+  return true;
+}
+
+bool ShowCaret(HWND hwnd) {
+  auto& c = C();
+  if (!c.owner || (hwnd && hwnd != c.owner)) return false;
+  if (c.hide > 0 && --c.hide == 0) {
+    RestartBlink();
+    CaretRepaint();
+  }
+  return true;
+}
+
+bool HideCaret(HWND hwnd) {
+  auto& c = C();
+  if (!c.owner || (hwnd && hwnd != c.owner)) return false;
+  if (c.hide++ == 0) CaretRepaint();
+  return true;
+}
+
+bool SetCaretPos(int x, int y) {
+  auto& c = C();
+  if (!c.owner) return false;
+  if (c.pos.X == x && c.pos.Y == y) return true;
+  CaretRepaint();
+  c.pos = {x, y};
+  if (c.hide == 0) RestartBlink();
+  CaretRepaint();
+  return true;
+}
+
+bool GetCaretPos(TPoint* pt) {
+  if (!pt || !C().owner) return false;
+  *pt = C().pos;
+  return true;
+}
+
+UINT GetCaretBlinkTime() { return g_caretBlink; }
+
+bool SetCaretBlinkTime(UINT ms) {
+  g_caretBlink = ms;
+  if (C().owner && C().hide == 0) RestartBlink();
+  return true;
+}
+
+namespace layer {
+void DesktopCaretBlinkTime(UINT ms) { g_caretBlink = ms; }
+bool CaretShownIn(HWND hwnd, QRect& r) {
+  auto& c = C();
+  if (c.owner != hwnd || c.hide != 0 || !c.on) return false;
+  r = QRect(c.pos.X, c.pos.Y, c.w, c.h);
+  return true;
+}
+void CaretWindowDestroyed(HWND hwnd) {
+  if (C().owner == hwnd) DestroyCaret();
+}
+void SetCaretBlinking(bool on) {
+  C().blinking = on;
+  if (C().owner && C().hide == 0) RestartBlink();
+}
+bool CaretInfo(HWND& owner, TRect& rect, bool& visible) {
+  auto& c = C();
+  if (!c.owner) return false;
+  owner = c.owner;
+  rect = Bounds(c.pos.X, c.pos.Y, c.w, c.h);
+  visible = c.hide == 0;
+  return true;
+}
+}  // namespace layer

@@ -1,0 +1,163 @@
+// Focus, activation and capture: the window that takes the keys, the
+// active top-level window (kept in step with the desktop's activation) and
+// the window that takes the mouse.
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+
+#include "platform/gui/detail/Layer.h"
+
+using namespace layer;
+
+namespace {
+
+struct FocusState {
+  HWND focus = nullptr;
+  HWND capture = nullptr;
+  HWND active = nullptr;
+  // True while the layer follows an activation the desktop reported.
+  bool fromDesktop = false;
+  // The activation the layer last asked the desktop for, until it is
+  // reported (or a second has passed: a window manager may refuse it).
+  HWND pendingActivation = nullptr;
+  std::chrono::steady_clock::time_point pendingSince;
+};
+
+FocusState& F() {
+  static FocusState f;
+  return f;
+}
+
+}  // namespace
+
+HWND GetFocus() { return Valid(F().focus) ? F().focus : nullptr; }
+HWND GetActiveWindow() { return Valid(F().active) ? F().active : nullptr; }
+HWND GetForegroundWindow() { return GetActiveWindow(); }
+bool SetForegroundWindow(HWND h) {
+  SetActiveWindow(h);
+  return Valid(h);
+}
+
+HWND SetFocus(HWND h) {
+  auto& q = F();
+  const HWND prev = GetFocus();
+  if (h && !Valid(h)) return prev;
+  if (h == prev) return prev;
+  if (h && (h->style & WS_DISABLED)) return prev;
+  HWND top = h ? TopLevelOf(h) : nullptr;
+  if (top && top != GetActiveWindow() && !(top->exStyle & (WS_EX_NOACTIVATE | WS_EX_TOPMOST))) {
+    // The window's top-level window becomes the active one first: the old
+    // one is told, and activation puts the focus into the new one.
+    SetActiveWindow(top);
+    if (GetFocus() == h || !Valid(h)) return prev;
+  }
+  HWND old = GetFocus();
+  q.focus = h;
+  if (old) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(h));
+  if (q.focus != h) return prev;  // someone moved the focus meanwhile
+  if (h) {
+    if (h->widget) h->widget->setFocus(Qt::OtherFocusReason);
+    SendMessage(h, WM_SETFOCUS, reinterpret_cast<WPARAM>(old));
+  }
+  return prev;
+}
+
+HWND SetActiveWindow(HWND h) {
+  auto& q = F();
+  h = h ? TopLevelOf(h) : nullptr;
+  HWND old = GetActiveWindow();
+  if (h == old) return old;
+  if (old) {
+    SendMessage(old, WM_NCACTIVATE, 0, 0);
+    if (Valid(old)) SendMessage(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(h));
+    if (Valid(q.focus) && TopLevelOf(q.focus) == old) {
+      HWND f = q.focus;
+      q.focus = nullptr;
+      SendMessage(f, WM_KILLFOCUS, reinterpret_cast<WPARAM>(h));
+    }
+  }
+  q.active = h;
+  if (h) {
+    auto& t = TopLevels_();
+    t.erase(std::remove(t.begin(), t.end(), h), t.end());
+    t.insert(t.begin(), h);
+    // When the desktop itself reported the activation, asking it again
+    // would only echo back (stale reports would make windows take turns).
+    if (!q.fromDesktop && h->widget && !h->widget->isHidden()) {
+      if (QGuiApplication::platformName() != QLatin1String("offscreen")) h->widget->raise();
+      q.pendingActivation = h;
+      q.pendingSince = std::chrono::steady_clock::now();
+      h->widget->activateWindow();
+    }
+    SendMessage(h, WM_NCACTIVATE, 1, 0);
+    if (Valid(h)) SendMessage(h, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+  }
+  return old;
+}
+
+HWND SetCapture(HWND h) {
+  auto& q = F();
+  HWND old = GetCapture();
+  if (!Valid(h) || h == old) return old;
+  q.capture = h;
+  if (old) SendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(h));
+  if (Valid(h) && h->widget && QGuiApplication::platformName() != QLatin1String("offscreen"))
+    h->widget->grabMouse();
+  return old;
+}
+
+bool ReleaseCapture() {
+  auto& q = F();
+  HWND old = GetCapture();
+  q.capture = nullptr;
+  if (old) {
+    if (old->widget && QWidget::mouseGrabber() == old->widget) old->widget->releaseMouse();
+    SendMessage(old, WM_CAPTURECHANGED, 0, 0);
+  }
+  return true;
+}
+
+HWND GetCapture() { return Valid(F().capture) ? F().capture : nullptr; }
+
+namespace layer {
+void FocusWindowDestroyed(HWND h) {
+  auto& q = F();
+  if (q.focus == h) q.focus = nullptr;
+  if (q.active == h) q.active = nullptr;
+  if (q.capture == h) {
+    q.capture = nullptr;
+    if (h->widget && QWidget::mouseGrabber() == h->widget) h->widget->releaseMouse();
+  }
+}
+
+void DesktopActivated(HWND h) {
+  auto& q = F();
+  if (q.pendingActivation) {
+    bool fresh = std::chrono::steady_clock::now() - q.pendingSince < std::chrono::seconds(1);
+    if (fresh && Valid(q.pendingActivation) && h != q.pendingActivation) return;  // an old report
+    q.pendingActivation = nullptr;
+  }
+  if (!h->parent && !(h->exStyle & (WS_EX_NOACTIVATE | WS_EX_TOPMOST)) && h != q.active) {
+    q.fromDesktop = true;
+    SetActiveWindow(h);
+    q.fromDesktop = false;
+  }
+}
+
+void DesktopDeactivated(HWND h) {
+  if (h->parent || F().active != h) return;
+  QTimer::singleShot(0, [] {
+    QWidget* a = QApplication::activeWindow();
+    if (!a || !dynamic_cast<LayerWidget*>(a)) {
+      // The application lost the desktop's activation: modes end.
+      if (HWND c = GetCapture()) SendMessage(c, WM_CANCELMODE);
+      if (Valid(F().capture)) ReleaseCapture();
+      SetActiveWindow(nullptr);
+    }
+  });
+}
+
+}  // namespace layer

@@ -1,0 +1,137 @@
+// The system settings table: colours, metrics and parameters, Windows'
+// classic values corrected by what the desktop says (palette, style hints,
+// screens).
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <QStyleHints>
+
+#include "platform/gui/detail/Layer.h"
+
+using namespace layer;
+
+namespace {
+
+UINT g_doubleClickTime = 500;
+UINT g_wheelLines = 3;
+int g_dragDistance = 4;
+
+COLORREF FromQ(const QColor& c) { return static_cast<COLORREF>(RGB(c.red(), c.green(), c.blue())); }
+
+}  // namespace
+
+namespace layer {
+
+void InitSystemTables() {
+  // Windows' classic values, then what the desktop says.
+  const COLORREF classic[31] = {
+      RGB(212, 208, 200), RGB(58, 110, 165), RGB(10, 36, 106),  RGB(128, 128, 128),
+      RGB(212, 208, 200), RGB(255, 255, 255), RGB(0, 0, 0),      RGB(0, 0, 0),
+      RGB(0, 0, 0),       RGB(255, 255, 255), RGB(212, 208, 200), RGB(212, 208, 200),
+      RGB(128, 128, 128), RGB(10, 36, 106),   RGB(255, 255, 255), RGB(212, 208, 200),
+      RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),       RGB(212, 208, 200),
+      RGB(255, 255, 255), RGB(64, 64, 64),    RGB(212, 208, 200), RGB(0, 0, 0),
+      RGB(255, 255, 225), RGB(181, 181, 181), RGB(0, 0, 128),     RGB(166, 202, 240),
+      RGB(192, 192, 192), RGB(49, 106, 197),  RGB(236, 233, 216)};
+  COLORREF g_sysColors[31];
+  for (int i = 0; i < 31; ++i) g_sysColors[i] = classic[i];
+  QPalette p = QGuiApplication::palette();
+  g_sysColors[COLOR_WINDOW] = FromQ(p.color(QPalette::Active, QPalette::Base));
+  g_sysColors[COLOR_WINDOWTEXT] = FromQ(p.color(QPalette::Active, QPalette::Text));
+  g_sysColors[COLOR_HIGHLIGHT] = FromQ(p.color(QPalette::Active, QPalette::Highlight));
+  g_sysColors[COLOR_HIGHLIGHTTEXT] = FromQ(p.color(QPalette::Active, QPalette::HighlightedText));
+  g_sysColors[COLOR_BTNFACE] = FromQ(p.color(QPalette::Active, QPalette::Button));
+  g_sysColors[COLOR_BTNTEXT] = FromQ(p.color(QPalette::Active, QPalette::ButtonText));
+  g_sysColors[COLOR_BTNSHADOW] = FromQ(p.color(QPalette::Active, QPalette::Dark));
+  g_sysColors[COLOR_BTNHIGHLIGHT] = FromQ(p.color(QPalette::Active, QPalette::Light));
+  g_sysColors[COLOR_3DDKSHADOW] = FromQ(p.color(QPalette::Active, QPalette::Shadow));
+  g_sysColors[COLOR_3DLIGHT] = FromQ(p.color(QPalette::Active, QPalette::Midlight));
+  g_sysColors[COLOR_GRAYTEXT] = FromQ(p.color(QPalette::Disabled, QPalette::Text));
+  g_sysColors[COLOR_INFOBK] = FromQ(p.color(QPalette::Active, QPalette::ToolTipBase));
+  g_sysColors[COLOR_INFOTEXT] = FromQ(p.color(QPalette::Active, QPalette::ToolTipText));
+  g_sysColors[COLOR_MENU] = FromQ(p.color(QPalette::Active, QPalette::Window));
+  g_sysColors[COLOR_MENUTEXT] = FromQ(p.color(QPalette::Active, QPalette::WindowText));
+  g_sysColors[COLOR_MENUBAR] = g_sysColors[COLOR_MENU];
+  g_sysColors[COLOR_APPWORKSPACE] = FromQ(p.color(QPalette::Active, QPalette::Mid));
+  g_sysColors[COLOR_HOTLIGHT] = FromQ(p.color(QPalette::Active, QPalette::Link));
+  g_sysColors[COLOR_MENUHILIGHT] = g_sysColors[COLOR_HIGHLIGHT];
+  for (int i = 0; i < 31; ++i)
+    if (i != 25) SetSysColor(i, static_cast<TColor>(g_sysColors[i]));
+  QStyleHints* hints = QGuiApplication::styleHints();
+  if (hints->mouseDoubleClickInterval() > 0) g_doubleClickTime = hints->mouseDoubleClickInterval();
+  if (hints->wheelScrollLines() > 0) g_wheelLines = hints->wheelScrollLines();
+  if (hints->startDragDistance() > 0) g_dragDistance = hints->startDragDistance();
+  if (hints->cursorFlashTime() > 0) DesktopCaretBlinkTime(static_cast<UINT>(hints->cursorFlashTime() / 2));
+}
+
+}  // namespace layer
+
+int GetSystemMetrics(int index) {
+  EnsureQt();
+  QScreen* s = QGuiApplication::primaryScreen();
+  QRect g = s ? s->geometry() : QRect(0, 0, 1024, 768);
+  QRect v = s ? s->virtualGeometry() : g;
+  switch (index) {
+    case SM_CXSCREEN: return g.width();
+    case SM_CYSCREEN: return g.height();
+    case SM_CXVIRTUALSCREEN: return v.width();
+    case SM_CYVIRTUALSCREEN: return v.height();
+    case SM_CXFULLSCREEN: return g.width();
+    case SM_CYFULLSCREEN: return g.height() - 19;
+    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL:
+    case SM_CYVTHUMB: case SM_CXHTHUMB: return 17;
+    case SM_CYCAPTION: return 19;
+    case SM_CYSMCAPTION: return 16;
+    case SM_CXBORDER: case SM_CYBORDER: return 1;
+    case SM_CXEDGE: case SM_CYEDGE: return 2;
+    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
+    case SM_CXFRAME: case SM_CYFRAME: return 4;
+    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
+    case SM_CXSMICON: case SM_CYSMICON: return 16;
+    case SM_CYMENU: return 19;
+    case SM_CXSIZE: case SM_CYSIZE: return 18;
+    case SM_CXMIN: return 112;
+    case SM_CYMIN: return 27;
+    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
+    case SM_CXDRAG: case SM_CYDRAG: return g_dragDistance;
+    case SM_CXMENUCHECK: case SM_CYMENUCHECK: return 13;
+    case SM_MOUSEWHEELPRESENT: return 1;
+    case SM_SWAPBUTTON: return 0;
+    case SM_CMONITORS: return static_cast<int>(QGuiApplication::screens().size());
+  }
+  return 0;
+}
+
+UINT GetDoubleClickTime() {
+  EnsureQt();
+  return g_doubleClickTime;
+}
+
+bool SystemParametersInfo(UINT action, UINT param, void* pv, UINT) {
+  EnsureQt();
+  switch (action) {
+    case SPI_GETWHEELSCROLLLINES:
+      if (pv) *static_cast<UINT*>(pv) = g_wheelLines;
+      return true;
+    case SPI_SETWHEELSCROLLLINES:
+      g_wheelLines = param;
+      return true;
+    case SPI_GETWORKAREA: {
+      QScreen* s = QGuiApplication::primaryScreen();
+      QRect r = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+      if (pv) *static_cast<TRect*>(pv) = Bounds(r.x(), r.y(), r.width(), r.height());
+      return true;
+    }
+    case SPI_GETDRAGFULLWINDOWS:
+      if (pv) *static_cast<BOOL*>(pv) = 1;
+      return true;
+    case SPI_GETKEYBOARDDELAY:
+      if (pv) *static_cast<UINT*>(pv) = 1;
+      return true;
+    case SPI_GETKEYBOARDSPEED:
+      if (pv) *static_cast<UINT*>(pv) = 31;
+      return true;
+  }
+  return false;
+}
