@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 #include "tabs/DocTabSet.h"
 
@@ -141,24 +142,19 @@ bool TTabCollectionItem::MoveTo(int Position) {
   if (Position == displayPos_) return false;
   int selected = bar->SelectedId();
   bar->BeginWatch();
-  try {
-    bar->RemoveShown(this);
-    bar->tabList_->InsertObject(Position, caption_, nullptr);
-    bar->indexList_.insert(bar->indexList_.begin() + Position, {caption_, Index()});
-    for (int i = 0; i < bar->docTabs_->Count(); ++i) {
-      TTabCollectionItem* it = bar->docTabs_->Items(i);
-      if (it != this && it->visible_ && it->displayPos_ >= Position) ++it->displayPos_;
-    }
-    displayPos_ = Position;
-    bar->RefreshTabTexts();
-    // The tab that was selected stays selected wherever it now stands.
-    for (int p = 0; selected >= 0 && p < bar->ShownCount(); ++p)
-      if (bar->ItemAt(p)->ID() == selected) bar->tabIndex_ = p;
-  } catch (...) {
-    bar->EndWatch(selected);
-    throw;
+  ScopeGuard endWatch([&] { bar->EndWatch(selected); });
+  bar->RemoveShown(this);
+  bar->tabList_->InsertObject(Position, caption_, nullptr);
+  bar->indexList_.insert(bar->indexList_.begin() + Position, {caption_, Index()});
+  for (int i = 0; i < bar->docTabs_->Count(); ++i) {
+    TTabCollectionItem* it = bar->docTabs_->Items(i);
+    if (it != this && it->visible_ && it->displayPos_ >= Position) ++it->displayPos_;
   }
-  bar->EndWatch(selected);
+  displayPos_ = Position;
+  bar->RefreshTabTexts();
+  // The tab that was selected stays selected wherever it now stands.
+  for (int p = 0; selected >= 0 && p < bar->ShownCount(); ++p)
+    if (bar->ItemAt(p)->ID() == selected) bar->tabIndex_ = p;
   return true;
 }
 
@@ -209,13 +205,12 @@ void TTabList::Clear() {
 void TTabList::AddStrings(TStrings* Strings) {
   bool redraw = bar_->HandleAllocated();
   if (redraw) SendMessage(bar_->Handle(), WM_SETREDRAW, 0, 0);
-  try {
+  {
+    ScopeGuard redrawOn([&] {
+      if (redraw) SendMessage(bar_->Handle(), WM_SETREDRAW, 1, 0);
+    });
     TStringList::AddStrings(Strings);
-  } catch (...) {
-    if (redraw) SendMessage(bar_->Handle(), WM_SETREDRAW, 1, 0);
-    throw;
   }
-  if (redraw) SendMessage(bar_->Handle(), WM_SETREDRAW, 1, 0);
   bar_->Changed();
 }
 
@@ -394,13 +389,8 @@ void TDocTabSet::ItemShown(TTabCollectionItem* Item) {
 void TDocTabSet::ItemHidden(TTabCollectionItem* Item) {
   int before = SelectedId();
   BeginWatch();
-  try {
-    RemoveShown(Item);
-  } catch (...) {
-    EndWatch(before);
-    throw;
-  }
-  EndWatch(before);
+  ScopeGuard endWatch([&] { EndWatch(before); });
+  RemoveShown(Item);
 }
 
 void TDocTabSet::RemoveShown(TTabCollectionItem* Item) {
@@ -416,15 +406,10 @@ void TDocTabSet::RemoveShown(TTabCollectionItem* Item) {
 void TDocTabSet::ItemFreed(TTabCollectionItem* Item, int Index, int before) {
   if (Destroying() || !tabList_) return;
   BeginWatch();
-  try {
-    if (Item->visible_) RemoveShown(Item);
-    for (IndexEntry& e : indexList_)
-      if (e.index > Index) --e.index;
-  } catch (...) {
-    EndWatch(before);
-    throw;
-  }
-  EndWatch(before);
+  ScopeGuard endWatch([&] { EndWatch(before); });
+  if (Item->visible_) RemoveShown(Item);
+  for (IndexEntry& e : indexList_)
+    if (e.index > Index) --e.index;
 }
 
 void TDocTabSet::RefreshTabTexts() {

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 
 namespace inifiles_detail {
@@ -242,14 +243,9 @@ void CheckWritable(const AnsiString& section, const AnsiString& ident, const Ans
 
 void FillStrings(TStrings* Strings, const std::vector<AnsiString>& items) {
   Strings->BeginUpdate();
-  try {
-    Strings->Clear();
-    for (const AnsiString& s : items) Strings->Add(s);
-  } catch (...) {
-    Strings->EndUpdate();
-    throw;
-  }
-  Strings->EndUpdate();
+  ScopeGuard endUpdate([&] { Strings->EndUpdate(); });
+  Strings->Clear();
+  for (const AnsiString& s : items) Strings->Add(s);
 }
 
 std::vector<AnsiString> KeyNames(const IniDocument& doc, const AnsiString& section) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/detail/Layer.h"
 
@@ -228,20 +229,15 @@ std::string TClipboard::GetBuffer(UINT format) const {
 
 void TClipboard::SetBuffer(UINT format, const std::string& bytes) {
   Open();
-  try {
-    if (openCount_ == 1) EmptyClipboard();
-    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    std::memcpy(GlobalLock(g), bytes.data(), bytes.size());
-    GlobalUnlock(g);
-    if (!SetClipboardData(format, g)) {
-      GlobalFree(g);
-      throw Exception("Cannot set clipboard data");
-    }
-  } catch (...) {
-    Close();
-    throw;
+  ScopeGuard close([this] { Close(); });
+  if (openCount_ == 1) EmptyClipboard();
+  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  std::memcpy(GlobalLock(g), bytes.data(), bytes.size());
+  GlobalUnlock(g);
+  if (!SetClipboardData(format, g)) {
+    GlobalFree(g);
+    throw Exception("Cannot set clipboard data");
   }
-  Close();
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
@@ -921,14 +922,9 @@ void TWinControl::PaintHandler() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(handle_, &ps);
   if (!dc) return;
-  try {
-    PaintWindow(dc);
-    PaintControls(dc, nullptr);
-  } catch (...) {
-    EndPaint(handle_, &ps);
-    throw;
-  }
-  EndPaint(handle_, &ps);
+  ScopeGuard endPaint([&] { EndPaint(handle_, &ps); });
+  PaintWindow(dc);
+  PaintControls(dc, nullptr);
 }
 
 // Mouse messages over a graphic child (or to the capture control) go to it.
@@ -1150,15 +1146,11 @@ void TCustomControl::PaintWindow(HDC DC) {
   canvas_->FreeHandle();
   canvas_->Lock();
   canvas_->SetHandle(DC);
-  try {
-    Paint();
-  } catch (...) {
+  ScopeGuard release([this] {
     canvas_->SetHandle(nullptr);
     canvas_->Unlock();
-    throw;
-  }
-  canvas_->SetHandle(nullptr);
-  canvas_->Unlock();
+  });
+  Paint();
 }
 
 TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner), canvas_(new TControlCanvas(this)) {}
@@ -1170,15 +1162,11 @@ void TGraphicControl::Dispatch(TMessage& m) {
     canvas_->FreeHandle();
     canvas_->Lock();
     canvas_->SetHandle(reinterpret_cast<HDC>(m.WParam));
-    try {
-      Paint();
-    } catch (...) {
+    ScopeGuard release([this] {
       canvas_->SetHandle(nullptr);
       canvas_->Unlock();
-      throw;
-    }
-    canvas_->SetHandle(nullptr);
-    canvas_->Unlock();
+    });
+    Paint();
     return;
   }
   TControl::Dispatch(m);
