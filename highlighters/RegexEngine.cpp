@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/ScopeGuard.h"
 
 namespace {
 
@@ -359,16 +360,15 @@ void TRegexEngine::Compile() {
   groupCount_ = 1;
   compileModifiers_ = modifiers_;
   errorPosition_ = 0;
-  compiling_ = true;
   int flags = 0;
-  try {
+  {
+    compiling_ = true;
+    ScopeGuard endCompiling([this] { compiling_ = false; });
+    // A failed parse leaves no half-built program behind.
+    ScopeGuard dropProgram([this] { InvalidateProgram(); });
     programStart_ = ParseReg(false, flags);
-  } catch (...) {
-    compiling_ = false;
-    InvalidateProgram();
-    throw;
+    dropProgram.Dismiss();
   }
-  compiling_ = false;
   programModifiers_ = modifiers_;
 
   firstCharSet_.reset();
