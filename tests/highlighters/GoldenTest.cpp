@@ -1,6 +1,8 @@
-// Golden token streams of every language, and the property the editor relies
-// on when it rescans after an edit: scanning a line from the range stored for
-// the line before it gives the same tokens as scanning from the top.
+// Golden token streams of every language; the fixtures of a language reach
+// every token kind it can produce and every range it can be in; and the
+// property the editor relies on when it rescans after an edit: scanning a
+// line from the range stored for the line before it gives the same tokens as
+// scanning from the top.
 //
 // To write the expected streams after a deliberate change, run the tests with
 // VELLUMAR_UPDATE_GOLDEN=1 and review the difference of the .tokens files.
@@ -13,7 +15,7 @@
 #include <fstream>
 #include <random>
 
-#include "tests/highlighters/ScanHelpers.h"
+#include "tests/highlighters/Languages.h"
 
 using namespace scan_test;
 
@@ -25,7 +27,8 @@ struct TFixture {
   std::vector<std::string> Lines;
 };
 
-std::vector<TFixture> Fixtures() {
+// The fixture files of every language, then each language's sample source.
+std::vector<TFixture> Fixtures(bool withSamples) {
   std::vector<TFixture> out;
   for (const TLanguage& lang : Languages()) {
     const std::filesystem::path dir = DataDir() + "/" + lang.Name;
@@ -35,10 +38,10 @@ std::vector<TFixture> Fixtures() {
         if (e.path().extension() == lang.Extension) paths.push_back(e.path().string());
     std::sort(paths.begin(), paths.end());
     for (const std::string& p : paths) out.push_back({&lang, p, SplitLines(ReadFile(p))});
-    // The sample source of the language is a fixture too.
-    auto hl = lang.Create();
-    std::string sample = hl->GetSampleSource();
-    out.push_back({&lang, lang.Name + " sample source", SplitLines(sample)});
+    if (withSamples) {
+      auto hl = lang.Create();
+      out.push_back({&lang, lang.Name + " sample source", SplitLines(hl->GetSampleSource())});
+    }
   }
   return out;
 }
@@ -58,19 +61,14 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
 
 }  // namespace
 
-TEST(HighlighterGolden, EveryLanguageHasFixtures) {
-  for (const TLanguage& lang : Languages()) {
-    int count = 0;
-    for (const TFixture& f : Fixtures())
-      if (f.Lang == &lang && f.Path.find(" sample") == std::string::npos) ++count;
-    EXPECT_GT(count, 0) << "no fixture for " << lang.Name << " in " << DataDir();
-  }
-}
-
 TEST(HighlighterGolden, TokenStreamsMatchTheExpectedFiles) {
   const bool update = std::getenv("VELLUMAR_UPDATE_GOLDEN") != nullptr;
-  for (const TFixture& f : Fixtures()) {
-    if (f.Path.find(" sample") != std::string::npos) continue;
+  const std::vector<TFixture> fixtures = Fixtures(false);
+  for (const TLanguage& lang : Languages())
+    EXPECT_TRUE(std::any_of(fixtures.begin(), fixtures.end(),
+                            [&](const TFixture& f) { return f.Lang == &lang; }))
+        << "no fixture for " << lang.Name << " in " << DataDir();
+  for (const TFixture& f : fixtures) {
     SCOPED_TRACE(f.Path);
     auto hl = f.Lang->Create();
     const std::string actual = FormatGolden(*f.Lang, f.Lines, ScanText(*hl, f.Lines));
@@ -85,13 +83,42 @@ TEST(HighlighterGolden, TokenStreamsMatchTheExpectedFiles) {
   }
 }
 
+// The fixtures of a language reach every token kind it can produce and every
+// range it can be in.
+TEST(HighlighterGolden, FixturesReachEveryKindAndRange) {
+  const std::vector<TFixture> fixtures = Fixtures(false);
+  for (const TLanguage& lang : Languages()) {
+    SCOPED_TRACE(lang.Name);
+    std::set<int> kinds, ranges;
+    for (const TFixture& f : fixtures) {
+      if (f.Lang != &lang) continue;
+      auto hl = lang.Create();
+      int range = -1;
+      for (const std::string& line : f.Lines) {
+        const TLineScan scan = ScanLine(*hl, line, range);
+        for (const TToken& t : scan.Tokens) {
+          kinds.insert(t.Kind);
+          ranges.insert(t.RangeAfter);
+        }
+        range = scan.Range;
+      }
+    }
+    for (int k = 0; k < static_cast<int>(lang.KindNames.size()); ++k) {
+      if (k == lang.NullKind) continue;
+      EXPECT_EQ(kinds.count(k) != 0, lang.NeverProduced.count(k) == 0)
+          << "kind " << lang.KindNames[static_cast<std::size_t>(k)];
+    }
+    EXPECT_EQ(ranges, lang.Ranges);
+  }
+}
+
 // One scanner rescans lines out of order, as the editor does after edits far
 // apart, each from the range stored for the line before it; a second, fresh
 // scanner does the same. Both must agree with the scan from the top, so no
 // state that outlives a line may live outside the range.
 TEST(HighlighterGolden, RescanFromStoredRangeGivesTheSameTokens) {
   std::mt19937 rng(12345);
-  for (const TFixture& f : Fixtures()) {
+  for (const TFixture& f : Fixtures(true)) {
     SCOPED_TRACE(f.Path);
     auto hl = f.Lang->Create();
     const std::vector<TLineScan> top = ScanText(*hl, f.Lines);

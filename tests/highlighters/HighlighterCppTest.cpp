@@ -6,13 +6,13 @@
 
 #include "highlighters/HighlighterCpp.h"
 #include "platform/core/Registry.h"
-#include "tests/highlighters/Languages2.h"
+#include "tests/highlighters/Languages.h"
 
 using namespace scan_test;
 
 namespace {
 
-const TLanguage& Cpp() { return Language2("cpp"); }
+const TLanguage& Cpp() { return Language("cpp"); }
 
 struct Case {
   const char* line;

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "highlighters/HighlighterIni.h"
-#include "tests/highlighters/Languages2.h"
+#include "tests/highlighters/Languages.h"
 
 using namespace scan_test;
 
 namespace {
 
-const TLanguage& Ini() { return Language2("ini"); }
+const TLanguage& Ini() { return Language("ini"); }
 
 struct Case {
   const char* line;

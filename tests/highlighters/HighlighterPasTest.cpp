@@ -6,13 +6,13 @@
 
 #include "highlighters/HighlighterPas.h"
 #include "platform/core/Registry.h"
-#include "tests/highlighters/Languages2.h"
+#include "tests/highlighters/Languages.h"
 
 using namespace scan_test;
 
 namespace {
 
-const TLanguage& Pas() { return Language2("pas"); }
+const TLanguage& Pas() { return Language("pas"); }
 
 struct Case {
   const char* line;

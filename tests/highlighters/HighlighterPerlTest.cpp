@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "highlighters/HighlighterPerl.h"
-#include "tests/highlighters/Languages2.h"
+#include "tests/highlighters/Languages.h"
 
 using namespace scan_test;
 
 namespace {
 
-const TLanguage& Perl() { return Language2("perl"); }
+const TLanguage& Perl() { return Language("perl"); }
 
 struct Case {
   const char* line;

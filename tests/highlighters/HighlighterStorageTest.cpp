@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "tests/highlighters/ScanHelpers.h"
+#include "tests/highlighters/Languages.h"
 
 using namespace scan_test;
 

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "highlighters/HighlighterVBScript.h"
-#include "tests/highlighters/Languages2.h"
+#include "tests/highlighters/Languages.h"
 
 using namespace scan_test;
 
 namespace {
 
-const TLanguage& Vb() { return Language2("vbscript"); }
+const TLanguage& Vb() { return Language("vbscript"); }
 
 struct Case {
   const char* line;

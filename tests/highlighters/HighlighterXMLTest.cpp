@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "highlighters/HighlighterXML.h"
-#include "tests/highlighters/Languages2.h"
+#include "tests/highlighters/Languages.h"
 
 using namespace scan_test;
 
 namespace {
 
-const TLanguage& Xml() { return Language2("xml"); }
+const TLanguage& Xml() { return Language("xml"); }
 
 struct Case {
   const char* line;

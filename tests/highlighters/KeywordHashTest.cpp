@@ -7,10 +7,14 @@
 #include <map>
 #include <set>
 
+#include "highlighters/HighlighterCpp.h"
 #include "highlighters/HighlighterCss.h"
 #include "highlighters/HighlighterHtml.h"
 #include "highlighters/HighlighterJScript.h"
 #include "highlighters/HighlighterPHP.h"
+#include "highlighters/HighlighterPas.h"
+#include "highlighters/HighlighterPerl.h"
+#include "highlighters/HighlighterVBScript.h"
 #include "highlighters/KeywordHash.h"
 #include "platform/core/SysUtils.h"
 
@@ -36,9 +40,11 @@ void ExpectEveryKeywordFound(const TKeywordTable& table, std::span<const TKeywor
     EXPECT_LT(r.Hash, table.Size()) << word;
     EXPECT_EQ(r.Length, static_cast<int>(word.size())) << word;
     EXPECT_EQ(r.Kind, k.Kind) << word;
-    bool inBucket = false;
-    for (const TKeyword& b : table.Bucket(r.Hash)) inBucket |= b.Word == k.Word;
-    EXPECT_TRUE(inBucket) << word;
+    // The keyword's own entry, and no other word of its bucket shadows it.
+    int same = 0;
+    for (const TKeyword& b : table.Bucket(r.Hash))
+      if (b.Word.size() == word.size() && table.Spec().Compare(b.Word, word.c_str())) ++same;
+    EXPECT_EQ(same, 1) << word;
     const std::string followed = word + " = 1;";
     EXPECT_EQ(table.Lookup(followed.c_str()).Kind, k.Kind) << followed;
   }
@@ -212,6 +218,29 @@ TEST(KeywordHash, JScriptTable) {
     const std::string flipped = Flip(k.Word);
     if (words.count(flipped) || flipped == k.Word) continue;
     EXPECT_EQ(table.Lookup(flipped.c_str()).Kind, TJScriptHighlighter::tkIdentifier) << flipped;
+  }
+}
+
+// The tables of VBScript, Perl, C++ and Pascal are exactly as large as their
+// largest keyword hash needs.
+TEST(KeywordHash, TablesOfTheOtherLanguages) {
+  struct TTable {
+    const char* Name;
+    const TKeywordTable& Table;
+    std::span<const TKeyword> List;
+    std::size_t Count;
+  };
+  const TTable tables[] = {
+      {"vbscript", TVBScriptHighlighter::Keywords(), TVBScriptHighlighter::KeywordList(), 84},
+      {"perl", TPerlHighlighter::Keywords(), TPerlHighlighter::KeywordList(), 282},
+      {"cpp", TCppHighlighter::Keywords(), TCppHighlighter::KeywordList(), 95},
+      {"pas", TPasHighlighter::Keywords(), TPasHighlighter::KeywordList(), 111},
+  };
+  for (const TTable& t : tables) {
+    SCOPED_TRACE(t.Name);
+    EXPECT_EQ(t.List.size(), t.Count);
+    EXPECT_EQ(t.Table.MaxKeywordHash(), t.Table.Size() - 1);
+    ExpectEveryKeywordFound(t.Table, t.List);
   }
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "highlighters/HighlighterPHP.h"
-#include "tests/highlighters/ScanHelpers.h"
+#include "tests/highlighters/Languages.h"
 
 using namespace scan_test;
 

@@ -7,50 +7,9 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
-
-#include "highlighters/HighlighterCss.h"
-#include "highlighters/HighlighterHtml.h"
-#include "highlighters/HighlighterJScript.h"
-#include "highlighters/HighlighterPHP.h"
+#include <stdexcept>
 
 namespace scan_test {
-
-namespace {
-
-template <class T>
-std::function<std::unique_ptr<TCodeCustomHighlighter>()> Factory() {
-  return [] { return std::unique_ptr<TCodeCustomHighlighter>(new T(nullptr)); };
-}
-
-}  // namespace
-
-const std::vector<TLanguage>& Languages() {
-  static const std::vector<TLanguage> langs = {
-      {"php", ".php", Factory<TPHPHighlighter>(),
-       {"Comment", "Identifier", "Key", "Null", "Number", "Space", "String", "Symbol", "Unknown",
-        "Variable"},
-       TPHPHighlighter::tkNull},
-      {"html", ".html", Factory<THTMLHighlighter>(),
-       {"Ampersand", "Comment", "Identifier", "Key", "Null", "Space", "Symbol", "Text", "UndefKey",
-        "Value"},
-       THTMLHighlighter::tkNull},
-      {"css", ".css", Factory<TCssHighlighter>(),
-       {"Comment", "Property", "Key", "Null", "Space", "String", "Symbol", "Text", "UndefProperty",
-        "Value", "Color", "Number"},
-       TCssHighlighter::tkNull},
-      {"js", ".js", Factory<TJScriptHighlighter>(),
-       {"Comment", "Identifier", "Key", "Null", "Number", "Space", "String", "Symbol", "Unknown",
-        "NonReservedKey", "Event"},
-       TJScriptHighlighter::tkNull},
-  };
-  return langs;
-}
-
-const TLanguage& Language(const std::string& name) {
-  for (const TLanguage& l : Languages())
-    if (l.Name == name) return l;
-  throw std::runtime_error("no language " + name);
-}
 
 TLineScan ScanLine(TCodeCustomHighlighter& hl, const std::string& line, int range,
                    int lineNumber) {
@@ -64,7 +23,7 @@ TLineScan ScanLine(TCodeCustomHighlighter& hl, const std::string& line, int rang
   TLineScan scan;
   int expectedPos = 0;
   while (!hl.GetEol()) {
-    TToken t{hl.GetToken(), hl.GetTokenKind(), hl.GetTokenPos()};
+    TToken t{hl.GetToken(), hl.GetTokenKind(), hl.GetTokenPos(), static_cast<int>(hl.GetRange())};
     if (t.Pos != expectedPos || t.Pos + static_cast<int>(t.Text.size()) > end ||
         line.compare(static_cast<std::size_t>(t.Pos), t.Text.size(), t.Text) != 0) {
       ADD_FAILURE() << "token " << Quote(t.Text) << " at " << t.Pos << ", expected at "

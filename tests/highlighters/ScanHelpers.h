@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,21 +22,28 @@
 
 namespace scan_test {
 
+// A language scanner as the tests see it (the list: tests/highlighters/Languages.h).
 struct TLanguage {
   std::string Name;    // also the fixture folder under tests/data/highlighters
   std::string Extension;
   std::function<std::unique_ptr<TCodeCustomHighlighter>()> Create;
   std::vector<std::string> KindNames;  // by token kind
   int NullKind;
+  // Token kinds no input produces (besides the end-of-line kind).
+  std::set<int> NeverProduced;
+  // Every range the scanner can be in after a token.
+  std::set<int> Ranges;
+  // Characters that matter to the language, for random texts.
+  std::string Alphabet;
+  // Constructs a line may leave open.
+  std::vector<std::string> Openers;
 };
-
-const std::vector<TLanguage>& Languages();
-const TLanguage& Language(const std::string& name);
 
 struct TToken {
   std::string Text;
   int Kind = 0;
   int Pos = 0;
+  int RangeAfter = 0;  // GetRange while the token is current
   bool operator==(const TToken&) const = default;
 };
 
