@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/core/Cp1251.h"
+
 namespace {
 constexpr char kSignature[4] = {'T', 'P', 'F', '0'};
 }
@@ -55,6 +57,16 @@ void TWriter::WriteString(const AnsiString& Value) {
     auto n = static_cast<std::int32_t>(Value.size());
     stream_.WriteBuffer(&n, 4);
     stream_.WriteBuffer(Value.data(), n);
+  }
+}
+
+void TWriter::WriteWideString(const WideString& Value) {
+  WriteValue(TValueType::vaWString);
+  auto n = static_cast<std::int32_t>(Value.size());
+  stream_.WriteBuffer(&n, 4);
+  for (char16_t c : Value) {
+    const Byte b[2] = {static_cast<Byte>(c & 0xFF), static_cast<Byte>(c >> 8)};
+    stream_.WriteBuffer(b, 2);
   }
 }
 
@@ -220,6 +232,22 @@ AnsiString TReader::ReadString() {
   }
 }
 
+WideString TReader::ReadWideString() {
+  TValueType v = NextValue();
+  if (v == TValueType::vaString || v == TValueType::vaLString) return AnsiToWide(ReadString());
+  if (ReadValue() != TValueType::vaWString) PropValueError();
+  std::int32_t n;
+  stream_.ReadBuffer(&n, 4);
+  if (n < 0 || Int64{n} * 2 > stream_.Size() - stream_.Position()) throw EReadError("Stream read error");
+  WideString w(static_cast<size_t>(n), u'\0');
+  for (char16_t& c : w) {
+    Byte b[2];
+    stream_.ReadBuffer(b, 2);
+    c = static_cast<char16_t>(b[0] | (b[1] << 8));
+  }
+  return w;
+}
+
 AnsiString TReader::ReadIdent() {
   switch (ReadValue()) {
     case TValueType::vaIdent: return ReadShortStr();
@@ -301,7 +329,8 @@ void TReader::DefineBinaryProperty(const AnsiString& Name, TStreamProc ReadData,
 }
 
 void TReader::SkipValue() {
-  switch (ReadValue()) {
+  const TValueType v = ReadValue();
+  switch (v) {
     case TValueType::vaNull: case TValueType::vaFalse: case TValueType::vaTrue: case TValueType::vaNil:
       break;
     case TValueType::vaList:
@@ -322,8 +351,10 @@ void TReader::SkipValue() {
     case TValueType::vaUTF8String: {
       std::int32_t n;
       stream_.ReadBuffer(&n, 4);
-      if (n < 0 || n > stream_.Size() - stream_.Position()) throw EReadError("Stream read error");
-      stream_.Seek(n, TSeekOrigin::soCurrent);
+      // A wide string counts characters of two bytes.
+      Int64 bytes = Int64{n} * (v == TValueType::vaWString ? 2 : 1);
+      if (n < 0 || bytes > stream_.Size() - stream_.Position()) throw EReadError("Stream read error");
+      stream_.Seek(bytes, TSeekOrigin::soCurrent);
       break;
     }
     case TValueType::vaSet:

@@ -58,6 +58,8 @@ public:
   void WriteInteger(Int64 Value);
   void WriteBoolean(bool Value);
   void WriteString(const AnsiString& Value);
+  // vaWString: a 4-byte count of characters, then the UTF-16 characters.
+  void WriteWideString(const WideString& Value);
   void WriteIdent(const AnsiString& Ident);
   void WriteFloat(double Value);
   void WriteBinary(std::string_view Data);
@@ -93,6 +95,9 @@ public:
   Int64 ReadInteger();
   bool ReadBoolean();
   AnsiString ReadString();
+  // A wide string from vaWString, or a 1251 string (vaString, vaLString)
+  // widened, or vaUTF8String; any other value is "Invalid property value".
+  WideString ReadWideString();
   AnsiString ReadIdent();
   double ReadFloat();
   AnsiString ReadBinary();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/Cp1251.h"
 #include "platform/core/Filer.h"
 
 namespace {
@@ -151,4 +152,72 @@ TEST(Filer, SkipValueStepsOverEveryKind) {
   TReader r(m);
   for (int i = 0; i < 12; ++i) r.SkipValue();
   EXPECT_EQ(r.ReadString(), "end");
+}
+
+namespace {
+
+struct WideThing : TPersistent {
+  WideString text;
+  int after = 0;
+  void DefineProperties(TFiler* f) override {
+    f->DefineProperty("Text", [this](TReader& r) { text = r.ReadWideString(); },
+                      [this](TWriter& w) { w.WriteWideString(text); }, true);
+    f->DefineProperty("After", [this](TReader& r) { after = static_cast<int>(r.ReadInteger()); },
+                      [this](TWriter& w) { w.WriteInteger(after); }, true);
+  }
+};
+
+}  // namespace
+
+TEST(FilerTest, WideStringsRoundTripAndOlderFormsAreWidened) {
+  WideThing a;
+  a.text = u"\u041f\u0440\u0438\u0432\u0435\u0442 \u4e2d";  // Cyrillic and a character 1251 lacks
+  a.after = 7;
+  TMemoryStream m;
+  {
+    TWriter w(m);
+    w.WriteSignature();
+    w.WriteProperties(&a);
+  }
+  // "Text", vaWString (18), a count of 8 characters.
+  std::string bytes(m.Bytes());
+  size_t at = bytes.find("Text");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(bytes[at + 4], 18);
+  EXPECT_EQ(bytes[at + 5], 8);
+  WideThing b;
+  TStringStream s(bytes);
+  TReader r(s);
+  r.ReadSignature();
+  r.ReadProperties(&b);
+  EXPECT_EQ(b.text, a.text);
+  EXPECT_EQ(b.after, 7);  // the reader skipped exactly the wide characters
+
+  // A short and a long 1251 string are read as wide strings.
+  for (const AnsiString& ansi : {AnsiString("\xcf\xf0\xe8"), AnsiString(300, '\xe0')}) {
+    TMemoryStream m2;
+    TWriter w(m2);
+    w.WriteString(ansi);
+    TStringStream s2{AnsiString(m2.Bytes())};
+    TReader r2(s2);
+    EXPECT_EQ(r2.ReadWideString(), AnsiToWide(ansi));
+  }
+  // Another kind of value is refused.
+  TMemoryStream m3;
+  TWriter w3(m3);
+  w3.WriteInteger(5);
+  TStringStream s3{AnsiString(m3.Bytes())};
+  TReader r3(s3);
+  EXPECT_THROW(r3.ReadWideString(), EReadError);
+}
+
+TEST(FilerTest, SkippingAWideStringSkipsTwoBytesACharacter) {
+  TMemoryStream m;
+  TWriter w(m);
+  w.WriteWideString(u"abc");
+  w.WriteInteger(42);
+  TStringStream s{AnsiString(m.Bytes())};
+  TReader r(s);
+  r.SkipValue();
+  EXPECT_EQ(r.ReadInteger(), 42);
 }
