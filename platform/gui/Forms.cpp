@@ -11,6 +11,7 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
+#include "platform/gui/ActnList.h"
 
 TApplication* Application = new TApplication(nullptr);
 TScreen* Screen = new TScreen(nullptr);
@@ -306,6 +307,11 @@ bool TApplication::ProcessMessage(MSG& msg) {
 
 void TApplication::Idle(const MSG&) {
   FreeDeviceContexts();
+  try {
+    UpdateActionsAtIdle();
+  } catch (...) {
+    HandleException(this);
+  }
   bool done = true;
   if (OnIdle) {
     try {
