@@ -17,6 +17,7 @@
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/detail/Layer.h"
+#include "platform/gui/detail/TextRun.h"
 
 using namespace layer;
 
@@ -122,7 +123,12 @@ QBrush MakeBrush(HDC dc, HBRUSH b) {
       return QBrush(ToQColor(b->color), hs[std::clamp(b->hatch, 0, 5)]);
     }
     case 3: {
-      QBrush q(b->pattern);
+      // A monochrome pattern paints its 0 bits in the text colour and its 1
+      // bits in the background colour.
+      QImage pattern = b->pattern;
+      if (pattern.format() == QImage::Format_MonoLSB || pattern.format() == QImage::Format_Mono)
+        pattern.setColorTable({ToQColor(dc->s.textColor).rgb(), ToQColor(dc->s.bkColor).rgb()});
+      QBrush q(pattern);
       QTransform t;
       t.translate(dc->s.brushOrg.X + Off(dc).x(), dc->s.brushOrg.Y + Off(dc).y());
       q.setTransform(t);
@@ -1243,20 +1249,19 @@ HFONT FontOf(HDC dc) {
 int EscapementOf(HFONT f) { return ((f->lf.lfEscapement % 3600) + 3600) % 3600; }
 
 // The glyphs of one text run at their advances, starting at `start` on the
-// baseline.
-QGlyphRun MakeRun(HFONT f, QPointF start, const std::vector<int>& adv, const char* text, int count) {
+// baseline; kNoGlyph places draw nothing.
+QGlyphRun MakeRun(HFONT f, QPointF start, const int* adv, const quint32* glyph, int count) {
   QVector<quint32> glyphs;
   QVector<QPointF> pos;
   glyphs.reserve(count);
   pos.reserve(count);
   double cx = start.x();
   for (int i = 0; i < count; ++i) {
-    unsigned char b = static_cast<unsigned char>(text[i]);
-    if (f->glyph[b] != 0 || b >= 0x20) {
-      glyphs.push_back(f->glyph[b]);
+    if (glyph[i] != kNoGlyph) {
+      glyphs.push_back(glyph[i]);
       pos.push_back(QPointF(cx, start.y()));
     }
-    cx += adv[static_cast<size_t>(i)];
+    cx += adv[i];
   }
   QGlyphRun run;
   run.setRawFont(f->raw);
@@ -1272,7 +1277,7 @@ QGlyphRun MakeRun(HFONT f, QPointF start, const std::vector<int>& adv, const cha
 // text starts at (left, top) relative to it. The clip rectangle (image
 // coordinates) stays upright.
 void RotatedTextOut(HDC dc, QPainter* p, HFONT f, int esc, int x, int y, int left, int top, int total,
-                    const std::vector<int>& adv, const char* text, int count, bool opaqueFilled,
+                    const int* adv, const quint32* glyph, int count, bool opaqueFilled,
                     const QRect* clipRect) {
   QPoint o = Off(dc);
   QTransform t;
@@ -1287,7 +1292,7 @@ void RotatedTextOut(HDC dc, QPainter* p, HFONT f, int esc, int x, int y, int lef
     p->fillRect(cell, ToQColor(dc->s.bkColor));
   }
   if (count > 0 && f->raw.isValid()) {
-    QGlyphRun run = MakeRun(f, QPointF(left, top + f->tm.tmAscent), adv, text, count);
+    QGlyphRun run = MakeRun(f, QPointF(left, top + f->tm.tmAscent), adv, glyph, count);
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     p->setRenderHint(QPainter::TextAntialiasing, f->lf.lfQuality != NONANTIALIASED_QUALITY);
     p->setPen(ToQColor(dc->s.textColor));
@@ -1299,18 +1304,17 @@ void RotatedTextOut(HDC dc, QPainter* p, HFONT f, int esc, int x, int y, int lef
 
 }  // namespace
 
-bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const char* text, int count,
-                const int* dx) {
+namespace layer {
+
+HFONT CurrentFont(HDC dc) { return FontOf(dc); }
+
+bool GlyphRunOut(HDC dc, int x, int y, UINT options, const TRect* rect, const quint32* glyph,
+                 const int* adv, int count) {
   if (!dc) return false;
-  if (!text) count = 0;
   count = std::max(count, 0);
   HFONT f = FontOf(dc);
-  std::vector<int> adv(static_cast<size_t>(count));
   int total = 0;
-  for (int i = 0; i < count; ++i) {
-    adv[i] = dx ? dx[i] : f->advance[static_cast<unsigned char>(text[i])] + dc->s.charExtra;
-    total += adv[i];
-  }
+  for (int i = 0; i < count; ++i) total += adv[i];
   UINT ta = dc->s.textAlign;
   if (ta & TA_UPDATECP) {
     x = dc->s.pos.X;
@@ -1349,7 +1353,7 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const cha
     Touch(dc, clipRect);
   }
   if (esc != 0) {
-    RotatedTextOut(dc, p, f, esc, x, y, startX - x, top - y, total, adv, text, count,
+    RotatedTextOut(dc, p, f, esc, x, y, startX - x, top - y, total, adv, glyph, count,
                    (options & ETO_OPAQUE) && rect,
                    (options & ETO_CLIPPED) && rect ? &clipRect : nullptr);
     return true;
@@ -1363,28 +1367,7 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const cha
     Touch(dc, cell);
   }
   if (count == 0 || !f->raw.isValid()) return true;
-  QVector<quint32> glyphs(count);
-  QVector<QPointF> pos(count);
-  int cx = startX + o.x();
-  int base = top + o.y() + f->tm.tmAscent;
-  int n = 0;
-  for (int i = 0; i < count; ++i) {
-    unsigned char b = static_cast<unsigned char>(text[i]);
-    if (f->glyph[b] != 0 || b >= 0x20) {
-      glyphs[n] = f->glyph[b];
-      pos[n] = QPointF(cx, base);
-      ++n;
-    }
-    cx += adv[i];
-  }
-  glyphs.resize(n);
-  pos.resize(n);
-  QGlyphRun run;
-  run.setRawFont(f->raw);
-  run.setGlyphIndexes(glyphs);
-  run.setPositions(pos);
-  run.setUnderline(f->lf.lfUnderline != 0);
-  run.setStrikeOut(f->lf.lfStrikeOut != 0);
+  QGlyphRun run = MakeRun(f, QPointF(startX + o.x(), top + o.y() + f->tm.tmAscent), adv, glyph, count);
   bool clipped = (options & ETO_CLIPPED) && rect;
   if (clipped) {
     p->save();
@@ -1398,6 +1381,24 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const cha
   QRect touched(startX + o.x() - f->tm.tmHeight, top + o.y(), total + 2 * f->tm.tmHeight, f->tm.tmHeight);
   Touch(dc, touched);
   return true;
+}
+
+}  // namespace layer
+
+bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const char* text, int count,
+                const int* dx) {
+  if (!dc) return false;
+  if (!text) count = 0;
+  count = std::max(count, 0);
+  HFONT f = FontOf(dc);
+  std::vector<int> adv(static_cast<size_t>(count));
+  std::vector<quint32> glyph(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    adv[i] = dx ? dx[i] : f->advance[b] + dc->s.charExtra;
+    glyph[i] = (f->glyph[b] != 0 || b >= 0x20) ? f->glyph[b] : kNoGlyph;
+  }
+  return GlyphRunOut(dc, x, y, options, rect, glyph.data(), adv.data(), count);
 }
 
 bool TextOut(HDC dc, int x, int y, const char* text, int count) {
@@ -1453,118 +1454,13 @@ int DrawText(HDC dc, const char* text, int count, TRect* rect, UINT fmt) {
   if (!dc || !rect) return 0;
   AnsiString s = count < 0 ? AnsiString(text ? text : "") : AnsiString(text, static_cast<size_t>(count));
   HFONT f = FontOf(dc);
-  int extra = dc->s.charExtra;
-  // Prefix characters: "&&" is "&", "&x" underlines x (not drawn here).
-  int underlineAt = -1;
-  if (!(fmt & DT_NOPREFIX)) {
-    AnsiString out;
-    for (size_t i = 0; i < s.size(); ++i) {
-      if (s[i] == '&' && i + 1 < s.size()) {
-        ++i;
-        if (s[i] != '&' && underlineAt < 0) underlineAt = static_cast<int>(out.size());
-      }
-      out += s[i];
-    }
-    s = out;
-  }
-  if (fmt & DT_EXPANDTABS) {
-    AnsiString out;
-    for (char c : s) out += c == '\t' ? AnsiString(8 - out.size() % 8, ' ') : AnsiString(1, c);
-    s = out;
-  }
-  // A font turned a quarter (escapement 900 or 2700) lays its lines out
-  // across the rectangle turned the same way: the lines run along its
-  // height. Other escapements turn each line around its own start.
-  int esc = EscapementOf(f);
-  bool quarter = esc == 900 || esc == 2700;
-  TRect dev = *rect;
-  TRect frame = quarter ? Rect(0, 0, dev.Bottom - dev.Top, dev.Right - dev.Left) : dev;
-  auto toDev = [&](int fx, int fy) {
-    if (esc == 900) return TPoint{dev.Left + fy, dev.Bottom - fx};
-    if (esc == 2700) return TPoint{dev.Right - fy, dev.Top + fx};
-    return TPoint{fx, fy};
-  };
-  std::vector<AnsiString> lines;
-  int maxW = frame.Right - frame.Left;
-  if (fmt & DT_SINGLELINE) {
-    for (char& c : s)
-      if (c == '\r' || c == '\n') c = ' ';
-    lines.push_back(s);
-  } else {
-    AnsiString cur;
-    auto flush = [&] {
-      lines.push_back(cur);
-      cur.clear();
-    };
-    for (size_t i = 0; i < s.size(); ++i) {
-      char c = s[i];
-      if (c == '\r') {
-        if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
-        flush();
-        continue;
-      }
-      if (c == '\n') {
-        flush();
-        continue;
-      }
-      cur += c;
-      if ((fmt & DT_WORDBREAK) && Width(f, cur, extra) > maxW && cur.size() > 1) {
-        size_t sp = cur.find_last_of(' ', cur.size() - 2);
-        if (sp != AnsiString::npos) {
-          AnsiString rest = cur.substr(sp + 1);
-          cur.resize(sp);
-          flush();
-          cur = rest;
-        }
-      }
-    }
-    flush();
-  }
-  int lh = f->tm.tmHeight;
-  int totalH = lh * static_cast<int>(lines.size());
-  int widest = 0;
-  for (auto& l : lines) widest = std::max(widest, Width(f, l, extra));
-  if (fmt & DT_CALCRECT) {
-    rect->Right = rect->Left + (quarter ? totalH : widest);
-    rect->Bottom = rect->Top + (quarter ? widest : totalH);
-    return totalH;
-  }
-  int y = frame.Top;
-  if (fmt & DT_SINGLELINE) {
-    if (fmt & DT_VCENTER) y = frame.Top + (frame.Bottom - frame.Top - lh) / 2;
-    else if (fmt & DT_BOTTOM) y = frame.Bottom - lh;
-  }
-  UINT oldAlign = dc->s.textAlign;
-  dc->s.textAlign = 0;
-  for (auto& l : lines) {
-    AnsiString line = l;
-    int w = Width(f, line, extra);
-    if ((fmt & DT_END_ELLIPSIS) && w > maxW) {
-      while (!line.empty() && Width(f, line + "...", extra) > maxW) line.pop_back();
-      line += "...";
-      w = Width(f, line, extra);
-    }
-    int x = frame.Left;
-    if (fmt & DT_CENTER) x = frame.Left + (maxW - w) / 2;
-    else if (fmt & DT_RIGHT) x = frame.Right - w;
-    TPoint at = toDev(x, y);
-    if (fmt & DT_NOCLIP) ExtTextOut(dc, at.X, at.Y, 0, nullptr, line.data(), static_cast<int>(line.size()), nullptr);
-    else ExtTextOut(dc, at.X, at.Y, ETO_CLIPPED, &dev, line.data(), static_cast<int>(line.size()), nullptr);
-    if (underlineAt >= 0 && !(fmt & DT_HIDEPREFIX) && underlineAt < static_cast<int>(line.size()) &&
-        (esc == 0 || quarter)) {
-      int ux = x + Width(f, line.substr(0, static_cast<size_t>(underlineAt)), extra);
-      int uw = f->advance[static_cast<unsigned char>(line[static_cast<size_t>(underlineAt)])];
-      HBRUSH b = CreateSolidBrush(dc->s.textColor);
-      TPoint a = toDev(ux, y + f->tm.tmAscent + 1), z = toDev(ux + uw, y + f->tm.tmAscent + 2);
-      TRect ur = Norm(Rect(a.X, a.Y, z.X, z.Y));
-      FillRect(dc, &ur, b);
-      DeleteObject(b);
-      underlineAt = -1;
-    }
-    y += lh;
-  }
-  dc->s.textAlign = oldAlign;
-  return totalH;
+  const int extra = dc->s.charExtra;
+  return LayoutText(
+      dc, s, rect, fmt, [&](const AnsiString& t) { return Width(f, t, extra); },
+      [&](char c) { return f->advance[static_cast<unsigned char>(c)]; },
+      [&](int x, int y, const TRect* clip, const AnsiString& line) {
+        ExtTextOut(dc, x, y, clip ? UINT{ETO_CLIPPED} : UINT{0}, clip, line.data(), static_cast<int>(line.size()), nullptr);
+      });
 }
 
 bool DrawEdge(HDC dc, TRect* rect, UINT edge, UINT flags) {

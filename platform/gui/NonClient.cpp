@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/core/Cp1251.h"
+#include "platform/gui/WindowPrint.h"
 #include "platform/gui/detail/Layer.h"
 
 using namespace layer;
@@ -390,6 +391,8 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return HTBORDER;
     }
     case WM_NCPAINT: PaintNonClient(h); return 0;
+    case WM_PRINT: return DefPrintWindow(h, reinterpret_cast<HDC>(w), l);
+    case WM_PRINTCLIENT: return DefPrintClient(h, reinterpret_cast<HDC>(w));
     case WM_NCACTIVATE: return 1;
     case WM_PAINT: {
       PAINTSTRUCT ps;

@@ -1,0 +1,226 @@
+// Wide text, monochrome bitmaps and their pattern brushes, monitors, and
+// WM_PRINT answered by the default procedure.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/core/Cp1251.h"
+#include "platform/gui/Monitors.h"
+#include "platform/gui/MonoBitmap.h"
+#include "platform/gui/TestSupport.h"
+#include "platform/gui/WideText.h"
+#include "platform/gui/WindowPrint.h"
+
+namespace {
+
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kBlack = 0x000000;
+constexpr COLORREF kRed = 0x0000FF;
+
+class WideText : public ::testing::Test {
+protected:
+  HDC dc = nullptr;
+  HBITMAP bmp = nullptr;
+  HFONT font = nullptr;
+  void SetUp() override {
+    dc = CreateCompatibleDC(nullptr);
+    bmp = CreateBitmap(200, 60);
+    SelectObject(dc, bmp);
+    LOGFONT lf;
+    lf.lfHeight = -16;
+    lf.lfQuality = NONANTIALIASED_QUALITY;
+    std::strncpy(lf.lfFaceName, "Arial", LF_FACESIZE - 1);
+    font = CreateFontIndirect(&lf);
+    SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+  }
+  void TearDown() override {
+    DeleteDC(dc);
+    DeleteObject(bmp);
+    DeleteObject(font);
+  }
+  void Clear() { PatBlt(dc, 0, 0, 200, 60, WHITENESS); }
+  std::vector<COLORREF> Pixels() {
+    std::vector<COLORREF> v;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 200; ++x) v.push_back(GetPixel(dc, x, y));
+    return v;
+  }
+  int Ink() {
+    int n = 0;
+    for (COLORREF c : Pixels()) n += c != kWhite;
+    return n;
+  }
+};
+
+}  // namespace
+
+TEST_F(WideText, TextThat1251HoldsDrawsAndMeasuresAsThe1251Calls) {
+  const AnsiString ansi = "\xcf\xf0\xe8\xe2\xe5\xf2 & Co";  // "Привет & Co"
+  const WideString wide = AnsiToWide(ansi);
+  TSize a, w;
+  ASSERT_TRUE(GetTextExtentPoint32(dc, ansi.data(), static_cast<int>(ansi.size()), &a));
+  ASSERT_TRUE(GetTextExtentPoint32W(dc, wide.data(), static_cast<int>(wide.size()), &w));
+  EXPECT_EQ(a, w);
+  Clear();
+  TextOut(dc, 5, 5, ansi.data(), static_cast<int>(ansi.size()));
+  auto byAnsi = Pixels();
+  Clear();
+  TextOutW(dc, 5, 5, wide.data(), static_cast<int>(wide.size()));
+  EXPECT_EQ(Pixels(), byAnsi);
+}
+
+TEST_F(WideText, CharactersOutside1251AreDrawnNotQuestionMarks) {
+  const WideString omega = u"\u03a9";  // Greek capital omega
+  TSize size;
+  ASSERT_TRUE(GetTextExtentPoint32W(dc, omega.data(), 1, &size));
+  EXPECT_GT(size.cx, 0);
+  Clear();
+  TextOutW(dc, 5, 5, omega.data(), 1);
+  auto drawn = Pixels();
+  Clear();
+  TextOut(dc, 5, 5, "?", 1);
+  EXPECT_NE(Pixels(), drawn);
+  EXPECT_GT(Ink(), 0);
+}
+
+TEST_F(WideText, DrawTextWMeasuresShortensAndUnderlines) {
+  const WideString s = u"&Open \u03a9 file";
+  TRect calc = Rect(0, 0, 0, 0);
+  DrawTextW(dc, s.data(), -1, &calc, DT_CALCRECT | DT_SINGLELINE);
+  TSize plain;
+  const WideString stripped = u"Open \u03a9 file";
+  GetTextExtentPoint32W(dc, stripped.data(), static_cast<int>(stripped.size()), &plain);
+  EXPECT_EQ(calc.Width(), plain.cx);
+  EXPECT_EQ(calc.Height(), plain.cy);
+
+  // Shortened with "..." into a narrow box: no ink right of the box.
+  Clear();
+  TRect box = Rect(10, 10, 10 + plain.cx / 2, 40);
+  DrawTextW(dc, s.data(), -1, &box, DT_SINGLELINE | DT_END_ELLIPSIS);
+  int right = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = box.Right; x < 200; ++x) right += GetPixel(dc, x, y) != kWhite;
+  EXPECT_EQ(right, 0);
+  EXPECT_GT(Ink(), 0);
+
+  // The accelerator's underline: a row of ink below the "O" only without
+  // DT_HIDEPREFIX.
+  auto underline = [&](UINT extra) {
+    Clear();
+    TRect r = Rect(0, 0, 200, 30);
+    DrawTextW(dc, s.data(), -1, &r, DT_SINGLELINE | extra);
+    TEXTMETRIC tm;
+    GetTextMetrics(dc, &tm);
+    int n = 0;
+    for (int x = 0; x < 8; ++x) n += GetPixel(dc, x, tm.tmAscent + 1) != kWhite;
+    return n;
+  };
+  EXPECT_GT(underline(0), 4);
+  EXPECT_EQ(underline(DT_HIDEPREFIX), 0);
+}
+
+TEST(MonoBitmap, PatternBrushOfBitRowsInvertsItsOneBits) {
+  const Word rows[8] = {0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA};
+  HBITMAP mono = CreateBitmap(8, 8, 1, 1, rows);
+  ASSERT_NE(mono, nullptr);
+  EXPECT_TRUE(IsMonochromeBitmap(mono));
+  EXPECT_EQ(CreateBitmap(8, 8, 1, 8, rows), nullptr);
+  HBRUSH brush = CreatePatternBrush(mono);
+  DeleteObject(mono);
+
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateBitmap(16, 16);
+  SelectObject(dc, bmp);
+  PatBlt(dc, 0, 0, 16, 16, WHITENESS);
+  SelectObject(dc, brush);
+  // Default colours: text black, background white. With PATINVERT the 1 bits
+  // (white) invert and the 0 bits (black) leave the pixel.
+  PatBlt(dc, 0, 0, 16, 16, PATINVERT);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const bool one = (rows[y % 8] >> (15 - x % 8)) & 1;
+      EXPECT_EQ(GetPixel(dc, x, y), one ? kBlack : kWhite) << x << "," << y;
+    }
+  // The same again restores the image.
+  PatBlt(dc, 0, 0, 16, 16, PATINVERT);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(GetPixel(dc, x, y), kWhite);
+  // A copy paints 0 bits in the text colour and 1 bits in the background.
+  SetTextColor(dc, kRed);
+  SetBkColor(dc, kBlack);
+  PatBlt(dc, 0, 0, 8, 8, PATCOPY);
+  EXPECT_EQ(GetPixel(dc, 0, 0), kRed);    // bit 0 of 0x55 at x 0
+  EXPECT_EQ(GetPixel(dc, 1, 0), kBlack);  // bit 1
+  DeleteDC(dc);
+  DeleteObject(bmp);
+  DeleteObject(brush);
+}
+
+TEST(Monitors, PointsRectanglesAndWindowsFindTheirMonitor) {
+  TRect screen = Rect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  HMONITOR m = MonitorFromPoint({10, 10}, MONITOR_DEFAULTTONULL);
+  ASSERT_NE(m, nullptr);
+  MONITORINFO info;
+  ASSERT_TRUE(GetMonitorInfo(m, &info));
+  EXPECT_EQ(info.rcMonitor, screen);
+  EXPECT_TRUE(info.dwFlags & MONITORINFOF_PRIMARY);
+  // Far outside: none, or the nearest.
+  EXPECT_EQ(MonitorFromPoint({-5000, -5000}, MONITOR_DEFAULTTONULL), nullptr);
+  EXPECT_EQ(MonitorFromPoint({-5000, -5000}, MONITOR_DEFAULTTONEAREST), m);
+  TRect r = Rect(-100, -100, 50, 50);
+  EXPECT_EQ(MonitorFromRect(&r, MONITOR_DEFAULTTONULL), m);
+  EXPECT_FALSE(GetMonitorInfo(reinterpret_cast<HMONITOR>(std::intptr_t{999}), &info));
+}
+
+TEST(WindowPrint, TheDefaultProcedurePrintsTheWindowAndItsChildrenAsShown) {
+  WNDCLASS wc;
+  wc.lpszClassName = "WindowPrintTest";
+  wc.hbrBackground = GetStockBrush(WHITE_BRUSH);
+  RegisterClass(wc);
+  HWND top = CreateWindowEx(0, "WindowPrintTest", "", WS_POPUP | WS_BORDER, 50, 50, 80, 60, nullptr,
+                            nullptr, nullptr);
+  HWND child = CreateWindowEx(0, "WindowPrintTest", "", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, top,
+                              nullptr, nullptr);
+  ShowWindow(top, SW_SHOWNA);
+  guitest::RunUntilIdle();
+  // Paint the child red, outside any paint message.
+  HDC cdc = GetDC(child);
+  TRect cr = Rect(0, 0, 20, 20);
+  HBRUSH red = CreateSolidBrush(kRed);
+  FillRect(cdc, &cr, red);
+  ReleaseDC(child, cdc);
+  DeleteObject(red);
+
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateBitmap(80, 60);
+  SelectObject(mem, bmp);
+  SendMessage(top, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_NONCLIENT | PRF_CLIENT | PRF_CHILDREN);
+  // As shown: the window's pixels with the child's over them (one pixel of
+  // border, then the child's place in the client area).
+  guitest::Pixels shown = guitest::WindowPixels(top);
+  guitest::Pixels childShown = guitest::WindowPixels(child);
+  int differ = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 80; ++x) {
+      const bool inChild = x >= 11 && x < 31 && y >= 11 && y < 31;
+      differ += GetPixel(mem, x, y) != (inChild ? childShown.At(x - 11, y - 11) : shown.At(x, y));
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(GetPixel(mem, 1 + 10 + 5, 1 + 10 + 5), kRed);  // border, child offset
+
+  // Without PRF_CHILDREN the child's place shows the parent's own pixels.
+  PatBlt(mem, 0, 0, 80, 60, BLACKNESS);
+  SendMessage(top, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_NONCLIENT | PRF_CLIENT);
+  EXPECT_EQ(GetPixel(mem, 16, 16), kWhite);
+  // PRF_CHECKVISIBLE prints nothing of a hidden window.
+  ShowWindow(top, SW_HIDE);
+  PatBlt(mem, 0, 0, 80, 60, BLACKNESS);
+  SendMessage(top, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_CHECKVISIBLE | PRF_CLIENT);
+  EXPECT_EQ(GetPixel(mem, 40, 30), kBlack);
+  DeleteDC(mem);
+  DeleteObject(bmp);
+  DestroyWindow(top);
+}
