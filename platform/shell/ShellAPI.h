@@ -1,0 +1,35 @@
+#pragma once
+// Icons and names of namespace items: the system image lists (16 and 32
+// pixels, shared by the whole process, one index per icon) and
+// SHGetFileInfo over id lists.
+
+#include <cstdint>
+
+#include "platform/gui/ImgList.h"
+#include "platform/shell/ShlObj.h"
+
+constexpr UINT SHGFI_LARGEICON = 0x0;
+constexpr UINT SHGFI_SMALLICON = 0x1;
+constexpr UINT SHGFI_OPENICON = 0x2;
+constexpr UINT SHGFI_PIDL = 0x8;
+constexpr UINT SHGFI_DISPLAYNAME = 0x200;
+constexpr UINT SHGFI_SYSICONINDEX = 0x4000;
+
+// The system image lists mark overlay image 1 as "shared" and 2 as "link".
+constexpr int SHELL_OVERLAY_SHARED = 1;
+constexpr int SHELL_OVERLAY_LINK = 2;
+
+struct SHFILEINFO {
+  int iIcon = 0;
+  DWORD dwAttributes = 0;
+  AnsiString szDisplayName;
+};
+
+// For an absolute id list (SHGFI_PIDL is required; null is the Desktop):
+// with SHGFI_SYSICONINDEX answers the system image list of the size asked
+// (SHGFI_SMALLICON or SHGFI_LARGEICON) and puts the item's index in iIcon,
+// the open-folder icon with SHGFI_OPENICON; with SHGFI_DISPLAYNAME puts the
+// item's name in szDisplayName. Otherwise answers non-zero on success; 0
+// when the list is not well formed.
+std::uintptr_t SHGetFileInfo(LPCITEMIDLIST pidl, DWORD dwFileAttributes, SHFILEINFO* psfi, UINT uFlags);
+
