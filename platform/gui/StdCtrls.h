@@ -1,0 +1,221 @@
+#pragma once
+// The standard controls of the class library, drawn by the layer in the
+// classic look: labels, push buttons, check boxes, radio buttons and group
+// boxes. Each is a control of the layer (windowed ones have a window of
+// their class name), painted through its canvas, driven by its messages.
+
+#include "platform/core/Alignment.h"
+#include "platform/gui/Controls.h"
+
+enum class TTextLayout { tlTop, tlCenter, tlBottom };
+using enum TTextLayout;
+
+// True when the caption marks the character of a key with "&" ("&&" is a
+// plain "&"); letters compare without regard to case.
+bool IsAccel(Word Key, const AnsiString& Caption);
+
+// True when the control and every parent are visible and enabled.
+bool IsReachable(const TControl* Control);
+
+// Draws a caption with DrawText in the canvas's font; a disabled caption is
+// etched: a light copy one pixel down and right, then the shadow colour.
+void DrawCaption(TCanvas* Canvas, TRect Rect, const AnsiString& Text, UINT Flags, bool Enabled);
+
+// ---------------------------------------------------------------------------
+// A windowless text. "&" underlines the next character and Alt with it (or
+// the character alone where the focused control does not take characters)
+// focuses FocusControl.
+class TCustomLabel : public TGraphicControl {
+public:
+  explicit TCustomLabel(TComponent* AOwner);
+
+  TWinControl* FocusControl() const { return focusControl_; }
+  void SetFocusControl(TWinControl* v);
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment v);
+  TTextLayout Layout() const { return layout_; }
+  void SetLayout(TTextLayout v);
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool v);
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool v);
+  bool Transparent() const { return !ControlStyle().Contains(csOpaque); }
+  void SetTransparent(bool v);
+  bool ShowAccelChar() const { return showAccelChar_; }
+  void SetShowAccelChar(bool v);
+
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
+
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void Paint() override;
+  // Draws (or with DT_CALCRECT measures) the caption in Rect.
+  virtual void DoDrawText(TRect& Rect, UINT Flags);
+  // The text the label shows.
+  virtual AnsiString GetLabelText() { return Caption(); }
+  // With AutoSize, takes the size of the text (the right edge stays for a
+  // right-aligned label).
+  virtual void AdjustBounds();
+  void FontChanged() override;
+  // The DrawText flags of the alignment, word wrap and "&" settings.
+  UINT TextFlags() const;
+
+private:
+  TWinControl* focusControl_ = nullptr;
+  TAlignment alignment_ = taLeftJustify;
+  TTextLayout layout_ = tlTop;
+  bool wordWrap_ = false;
+  bool autoSize_ = true;
+  bool showAccelChar_ = true;
+  bool mouseInside_ = false;
+};
+
+class TLabel : public TCustomLabel {
+public:
+  using TCustomLabel::TCustomLabel;
+};
+
+// ---------------------------------------------------------------------------
+// The base of the buttons: a windowed control that paints itself, shows a
+// pressed look while the mouse or Space holds it, and clicks on release.
+class TButtonControl : public TCustomControl {
+public:
+  explicit TButtonControl(TComponent* AOwner);
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  bool Pressed() const { return pressed_; }
+  // True while the mouse button or Space is held on the control.
+  bool Holding() const { return mouseHeld_ || spaceHeld_; }
+  void SetPressed(bool v);
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyUp(Word& Key, TShiftState Shift) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  // The click of a release on the control or of Space.
+  virtual void ButtonClick() { Click(); }
+  void DoEnter() override;
+  void DoExit() override;
+
+private:
+  bool pressed_ = false;
+  bool mouseHeld_ = false;
+  bool spaceHeld_ = false;
+};
+
+// A push button. Enter clicks the form's Default button (or the focused
+// button), Escape its Cancel button; a ModalResult ends the form's
+// ShowModal with that answer.
+class TButton : public TButtonControl {
+public:
+  explicit TButton(TComponent* AOwner);
+
+  bool Default() const { return default_; }
+  void SetDefault(bool v);
+  bool Cancel() const { return cancel_; }
+  void SetCancel(bool v) { cancel_ = v; }
+  int ModalResult() const { return modalResult_; }
+  void SetModalResult(int v) { modalResult_ = v; }
+  // True while Enter clicks this button: it is focused, or it is the
+  // Default button and no other button has the focus.
+  bool Active() const;
+
+  void Click() override;
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  void Paint() override;
+  void DoEnter() override;
+  void DoExit() override;
+
+private:
+  bool default_ = false;
+  bool cancel_ = false;
+  int modalResult_ = 0;
+};
+
+enum class TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+using enum TCheckBoxState;
+
+// A check box with its caption beside it (Alignment taRightJustify: the box
+// left, the text right). A click or Space cycles unchecked, checked and,
+// with AllowGrayed, grayed; every change of State clicks.
+class TCustomCheckBox : public TButtonControl {
+public:
+  explicit TCustomCheckBox(TComponent* AOwner);
+
+  TCheckBoxState State() const { return state_; }
+  void SetState(TCheckBoxState v);
+  bool Checked() const { return state_ == cbChecked; }
+  void SetChecked(bool v) { SetState(v ? cbChecked : cbUnchecked); }
+  bool AllowGrayed() const { return allowGrayed_; }
+  void SetAllowGrayed(bool v) { allowGrayed_ = v; }
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment v);
+
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  void Paint() override;
+  void ButtonClick() override { Toggle(); }
+  virtual void Toggle();
+
+private:
+  TCheckBoxState state_ = cbUnchecked;
+  bool allowGrayed_ = false;
+  TAlignment alignment_ = taRightJustify;
+};
+
+class TCheckBox : public TCustomCheckBox {
+public:
+  using TCustomCheckBox::TCustomCheckBox;
+};
+
+// A radio button: checking one unchecks the other radio buttons of its
+// parent. The arrow keys move to the next or previous radio button of the
+// parent and check it; only the checked one is a tab stop.
+class TRadioButton : public TButtonControl {
+public:
+  explicit TRadioButton(TComponent* AOwner);
+
+  bool Checked() const { return checked_; }
+  void SetChecked(bool v);
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment v);
+
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  void Paint() override;
+  void ButtonClick() override { SetChecked(true); }
+  void KeyDown(Word& Key, TShiftState Shift) override;
+
+private:
+  bool checked_ = false;
+  TAlignment alignment_ = taRightJustify;
+};
+
+// A frame with a caption round a group of controls; its accelerator
+// focuses the first control inside.
+class TCustomGroupBox : public TCustomControl {
+public:
+  explicit TCustomGroupBox(TComponent* AOwner);
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  void Paint() override;
+  void AdjustClientRect(TRect& Rect) override;
+};
+
+class TGroupBox : public TCustomGroupBox {
+public:
+  using TCustomGroupBox::TCustomGroupBox;
+};
+
+// The first focusable control inside a container in tab order (TabStop
+// controls only); null when there is none.
+TWinControl* FindFirstTabStop(TWinControl* Container);
