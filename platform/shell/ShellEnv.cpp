@@ -205,6 +205,7 @@ const std::string& DocumentsDir() {
   Env& e = TheEnv();
   if (!e.documents) {
     std::string d = UserDir("XDG_DOCUMENTS_DIR", HomeDir());
+    if (d.empty()) d = HomeDir() + "/Documents";
     e.documents = IsDir(d) && d != HomeDir() ? d : HomeDir();
   }
   return *e.documents;

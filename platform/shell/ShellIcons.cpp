@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -183,8 +184,24 @@ bool& ThemeOn() {
   return on;
 }
 
+// Desktops that name no icon theme (a bare X server, the offscreen
+// platform) fall back to a common installed one.
+void ChooseFallbackTheme() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  if (!QIcon::fallbackThemeName().isEmpty() && QIcon::fallbackThemeName() != QLatin1String("hicolor")) return;
+  for (const char* theme : {"Adwaita", "breeze", "oxygen", "Tango", "gnome"})
+    for (const QString& dir : QIcon::themeSearchPaths())
+      if (QFileInfo::exists(dir + "/" + theme + "/index.theme")) {
+        QIcon::setFallbackThemeName(QString::fromLatin1(theme));
+        return;
+      }
+}
+
 QImage Render(const std::string& name, int size, bool emblem) {
   if (ThemeOn() && QGuiApplication::instance()) {
+    ChooseFallbackTheme();
     QIcon icon = QIcon::fromTheme(QString::fromStdString(name));
     if (!icon.isNull()) {
       int s = emblem ? size / 2 : size;
