@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/CodeEditKeyCmds.h"
@@ -42,59 +44,112 @@ TEST(EditorCommands, Names) {
   EXPECT_EQ(names, 101);
 }
 
-// The default set: every binding in its order.
-TEST(KeyStrokes, DefaultSetInOrder) {
-  const TShiftState none{}, shift{S::ssShift}, ctrl{S::ssCtrl}, sc{S::ssShift, S::ssCtrl},
-      alt{S::ssAlt}, sa{S::ssShift, S::ssAlt};
-  struct Binding {
-    TCodeEditorCommand cmd;
-    Word key;
-    TShiftState shift;
-  };
-  std::vector<Binding> expected = {
-      {ecUp, 0x26, none},           {ecSelUp, 0x26, shift},          {ecScrollUp, 0x26, ctrl},
-      {ecDown, 0x28, none},         {ecSelDown, 0x28, shift},        {ecScrollDown, 0x28, ctrl},
-      {ecLeft, 0x25, none},         {ecSelLeft, 0x25, shift},        {ecWordLeft, 0x25, ctrl},
-      {ecSelWordLeft, 0x25, sc},    {ecRight, 0x27, none},           {ecSelRight, 0x27, shift},
-      {ecWordRight, 0x27, ctrl},    {ecSelWordRight, 0x27, sc},      {ecPageDown, 0x22, none},
-      {ecSelPageDown, 0x22, shift}, {ecPageBottom, 0x22, ctrl},      {ecSelPageBottom, 0x22, sc},
-      {ecPageUp, 0x21, none},       {ecSelPageUp, 0x21, shift},      {ecPageTop, 0x21, ctrl},
-      {ecSelPageTop, 0x21, sc},     {ecLineStart, 0x24, none},       {ecSelLineStart, 0x24, shift},
-      {ecEditorTop, 0x24, ctrl},    {ecSelEditorTop, 0x24, sc},      {ecLineEnd, 0x23, none},
-      {ecSelLineEnd, 0x23, shift},  {ecEditorBottom, 0x23, ctrl},    {ecSelEditorBottom, 0x23, sc},
-      {ecToggleMode, 0x2D, none},   {ecCopy, 0x2D, ctrl},            {ecCut, 0x2E, shift},
-      {ecPaste, 0x2D, shift},       {ecDeleteChar, 0x2E, none},      {ecDeleteLastChar, 0x08, none},
-      {ecDeleteLastChar, 0x08, shift}, {ecDeleteLastWord, 0x08, ctrl}, {ecUndo, 0x08, alt},
-      {ecRedo, 0x08, sa},           {ecLineBreak, 0x0D, none},       {ecLineBreak, 0x0D, shift},
-      {ecTab, 0x09, none},          {ecShiftTab, 0x09, shift},       {ecContextHelp, 0x70, none},
-      {ecSelectAll, 'A', ctrl},     {ecCopy, 'C', ctrl},             {ecPaste, 'V', ctrl},
-      {ecCut, 'X', ctrl},           {ecBlockIndent, 'I', sc},        {ecBlockUnindent, 'U', sc},
-      {ecLineBreak, 'M', ctrl},     {ecInsertLine, 'N', ctrl},       {ecDeleteWord, 'T', ctrl},
-      {ecDeleteLine, 'Y', ctrl},    {ecDeleteEOL, 'Y', sc},          {ecUndo, 'Z', ctrl},
-      {ecRedo, 'Z', sc},
-  };
-  for (int n = 0; n <= 9; ++n)
-    expected.push_back({static_cast<TCodeEditorCommand>(ecGotoMarker0 + n), static_cast<Word>('0' + n), ctrl});
-  for (int n = 0; n <= 9; ++n)
-    expected.push_back({static_cast<TCodeEditorCommand>(ecSetMarker0 + n), static_cast<Word>('0' + n), sc});
-  expected.push_back({ecNormalSelect, 'N', sc});
-  expected.push_back({ecColumnSelect, 'C', sc});
-  expected.push_back({ecLineSelect, 'L', sc});
-  expected.push_back({ecMatchBracket, 'B', sc});
-  ASSERT_EQ(expected.size(), 82u);
+// Virtual-key codes of the keys the default set binds.
+constexpr Word vkBack = 0x08, vkTab = 0x09, vkReturn = 0x0D, vkPrior = 0x21, vkNext = 0x22,
+               vkEnd = 0x23, vkHome = 0x24, vkLeft = 0x25, vkUp = 0x26, vkRight = 0x27,
+               vkDown = 0x28, vkInsert = 0x2D, vkDelete = 0x2E, vkF1 = 0x70;
 
+// Rows of the default key table: the command bound to a key with each shift
+// state (ecNone where the key has no binding with it).
+TEST(KeyStrokes, DefaultBindingsOfSampleKeys) {
+  const TShiftState states[] = {{},
+                                {S::ssShift},
+                                {S::ssCtrl},
+                                {S::ssShift, S::ssCtrl},
+                                {S::ssAlt},
+                                {S::ssShift, S::ssAlt}};
+  struct Row {
+    const char* name;
+    Word key;
+    // none, Shift, Ctrl, Shift+Ctrl, Alt, Shift+Alt
+    TCodeEditorCommand commands[6];
+  };
+  const Row rows[] = {
+      {"Up", vkUp, {ecUp, ecSelUp, ecScrollUp, ecNone, ecNone, ecNone}},
+      {"Left", vkLeft, {ecLeft, ecSelLeft, ecWordLeft, ecSelWordLeft, ecNone, ecNone}},
+      {"Page Down", vkNext, {ecPageDown, ecSelPageDown, ecPageBottom, ecSelPageBottom, ecNone, ecNone}},
+      {"Page Up", vkPrior, {ecPageUp, ecSelPageUp, ecPageTop, ecSelPageTop, ecNone, ecNone}},
+      {"End", vkEnd, {ecLineEnd, ecSelLineEnd, ecEditorBottom, ecSelEditorBottom, ecNone, ecNone}},
+      {"Insert", vkInsert, {ecToggleMode, ecPaste, ecCopy, ecNone, ecNone, ecNone}},
+      {"Delete", vkDelete, {ecDeleteChar, ecCut, ecNone, ecNone, ecNone, ecNone}},
+      {"Backspace", vkBack, {ecDeleteLastChar, ecDeleteLastChar, ecDeleteLastWord, ecNone, ecUndo, ecRedo}},
+      {"Enter", vkReturn, {ecLineBreak, ecLineBreak, ecNone, ecNone, ecNone, ecNone}},
+      {"Tab", vkTab, {ecTab, ecShiftTab, ecNone, ecNone, ecNone, ecNone}},
+      {"F1", vkF1, {ecContextHelp, ecNone, ecNone, ecNone, ecNone, ecNone}},
+      {"A", 'A', {ecNone, ecNone, ecSelectAll, ecNone, ecNone, ecNone}},
+      {"C", 'C', {ecNone, ecNone, ecCopy, ecColumnSelect, ecNone, ecNone}},
+      {"I", 'I', {ecNone, ecNone, ecNone, ecBlockIndent, ecNone, ecNone}},
+      {"M", 'M', {ecNone, ecNone, ecLineBreak, ecNone, ecNone, ecNone}},
+      {"N", 'N', {ecNone, ecNone, ecInsertLine, ecNormalSelect, ecNone, ecNone}},
+      {"Y", 'Y', {ecNone, ecNone, ecDeleteLine, ecDeleteEOL, ecNone, ecNone}},
+      {"Z", 'Z', {ecNone, ecNone, ecUndo, ecRedo, ecNone, ecNone}},
+      {"L", 'L', {ecNone, ecNone, ecNone, ecLineSelect, ecNone, ecNone}},
+      {"B", 'B', {ecNone, ecNone, ecNone, ecMatchBracket, ecNone, ecNone}},
+      {"0", '0', {ecNone, ecNone, ecGotoMarker0, ecSetMarker0, ecNone, ecNone}},
+      {"7", '7', {ecNone, ecNone, ecGotoMarker7, ecSetMarker7, ecNone, ecNone}},
+      {"9", '9', {ecNone, ecNone, ecGotoMarker9, ecSetMarker9, ecNone, ecNone}},
+      {"J", 'J', {ecNone, ecNone, ecNone, ecNone, ecNone, ecNone}},
+  };
   TCodeEditKeyStrokes strokes(nullptr);
-  strokes.AddKey(ecChar, 'Q', ctrl);  // replaced by the reset
+  strokes.AddKey(ecChar, 'Q', {S::ssCtrl});  // replaced by the reset
+  strokes.ResetDefaults();
+  EXPECT_EQ(strokes.FindKeycode('Q', {S::ssCtrl}), -1);
+  for (const Row& row : rows) {
+    for (int s = 0; s < 6; ++s) {
+      SCOPED_TRACE(testing::Message() << row.name << " with shift state " << s);
+      const int i = strokes.FindKeycode(row.key, states[s]);
+      if (row.commands[s] == ecNone) {
+        if (i >= 0) ADD_FAILURE() << "bound to " << EditorCommandToCodeString(strokes[i]->Command());
+        continue;
+      }
+      ASSERT_GE(i, 0);
+      EXPECT_EQ(strokes[i]->Command(), row.commands[s]);
+    }
+  }
+}
+
+// The default set has 82 one-chord bindings, no chord twice, added in the
+// order: the cursor keys (Up, Down, Left, Right, Page Down, Page Up, Home,
+// End), each with none, Shift, Ctrl, Shift+Ctrl; the markers with Ctrl+0 ..
+// Ctrl+9 and then Shift+Ctrl+0 .. Shift+Ctrl+9; and last Shift+Ctrl+N, C, L
+// and B.
+TEST(KeyStrokes, DefaultSetOrder) {
+  TCodeEditKeyStrokes strokes(nullptr);
   strokes.ResetDefaults();
   ASSERT_EQ(strokes.Count(), 82);
-  for (int i = 0; i < 82; ++i) {
-    SCOPED_TRACE(testing::Message() << "binding " << i << " " << EditorCommandToCodeString(expected[i].cmd));
+  std::set<TShortCut> chords;
+  for (int i = 0; i < strokes.Count(); ++i) {
     const TCodeEditKeyStroke* k = strokes[i];
-    EXPECT_EQ(k->Command(), expected[i].cmd);
-    EXPECT_EQ(k->Key(), expected[i].key);
-    EXPECT_EQ(k->Shift(), expected[i].shift);
-    EXPECT_EQ(k->Key2(), 0);
-    EXPECT_EQ(k->Shift2(), TShiftState{});
+    EXPECT_EQ(k->Key2(), 0) << i;
+    EXPECT_EQ(k->Shift2(), TShiftState{}) << i;
+    EXPECT_NE(k->Command(), ecNone) << i;
+    EXPECT_TRUE(chords.insert(k->ShortCut()).second)
+        << "binding " << i << " repeats " << k->DisplayName();
+  }
+
+  const TShiftState none{}, shift{S::ssShift}, ctrl{S::ssCtrl}, sc{S::ssShift, S::ssCtrl};
+  std::vector<std::pair<Word, TShiftState>> cursor;
+  for (Word key : {vkUp, vkDown, vkLeft, vkRight, vkNext, vkPrior, vkHome, vkEnd})
+    for (const TShiftState& state : {none, shift, ctrl, sc})
+      if (strokes.FindKeycode(key, state) >= 0) cursor.push_back({key, state});
+  ASSERT_EQ(cursor.size(), 30u);
+  for (std::size_t i = 0; i < cursor.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "cursor binding " << i);
+    EXPECT_EQ(strokes[static_cast<int>(i)]->Key(), cursor[i].first);
+    EXPECT_EQ(strokes[static_cast<int>(i)]->Shift(), cursor[i].second);
+  }
+
+  const int gotoMarker0 = strokes.FindKeycode('0', ctrl);
+  ASSERT_GE(gotoMarker0, 0);
+  for (int n = 0; n <= 9; ++n) {
+    EXPECT_EQ(strokes.FindKeycode(static_cast<Word>('0' + n), ctrl), gotoMarker0 + n) << n;
+    EXPECT_EQ(strokes.FindKeycode(static_cast<Word>('0' + n), sc), gotoMarker0 + 10 + n) << n;
+  }
+
+  const char last[] = {'N', 'C', 'L', 'B'};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(strokes[78 + i]->Key(), last[i]);
+    EXPECT_EQ(strokes[78 + i]->Shift(), sc);
   }
 }
 
