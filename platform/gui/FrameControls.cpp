@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/gui/FrameControls.h"
+#include "platform/gui/Gdi.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ bool CheckBox(HDC dc, const TRect& where, UINT state) {
     EdgeLine(dc, inside, BF_RECT, frame, frame);
     EdgeLine(dc, inside, BF_RECT, COLOR_WINDOW, COLOR_WINDOW);
   } else {
-    DrawEdgeStyled(dc, &inside, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    DrawEdge(dc, &inside, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
   }
   // Pressed, disabled or indeterminate boxes have the face colour inside.
   bool face = (state & (DFCS_PUSHED | DFCS_INACTIVE)) != 0;
@@ -138,7 +138,7 @@ bool PushButton(HDC dc, TRect& r, UINT state) {
   if (state & DFCS_MONO) flags |= BF_MONO;
   else if (state & DFCS_FLAT) flags |= BF_FLAT;
   bool down = state & (DFCS_PUSHED | DFCS_CHECKED);
-  DrawEdgeStyled(dc, &inside, down ? EDGE_SUNKEN : EDGE_RAISED, flags);
+  DrawEdge(dc, &inside, down ? EDGE_SUNKEN : EDGE_RAISED, flags);
   if (!(state & DFCS_TRANSPARENT)) {
     if ((state & DFCS_CHECKED) && !(state & DFCS_PUSHED)) Checker(dc, inside, COLOR_BTNHIGHLIGHT, COLOR_BTNFACE);
     else Fill(dc, inside, COLOR_BTNFACE);
@@ -195,7 +195,7 @@ bool ScrollPart(HDC dc, TRect& r, UINT state) {
     UINT flags = BF_RECT | BF_ADJUST | BF_MIDDLE;
     if (state & DFCS_FLAT) flags |= BF_FLAT;
     if (state & DFCS_MONO) flags |= BF_MONO;
-    DrawEdgeStyled(dc, &inside, EDGE_RAISED, flags);
+    DrawEdge(dc, &inside, EDGE_RAISED, flags);
     Arrow(dc, r, kind, state & DFCS_INACTIVE);
   }
   if (state & DFCS_ADJUSTRECT) r = inside;
@@ -204,7 +204,7 @@ bool ScrollPart(HDC dc, TRect& r, UINT state) {
 
 }  // namespace
 
-bool DrawEdgeStyled(HDC dc, TRect* rect, UINT edge, UINT flags) {
+bool DrawEdge(HDC dc, TRect* rect, UINT edge, UINT flags) {
   if (!dc || !rect) return false;
   TRect r = *rect;
   UINT outer = edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER);

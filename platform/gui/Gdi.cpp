@@ -1463,34 +1463,6 @@ int DrawText(HDC dc, const char* text, int count, TRect* rect, UINT fmt) {
       });
 }
 
-bool DrawEdge(HDC dc, TRect* rect, UINT edge, UINT flags) {
-  if (!dc || !rect) return false;
-  TRect r = *rect;
-  auto line = [&](int x0, int y0, int x1, int y1, int color) {
-    HBRUSH b = CreateSolidBrush(GetSysColor(color));
-    TRect q = Rect(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1);
-    FillRect(dc, &q, b);
-    DeleteObject(b);
-  };
-  auto pass = [&](int tl, int br) {
-    if (flags & BF_TOP) line(r.Left, r.Top, r.Right - 1, r.Top, tl);
-    if (flags & BF_LEFT) line(r.Left, r.Top, r.Left, r.Bottom - 1, tl);
-    if (flags & BF_BOTTOM) line(r.Left, r.Bottom - 1, r.Right - 1, r.Bottom - 1, br);
-    if (flags & BF_RIGHT) line(r.Right - 1, r.Top, r.Right - 1, r.Bottom - 1, br);
-    if (flags & BF_LEFT) r.Left++;
-    if (flags & BF_TOP) r.Top++;
-    if (flags & BF_RIGHT) r.Right--;
-    if (flags & BF_BOTTOM) r.Bottom--;
-  };
-  UINT outer = edge & 3, inner = (edge >> 2) & 3;
-  if (outer == BDR_RAISEDOUTER) pass(COLOR_3DLIGHT, COLOR_3DDKSHADOW);
-  else if (outer == BDR_SUNKENOUTER) pass(COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
-  if (inner == 1) pass(COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
-  else if (inner == 2) pass(COLOR_3DDKSHADOW, COLOR_3DLIGHT);
-  if (flags & BF_ADJUST) *rect = r;
-  return true;
-}
-
 // ---------------------------------------------------------------------------
 // Capabilities
 

@@ -223,8 +223,31 @@ enum : UINT { BDR_RAISEDOUTER = 0x1, BDR_SUNKENOUTER = 0x2, BDR_RAISEDINNER = 0x
               BDR_SUNKENINNER = 0x8, EDGE_RAISED = 0x5, EDGE_SUNKEN = 0xA, EDGE_ETCHED = 0x6,
               EDGE_BUMP = 0x9 };
 enum : UINT { BF_LEFT = 0x1, BF_TOP = 0x2, BF_RIGHT = 0x4, BF_BOTTOM = 0x8, BF_RECT = 0xF,
-              BF_ADJUST = 0x2000, BF_FLAT = 0x4000, BF_MONO = 0x8000 };
+              BF_MIDDLE = 0x800, BF_SOFT = 0x1000, BF_ADJUST = 0x2000, BF_FLAT = 0x4000,
+              BF_MONO = 0x8000 };
+// The classic 3-D edges (platform/gui/FrameControls.cpp): an outer and an
+// inner line per side, top and left first, so the bottom and right lines
+// own the two far corners. BF_SOFT swaps the light colours of the two
+// lines, BF_FLAT draws the outer line in the shadow colour and the inner one
+// in the face colour, BF_MONO in the frame and window colours; BF_MIDDLE
+// fills the inside, BF_ADJUST answers the inside in rect.
 bool DrawEdge(HDC dc, TRect* rect, UINT edge, UINT flags);
+
+// Standard control parts in the classic look.
+enum : UINT { DFC_CAPTION = 1, DFC_MENU = 2, DFC_SCROLL = 3, DFC_BUTTON = 4 };
+enum : UINT {
+  DFCS_BUTTONCHECK = 0x0000, DFCS_BUTTONRADIOIMAGE = 0x0001, DFCS_BUTTONRADIOMASK = 0x0002,
+  DFCS_BUTTONRADIO = 0x0004, DFCS_BUTTON3STATE = 0x0008, DFCS_BUTTONPUSH = 0x0010,
+  DFCS_SCROLLUP = 0x0000, DFCS_SCROLLDOWN = 0x0001, DFCS_SCROLLLEFT = 0x0002,
+  DFCS_SCROLLRIGHT = 0x0003, DFCS_SCROLLCOMBOBOX = 0x0005,
+  DFCS_INACTIVE = 0x0100, DFCS_PUSHED = 0x0200, DFCS_CHECKED = 0x0400, DFCS_TRANSPARENT = 0x0800,
+  DFCS_HOT = 0x1000, DFCS_ADJUSTRECT = 0x2000, DFCS_FLAT = 0x4000, DFCS_MONO = 0x8000,
+};
+// Draws a push, check or radio button (DFC_BUTTON) or a scroll arrow or the
+// combo-box button (DFC_SCROLL) into rect; false for a kind it does not
+// know. Check and radio boxes are 13 and 12 pixels square, centred in rect;
+// DFCS_ADJUSTRECT answers the inside of a push button or arrow in rect.
+bool DrawFrameControl(HDC dc, TRect* rect, UINT type, UINT state);
 
 // Device capability indexes of GetDeviceCaps.
 enum : int {

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/core/SysUtils.h"
-#include "platform/gui/FrameControls.h"
+#include "platform/gui/Gdi.h"
 #include "platform/gui/Forms.h"
 
 namespace {
@@ -611,7 +611,7 @@ void TCustomGroupBox::Paint() {
   c->SetFont(Font());
   int h = FontLineHeight(Font());
   TRect frame = Rect(0, h / 2, r.Right, r.Bottom);
-  DrawEdgeStyled(c->Handle(), &frame, EDGE_ETCHED, BF_RECT);
+  DrawEdge(c->Handle(), &frame, EDGE_ETCHED, BF_RECT);
   AnsiString text = Caption();
   if (!text.empty()) {
     TRect measure = Rect(0, 0, r.Right, h);

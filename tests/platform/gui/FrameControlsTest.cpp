@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gui/FrameControls.h"
+#include "platform/gui/Gdi.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ TEST_F(FrameControlsTest, EdgesDrawTwoLinesWithTheFarCornersInTheDarkColour) {
     SCOPED_TRACE(testing::Message() << "edge " << c.edge << " flags " << std::hex << c.flags);
     Clear();
     TRect r = Rect(2, 2, 22, 12);
-    ASSERT_TRUE(DrawEdgeStyled(dc, &r, c.edge, c.flags | BF_ADJUST));
+    ASSERT_TRUE(DrawEdge(dc, &r, c.edge, c.flags | BF_ADJUST));
     EXPECT_EQ(r, Rect(4, 4, 20, 10));
     EXPECT_EQ(At(2, 2), Sys(c.outerTL));
     EXPECT_EQ(At(10, 2), Sys(c.outerTL));
@@ -74,7 +74,7 @@ TEST_F(FrameControlsTest, EdgesDrawTwoLinesWithTheFarCornersInTheDarkColour) {
 
 TEST_F(FrameControlsTest, EdgesOnChosenSidesFillTheMiddleAndAdjustOnlyThoseSides) {
   TRect r = Rect(0, 0, 10, 10);
-  DrawEdgeStyled(dc, &r, BDR_RAISEDINNER, BF_LEFT | BF_BOTTOM | BF_MIDDLE | BF_ADJUST);
+  DrawEdge(dc, &r, BDR_RAISEDINNER, BF_LEFT | BF_BOTTOM | BF_MIDDLE | BF_ADJUST);
   EXPECT_EQ(r, Rect(1, 0, 10, 9));
   EXPECT_EQ(At(0, 0), Sys(COLOR_BTNHIGHLIGHT));
   EXPECT_EQ(At(0, 9), Sys(COLOR_BTNSHADOW));
@@ -82,7 +82,7 @@ TEST_F(FrameControlsTest, EdgesOnChosenSidesFillTheMiddleAndAdjustOnlyThoseSides
   EXPECT_EQ(At(9, 5), Sys(COLOR_BTNFACE));
   // Both kinds of one line at once draw no line.
   TRect q = Rect(20, 20, 30, 30);
-  DrawEdgeStyled(dc, &q, BDR_RAISEDOUTER | BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+  DrawEdge(dc, &q, BDR_RAISEDOUTER | BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
   EXPECT_EQ(q, Rect(20, 20, 30, 30));
   EXPECT_EQ(At(20, 20), kPaper);
 }
