@@ -259,7 +259,11 @@ TApplication::~TApplication() {
   if (handle_) DestroyWindow(handle_);
 }
 
-void TApplication::Initialize() { InitWindowSystem(); }
+void TApplication::Initialize() {
+  InitWindowSystem();
+  // A new start: a run that ended before (a test's) leaves no Terminated.
+  terminated_ = false;
+}
 
 HWND TApplication::Handle() {
   if (!handle_) {
