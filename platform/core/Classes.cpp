@@ -7,14 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/core/Cp1251.h"
-
-namespace platform_detail {
-int CreateTempBeside(const std::string& target, std::string& tempName);
-int FinishTemp(int fd, const std::string& tempName, const std::string& target);
-}  // namespace platform_detail
+#include "platform/core/detail/SafeFile.h"
 
 // ---------------------------------------------------------------------------
 // TPersistent
@@ -957,65 +952,40 @@ Int64 TStream::Size() {
 void TStream::SetSize(Int64) {}
 
 TFileStream::TFileStream(const AnsiString& FileName, Word Mode) : fileName_(FileName) {
-  std::string native = ToNativePath(FileName);
   if (Mode == fmCreate) {
-    // Resolve symbolic links so the rename replaces the file they name.
-    std::error_code ec;
-    std::string target = native;
-    for (int depth = 0; depth < 40 && std::filesystem::is_symlink(target, ec); ++depth) {
-      auto link = std::filesystem::read_symlink(target, ec);
-      if (ec) break;
-      target = (link.is_absolute() ? link : std::filesystem::path(target).parent_path() / link).string();
-    }
-    struct stat st;
-    if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      throw EFCreateError(Format("Cannot create file \"%s\". %s", {FileName, SysErrorMessage(EISDIR)}));
-    }
-    fd_ = platform_detail::CreateTempBeside(target, temp_);
-    if (fd_ < 0) {
-      throw EFCreateError(Format("Cannot create file \"%s\". %s", {FileName, SysErrorMessage(errno)}));
-    }
-    target_ = target;
+    created_ = std::make_unique<platform_detail::SafeFile>(FileName);
+    fd_ = created_->Fd();
     return;
   }
-  int flags = O_CLOEXEC;
+  int flags = O_RDONLY;
   switch (Mode & 3) {
-    case fmOpenWrite: flags |= O_WRONLY; break;
-    case fmOpenReadWrite: flags |= O_RDWR; break;
-    default: flags |= O_RDONLY; break;
+    case fmOpenWrite: flags = O_WRONLY; break;
+    case fmOpenReadWrite: flags = O_RDWR; break;
+    default: break;
   }
-  fd_ = ::open(native.c_str(), flags);
-  struct stat st;
-  if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    errno = EISDIR;
-  }
-  if (fd_ < 0) {
-    throw EFOpenError(Format("Cannot open file \"%s\". %s", {FileName, SysErrorMessage(errno)}));
-  }
+  fd_ = platform_detail::OpenRegularFile(FileName, flags);
 }
 
 TFileStream::~TFileStream() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!temp_.empty()) ::unlink(temp_.c_str());  // never committed: the target stays as it was
+  // A created file never committed: the target stays as it was.
+  if (!created_ && fd_ >= 0) ::close(fd_);
 }
 
 void TFileStream::Commit() {
-  if (temp_.empty()) return;
-  std::string temp = temp_;
-  temp_.clear();
-  int fd = fd_;
+  if (!created_) return;
   fd_ = -1;
-  if (failed_) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw EWriteError(Format("Cannot write file \"%s\". %s", {fileName_, SysErrorMessage(EIO)}));
-  }
-  if (int err = platform_detail::FinishTemp(fd, temp, target_)) {
-    throw EWriteError(Format("Cannot write file \"%s\". %s", {fileName_, SysErrorMessage(err)}));
-  }
+  auto file = std::move(created_);
+  file->Commit();
 }
+
+namespace {
+[[noreturn]] void FileError(const AnsiString& fileName, bool reading, int err) {
+  AnsiString message = Format(reading ? "Cannot read file \"%s\". %s" : "Cannot write file \"%s\". %s",
+                              {fileName, SysErrorMessage(err)});
+  if (reading) throw EReadError(message);
+  throw EWriteError(message);
+}
+}  // namespace
 
 int TFileStream::Read(void* Buffer, int Count) {
   if (fd_ < 0 || Count <= 0) return 0;
@@ -1023,7 +993,8 @@ int TFileStream::Read(void* Buffer, int Count) {
   while (done < Count) {
     ssize_t n = ::read(fd_, static_cast<char*>(Buffer) + done, static_cast<size_t>(Count - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) FileError(fileName_, true, errno);
+    if (n == 0) break;
     done += static_cast<int>(n);
   }
   return done;
@@ -1031,14 +1002,13 @@ int TFileStream::Read(void* Buffer, int Count) {
 
 int TFileStream::Write(const void* Buffer, int Count) {
   if (fd_ < 0 || Count <= 0) return 0;
+  // A failed write names the file and the reason (a full disk, the file
+  // size limit) instead of coming back short.
   int done = 0;
   while (done < Count) {
     ssize_t n = ::write(fd_, static_cast<const char*>(Buffer) + done, static_cast<size_t>(Count - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed_ = true;
-      break;
-    }
+    if (n <= 0) FileError(fileName_, false, n < 0 ? errno : EIO);
     done += static_cast<int>(n);
   }
   return done;
@@ -1051,10 +1021,8 @@ Int64 TFileStream::Seek(Int64 Offset, TSeekOrigin Origin) {
 }
 
 void TFileStream::SetSize(Int64 NewSize) {
-  if (fd_ < 0 || ::ftruncate(fd_, NewSize) != 0) {
-    failed_ = true;
-    throw EStreamError("Stream write error");
-  }
+  if (fd_ < 0) FileError(fileName_, false, EBADF);
+  if (::ftruncate(fd_, NewSize) != 0) FileError(fileName_, false, errno);
   if (Position() > NewSize) Seek(NewSize, TSeekOrigin::soBeginning);
 }
 

@@ -405,11 +405,18 @@ enum : Word {
   fmCreate = 0xFFFF,
 };
 
-// A file stream. Created with fmCreate it writes into a temporary file
-// beside the target, and Commit() flushes it and renames it over the target;
-// a stream freed without Commit() removes the temporary file and leaves the
-// target as it was. Raises EFOpenError "Cannot open file \"%s\". %s" and
-// EFCreateError "Cannot create file \"%s\". %s".
+namespace platform_detail {
+class SafeFile;
+}
+
+// A file stream. Created with fmCreate it writes the way WriteFileAtomic
+// does: into a temporary file beside the target, and Commit() puts it in
+// place; a stream freed without Commit() leaves the target as it was and no
+// temporary file. The other modes open only a regular file (a folder, pipe or
+// device is refused at once). Raises EFOpenError "Cannot open file \"%s\".
+// %s", EFCreateError "Cannot create file \"%s\". %s" and, when writing or
+// reading fails, EWriteError "Cannot write file \"%s\". %s" or EReadError
+// "Cannot read file \"%s\". %s", each with the reason.
 class TFileStream : public TStream {
 public:
   TFileStream(const AnsiString& FileName, Word Mode);
@@ -424,10 +431,8 @@ public:
 
 private:
   AnsiString fileName_;
-  std::string target_;  // native name of the target of a created file
-  std::string temp_;    // native name of the temporary file, empty when none
+  std::unique_ptr<platform_detail::SafeFile> created_;  // a file made with fmCreate
   int fd_ = -1;
-  bool failed_ = false;
 };
 
 // A stream over memory it owns.

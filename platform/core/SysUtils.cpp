@@ -19,6 +19,8 @@
 #include <locale.h>
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/core/detail/SafeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -233,7 +235,10 @@ bool TryStrToInt64(const AnsiString& s, Int64& value) {
   }
   if (i >= n) return false;
   unsigned long long acc = 0;
-  const unsigned long long limit = base == 16 ? ~0ULL : (neg ? (1ULL << 63) : (1ULL << 63) - 1);
+  // A positive hexadecimal number may name the whole 64-bit pattern
+  // ("$FFFFFFFFFFFFFFFF" is -1); a negative one only a magnitude the type
+  // holds.
+  const unsigned long long limit = neg ? (1ULL << 63) : base == 16 ? ~0ULL : (1ULL << 63) - 1;
   for (; i < n; ++i) {
     char c = s[i];
     int d;
@@ -244,8 +249,9 @@ bool TryStrToInt64(const AnsiString& s, Int64& value) {
     if (acc > (limit - d) / base) return false;
     acc = acc * base + d;
   }
-  Int64 v = static_cast<Int64>(acc);
-  value = neg ? -v : v;
+  // Negated as unsigned, so that the magnitude of INT64_MIN needs no
+  // signed negation.
+  value = static_cast<Int64>(neg ? 0ULL - acc : acc);
   return true;
 }
 
@@ -621,8 +627,10 @@ AnsiString FromNativePath(const std::string& nativeName) {
       cp = 0x10FF00 + c;
       len = 1;
     }
+    // A backslash of a name is escaped too: in the 1251 form "\\" is only
+    // ever a separator.
     unsigned char b;
-    if (cp != 0x98 && cp1251::FromUnicode(cp, b) && b != 0x98) {
+    if (cp != 0x98 && cp != '\\' && cp1251::FromUnicode(cp, b) && b != 0x98) {
       out += static_cast<char>(b);
     } else {
       char buf[8];
@@ -764,109 +772,28 @@ std::vector<AnsiString> ListDirectory(const AnsiString& dir, const AnsiString& m
 AnsiString SysErrorMessage(int errorCode) { return Utf8ToAnsi(std::strerror(errorCode)); }
 
 AnsiString ReadFileBytes(const AnsiString& fileName) {
-  int fd = ::open(ToNativePath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    throw EFOpenError(Format("Cannot open file \"%s\". %s", {fileName, SysErrorMessage(errno)}));
-  }
+  const int fd = platform_detail::OpenRegularFile(fileName, O_RDONLY);
+  ScopeGuard closeFile([fd] { ::close(fd); });
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    throw EFOpenError(Format("Cannot open file \"%s\". %s", {fileName, SysErrorMessage(EISDIR)}));
-  }
   AnsiString data;
-  if (st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   while (true) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
-      throw EReadError("Stream read error");
+      throw EReadError(Format("Cannot read file \"%s\". %s", {fileName, SysErrorMessage(errno)}));
     }
     if (n == 0) break;
     data.append(buf, static_cast<size_t>(n));
   }
-  ::close(fd);
   return data;
 }
 
-namespace {
-
-// Resolves symbolic links so the safe write replaces the file they name.
-std::string ResolveTarget(const std::string& native) {
-  std::string p = native;
-  for (int depth = 0; depth < 40; ++depth) {
-    std::error_code ec;
-    if (!fs::is_symlink(p, ec)) return p;
-    fs::path target = fs::read_symlink(p, ec);
-    if (ec) return p;
-    p = (target.is_absolute() ? target : fs::path(p).parent_path() / target).string();
-  }
-  return p;
-}
-
-}  // namespace
-
-namespace platform_detail {
-
-// Opens a temporary file beside the target; answers its descriptor and name.
-int CreateTempBeside(const std::string& target, std::string& tempName) {
-  fs::path t(target);
-  std::string dir = t.has_parent_path() ? t.parent_path().string() : ".";
-  std::string pattern = dir + "/." + t.filename().string() + ".XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  int fd = ::mkstemp(buf.data());
-  if (fd >= 0) {
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    tempName = buf.data();
-  }
-  return fd;
-}
-
-// Flushes and closes the temporary file and renames it over the target,
-// keeping the target's permissions. Answers 0 or an errno value.
-int FinishTemp(int fd, const std::string& tempName, const std::string& target) {
-  int err = 0;
-  struct stat st;
-  if (::stat(target.c_str(), &st) == 0) {
-    if (::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0) err = errno;
-  }
-  if (!err && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(tempName.c_str(), target.c_str()) != 0) err = errno;
-  if (err) ::unlink(tempName.c_str());
-  return err;
-}
-
-}  // namespace platform_detail
-
 void WriteFileAtomic(const AnsiString& fileName, std::string_view data) {
-  std::string target = ResolveTarget(ToNativePath(fileName));
-  std::string temp;
-  int fd = platform_detail::CreateTempBeside(target, temp);
-  if (fd < 0) {
-    throw EFCreateError(Format("Cannot create file \"%s\". %s", {fileName, SysErrorMessage(errno)}));
-  }
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      throw EWriteError(Format("Cannot write file \"%s\". %s", {fileName, SysErrorMessage(err)}));
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (int err = platform_detail::FinishTemp(fd, temp, target)) {
-    throw EWriteError(Format("Cannot write file \"%s\". %s", {fileName, SysErrorMessage(err)}));
-  }
+  platform_detail::SafeFile file(fileName);
+  file.Write(data.data(), data.size());
+  file.Commit();
 }
 
 // ---------------------------------------------------------------------------

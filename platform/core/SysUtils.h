@@ -177,7 +177,8 @@ AnsiString ExpandFileName(const AnsiString& fileName);
 AnsiString JoinPath(const AnsiString& folder, const AnsiString& relative);
 
 // The file system's name (UTF-8, "/" separators) for a 1251 name, and back.
-// A character that 1251 cannot hold is kept as the byte 0x98 followed by six
+// A character that 1251 cannot hold, and a backslash inside a name (which the
+// 1251 form reads as a separator), is kept as the byte 0x98 followed by six
 // hexadecimal digits of its code point, so every name survives the round trip.
 std::string ToNativePath(const AnsiString& fileName);
 AnsiString FromNativePath(const std::string& nativeName);
@@ -205,13 +206,17 @@ std::vector<AnsiString> ListDirectory(const AnsiString& dir, const AnsiString& m
                                       bool folders);
 bool MatchesMask(const AnsiString& name, const AnsiString& mask);
 
-// Reads a whole file; raises EFOpenError when it cannot be opened and
-// EReadError when reading fails.
+// Reads a whole regular file; raises EFOpenError when it cannot be opened
+// (a folder, a pipe or a device is refused at once) and EReadError when
+// reading fails, each naming the file and the reason.
 AnsiString ReadFileBytes(const AnsiString& fileName);
 // Writes a whole file the safe way: a temporary file beside the target,
-// flushed and renamed over it; the target's permissions are kept and a
-// symbolic link is written through. Raises EFCreateError or EWriteError and
-// leaves the old file whole on failure.
+// flushed and renamed over it, with the target's permissions, owner and
+// group. A file with several hard links, or one in a folder the user may not
+// write, is written in place after a copy is taken and restored from it on
+// failure. A symbolic link is written through (a loop is an error); a file
+// the user may not write is refused. Raises EFCreateError or EWriteError
+// naming the file and the reason, and leaves the old file whole on failure.
 void WriteFileAtomic(const AnsiString& fileName, std::string_view data);
 
 // Text of the last error of the operating system.

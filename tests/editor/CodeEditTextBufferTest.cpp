@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "editor/CodeEditTextBuffer.h"
+#include "tests/platform/core/FileTestSupport.h"
 
 namespace {
 
@@ -322,23 +322,41 @@ TEST_F(TempDir, FailedWriteKeepsTheOldFile) {
   TCodeEditStringList list;
   for (int i = 0; i < 20000; ++i) list.Add("a line of text that makes the file large enough");
 
-  struct rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 100000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  bool raised = false;
-  try {
-    list.SaveToFile(path.c_str());
-  } catch (const EStreamError&) {
-    raised = true;
+  AnsiString message;
+  {
+    FileSizeLimit limit(100000);
+    try {
+      list.SaveToFile(path.c_str());
+    } catch (const EStreamError& e) {
+      message = e.Message();
+    }
   }
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
-  EXPECT_TRUE(raised);
+  // The message names the file and the reason.
+  EXPECT_EQ(message, "Cannot write file \"" + path + "\". File too large");
   EXPECT_EQ(ReadAll(path), "old content\n");
   EXPECT_EQ(EntriesInDir(), 1);
+}
+
+// Only regular files are loaded: a pipe is refused at once instead of
+// waiting for a writer, a device or a folder with a clear message.
+TEST_F(TempDir, OnlyRegularFilesLoad) {
+  const std::string fifo = Path("pipe.php");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case { std::string name, reason; };
+  const Case cases[] = {{fifo, "It is a named pipe, not a file"},
+                        {"/dev/zero", "It is a device, not a file"},
+                        {Path(""), "Is a directory"}};
+  for (const Case& c : cases) {
+    TCodeEditStringList list;
+    list.Add("keep");
+    try {
+      list.LoadFromFile(c.name.c_str());
+      ADD_FAILURE() << c.name << " loaded";
+    } catch (const EFOpenError& e) {
+      EXPECT_EQ(e.Message(), "Cannot open file \"" + c.name + "\". " + c.reason);
+    }
+    EXPECT_EQ(LinesOf(list), (Lines{"keep"}));
+  }
 }
 
 TEST(CodeEditStringList, LoadFailureClosesTheBracket) {

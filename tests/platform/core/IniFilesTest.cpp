@@ -10,6 +10,7 @@
 #include "platform/core/Cp1251.h"
 #include "platform/core/Graphics.h"
 #include "platform/core/SysUtils.h"
+#include "tests/platform/core/FileTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -29,27 +30,6 @@ protected:
   }
   std::string dir_;
   AnsiString file_;
-};
-
-// While alive, writing a file beyond `limit` bytes fails (as a full disk
-// would), for root too.
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t limit) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit l = old_;
-    l.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &l);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
-private:
-  rlimit old_{};
-  void (*oldHandler_)(int) = nullptr;
 };
 
 std::vector<AnsiString> Lines(TStrings& s) {
@@ -263,14 +243,16 @@ TEST_F(IniTest, FailedWriteRaisesAndLeavesTheOldFileWhole) {
 }
 
 TEST_F(IniTest, AnUnreadableFileIsNeverReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  WriteFileAtomic(file_, "[S]\r\nk=secret\r\n");
-  fs::permissions(ToNativePath(file_), fs::perms::none);
-  TIniFile ini(file_);
-  EXPECT_EQ(ini.ReadString("S", "k", "default"), "default");
-  EXPECT_THROW(ini.WriteString("S", "other", "v"), EIniFileException);
-  fs::permissions(ToNativePath(file_), fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(ReadFileBytes(file_), "[S]\r\nk=secret\r\n");
+  // As an ordinary user: root reads every file.
+  unprivileged::Run({dir_}, [&] {
+    WriteFileAtomic(file_, "[S]\r\nk=secret\r\n");
+    fs::permissions(ToNativePath(file_), fs::perms::none);
+    TIniFile ini(file_);
+    EXPECT_EQ(ini.ReadString("S", "k", "default"), "default");
+    EXPECT_THROW(ini.WriteString("S", "other", "v"), EIniFileException);
+    fs::permissions(ToNativePath(file_), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadFileBytes(file_), "[S]\r\nk=secret\r\n");
+  });
 }
 
 TEST_F(IniTest, NamesAndValuesTheFormatCannotHoldAreRefused) {

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/Classes.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
+#include "tests/platform/core/FileTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -55,6 +60,28 @@ TEST(Numbers, StrToIntAcceptsDecimalAndHex) {
   } catch (const EConvertError& e) {
     EXPECT_EQ(e.Message(), "'x1' is not a valid integer value");
   }
+  // 64-bit edges: the most negative value reads without overflow, and a
+  // signed hexadecimal number must fit as a magnitude.
+  struct Case64 { const char* s; bool ok; Int64 v; };
+  const Case64 cases64[] = {{"-9223372036854775808", true, INT64_MIN},
+                            {"9223372036854775807", true, INT64_MAX},
+                            {"9223372036854775808", false, 0},
+                            {"-9223372036854775809", false, 0},
+                            {"$FFFFFFFFFFFFFFFF", true, -1},
+                            {"-$8000000000000000", true, INT64_MIN},
+                            {"-$FFFFFFFFFFFFFFFF", false, 0},
+                            {"-$8000000000000001", false, 0},
+                            {"-$1", true, -1}};
+  for (const auto& c : cases64) {
+    Int64 v = 0;
+    EXPECT_EQ(TryStrToInt64(c.s, v), c.ok) << c.s;
+    if (c.ok) {
+      EXPECT_EQ(v, c.v) << c.s;
+    }
+  }
+  int small = 0;
+  EXPECT_FALSE(TryStrToInt("-9223372036854775808", small));
+  EXPECT_FALSE(TryStrToInt("-$FFFFFFFFFFFFFFFF", small));
   EXPECT_EQ(IntToStr(-15), "-15");
   EXPECT_EQ(IntToHex(255, 4), "00FF");
 }
@@ -113,6 +140,21 @@ TEST(FileNames, NamesOutside1251SurviveTheRoundTrip) {
   EXPECT_EQ(ToNativePath("C:\\x"), "C:/x");
 }
 
+TEST(FileNames, ABackslashInsideANameIsNoSeparator) {
+  const std::string native = "/tmp/dir/a\\b.php";
+  const AnsiString name = FromNativePath(native);
+  EXPECT_EQ(name, "/tmp/dir/a\x98" "00005Cb.php");
+  EXPECT_EQ(ToNativePath(name), native);
+  EXPECT_EQ(ExtractFileName(name), "a\x98" "00005Cb.php");
+  EXPECT_EQ(ExtractFilePath(name), "/tmp/dir/");
+  // The command line is read the same way.
+  std::string arg0 = "prog", arg1 = native;
+  char* argv[] = {arg0.data(), arg1.data(), nullptr};
+  SetCommandLine(2, argv);
+  EXPECT_EQ(ParamStr(1), name);
+  SetCommandLine(0, nullptr);
+}
+
 class TempDir : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -153,17 +195,237 @@ TEST_F(Files, AtomicWriteGoesThroughSymbolicLinks) {
   EXPECT_EQ(ReadFileBytes(real), "new");
 }
 
-TEST_F(Files, FailedWriteLeavesTheOldFileWhole) {
-  if (::geteuid() == 0) {
-    // root ignores folder permissions; a missing folder fails for everyone.
-    EXPECT_THROW(WriteFileAtomic(Path("missing/x.txt"), "data"), EFCreateError);
-    return;
+// ---------------------------------------------------------------------------
+// Safe saving
+
+namespace {
+
+struct StatOf {
+  explicit StatOf(const std::string& native) { ok = ::stat(native.c_str(), &st) == 0; }
+  bool ok;
+  struct stat st {};
+};
+
+int EntriesIn(const std::string& dir) {
+  return static_cast<int>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+// Expects f() to raise E with exactly this message.
+template <typename E, typename F>
+void ExpectMessage(F f, const AnsiString& message) {
+  try {
+    f();
+    ADD_FAILURE() << "no exception, expected: " << message;
+  } catch (const E& e) {
+    EXPECT_EQ(e.Message(), message);
+  } catch (const Exception& e) {
+    ADD_FAILURE() << e.ClassName() << ": " << e.Message() << ", expected: " << message;
   }
-  AnsiString f = Path("keep.txt");
-  WriteFileAtomic(f, "original");
-  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_THROW(WriteFileAtomic(f, "replacement"), EFCreateError);
-  EXPECT_EQ(ReadFileBytes(f), "original");
+}
+
+}  // namespace
+
+TEST_F(Files, SavingKeepsOwnerGroupAndModeAsRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root gives files to other users";
+  struct Case { uid_t uid; gid_t gid; mode_t mode; };
+  const Case cases[] = {{65534, 65534, 0640},   // a user's private file
+                        {0, 65534, 0664},       // a group-shared web file
+                        {1234, 2345, 04751},    // set-user-ID, kept with its owner
+                        {1234, 2345, 02775}};   // set-group-ID, kept with its group
+  int n = 0;
+  for (const Case& c : cases) {
+    for (bool stream : {false, true}) {
+      const AnsiString f = Path("owned" + std::to_string(n++) + ".php");
+      const std::string native = ToNativePath(f);
+      WriteFileAtomic(f, "old");
+      ASSERT_EQ(::chown(native.c_str(), c.uid, c.gid), 0);
+      ASSERT_EQ(::chmod(native.c_str(), c.mode), 0);
+      if (stream) {
+        TFileStream s(f, fmCreate);
+        s.WriteString("new");
+        s.Commit();
+      } else {
+        WriteFileAtomic(f, "new");
+      }
+      EXPECT_EQ(ReadFileBytes(f), "new");
+      StatOf after(native);
+      EXPECT_EQ(after.st.st_uid, c.uid) << f;
+      EXPECT_EQ(after.st.st_gid, c.gid) << f;
+      EXPECT_EQ(after.st.st_mode & 07777, c.mode) << f;
+    }
+  }
+  EXPECT_EQ(EntriesIn(dir_), n);
+}
+
+TEST_F(Files, AnOwnerThatCannotBeKeptIsKeptByWritingInPlace) {
+  // Files of another user that we may write, in a folder of ours: a new file
+  // would be ours (and a set-user-ID bit would then be ours too).
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
+  const std::string a = dir_ + "/shared.php", b = dir_ + "/setuid.bin";
+  for (const std::string& f : {a, b}) {
+    WriteFileAtomic(FromNativePath(f), "old");
+    ASSERT_EQ(::chown(f.c_str(), 1234, 2345), 0);
+  }
+  ASSERT_EQ(::chmod(a.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(b.c_str(), 04777), 0);
+  unprivileged::Run({dir_}, [&] {
+    WriteFileAtomic(FromNativePath(a), "new a");
+    WriteFileAtomic(FromNativePath(b), "new b");
+  });
+  EXPECT_EQ(ReadFileBytes(FromNativePath(a)), "new a");
+  EXPECT_EQ(ReadFileBytes(FromNativePath(b)), "new b");
+  for (const std::string& f : {a, b}) {
+    StatOf st(f);
+    EXPECT_EQ(st.st.st_uid, 1234u) << f;
+    EXPECT_EQ(st.st.st_gid, 2345u) << f;
+  }
+  EXPECT_EQ(StatOf(a).st.st_mode & 07777, 0666u);
+  EXPECT_EQ(EntriesIn(dir_), 2);
+}
+
+TEST_F(Files, AFileTheUserMayNotWriteIsNotReplaced) {
+  const std::string f = dir_ + "/readonly.php";
+  unprivileged::Run({dir_}, [&] {
+    const AnsiString name = FromNativePath(f);
+    WriteFileAtomic(name, "original");
+    ASSERT_EQ(::chmod(f.c_str(), 0444), 0);
+    ExpectMessage<EFCreateError>([&] { WriteFileAtomic(name, "replacement"); },
+                                 "Cannot create file \"" + name + "\". Permission denied");
+    ExpectMessage<EFCreateError>([&] { TFileStream s(name, fmCreate); },
+                                 "Cannot create file \"" + name + "\". Permission denied");
+    EXPECT_EQ(ReadFileBytes(name), "original");
+    EXPECT_EQ(EntriesIn(dir_), 1);
+  });
+}
+
+TEST_F(Files, AWritableFileInAFolderThatIsNotIsWrittenInPlace) {
+  const std::string f = dir_ + "/keep.txt";
+  unprivileged::Run({dir_}, [&] {
+    const AnsiString name = FromNativePath(f);
+    WriteFileAtomic(name, "original");
+    ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+    const ino_t inode = StatOf(f).st.st_ino;
+    WriteFileAtomic(name, "replacement, longer than before");
+    EXPECT_EQ(ReadFileBytes(name), "replacement, longer than before");
+    WriteFileAtomic(name, "short");
+    EXPECT_EQ(ReadFileBytes(name), "short");
+    EXPECT_EQ(StatOf(f).st.st_ino, inode);
+    // A new file cannot be made there.
+    ExpectMessage<EFCreateError>([&] { WriteFileAtomic(FromNativePath(dir_ + "/new.txt"), "x"); },
+                                 "Cannot create file \"" + FromNativePath(dir_ + "/new.txt") +
+                                     "\". Permission denied");
+    // A failed write in place is undone from the copy.
+    {
+      TFileStream s(name, fmCreate);
+      s.WriteString(AnsiString(4096, 'x'));
+      FileSizeLimit limit(1024);
+      ExpectMessage<EWriteError>([&] { s.Commit(); }, "Cannot write file \"" + name + "\". File too large");
+    }
+    EXPECT_EQ(ReadFileBytes(name), "short");
+    EXPECT_EQ(EntriesIn(dir_), 1);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  });
+}
+
+TEST_F(Files, HardLinksStayLinked) {
+  const AnsiString a = Path("a.php");
+  WriteFileAtomic(a, "one");
+  ASSERT_EQ(::link(ToNativePath(a).c_str(), (dir_ + "/b.php").c_str()), 0);
+  WriteFileAtomic(a, "two, longer");
+  EXPECT_EQ(ReadFileBytes(Path("b.php")), "two, longer");
+  {
+    TFileStream s(Path("b.php"), fmCreate);
+    s.WriteString(AnsiString(5000, 'y'));
+    FileSizeLimit limit(2048);
+    EXPECT_THROW(s.Commit(), EWriteError);
+  }
+  EXPECT_EQ(ReadFileBytes(a), "two, longer");
+  EXPECT_EQ(StatOf(dir_ + "/a.php").st.st_nlink, 2u);
+  EXPECT_EQ(EntriesIn(dir_), 2);
+}
+
+TEST_F(Files, ASymbolicLinkLoopIsReportedNotReplaced) {
+  fs::create_symlink("loop2", dir_ + "/loop1");
+  fs::create_symlink("loop1", dir_ + "/loop2");
+  const AnsiString f = Path("loop1");
+  ExpectMessage<EFCreateError>([&] { WriteFileAtomic(f, "x"); },
+                               "Cannot create file \"" + f + "\". Too many levels of symbolic links");
+  EXPECT_THROW(TFileStream(f, fmCreate), EFCreateError);
+  EXPECT_TRUE(fs::is_symlink(dir_ + "/loop1"));
+  EXPECT_EQ(EntriesIn(dir_), 2);
+  // A link to a file that does not exist yet makes that file.
+  fs::create_symlink("later.txt", dir_ + "/dangling");
+  WriteFileAtomic(Path("dangling"), "made");
+  EXPECT_EQ(ReadFileBytes(Path("later.txt")), "made");
+  EXPECT_TRUE(fs::is_symlink(dir_ + "/dangling"));
+}
+
+TEST_F(Files, LongNamesSave) {
+  for (std::size_t length : {247u, 248u, 250u, 255u}) {
+    const AnsiString f = Path(AnsiString(length - 4, 'n') + ".php");
+    WriteFileAtomic(f, "first");
+    WriteFileAtomic(f, "second");
+    EXPECT_EQ(ReadFileBytes(f), "second") << length;
+    TFileStream s(f, fmCreate);
+    s.WriteString("third");
+    s.Commit();
+    EXPECT_EQ(ReadFileBytes(f), "third") << length;
+    DeleteFile(f);
+  }
+  EXPECT_EQ(EntriesIn(dir_), 0);
+}
+
+TEST_F(Files, WriteFailuresNameTheFileAndTheReason) {
+  const AnsiString f = Path("big.txt");
+  WriteFileAtomic(f, "old");
+  {
+    FileSizeLimit limit(1024);
+    ExpectMessage<EWriteError>([&] { WriteFileAtomic(f, AnsiString(4096, 'z')); },
+                               "Cannot write file \"" + f + "\". File too large");
+    TFileStream s(f, fmCreate);
+    ExpectMessage<EWriteError>([&] { s.WriteBuffer(AnsiString(4096, 'z').data(), 4096); },
+                               "Cannot write file \"" + f + "\". File too large");
+  }
+  EXPECT_EQ(ReadFileBytes(f), "old");
+  EXPECT_EQ(EntriesIn(dir_), 1);
+  if (fs::exists("/dev/full")) {
+    // A device is never replaced by a file.
+    ExpectMessage<EFCreateError>([&] { WriteFileAtomic(FromNativePath("/dev/full"), "x"); },
+                                 "Cannot create file \"/dev/full\". It is a device, not a file");
+  }
+}
+
+TEST_F(Files, OnlyRegularFilesAreOpened) {
+  const std::string fifo = dir_ + "/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case { AnsiString name; AnsiString reason; };
+  const Case cases[] = {{FromNativePath(fifo), "It is a named pipe, not a file"},
+                        {"/dev/null", "It is a device, not a file"},
+                        {FromNativePath(dir_), "Is a directory"}};
+  for (const Case& c : cases) {
+    const AnsiString message = "Cannot open file \"" + c.name + "\". " + c.reason;
+    ExpectMessage<EFOpenError>([&] { ReadFileBytes(c.name); }, message);
+    ExpectMessage<EFOpenError>([&] { TFileStream s(c.name, fmOpenRead | fmShareDenyNone); }, message);
+    ExpectMessage<EFOpenError>([&] { TFileStream s(c.name, fmOpenReadWrite); }, message);
+    TStringList lines;
+    EXPECT_THROW(lines.LoadFromFile(c.name), EFOpenError);
+  }
+  // Nor are they replaced by a saved file.
+  ExpectMessage<EFCreateError>([&] { WriteFileAtomic(FromNativePath(fifo), "x"); },
+                               "Cannot create file \"" + FromNativePath(fifo) + "\". It is a named pipe, not a file");
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+}
+
+TEST_F(Files, ABackslashNameIsItsOwnFile) {
+  ASSERT_TRUE(ForceDirectories(Path("a")));
+  WriteFileAtomic(Path("a/b.php"), "other file");
+  const AnsiString name = FromNativePath(dir_ + "/a\\b.php");
+  WriteFileAtomic(name, "mine");
+  EXPECT_EQ(ReadFileBytes(Path("a/b.php")), "other file");
+  EXPECT_EQ(ReadFileBytes(name), "mine");
+  EXPECT_TRUE(fs::exists(dir_ + "/a\\b.php"));
+  EXPECT_EQ(ListDirectory(FromNativePath(dir_), "*.php", false), std::vector<AnsiString>{ExtractFileName(name)});
+  EXPECT_EQ(ExpandFileName(name), name);
 }
 
 TEST_F(Files, FolderOperationsAndListing) {

@@ -1,0 +1,281 @@
+#include "platform/core/detail/SafeFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "platform/core/SysUtils.h"
+
+namespace platform_detail {
+
+namespace {
+
+// Owns one descriptor.
+class Descriptor {
+public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() { Close(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+  // 0 or the errno value of close(2).
+  int Close() {
+    if (fd_ < 0) return 0;
+    const int r = ::close(std::exchange(fd_, -1));
+    return r == 0 ? 0 : errno;
+  }
+
+private:
+  int fd_;
+};
+
+[[noreturn]] void CreateError(const AnsiString& fileName, const AnsiString& reason) {
+  throw EFCreateError(Format("Cannot create file \"%s\". %s", {fileName, reason}));
+}
+
+[[noreturn]] void WriteError(const AnsiString& fileName, const AnsiString& reason) {
+  throw EWriteError(Format("Cannot write file \"%s\". %s", {fileName, reason}));
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The file a chain of symbolic links ends at (which need not exist yet).
+// Answers 0 or ELOOP.
+int ResolveLinks(std::string& path) {
+  for (int hops = 0;; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    if (hops == 40) return ELOOP;
+    std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= buf.size()) return 0;  // changed meanwhile: use it as it is
+    std::string link(buf.data(), static_cast<std::size_t>(n));
+    path = link.starts_with('/') ? link : FolderOf(path) + "/" + link;
+  }
+}
+
+// A new file beside the target, named after it within the name limit.
+int CreateTempBeside(const std::string& target, std::string& tempName) {
+  const std::size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  constexpr std::size_t kSuffix = 7;  // ".XXXXXX"
+  if (name.size() + 1 + kSuffix > NAME_MAX) name.resize(NAME_MAX - 1 - kSuffix);
+  std::string pattern = folder + "." + name + ".XXXXXX";
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd >= 0) tempName = pattern;
+  return fd;
+}
+
+// A file without a name in the temporary folder, for bytes kept only while
+// a file is written in place.
+int CreateScratch() {
+  const char* env = std::getenv("TMPDIR");
+  const std::string folder = env && *env ? env : "/tmp";
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  std::string pattern = folder + "/vellumar-XXXXXX";
+  fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(pattern.c_str());
+  return fd;
+}
+
+// Copies size bytes from the start of one file to the start of another.
+// Answers 0 or an errno value.
+int CopyBytes(int from, int to, off_t size) {
+  std::vector<char> buf(1 << 16);
+  off_t pos = 0;
+  while (pos < size) {
+    const std::size_t want = static_cast<std::size_t>(std::min<off_t>(size - pos, static_cast<off_t>(buf.size())));
+    const ssize_t got = ::pread(from, buf.data(), want, pos);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return EIO;  // the source shrank meanwhile
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t n = ::pwrite(to, buf.data() + done, static_cast<std::size_t>(got - done), pos + done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      if (n == 0) return EIO;
+      done += n;
+    }
+    pos += got;
+  }
+  return 0;
+}
+
+// Copies a whole file over the start of another and cuts it to that size.
+int Overwrite(int from, off_t size, int to) {
+  if (int err = CopyBytes(from, to, size)) return err;
+  if (::ftruncate(to, size) != 0) return errno;
+  if (::fsync(to) != 0) return errno;
+  return 0;
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+void SyncFolder(const std::string& path) {
+  Descriptor dir(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Get() >= 0) ::fsync(dir.Get());
+}
+
+}  // namespace
+
+AnsiString NotRegularReason(mode_t mode) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISDIR(mode)) return SysErrorMessage(EISDIR);
+  if (S_ISFIFO(mode)) return "It is a named pipe, not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "It is a device, not a file";
+  if (S_ISSOCK(mode)) return "It is a socket, not a file";
+  return "It is not a regular file";
+}
+
+int OpenRegularFile(const AnsiString& fileName, int accessFlags) {
+  auto fail = [&](const AnsiString& reason) {
+    throw EFOpenError(Format("Cannot open file \"%s\". %s", {fileName, reason}));
+  };
+  // Not blocking: opening a pipe would wait for a writer.
+  Descriptor fd(::open(ToNativePath(fileName).c_str(), accessFlags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (fd.Get() < 0) fail(SysErrorMessage(errno));
+  struct stat st;
+  if (::fstat(fd.Get(), &st) != 0) fail(SysErrorMessage(errno));
+  if (!S_ISREG(st.st_mode)) fail(NotRegularReason(st.st_mode));
+  const int flags = ::fcntl(fd.Get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) fail(SysErrorMessage(errno));
+  return fd.Release();
+}
+
+SafeFile::SafeFile(const AnsiString& fileName) : fileName_(fileName) {
+  target_ = ToNativePath(fileName);
+  if (int err = ResolveLinks(target_)) CreateError(fileName_, SysErrorMessage(err));
+  if (::stat(target_.c_str(), &old_) != 0) {
+    if (errno != ENOENT) CreateError(fileName_, SysErrorMessage(errno));
+    fd_ = CreateTempBeside(target_, temp_);
+    if (fd_ < 0) CreateError(fileName_, SysErrorMessage(errno));
+    return;
+  }
+  exists_ = true;
+  if (!S_ISREG(old_.st_mode)) CreateError(fileName_, NotRegularReason(old_.st_mode));
+  // A file the user may not write is not replaced, even where the folder
+  // would allow it.
+  if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
+    CreateError(fileName_, SysErrorMessage(errno));
+  inPlace_ = old_.st_nlink > 1;
+  if (!inPlace_) {
+    fd_ = CreateTempBeside(target_, temp_);
+    if (fd_ < 0) {
+      if (errno != EACCES && errno != EPERM) CreateError(fileName_, SysErrorMessage(errno));
+      inPlace_ = true;  // a writable file in a folder that is not
+    } else if (::fchown(fd_, old_.st_uid, old_.st_gid) != 0) {
+      Discard();
+      inPlace_ = true;  // its owner or group could not be kept
+    }
+  }
+  if (inPlace_) {
+    fd_ = CreateScratch();
+    if (fd_ < 0) CreateError(fileName_, SysErrorMessage(errno));
+  }
+}
+
+SafeFile::~SafeFile() { Discard(); }
+
+void SafeFile::Discard() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  if (!temp_.empty()) ::unlink(std::exchange(temp_, std::string()).c_str());
+}
+
+void SafeFile::Fail(int err) const { WriteError(fileName_, SysErrorMessage(err)); }
+
+void SafeFile::Write(const void* data, std::size_t size) {
+  if (fd_ < 0) Fail(EBADF);
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd_, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail(errno);
+    if (n == 0) Fail(EIO);
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void SafeFile::Commit() {
+  if (fd_ < 0) Fail(EBADF);
+  if (inPlace_)
+    CommitInPlace();
+  else
+    CommitByRename();
+}
+
+void SafeFile::CommitByRename() {
+  int err = 0;
+  mode_t mode = exists_ ? old_.st_mode & 07777 : 0666 & ~CurrentUmask();
+  struct stat now;
+  if (exists_ && (::fstat(fd_, &now) != 0 || now.st_uid != old_.st_uid || now.st_gid != old_.st_gid)) {
+    // Never hand set-user-ID or set-group-ID to an owner that is not the
+    // file's own.
+    mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  }
+  if (::fchmod(fd_, mode) != 0) err = errno;
+  if (!err && ::fsync(fd_) != 0) err = errno;
+  const int closeErr = ::close(std::exchange(fd_, -1));
+  if (!err && closeErr != 0) err = errno;
+  if (!err && ::rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
+  if (err) {
+    Discard();
+    Fail(err);
+  }
+  temp_.clear();
+  SyncFolder(target_);
+}
+
+void SafeFile::CommitInPlace() {
+  const off_t newSize = ::lseek(fd_, 0, SEEK_END);
+  if (newSize < 0) Fail(errno);
+  Descriptor target(::open(target_.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (target.Get() < 0) Fail(errno);
+  struct stat st;
+  if (::fstat(target.Get(), &st) != 0) Fail(errno);
+  if (!S_ISREG(st.st_mode)) WriteError(fileName_, NotRegularReason(st.st_mode));
+  // The copy the file is restored from if writing it fails.
+  Descriptor copy(CreateScratch());
+  if (copy.Get() < 0) Fail(errno);
+  if (int err = CopyBytes(target.Get(), copy.Get(), st.st_size)) Fail(err);
+
+  int err = Overwrite(fd_, newSize, target.Get());
+  if (!err) err = target.Close();
+  if (!err) {
+    Discard();
+    return;
+  }
+  if (target.Get() >= 0 && Overwrite(copy.Get(), st.st_size, target.Get()) == 0) Fail(err);
+  // Not even the old bytes could be written back: keep them in a named file
+  // and say where.
+  const char* env = std::getenv("TMPDIR");
+  std::string saved = std::string(env && *env ? env : "/tmp") + "/vellumar-saved-XXXXXX";
+  Descriptor keep(::mkostemp(saved.data(), O_CLOEXEC));
+  if (keep.Get() >= 0 && Overwrite(copy.Get(), st.st_size, keep.Get()) == 0) {
+    WriteError(fileName_, SysErrorMessage(err) + ". Its old contents are kept in \"" + FromNativePath(saved) +
+                              "\"");
+  }
+  if (keep.Get() >= 0) ::unlink(saved.c_str());
+  WriteError(fileName_, SysErrorMessage(err) + ". Its old contents could not be restored");
+}
+
+}  // namespace platform_detail

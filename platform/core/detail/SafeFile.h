@@ -1,0 +1,69 @@
+#pragma once
+// Opening and writing files the safe way: the one place that knows the rules,
+// used by ReadFileBytes, WriteFileAtomic and TFileStream. Not for use
+// outside platform/core.
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <string>
+
+#include "platform/core/Types.h"
+
+namespace platform_detail {
+
+// Opens an existing file with the open(2) access flags given. Only a regular
+// file is opened: a folder, a pipe or a device is refused at once (a pipe is
+// never waited on). Raises EFOpenError "Cannot open file \"%s\". %s" with the
+// reason.
+int OpenRegularFile(const AnsiString& fileName, int accessFlags);
+
+// Why a file of this mode is not opened as a document; empty for a regular
+// file.
+AnsiString NotRegularReason(mode_t mode);
+
+// One file being written. The new bytes go to a file of their own; Commit()
+// puts them in place, and until then the target is as it was:
+//  - normally the new file gets the target's owner, group and permissions,
+//    is flushed to disk and renamed over the target;
+//  - where a rename would break something (a file with several hard links,
+//    a folder the user may not write, an owner or group that a new file
+//    cannot be given) the target is written in place after a copy of it is
+//    taken, and restored from that copy when the write fails.
+// Symbolic links are followed to the file they name; a loop is an error. A
+// file the user may not write, a folder, a pipe or a device is refused.
+// Errors name the file and the reason: EFCreateError "Cannot create file
+// \"%s\". %s" when opening, EWriteError "Cannot write file \"%s\". %s" when
+// writing or committing. Freed without Commit(), it leaves no file behind.
+class SafeFile {
+public:
+  explicit SafeFile(const AnsiString& fileName);
+  ~SafeFile();
+  SafeFile(const SafeFile&) = delete;
+  SafeFile& operator=(const SafeFile&) = delete;
+
+  // The descriptor of the new contents: read, write, seek and truncate it.
+  int Fd() const { return fd_; }
+  // Writes all of it at the current position, or raises EWriteError.
+  void Write(const void* data, std::size_t size);
+  // Raises EWriteError for this file with the reason of errno value err.
+  [[noreturn]] void Fail(int err) const;
+  // Puts the new contents in place; raises EWriteError and leaves the target
+  // whole when anything fails.
+  void Commit();
+
+private:
+  void CommitByRename();
+  void CommitInPlace();
+  void Discard();
+
+  AnsiString fileName_;
+  std::string target_;  // the file written, symbolic links resolved
+  std::string temp_;    // the named file beside the target, empty when none
+  int fd_ = -1;
+  bool exists_ = false;
+  bool inPlace_ = false;
+  struct stat old_ {};
+};
+
+}  // namespace platform_detail
