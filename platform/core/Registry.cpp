@@ -33,7 +33,29 @@ struct Value {
   std::string data;  // an integer as four bytes, low byte first
 };
 
+// Keys deeper than this are refused, as the registry the program was made
+// for refuses them; it also bounds the work and memory of every walk.
+constexpr std::size_t kMaxDepth = 512;
+
 struct Key {
+  Key() = default;
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+  // Frees the sub-keys one by one rather than one call per level.
+  ~Key() {
+    std::vector<std::unique_ptr<Key>> pending;
+    auto takeSubKeys = [&pending](Key& k) {
+      for (auto& entry : k.subKeys) pending.push_back(std::move(entry.second));
+      k.subKeys.clear();
+    };
+    takeSubKeys(*this);
+    while (!pending.empty()) {
+      std::unique_ptr<Key> k = std::move(pending.back());
+      pending.pop_back();
+      takeSubKeys(*k);
+    }
+  }
+
   AnsiString name;
   std::vector<Value> values;
   // Sub-keys by their name in upper case, so that the order of the map is
@@ -223,14 +245,16 @@ public:
     if (loaded_ && !broken_ && now == stamp_) return;
     roots_.clear();
     broken_ = false;
+    problem_.clear();
     loaded_ = true;
     stamp_ = now;
     if (!now.exists) return;
     AnsiString data;
     try {
       data = ReadFileBytes(fileName_);
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
       broken_ = true;
+      problem_ = e.Message();
       return;
     }
     if (!Parse(data)) {
@@ -238,6 +262,10 @@ public:
       broken_ = true;
     }
   }
+
+  // Why the store cannot be changed (it could not be read whole) or why the
+  // last save failed.
+  const AnsiString& Problem() const { return problem_; }
 
   // Saves the whole store; on failure the store is read again from the file
   // at the next access, so memory never holds what the file does not.
@@ -248,8 +276,9 @@ public:
     }
     try {
       WriteFileAtomic(fileName_, Serialize());
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
       loaded_ = false;
+      problem_ = e.Message();
       return false;
     }
     stamp_ = StampOf(fileName_);
@@ -257,6 +286,8 @@ public:
   }
 
   bool Writable() const { return !broken_; }
+
+  static bool TooDeep(const std::vector<AnsiString>& path) { return path.size() > kMaxDepth; }
 
   Key* Root(HKEY root, bool create) {
     bool known = false;
@@ -277,9 +308,11 @@ public:
     return k;
   }
 
-  // Answers the key and whether anything was created.
+  // Answers the key and whether anything was created; null for a path
+  // deeper than the limit.
   Key* Create(HKEY root, const std::vector<AnsiString>& path, bool& created) {
     created = false;
+    if (TooDeep(path)) return nullptr;
     Key* k = Root(root, true);
     for (size_t i = 0; k && i < path.size(); ++i) {
       Key* sub = k->FindSub(path[i]);
@@ -301,33 +334,49 @@ public:
   }
 
 private:
+  // False when the store cannot be read whole (Problem() says why); damaged
+  // lines are skipped and the rest kept.
   bool Parse(std::string_view data) {
     size_t start = 0;
     bool first = true;
+    int lineNo = 0;
     Key* current = nullptr;
     while (start < data.size()) {
       size_t end = data.find('\n', start);
       if (end == std::string_view::npos) end = data.size();
       std::string_view line = data.substr(start, end - start);
       start = end + 1;
+      ++lineNo;
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       if (first) {
-        if (line != kHeader) return false;
+        if (line != kHeader) {
+          problem_ = Format("The file \"%s\" is not a registry store", {fileName_});
+          return false;
+        }
         first = false;
         continue;
       }
       std::vector<std::string_view> f = SplitFields(line);
       if (f.size() == 2 && f[0] == "key") {
-        current = ParseKey(f[1]);
+        bool tooDeep = false;
+        current = ParseKey(f[1], tooDeep);
+        if (tooDeep) {
+          // Dropping the key would lose it at the next save: the store is
+          // left as it is.
+          problem_ = Format("The registry store \"%s\" cannot be read whole: the key on line %d is deeper than %d levels",
+                            {fileName_, lineNo, static_cast<int>(kMaxDepth)});
+          return false;
+        }
       } else if (f.size() == 4 && f[0] == "value" && current) {
         ParseValue(*current, f[1], f[2], f[3]);
       }
       // Anything else is damage: the line is skipped and the rest kept.
     }
+    if (first) problem_ = Format("The file \"%s\" is not a registry store", {fileName_});
     return !first;
   }
 
-  Key* ParseKey(std::string_view path) {
+  Key* ParseKey(std::string_view path, bool& tooDeep) {
     size_t sep = path.find('\\');
     std::string_view rootName = path.substr(0, sep);
     HKEY root = 0;
@@ -338,8 +387,13 @@ private:
     if (sep != std::string_view::npos) {
       for (const AnsiString& p : SplitPath(path.substr(sep + 1))) {
         AnsiString name;
-        if (!Unescape(p, name) || name.empty()) return nullptr;
-        parts.push_back(name);
+        // A name holds no separator: the API could never reach that key.
+        if (!Unescape(p, name) || name.empty() || name.find('\\') != AnsiString::npos) return nullptr;
+        if (parts.size() == kMaxDepth) {
+          tooDeep = true;
+          return nullptr;
+        }
+        parts.push_back(std::move(name));
       }
     }
     bool created;
@@ -368,13 +422,47 @@ private:
     out += '\n';
     for (const RootName& r : kRoots) {
       auto it = roots_.find(r.key);
-      if (it != roots_.end()) WriteKey(out, r.name, *it->second);
+      if (it != roots_.end()) WriteTree(out, r.name, *it->second);
     }
     return out;
   }
 
+  // Writes a key and every key below it, walking the tree with a stack of
+  // its own and one path that grows and shrinks as the walk goes. A key line
+  // is written for a key with values or without sub-keys: the keys above
+  // are implied by the paths below them.
+  static void WriteTree(AnsiString& out, const char* rootName, const Key& root) {
+    struct Frame {
+      const Key* key;
+      std::map<AnsiString, std::unique_ptr<Key>>::const_iterator next;
+      size_t pathLength;
+    };
+    AnsiString path = rootName;
+    std::vector<Frame> stack;
+    auto enter = [&](const Key& k) {
+      if (!k.values.empty() || k.subKeys.empty()) WriteKey(out, path, k);
+      stack.push_back(Frame{&k, k.subKeys.begin(), path.size()});
+    };
+    enter(root);
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      if (f.next == f.key->subKeys.end()) {
+        stack.pop_back();
+        continue;
+      }
+      const Key& sub = *f.next->second;
+      ++f.next;
+      path.resize(f.pathLength);
+      path += '\\';
+      path += Escape(sub.name);
+      enter(sub);
+    }
+  }
+
   static void WriteKey(AnsiString& out, const AnsiString& path, const Key& key) {
-    out += "key " + path + "\n";
+    out += "key ";
+    out += path;
+    out += '\n';
     for (const Value& v : key.values) {
       out += "value ";
       out += TypeName(v.type);
@@ -384,12 +472,12 @@ private:
       out += v.type == TRegDataType::rdInteger ? IntToStr(BytesInt(v.data)) : Escape(v.data);
       out += '\n';
     }
-    for (const auto& [folded, sub] : key.subKeys) WriteKey(out, path + "\\" + Escape(sub->name), *sub);
   }
 
   AnsiString fileName_;
   bool loaded_ = false;
   bool broken_ = false;
+  AnsiString problem_;
   FileStamp stamp_;
   std::map<HKEY, std::unique_ptr<Key>> roots_;
 };
@@ -409,8 +497,9 @@ Store& CurrentStore() {
   return *slot;
 }
 
-[[noreturn]] void RegError(const char* fmt, const AnsiString& name) {
-  throw ERegistryException(Format(fmt, {name}));
+// The class library's message, and the reason after it when one is known.
+[[noreturn]] void RegError(const char* fmt, const AnsiString& name, const AnsiString& reason = {}) {
+  throw ERegistryException(Format(fmt, {name}) + (reason.empty() ? AnsiString() : ". " + reason));
 }
 
 }  // namespace
@@ -483,8 +572,10 @@ bool TRegistry::CreateKey(const AnsiString& Key) {
   std::vector<AnsiString> path = Resolve(Key, open_, currentPath_);
   if (store.Find(rootKey_, path)) return false;
   bool created = false;
+  if (Store::TooDeep(path))
+    RegError("Failed to create key %s", Key, Format("It is deeper than %d levels", {static_cast<int>(kMaxDepth)}));
   if (!store.Writable() || !store.Create(rootKey_, path, created) || !store.Save())
-    RegError("Failed to create key %s", Key);
+    RegError("Failed to create key %s", Key, store.Problem());
   return true;
 }
 
@@ -604,7 +695,8 @@ void TRegistry::PutData(const AnsiString& Name, TRegDataType Type, std::string_v
   std::lock_guard lock(StoreMutex());
   Store& store = CurrentStore();
   Key* k = CurrentKeyOf(open_, rootKey_, currentPath_);
-  if (!k || !writable_ || !store.Writable()) RegError("Failed to set data for '%s'", Name);
+  if (!k || !writable_) RegError("Failed to set data for '%s'", Name);
+  if (!store.Writable()) RegError("Failed to set data for '%s'", Name, store.Problem());
   if (Value* v = k->FindValue(Name)) {
     if (v->type == Type && v->data == Data) return;
     v->type = Type;
@@ -612,7 +704,7 @@ void TRegistry::PutData(const AnsiString& Name, TRegDataType Type, std::string_v
   } else {
     k->values.push_back(Value{Name, Type, AnsiString(Data)});
   }
-  if (!store.Save()) RegError("Failed to set data for '%s'", Name);
+  if (!store.Save()) RegError("Failed to set data for '%s'", Name, store.Problem());
 }
 
 AnsiString TRegistry::ReadString(const AnsiString& Name) {

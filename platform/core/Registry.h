@@ -7,8 +7,10 @@
 // the user's configuration folder. Every TRegistry of the process shares one
 // copy of the store, read again whenever the file changed on disk, and every
 // change saves the whole file the safe way (a temporary file renamed over
-// it). A store file that exists but cannot be read is never overwritten:
-// changes to it fail.
+// it). A store file that exists but cannot be read whole (unreadable, not
+// a store, or holding a key deeper than 512 levels) is never overwritten:
+// changes to it fail, and their messages say why. Keys deeper than 512
+// levels cannot be created.
 
 #include "platform/core/Classes.h"
 
@@ -75,7 +77,7 @@ public:
   void CloseKey();
   // Creates the key (and its missing parents) without opening it; false when
   // it exists already. Raises ERegistryException "Failed to create key %s"
-  // when it cannot be created.
+  // when it cannot be created, followed by the reason when one is known.
   bool CreateKey(const AnsiString& Key);
   // Deletes the key with all its sub-keys and values; false when it does not
   // exist or cannot be deleted. Root keys cannot be deleted.
@@ -99,7 +101,8 @@ public:
   // Reading a missing value raises ERegistryException "Failed to get data
   // for '%s'" (a string or binary read answers "" or 0 instead); a value of
   // another type raises "Invalid data type for '%s'"; a write that fails
-  // raises "Failed to set data for '%s'".
+  // raises "Failed to set data for '%s'", followed by the reason when the
+  // store could not be read or saved.
   AnsiString ReadString(const AnsiString& Name);
   void WriteString(const AnsiString& Name, const AnsiString& Value);
   void WriteExpandString(const AnsiString& Name, const AnsiString& Value);

@@ -12,6 +12,7 @@
 #include "platform/core/Cp1251.h"
 #include "platform/core/Graphics.h"
 #include "platform/core/SysUtils.h"
+#include "tests/platform/core/FileTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -43,25 +44,6 @@ protected:
   std::string store_;
   std::string oldEnv_;
   bool hadEnv_ = false;
-};
-
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t limit) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit l = old_;
-    l.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &l);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
-private:
-  rlimit old_{};
-  void (*oldHandler_)(int) = nullptr;
 };
 
 std::vector<AnsiString> Lines(TStrings& s) {
@@ -337,8 +319,8 @@ TEST_F(RegistryTest, EveryChangeIsSavedAndChangesOnDiskAreSeen) {
   TRegistry reg;
   ASSERT_TRUE(reg.OpenKey("A", true));
   reg.WriteInteger("n", 1);
-  EXPECT_EQ(StoreBytes(), "VellumarRegistry 1\nkey HKEY_CURRENT_USER\nkey HKEY_CURRENT_USER\\A\n"
-                          "value dword n 1\n");
+  // A key without values above other keys is implied by their paths.
+  EXPECT_EQ(StoreBytes(), "VellumarRegistry 1\nkey HKEY_CURRENT_USER\\A\nvalue dword n 1\n");
   reg.WriteString("s", "a b");
   EXPECT_NE(StoreBytes().find("value sz s a%20b\n"), AnsiString::npos);
 
@@ -390,7 +372,8 @@ TEST_F(RegistryTest, AForeignFileIsNeverOverwritten) {
   TRegistry reg;
   EXPECT_FALSE(reg.OpenKey("Software", true));
   EXPECT_FALSE(reg.KeyExists("Software"));
-  ExpectRegError([&] { reg.CreateKey("X"); }, "Failed to create key X");
+  ExpectRegError([&] { reg.CreateKey("X"); },
+                 "Failed to create key X. The file \"" + FromNativePath(store_) + "\" is not a registry store");
   EXPECT_EQ(StoreBytes(), foreign);
   // Reading works and answers nothing.
   ASSERT_TRUE(reg.OpenKeyReadOnly("\\"));
@@ -398,16 +381,18 @@ TEST_F(RegistryTest, AForeignFileIsNeverOverwritten) {
 }
 
 TEST_F(RegistryTest, AnUnreadableStoreIsNeverOverwritten) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  const AnsiString content = "VellumarRegistry 1\nkey HKEY_CURRENT_USER\\Kept\n";
-  WriteFileAtomic(FromNativePath(store_), content);
-  fs::permissions(store_, fs::perms::none);
-  TRegistry reg;
-  EXPECT_FALSE(reg.KeyExists("Kept"));
-  EXPECT_FALSE(reg.OpenKey("New", true));
-  fs::permissions(store_, fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(StoreBytes(), content);
-  EXPECT_TRUE(reg.KeyExists("Kept"));  // readable again: read again
+  // As an ordinary user: root reads every file.
+  unprivileged::Run({dir_}, [&] {
+    const AnsiString content = "VellumarRegistry 1\nkey HKEY_CURRENT_USER\\Kept\n";
+    WriteFileAtomic(FromNativePath(store_), content);
+    fs::permissions(store_, fs::perms::none);
+    TRegistry reg;
+    EXPECT_FALSE(reg.KeyExists("Kept"));
+    EXPECT_FALSE(reg.OpenKey("New", true));
+    fs::permissions(store_, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(StoreBytes(), content);
+    EXPECT_TRUE(reg.KeyExists("Kept"));  // readable again: read again
+  });
 }
 
 TEST_F(RegistryTest, AFailedSaveRaisesAndLeavesFileAndStoreAsTheyWere) {
@@ -417,7 +402,9 @@ TEST_F(RegistryTest, AFailedSaveRaisesAndLeavesFileAndStoreAsTheyWere) {
   const AnsiString before = StoreBytes();
   {
     FileSizeLimit limit(before.size() + 8);
-    ExpectRegError([&] { reg.WriteString("v", AnsiString(300, 'x')); }, "Failed to set data for 'v'");
+    ExpectRegError([&] { reg.WriteString("v", AnsiString(300, 'x')); },
+                   "Failed to set data for 'v'. Cannot write file \"" + FromNativePath(store_) +
+                       "\". File too large");
     EXPECT_FALSE(reg.OpenKey("\\Other\\Long\\Path\\Name", true));
   }
   EXPECT_EQ(StoreBytes(), before);
@@ -425,6 +412,52 @@ TEST_F(RegistryTest, AFailedSaveRaisesAndLeavesFileAndStoreAsTheyWere) {
   ASSERT_TRUE(reg.OpenKey("\\K", false));
   EXPECT_EQ(reg.ReadString("v"), "old");
   EXPECT_FALSE(reg.KeyExists("\\Other"));
+}
+
+// Deep stores: every walk of the tree goes without one call per level, and
+// keys deeper than 512 levels are refused.
+TEST_F(RegistryTest, KeysDeeperThanTheLimitAreRefused) {
+  auto pathOf = [](int depth) {
+    AnsiString p;
+    for (int i = 0; i < depth; ++i) p += (i ? "\\k" : "k") + IntToStr(i % 10);
+    return p;
+  };
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(pathOf(512), true));
+  reg.WriteInteger("depth", 512);
+  reg.CloseKey();
+  EXPECT_FALSE(reg.OpenKey(pathOf(513), true));
+  ExpectRegError([&] { reg.CreateKey(pathOf(513)); },
+                 "Failed to create key " + pathOf(513) + ". It is deeper than 512 levels");
+  // The keys above the deepest one are implied by its path: the store holds
+  // one line for it rather than one per level.
+  const AnsiString bytes = StoreBytes();
+  EXPECT_LT(bytes.size(), 2 * pathOf(512).size() + 100);
+  fs::copy_file(store_, dir_ + "/copy.dat");
+  UseStore("copy.dat");
+  TRegistry again;
+  ASSERT_TRUE(again.OpenKey(pathOf(512), false));
+  EXPECT_EQ(again.ReadInteger("depth"), 512);
+  ASSERT_TRUE(again.OpenKey("\\" + pathOf(300), false));
+  EXPECT_TRUE(again.HasSubKeys());
+  EXPECT_TRUE(again.DeleteKey("\\k0"));
+  EXPECT_FALSE(again.KeyExists("\\k0"));
+}
+
+TEST_F(RegistryTest, AStoreTooDeepToReadIsReportedAndLeftAlone) {
+  for (int depth : {513, 100000, 400000}) {
+    AnsiString content = "VellumarRegistry 1\nkey HKEY_CURRENT_USER\\Kept\nvalue sz v x\nkey HKEY_CURRENT_USER";
+    for (int i = 0; i < depth; ++i) content += "\\a";
+    content += "\n";
+    WriteFileAtomic(FromNativePath(store_), content);
+    TRegistry reg;
+    EXPECT_FALSE(reg.OpenKey("New", true)) << depth;
+    ExpectRegError([&] { reg.CreateKey("New"); },
+                   "Failed to create key New. The registry store \"" + FromNativePath(store_) +
+                       "\" cannot be read whole: the key on line 4 is deeper than 512 levels");
+    EXPECT_EQ(StoreBytes(), content) << depth;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  }
 }
 
 }  // namespace
