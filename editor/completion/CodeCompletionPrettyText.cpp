@@ -92,6 +92,12 @@ bool ParseCommand(const AnsiString& name, const AnsiString& param, TFormatChunkL
   return false;
 }
 
+// x + d, held to the range of int: a line may ask for any horizontal space.
+int Advance(int x, Int64 d) {
+  const Int64 r = static_cast<Int64>(x) + d;
+  return r > INT_MAX ? INT_MAX : r < INT_MIN ? INT_MIN : static_cast<int>(r);
+}
+
 TFontStyle StyleOfLetter(char letter) {
   switch (letter) {
     case 'I': return fsItalic;
@@ -160,7 +166,7 @@ int PaintPrettyText(TCanvas* ACanvas, const TRect& ARect, const TFormatChunkList
     switch (c->Command) {
       case fcText:
         if (!MeasureOnly) ACanvas->TextOut(x, ARect.Top, c->Str);
-        x += ACanvas->TextWidth(c->Str);
+        x = Advance(x, ACanvas->TextWidth(c->Str));
         stop = x > ARect.Right;
         break;
       case fcColor:
@@ -182,7 +188,7 @@ int PaintPrettyText(TCanvas* ACanvas, const TRect& ARect, const TFormatChunkList
       }
       case fcColumn:
         if (Columns && column >= 0 && column < Columns->Count()) {
-          columnStart += ACanvas->TextWidth(Columns->Items(column)->BiggestWord() + " ");
+          columnStart = Advance(columnStart, ACanvas->TextWidth(Columns->Items(column)->BiggestWord() + " "));
           x = columnStart;
           ++column;
           if (column < Columns->Count()) {
@@ -193,14 +199,14 @@ int PaintPrettyText(TCanvas* ACanvas, const TRect& ARect, const TFormatChunkList
         }
         break;
       case fcHSpace:
-        x += c->Data;
+        x = Advance(x, c->Data);
         stop = x > ARect.Right;
         break;
       case fcImage:
         // Without an image list an image takes no room.
         if (Images) {
           if (!MeasureOnly) Images->Draw(ACanvas, x, ARect.Top, c->Data, true);
-          x += Images->Width();
+          x = Advance(x, Images->Width());
           stop = x > ARect.Right;
         }
         break;

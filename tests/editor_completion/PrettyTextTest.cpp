@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "editor/completion/CodeCompletionPrettyText.h"
 
 namespace {
@@ -214,6 +216,18 @@ TEST(PrettyTextPaint, MeasuringNeverDraws) {
   EXPECT_GT(s.Count(21, x, clRed), 0);
   // Without an image list an image takes no room and nothing fails.
   EXPECT_EQ(MeasurePrettyText(s.bmp.Canvas(), line, nullptr, nullptr), 5 + s.bmp.Canvas()->TextWidth("abc"));
+}
+
+TEST(PrettyTextPaint, HugeSpacesStopAtTheEndsOfTheRange) {
+  Surface s;
+  TCanvas* c = s.bmp.Canvas();
+  EXPECT_EQ(MeasurePrettyText(c, "\\hspace{1000000000}\\hspace{1500000000}x", nullptr, nullptr), INT_MAX);
+  EXPECT_EQ(MeasurePrettyText(c, "\\hspace{-2000000000}\\hspace{-2000000000}", nullptr, nullptr), INT_MIN);
+  // Painting into a real rectangle stops at its edge as before.
+  TFormatChunkList list;
+  ParsePrettyText("\\hspace{2147483647}\\hspace{2147483647}x", list, {});
+  EXPECT_EQ(PaintPrettyText(c, TRect{0, 0, 400, 20}, list, false, nullptr, nullptr), INT_MAX);
+  EXPECT_EQ(s.CountNot(0, 400, clWhite), 0);
 }
 
 TEST(PrettyTextPaint, StopsPastTheRightEdgeAndColumnsRunOut) {
