@@ -8,6 +8,7 @@
 // display order in two parallel lists (the tab list of padded captions and
 // the index list of collection indices). TabIndex is a display position.
 
+#include <memory>
 #include <vector>
 
 #include "platform/core/Classes.h"
@@ -179,7 +180,7 @@ public:
   ~TDocTabSet() override;
 
   // --- Tabs and selection
-  TTabCollection* DocTabs() const { return docTabs_; }
+  TTabCollection* DocTabs() const { return docTabs_.get(); }
   // Display position of the selected tab, -1 when none.
   int TabIndex() const { return tabIndex_; }
   // Selects a shown tab: raises "Tab index out of bounds" outside -1 .. shown
@@ -191,7 +192,7 @@ public:
   // Closes the selected tab as its close button does.
   void CloseActiveTab();
   // The captions of the shown tabs as drawn (padded for close boxes).
-  TTabList* Tabs() const { return tabList_; }
+  TTabList* Tabs() const { return tabList_.get(); }
   // Collection index of the tab at a display position.
   int CollectionIndexAt(int Position) const;
   // The number of tabs that fit from the first drawn one.
@@ -205,7 +206,7 @@ public:
   int TabRowExtent() const { return extent_; }
   // Display position of the tab under the mouse, -1 when none.
   int HoverIndex() const { return hoverIndex_; }
-  TScroller* Scroller() const { return scroller_; }
+  TScroller* Scroller() const { return scroller_.get(); }
   AnsiString Version() const { return "1.5.0.0"; }
   void SetVersion(const AnsiString&) {}
 
@@ -230,7 +231,7 @@ public:
   void SetEndMargin(int v);
   int TabHeight() const { return tabHeight_; }
   void SetTabHeight(int v);
-  TTabMargin* TabMargin() const { return tabMargin_; }
+  TTabMargin* TabMargin() const { return tabMargin_.get(); }
   void SetTabMargin(TTabMargin* v);
   int TabOverlap() const { return tabOverlap_; }
   void SetTabOverlap(int v);
@@ -266,15 +267,15 @@ public:
   TGradientDirection HoverGradientDirection() const { return hoverGradientDirection_; }
   void SetHoverGradientDirection(TGradientDirection v) { hoverGradientDirection_ = v; }
 
-  TBitmap* TabBackGround() const { return tabBackGround_; }
+  TBitmap* TabBackGround() const { return tabBackGround_.get(); }
   void SetTabBackGround(TBitmap* v);
-  TBitmap* TabBackGroundSelected() const { return tabBackGroundSelected_; }
+  TBitmap* TabBackGroundSelected() const { return tabBackGroundSelected_.get(); }
   void SetTabBackGroundSelected(TBitmap* v);
-  TBitmap* CloseGlyph() const { return closeGlyph_; }
+  TBitmap* CloseGlyph() const { return closeGlyph_.get(); }
   void SetCloseGlyph(TBitmap* v);
   TCustomImageList* Images() const { return images_; }
   void SetImages(TCustomImageList* v);
-  TFont* ActiveFont() const { return activeFont_; }
+  TFont* ActiveFont() const { return activeFont_.get(); }
   void SetActiveFont(TFont* v);
 
   // --- Events
@@ -381,8 +382,8 @@ private:
   bool InSelectedCloseBox(int X, int Y) const;
   void MouseLeft();
 
-  TTabCollection* docTabs_ = nullptr;
-  TTabList* tabList_ = nullptr;
+  std::unique_ptr<TTabCollection> docTabs_;
+  std::unique_ptr<TTabList> tabList_;
   std::vector<IndexEntry> indexList_;
   int tabIndex_ = -1;
   int firstIndex_ = 0;
@@ -397,7 +398,7 @@ private:
   int startMargin_ = 5;
   int endMargin_ = 5;
   int tabHeight_ = 20;
-  TTabMargin* tabMargin_ = nullptr;
+  std::unique_ptr<TTabMargin> tabMargin_;
   int tabOverlap_ = 0;
   int lowerSelected_ = 2;
   bool softTop_ = false;
@@ -414,12 +415,12 @@ private:
   TColor tabHoverBorder_ = clNone;
   TGradientDirection gradientDirection_ = gdVertical;
   TGradientDirection hoverGradientDirection_ = gdVertical;
-  TBitmap* tabBackGround_ = nullptr;
-  TBitmap* tabBackGroundSelected_ = nullptr;
-  TBitmap* closeGlyph_ = nullptr;
-  TBitmap* greyGlyph_ = nullptr;
+  std::unique_ptr<TBitmap> tabBackGround_;
+  std::unique_ptr<TBitmap> tabBackGroundSelected_;
+  std::unique_ptr<TBitmap> closeGlyph_;
+  std::unique_ptr<TBitmap> greyGlyph_;
   TCustomImageList* images_ = nullptr;
-  TFont* activeFont_ = nullptr;
+  std::unique_ptr<TFont> activeFont_;
 
   // The drawing buffer (a memory context with a bitmap of the client size)
   // and a context for measuring text.
@@ -428,7 +429,7 @@ private:
   HBITMAP bufferOld_ = nullptr;
   int bufferWidth_ = 0, bufferHeight_ = 0;
   HDC measureDC_ = nullptr;
-  TScroller* scroller_ = nullptr;
+  std::unique_ptr<TScroller> scroller_;
   int extent_ = 20;
   std::vector<doctabs::Slot> slots_;
   int spanEnd_ = 0;  // end of the span of the last fitting

@@ -257,13 +257,13 @@ void TTabMargin::SetRightMargin(int v) {
 TDocTabSet::TDocTabSet(TComponent* AOwner) : TCustomControl(AOwner) {
   ControlStyle() = TControlStyle{csCaptureMouse, csOpaque, csDoubleClicks};
   extent_ = 20;
-  tabList_ = new TTabList(this);
+  tabList_ = std::make_unique<TTabList>(this);
   SetBounds(Left(), Top(), 185, 21);
-  tabBackGround_ = new TBitmap;
-  tabBackGroundSelected_ = new TBitmap;
+  tabBackGround_ = std::make_unique<TBitmap>();
+  tabBackGroundSelected_ = std::make_unique<TBitmap>();
   bufferDC_ = CreateCompatibleDC(nullptr);
   measureDC_ = CreateCompatibleDC(nullptr);
-  scroller_ = new TScroller(nullptr);
+  scroller_ = std::make_unique<TScroller>(nullptr);
   scroller_->SetVisible(false);
   scroller_->SetTop(3);
   scroller_->SetColor(backgroundColor_);
@@ -271,19 +271,19 @@ TDocTabSet::TDocTabSet(TComponent* AOwner) : TCustomControl(AOwner) {
     if (!placingScroller_) SetFirstIndex(scroller_->Position());
   };
   scroller_->SetParent(this);
-  docTabs_ = new TTabCollection(this);
-  tabMargin_ = new TTabMargin;
+  docTabs_ = std::make_unique<TTabCollection>(this);
+  tabMargin_ = std::make_unique<TTabMargin>();
   tabMargin_->SetLeftMargin(2);
   tabMargin_->SetTopMargin(2);
   tabMargin_->OnChange = [this](TObject* s) { MarginChanged(s); };
-  closeGlyph_ = new TBitmap;
+  closeGlyph_ = std::make_unique<TBitmap>();
   closeGlyph_->SetTransparent(true);
   closeGlyph_->OnChange = [this](TObject*) {
     RebuildGreyGlyph();
     Changed();
   };
-  greyGlyph_ = new TBitmap;
-  activeFont_ = new TFont;
+  greyGlyph_ = std::make_unique<TBitmap>();
+  activeFont_ = std::make_unique<TFont>();
   activeFont_->SetName("Tahoma");
   activeFont_->OnChange = [this](TObject*) { Changed(); };
   SetParentFont(false);
@@ -293,25 +293,24 @@ TDocTabSet::TDocTabSet(TComponent* AOwner) : TCustomControl(AOwner) {
 
 TDocTabSet::~TDocTabSet() {
   Destroying();
+  // The parts go in this order: the scroller leaves the children first, and
+  // the tab list is gone before the tabs, whose freeing then tells no one.
   scroller_->SetParent(nullptr);
-  delete scroller_;
-  scroller_ = nullptr;
-  delete tabBackGround_;
-  delete tabBackGroundSelected_;
+  scroller_.reset();
+  tabBackGround_.reset();
+  tabBackGroundSelected_.reset();
   if (bufferBitmap_) {
     SelectObject(bufferDC_, bufferOld_);
     DeleteObject(bufferBitmap_);
   }
   DeleteDC(bufferDC_);
   DeleteDC(measureDC_);
-  delete closeGlyph_;
-  delete greyGlyph_;
-  delete tabMargin_;
-  delete activeFont_;
-  delete tabList_;
-  tabList_ = nullptr;
-  delete docTabs_;
-  docTabs_ = nullptr;
+  closeGlyph_.reset();
+  greyGlyph_.reset();
+  tabMargin_.reset();
+  activeFont_.reset();
+  tabList_.reset();
+  docTabs_.reset();
 }
 
 // ---------------------------------------------------------------------------

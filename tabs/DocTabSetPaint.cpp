@@ -239,7 +239,7 @@ bool TDocTabSet::PaintTab(HDC dc, int Slot) {
   }
 
   if (!tabBackGround_->Empty()) {
-    DrawThreeSliced(dc, GlyphOf(tabBackGround_), R.Left, R.Top, slot.length + 10 + tabOverlap_, Side());
+    DrawThreeSliced(dc, GlyphOf(tabBackGround_.get()), R.Left, R.Top, slot.length + 10 + tabOverlap_, Side());
   } else {
     TRect F = R;
     if (tabStyle_ == tsDotNet && !Side() && selected) F.Bottom += 1;
@@ -328,7 +328,7 @@ void TDocTabSet::PaintPutAside(HDC dc, int Slot) {
     else IntersectClipRect(dc, 0, 0, spanEnd_, bufferHeight_);
   }
   int shift = lowerSelected_ > 0 ? 1 : 0;
-  DrawThreeSliced(dc, GlyphOf(tabBackGroundSelected_), R.Left + (Side() ? shift : 0),
+  DrawThreeSliced(dc, GlyphOf(tabBackGroundSelected_.get()), R.Left + (Side() ? shift : 0),
                   R.Top + (Side() ? 0 : shift), slot.length + 10 + tabOverlap_, Side());
   DrawTabContent(dc, p, R, true);
   if (showFocus_ && !Designing()) DrawDottedFrame(dc, Rect(R.Left + 5, R.Top + 3, R.Right - 7, R.Bottom - 3));
@@ -339,7 +339,7 @@ void TDocTabSet::DrawCloseBoxAt(HDC dc, const TRect& R, TCloseBoxState State, bo
   int leftExtra = (tabPosition_ == pLeft && !tabBackGroundSelected_->Empty()) ? tabOverlap_ : 0;
   TPoint o = CloseBoxOrigin(tabPosition_, R, tabMargin_->LeftMargin(), tabMargin_->TopMargin(),
                             Lowered ? lowerSelected_ : 0, leftExtra);
-  DrawCloseBox(dc, tabPosition_, o, State, GlyphOf(closeGlyph_));
+  DrawCloseBox(dc, tabPosition_, o, State, GlyphOf(closeGlyph_.get()));
 }
 
 void TDocTabSet::DrawTabContent(HDC dc, int Position, const TRect& R, bool Selected) {
@@ -381,7 +381,7 @@ void TDocTabSet::DrawTabContent(HDC dc, int Position, const TRect& R, bool Selec
     }
   }
 
-  TFont* font = Selected ? activeFont_ : Font();
+  TFont* font = Selected ? activeFont_.get() : Font();
   HFONT old = SelectObject(dc, FontHandle(font));
   TColor color = Selected ? activeFont_->Color() : item->textColor_;
   if (!item->enable_) color = 0x808080;
@@ -438,7 +438,7 @@ void TDocTabSet::DrawBaseLine(HDC dc) {
 
 void TDocTabSet::DrawBarButtonOn(HDC dc, bool Pressed, bool Bold) {
   DrawBarButton(dc, tabPosition_, ClientWidth(), ClientHeight(), Pressed, Bold, backgroundColor_,
-                GlyphOf(closeGlyph_), GlyphOf(greyGlyph_));
+                GlyphOf(closeGlyph_.get()), GlyphOf(greyGlyph_.get()));
 }
 
 void TDocTabSet::DrawSelectedCloseBox(TCloseBoxState State) {

@@ -145,8 +145,8 @@ void TDocTabSet::DefineProperties(TFiler* f) {
   f->DefineProperty("TabStop", [](TReader& r) { r.ReadBoolean(); }, nullptr, false);
 
   f->DefineProperty(
-      "DocTabs", [this](TReader& r) { r.ReadCollection(docTabs_); },
-      [this](TWriter& w) { w.WriteCollection(docTabs_); }, docTabs_->Count() > 0);
+      "DocTabs", [this](TReader& r) { r.ReadCollection(docTabs_.get()); },
+      [this](TWriter& w) { w.WriteCollection(docTabs_.get()); }, docTabs_->Count() > 0);
   IntProp(f, "TabIndex", tabIndex_, tabIndex_ != -1, [this](int v) { SetTabIndex(v); });
   EnumProp<TDocTabStyle>(f, "TabStyle", kStyles, tabStyle_, tsClassic, [this](TDocTabStyle v) { SetTabStyle(v); });
   EnumProp<TDocTabPosition>(f, "TabPosition", kPositions, tabPosition_, pTop,
@@ -161,7 +161,7 @@ void TDocTabSet::DefineProperties(TFiler* f) {
   IntProp(f, "StartMargin", startMargin_, startMargin_ != 5, [this](int v) { SetStartMargin(v); });
   IntProp(f, "EndMargin", endMargin_, endMargin_ != 5, [this](int v) { SetEndMargin(v); });
   IntProp(f, "TabHeight", tabHeight_, tabHeight_ != 20, [this](int v) { SetTabHeight(v); });
-  TTabMargin* m = tabMargin_;
+  TTabMargin* m = tabMargin_.get();
   IntProp(f, "TabMargin.LeftMargin", m->LeftMargin(), m->LeftMargin() != 0, [m](int v) { m->SetLeftMargin(v); });
   IntProp(f, "TabMargin.TopMargin", m->TopMargin(), m->TopMargin() != 0, [m](int v) { m->SetTopMargin(v); });
   IntProp(f, "TabMargin.RightMargin", m->RightMargin(), true, [m](int v) { m->SetRightMargin(v); });
@@ -183,12 +183,12 @@ void TDocTabSet::DefineProperties(TFiler* f) {
                                [this](TGradientDirection d) { SetGradientDirection(d); });
   EnumProp<TGradientDirection>(f, "HoverGradientDirection", kDirections, hoverGradientDirection_, gdVertical,
                                [this](TGradientDirection d) { SetHoverGradientDirection(d); });
-  BitmapProp(f, "TabBackGround", tabBackGround_, [this] { Changed(); });
-  BitmapProp(f, "TabBackGroundSelected", tabBackGroundSelected_, [this] { Changed(); });
-  BitmapProp(f, "CloseGlyph", closeGlyph_, [this] {
+  BitmapProp(f, "TabBackGround", tabBackGround_.get(), [this] { Changed(); });
+  BitmapProp(f, "TabBackGroundSelected", tabBackGroundSelected_.get(), [this] { Changed(); });
+  BitmapProp(f, "CloseGlyph", closeGlyph_.get(), [this] {
     RebuildGreyGlyph();
     Changed();
   });
   FontProps(f, "Font", Font());
-  FontProps(f, "ActiveFont", activeFont_);
+  FontProps(f, "ActiveFont", activeFont_.get());
 }

@@ -178,7 +178,7 @@ void TControlCanvas::CreateHandle() {
 // ---------------------------------------------------------------------------
 // TControl
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner), font_(new TFont) {
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner), font_(std::make_unique<TFont>()) {
   LiveControls().insert(this);
   font_->OnChange = [this](TObject*) {
     if (!fromParent_) parentFont_ = false;
@@ -192,7 +192,6 @@ TControl::~TControl() {
   if (DragSourceControl() == this) EndDrag(false);
   SetParent(nullptr);
   LiveControls().erase(this);
-  delete font_;
 }
 
 void TControl::SetParent(TWinControl* AParent) {
@@ -554,7 +553,7 @@ void TControl::DefaultHandler(TMessage& m) {
 // ---------------------------------------------------------------------------
 // TWinControl
 
-TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), brush_(new TBrush) {
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), brush_(std::make_unique<TBrush>()) {
   isWin_ = true;
   brush_->SetColor(Color());
 }
@@ -584,7 +583,6 @@ TWinControl::~TWinControl() {
     delete c;
   }
   if (mouseControl_) mouseControl_ = nullptr;
-  delete brush_;
 }
 
 HWND TWinControl::Handle() {
@@ -1138,9 +1136,10 @@ void TWinControl::DefaultHandler(TMessage& m) {
 // ---------------------------------------------------------------------------
 // TCustomControl, TGraphicControl
 
-TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner), canvas_(new TControlCanvas(this)) {}
+TCustomControl::TCustomControl(TComponent* AOwner)
+    : TWinControl(AOwner), canvas_(std::make_unique<TControlCanvas>(this)) {}
 
-TCustomControl::~TCustomControl() { delete canvas_; }
+TCustomControl::~TCustomControl() = default;
 
 void TCustomControl::PaintWindow(HDC DC) {
   canvas_->FreeHandle();
@@ -1153,9 +1152,10 @@ void TCustomControl::PaintWindow(HDC DC) {
   Paint();
 }
 
-TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner), canvas_(new TControlCanvas(this)) {}
+TGraphicControl::TGraphicControl(TComponent* AOwner)
+    : TControl(AOwner), canvas_(std::make_unique<TControlCanvas>(this)) {}
 
-TGraphicControl::~TGraphicControl() { delete canvas_; }
+TGraphicControl::~TGraphicControl() = default;
 
 void TGraphicControl::Dispatch(TMessage& m) {
   if (m.Msg == WM_PAINT && m.WParam) {

@@ -6,6 +6,7 @@
 // inherited from the parent, cursors, capture, focus and dragging.
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/core/Classes.h"
@@ -174,7 +175,7 @@ public:
   void SetColor(TColor v);
   bool ParentColor() const { return parentColor_; }
   void SetParentColor(bool v);
-  TFont* Font() const { return font_; }
+  TFont* Font() const { return font_.get(); }
   void SetFont(TFont* v) { font_->Assign(v); }
   bool ParentFont() const { return parentFont_; }
   void SetParentFont(bool v);
@@ -259,7 +260,7 @@ protected:
 
   TWinControl* parent_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
-  TFont* font_;
+  std::unique_ptr<TFont> font_;
   AnsiString text_;
   bool isWin_ = false;
 
@@ -320,7 +321,7 @@ public:
   int TabOrder() const { return tabOrder_; }
   void SetTabOrder(int v) { tabOrder_ = v; }
   bool Showing() const;
-  TBrush* Brush() const { return brush_; }
+  TBrush* Brush() const { return brush_.get(); }
   TRect ClientRect() override;
   void Realign();
   void DisableAlign() { ++alignDisabled_; }
@@ -375,7 +376,7 @@ private:
   bool IsControlMouseMsg(TMessage& m);
   void SetCursorFromMessage(TMessage& m);
   std::vector<TControl*> controls_;
-  TBrush* brush_;
+  std::unique_ptr<TBrush> brush_;
   bool tabStop_ = false;
   int tabOrder_ = -1;
   int alignDisabled_ = 0;
@@ -388,14 +389,14 @@ class TCustomControl : public TWinControl {
 public:
   explicit TCustomControl(TComponent* AOwner);
   ~TCustomControl() override;
-  TCanvas* Canvas() const { return canvas_; }
+  TCanvas* Canvas() const { return canvas_.get(); }
 
 protected:
   virtual void Paint() {}
   void PaintWindow(HDC DC) override;
 
 private:
-  TControlCanvas* canvas_;
+  std::unique_ptr<TControlCanvas> canvas_;
 };
 
 // A hint: a frameless popup that stays on top and never takes activation.
@@ -418,7 +419,7 @@ class TGraphicControl : public TControl {
 public:
   explicit TGraphicControl(TComponent* AOwner);
   ~TGraphicControl() override;
-  TCanvas* Canvas() const { return canvas_; }
+  TCanvas* Canvas() const { return canvas_.get(); }
 
   void Dispatch(TMessage& Message) override;
 
@@ -426,7 +427,7 @@ protected:
   virtual void Paint() {}
 
 private:
-  TControlCanvas* canvas_;
+  std::unique_ptr<TControlCanvas> canvas_;
 };
 
 // ---------------------------------------------------------------------------
