@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -234,6 +236,35 @@ void DialogKey(Word vk) {
     QCoreApplication::sendEvent(w, &down);
     QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, TextFor(vk, 0));
     QCoreApplication::sendEvent(w, &up);
+    return true;
+  });
+}
+
+void AnswerBox(Word vk, ShownBox* seen) {
+  EnsureQt();
+  FeedWhen([vk, seen] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return false;
+    if (seen) {
+      auto ansi = [](QString s) { return WideToAnsi(s.remove(QChar(0x200B)).toStdU16String()); };
+      *seen = ShownBox{};
+      seen->caption = ansi(box->windowTitle());
+      seen->text = ansi(box->text());
+      seen->icon = box->property("vellumarIcon").toUInt();
+      QRect g = box->frameGeometry();
+      seen->bounds = Rect(g.left(), g.top(), g.right() + 1, g.bottom() + 1);
+      const QList<QAbstractButton*> buttons = box->buttons();
+      for (int i = 0; i < buttons.size(); ++i) {
+        seen->buttons.push_back(ansi(buttons[i]->text()));
+        if (buttons[i] == box->defaultButton()) seen->defaultButton = i;
+        if (buttons[i] == box->escapeButton()) seen->escapeButton = i;
+      }
+    }
+    int key = QtKeyFromVk(vk);
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, TextFor(vk, 0));
+    QCoreApplication::sendEvent(box, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, TextFor(vk, 0));
+    QCoreApplication::sendEvent(box, &up);
     return true;
   });
 }

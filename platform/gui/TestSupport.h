@@ -25,6 +25,19 @@ void Type(HWND hwnd, const AnsiString& text);
 // A key to the desktop menu or message box the layer is showing (delivered
 // once one is up).
 void DialogKey(Word vk);
+// What a message box of the layer shows.
+struct ShownBox {
+  AnsiString caption;
+  AnsiString text;  // lines joined by "\n"
+  UINT icon = 0;    // the MB_ICON* flag
+  std::vector<AnsiString> buttons;
+  int defaultButton = -1;  // index into buttons
+  int escapeButton = -1;   // -1: Escape does nothing
+  TRect bounds;            // on the screen
+};
+// Once a message box is up: copies what it shows into *seen (when given),
+// then presses a key in it, as DialogKey does.
+void AnswerBox(Word vk, ShownBox* seen = nullptr);
 // A key press and release as a keyboard layout reports it: the layout's key
 // (a Unicode letter such as U'я', or 0), the key's place on the keyboard as
 // an evdev scan code, and the text it types (1251).

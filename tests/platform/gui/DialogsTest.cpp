@@ -1,0 +1,125 @@
+// Message boxes and message dialogs: the texts, buttons, icons, default and
+// Escape answers they show, read back from the shown box.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/core/Cp1251.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/TestSupport.h"
+
+namespace {
+
+class DialogsTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { Application->Initialize(); }
+  void TearDown() override { guitest::RunUntilIdle(); }
+};
+
+std::vector<AnsiString> Names(std::initializer_list<const char*> utf8) {
+  std::vector<AnsiString> v;
+  for (const char* s : utf8) v.push_back(operator""_a(s, std::strlen(s)));
+  return v;
+}
+
+struct BoxCase {
+  UINT flags;
+  std::vector<AnsiString> buttons;
+  UINT icon;
+  int escapeAnswer;  // 0: Escape does nothing
+  int enterAnswer;
+};
+
+TEST_F(DialogsTest, MessageBoxesShowTheLayersButtonsAndAnswerWithTheWindowsNumbers) {
+  const BoxCase cases[] = {
+      {0x21, Names({"ОК", "Отмена"}), MB_ICONQUESTION, IDCANCEL, IDOK},
+      {0x23, Names({"Да", "Нет", "Отмена"}), MB_ICONQUESTION, IDCANCEL, IDYES},
+      {0x24, Names({"Да", "Нет"}), MB_ICONQUESTION, 0, IDYES},
+      {0x30, Names({"ОК"}), MB_ICONWARNING, IDOK, IDOK},
+      {0x40, Names({"ОК"}), MB_ICONINFORMATION, IDOK, IDOK},
+      {0x124, Names({"Да", "Нет"}), MB_ICONQUESTION, 0, IDNO},
+      {0x12, Names({"Прервать", "Повтор", "Пропустить"}), MB_ICONERROR, 0, IDABORT},
+      {0x5, Names({"Повтор", "Отмена"}), 0, IDCANCEL, IDRETRY},
+  };
+  for (const BoxCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << c.flags);
+    guitest::ShownBox seen;
+    guitest::AnswerBox(VK_RETURN, &seen);
+    EXPECT_EQ(MessageBox(nullptr, "Text", "Vellumar 2007", c.flags), c.enterAnswer);
+    EXPECT_EQ(seen.caption, "Vellumar 2007");
+    EXPECT_EQ(seen.buttons, c.buttons);
+    EXPECT_EQ(seen.icon, c.icon);
+    EXPECT_EQ(seen.defaultButton, static_cast<int>((c.flags >> 8) & 0xF));
+    if (c.escapeAnswer) {
+      guitest::AnswerBox(VK_ESCAPE);
+      EXPECT_EQ(MessageBox(nullptr, "Text", "Vellumar 2007", c.flags), c.escapeAnswer);
+    } else {
+      // Escape does nothing: the box waits for a button.
+      guitest::AnswerBox(VK_ESCAPE, &seen);
+      guitest::AnswerBox(VK_RETURN);
+      EXPECT_EQ(MessageBox(nullptr, "Text", "Vellumar 2007", c.flags), c.enterAnswer);
+      EXPECT_EQ(seen.escapeButton, -1);
+    }
+  }
+}
+
+TEST_F(DialogsTest, EveryKindOfLineBreakIsOneAndTrailingTabsShowNothing) {
+  guitest::ShownBox seen;
+  guitest::AnswerBox(VK_RETURN, &seen);
+  MessageBox(nullptr, "CR\rLF\nCRLF\r\nLFCR\n\rtwo\r\n\r\nend\t\t", "t", MB_OK);
+  EXPECT_EQ(seen.text, "CR\nLF\nCRLF\nLFCR\ntwo\n\nend");
+  // Markup is plain text.
+  guitest::AnswerBox(VK_RETURN, &seen);
+  MessageBox(nullptr, "<b>bold</b> & <i>", "t", MB_OK);
+  EXPECT_EQ(seen.text, "<b>bold</b> & <i>");
+}
+
+TEST_F(DialogsTest, AnUnbrokenTextWiderThanTheScreenIsWrappedAndTheBoxStaysOnScreen) {
+  guitest::ShownBox seen;
+  guitest::AnswerBox(VK_RETURN, &seen);
+  AnsiString huge(3000, 'W');
+  MessageBox(nullptr, huge, "t", MB_OK);
+  EXPECT_EQ(seen.text, huge);  // nothing lost
+  TRect screen = Rect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  EXPECT_LE(seen.bounds.Width(), screen.Width());
+  EXPECT_GT(seen.bounds.Width(), 0);
+}
+
+TEST_F(DialogsTest, ShowMessageIsTitledWithTheApplicationAndMessageDlgWithItsKind) {
+  Application->SetTitle("Vellumar 2007");
+  guitest::ShownBox seen;
+  guitest::AnswerBox(VK_ESCAPE, &seen);
+  ShowMessage("Hello");
+  EXPECT_EQ(seen.caption, "Vellumar 2007");
+  EXPECT_EQ(seen.buttons, Names({"ОК"}));
+  EXPECT_EQ(seen.icon, 0u);
+
+  guitest::AnswerBox(VK_ESCAPE, &seen);
+  EXPECT_EQ(MessageDlg("Save?", mtConfirmation, mbYesNoCancel), mrCancel);
+  EXPECT_EQ(seen.caption, "Подтверждение"_a);
+  EXPECT_EQ(seen.buttons, Names({"Да", "Нет", "Отмена"}));
+  EXPECT_EQ(seen.icon, static_cast<UINT>(MB_ICONQUESTION));
+  EXPECT_EQ(seen.defaultButton, 0);
+
+  guitest::AnswerBox(VK_ESCAPE, &seen);
+  EXPECT_EQ(MessageDlg("Sure?", mtWarning, {mbYes, mbNo}), mrNo);  // no Cancel: Escape is No
+  EXPECT_EQ(seen.caption, "Предупреждение"_a);
+
+  guitest::AnswerBox(VK_RETURN, &seen);
+  EXPECT_EQ(MessageDlg("Failed", mtError, {mbOK}), mrOk);
+  EXPECT_EQ(seen.caption, "Ошибка"_a);
+  EXPECT_EQ(seen.icon, static_cast<UINT>(MB_ICONERROR));
+
+  guitest::AnswerBox(VK_RETURN, &seen);
+  EXPECT_EQ(MessageDlg("Info", mtInformation, mbAbortRetryIgnore), mrAbort);
+  EXPECT_EQ(seen.caption, "Информация"_a);
+  EXPECT_EQ(seen.buttons, Names({"Прервать", "Повтор", "Пропустить"}));
+
+  guitest::AnswerBox(VK_RETURN, &seen);
+  EXPECT_EQ(MessageDlg("Mine", mtCustom, {}), mrOk);  // no buttons asked: an OK button
+  EXPECT_EQ(seen.caption, "Vellumar 2007");
+  Application->SetTitle("");
+}
+
+}  // namespace
