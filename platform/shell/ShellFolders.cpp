@@ -2,6 +2,7 @@
 // folders, over POSIX calls on the names' own bytes.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -169,20 +170,41 @@ public:
     return false;
   }
 
-  bool IsFolder(const Item& it) {
-    if (it.type != kFile) return true;  // virtual folders and rooted locations
-    EntryInfo* e = nullptr;
-    if (auto f = entries_.find(std::string(it.data)); f != entries_.end()) {
-      e = &f->second;
-      if (e->folder >= 0) return e->folder;
+  // What the directory listing told of a name, or null.
+  EntryInfo* Entry(const Item& it) {
+    if (it.type != kFile || entries_.empty()) return nullptr;
+    auto f = entries_.find(std::string(it.data));
+    return f == entries_.end() ? nullptr : &f->second;
+  }
+
+  // Where a child item is for the *at calls: the folder's own descriptor and
+  // the name (no walk from the root for each entry), or the full path.
+  int Where(const Item& it, std::string& buf) {
+    if (it.type == kFile && (kind_ == Kind::FileSystem || kind_ == Kind::Desktop)) {
+      if (!dirTried_) {
+        dirTried_ = true;
+        dirFd_.reset(::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      }
+      if (dirFd_.get() >= 0) {
+        buf.assign(it.data);
+        return dirFd_.get();
+      }
     }
-    std::string p;
-    ChildPath(it, p);
+    ChildPath(it, buf);
+    return AT_FDCWD;
+  }
+
+  bool IsFolder(const Item& it, EntryInfo* e) {
+    if (it.type != kFile) return true;  // virtual folders and rooted locations
+    if (e && e->folder >= 0) return e->folder;
+    std::string name;
+    int at = Where(it, name);
     struct stat st;
-    bool folder = ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    bool folder = ::fstatat(at, name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
     if (e) e->folder = folder;
     return folder;
   }
+  bool IsFolder(const Item& it) { return IsFolder(it, Entry(it)); }
 
   HRESULT Enumerate(SHCONTF flags, std::unique_ptr<IEnumIDList>* out) {
     if (!out) return E_INVALIDARG;
@@ -313,45 +335,55 @@ public:
 
   SFGAOF Attributes(const Item& it, SFGAOF mask) {
     if (it.type == kVirtual) return SFGAO_FOLDER | SFGAO_FILESYSANCESTOR | SFGAO_HASSUBFOLDER;
-    std::string p;
-    if (!ChildPath(it, p)) return 0;
+    if (it.type == kFile && kind_ != Kind::FileSystem && kind_ != Kind::Desktop) return 0;
+    EntryInfo* e = Entry(it);
+    std::string name;
+    int at = Where(it, name);
     SFGAOF r = SFGAO_FILESYSTEM | SFGAO_CANLINK;
-    bool folder = IsFolder(it);
+    bool folder = IsFolder(it, e);
     if (folder) r |= SFGAO_FOLDER | SFGAO_FILESYSANCESTOR | SFGAO_DROPTARGET;
     bool rooted = it.type == kRooted;
-    const Mount* mount = rooted ? MountOf(p) : nullptr;
+    const Mount* mount = rooted ? MountOf(name) : nullptr;
     bool slow = rooted ? mount && IsSlowFileSystem(mount->fstype) : Parent().slow;
+    struct stat ls;
+    bool haveLstat = false;
     if (mask & SFGAO_LINK) {
-      auto e = rooted ? entries_.end() : entries_.find(std::string(it.data));
       bool link;
-      if (e != entries_.end() && e->second.dtype != DT_UNKNOWN) {
-        link = e->second.dtype == DT_LNK;
+      if (e && e->dtype != DT_UNKNOWN) {
+        link = e->dtype == DT_LNK;
       } else {
-        struct stat st;
-        link = ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        haveLstat = ::fstatat(at, name.c_str(), &ls, AT_SYMLINK_NOFOLLOW) == 0;
+        link = haveLstat && S_ISLNK(ls.st_mode);
       }
       if (link) r |= SFGAO_LINK;
     }
     if (it.type == kFile && it.data[0] == '.') r |= SFGAO_HIDDEN;
     // A network mount root is not touched: it may not answer.
     bool probe = !(rooted && slow);
-    if (probe && (mask & SFGAO_READONLY) && ::access(p.c_str(), W_OK) != 0 && errno != ENOENT)
+    if (probe && (mask & SFGAO_READONLY) && ::faccessat(at, name.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
       r |= SFGAO_READONLY;
-    if (probe && (mask & SFGAO_CANCOPY) && ::access(p.c_str(), R_OK) == 0) r |= SFGAO_CANCOPY;
+    if (probe && (mask & SFGAO_CANCOPY) && ::faccessat(at, name.c_str(), R_OK, AT_EACCESS) == 0) r |= SFGAO_CANCOPY;
     if (!rooted && (mask & (SFGAO_CANRENAME | SFGAO_CANMOVE | SFGAO_CANDELETE))) {
       const ParentInfo& pi = Parent();
       bool allowed = pi.writable;
       if (allowed && pi.sticky) {
         uid_t me = ::geteuid();
-        struct stat st;
-        allowed = me == 0 || pi.owner == me || (::lstat(p.c_str(), &st) == 0 && st.st_uid == me);
+        if (!haveLstat) haveLstat = ::fstatat(at, name.c_str(), &ls, AT_SYMLINK_NOFOLLOW) == 0;
+        allowed = me == 0 || pi.owner == me || (haveLstat && ls.st_uid == me);
       }
       if (allowed) r |= SFGAO_CANRENAME | SFGAO_CANMOVE | SFGAO_CANDELETE;
     }
-    if (rooted && (mask & SFGAO_REMOVABLE) && mount && mount->point == p && IsRemovable(*mount))
+    if (rooted && (mask & SFGAO_REMOVABLE) && mount && mount->point == name && IsRemovable(*mount))
       r |= SFGAO_REMOVABLE;
-    if (folder && (mask & SFGAO_HASSUBFOLDER) && (slow || rooted || HasSubfolder(p)))
-      r |= SFGAO_HASSUBFOLDER;
+    if (folder && (mask & SFGAO_HASSUBFOLDER)) {
+      if (slow || rooted) {
+        r |= SFGAO_HASSUBFOLDER;
+      } else {
+        std::string p;
+        ChildPath(it, p);
+        if (HasSubfolder(p)) r |= SFGAO_HASSUBFOLDER;
+      }
+    }
     return r;
   }
 
@@ -387,10 +419,11 @@ public:
 
   AnsiString ItemName(const Item& it, SHGDNF flags) const {
     if (it.type == kVirtual) return VirtualName(static_cast<Byte>(it.data[0]));
+    bool full = (flags & SHGDN_FORPARSING) && !(flags & SHGDN_INFOLDER);
+    if (it.type == kFile && !full) return Name1251(it.data);
     std::string p;
     ChildPath(it, p);
-    if ((flags & SHGDN_FORPARSING) && !(flags & SHGDN_INFOLDER)) return Name1251(p);
-    return it.type == kFile ? Name1251(it.data) : Name1251(BaseName(p));
+    return Name1251(full ? p : BaseName(p));
   }
 
   HRESULT DisplayName(LPCITEMIDLIST pidl, SHGDNF flags, STRRET* name) {
@@ -679,8 +712,23 @@ public:
   }
 
 private:
+  struct Fd {
+    int fd = -1;
+    Fd() = default;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(-1); }
+    int get() const { return fd; }
+    void reset(int f) {
+      if (fd >= 0) ::close(fd);
+      fd = f;
+    }
+  };
+
   Kind kind_;
-  std::string path_;  // the folder's own path (the desktop folder for Desktop)
+  std::string path_;
+  Fd dirFd_;
+  bool dirTried_ = false;  // the folder's own path (the desktop folder for Desktop)
   std::unordered_map<std::string, EntryInfo> entries_;
   ParentInfo parent_;
 };
