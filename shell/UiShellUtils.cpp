@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "platform/core/Cp1251.h"
+#include "platform/gui/SysInfo.h"
 
 // ---------------------------------------------------------------------------
 // Errors
@@ -219,6 +220,8 @@ void AppendMbcsChar(int& Index, const AnsiString& Source, AnsiString& Dest) {
   if (Index >= 1 && Index <= static_cast<int>(Source.size())) Dest += Source[static_cast<size_t>(Index - 1)];
   ++Index;
 }
+
+bool IsWinNT() { return Win32Platform == VER_PLATFORM_WIN32_NT; }
 
 bool GetFileVersion(const AnsiString&, std::uint32_t (&Version)[2]) {
   Version[0] = Version[1] = 0;

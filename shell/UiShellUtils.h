@@ -71,6 +71,8 @@ AnsiString EnsureTrailingChar(const AnsiString& S, char Ch);
 // Appends the character at the 1-based Index and moves past it (1251 has
 // no double-byte characters: one byte).
 void AppendMbcsChar(int& Index, const AnsiString& Source, AnsiString& Dest);
+// Whether the platform is of the NT family (the layer reports NT 5.1).
+bool IsWinNT();
 // Files here carry no version resource: always false, Version left as 0.
 bool GetFileVersion(const AnsiString& FileName, std::uint32_t (&Version)[2]);
 // %1..%99 are the arguments (one pass: substituted text is not read again),

@@ -141,6 +141,30 @@ TEST_F(TempTree, PidlListsOrderByTheirFolder) {
   EXPECT_EQ(name(2), "B");
   ListHolder b(Child(folder.get(), "B"));
   EXPECT_EQ(list.IndexOf(b.p), 2);
+  // Items the folder cannot compare are ordered by their bytes instead of
+  // by the code of the failure.
+  std::string q1 = RawList({{'Q', "2"}}), q2 = RawList({{'Q', "1"}});
+  TUiPidlList foreign;
+  foreign.SetShellFolder(folder);
+  foreign.SetSorted(true);
+  foreign.Add(const_cast<Byte*>(Bytes(q1)));
+  foreign.Add(const_cast<Byte*>(Bytes(q2)));
+  EXPECT_EQ(foreign.IdLists(0), Bytes(q2));
+  EXPECT_EQ(foreign.IndexOf(Bytes(q1)), 1);
+}
+
+TEST_F(TempTree, DisplayNamesOfListsWhoseParentIsGoneRaise) {
+  MakeDir("gone");
+  MakeFile("gone/f");
+  LPITEMIDLIST list = nullptr;
+  ASSERT_EQ(PathToIdList(FromNativePath(P("gone/f")), list), S_OK);
+  ListHolder hold(list);
+  EXPECT_EQ(AbsIdListDisplayName(list), "f");
+  ::unlink(P("gone/f").c_str());
+  ::rmdir(P("gone").c_str());
+  EXPECT_THROW(AbsIdListDisplayName(list), EOleSysError);
+  EXPECT_EQ(GetDisplayNameOf(nullptr, list, TUiDisplayNameKind::dnkInFolder), "");
+  EXPECT_TRUE(IsWinNT());
 }
 
 TEST(FormatStrPos, ArgumentsByPositionInOnePass) {
