@@ -139,7 +139,8 @@ TEST_F(TempDir, FilesRoundTripLikeStreams) {
   }
 }
 
-// Splits the way loading is specified, one byte at a time.
+// The plain reference for loading: a line ends at CR, LF or CR LF, found by
+// walking the whole text at once.
 Lines NaiveSplit(const std::string& data, bool finalLineBreak) {
   Lines lines;
   std::size_t p = 0;
