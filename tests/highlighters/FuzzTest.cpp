@@ -76,7 +76,9 @@ protected:
 }  // namespace
 
 // Random lines from every range the scanner produces end in such a range;
-// from any value at all they still end inside the line.
+// from any value at all they still end inside the line, in one of the
+// scanner's ranges or in the value given, which a scanner that does not know
+// it may leave as it is.
 TEST_P(ScannerFuzz, RandomLinesFromAnyRange) {
   std::mt19937 rng(1000 + GetParam());
   auto hl = Lang().Create();
@@ -90,9 +92,10 @@ TEST_P(ScannerFuzz, RandomLinesFromAnyRange) {
     const int range = CheckLine(*hl, line, start);
     EXPECT_TRUE(Lang().Ranges.count(range)) << "range " << range << " from " << start << " after "
                                             << Quote(line);
-    const int after = CheckLine(*hl, line, anyRange(rng));
-    EXPECT_GE(after, 0);
-    EXPECT_LE(after, 255);
+    const int any = anyRange(rng);
+    const int after = CheckLine(*hl, line, any);
+    EXPECT_TRUE(Lang().Ranges.count(after) || after == any)
+        << "range " << after << " from " << any << " after " << Quote(line);
     if (HasFailure()) break;
   }
 }
