@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/detail/SafeFile.h"
 
 // ---------------------------------------------------------------------------
@@ -319,15 +320,9 @@ TCollectionItem* TCollection::Add() {
 
 TCollectionItem* TCollection::Insert(int index) {
   BeginUpdate();
-  TCollectionItem* item;
-  try {
-    item = Add();
-    item->SetIndex(index);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  ScopeGuard endUpdate([&] { EndUpdate(); });
+  TCollectionItem* item = Add();
+  item->SetIndex(index);
   return item;
 }
 
@@ -354,14 +349,9 @@ void TCollection::Assign(TPersistent* Source) {
   }
   if (src == this) return;
   BeginUpdate();
-  try {
-    Clear();
-    for (auto* it : src->items_) Add()->Assign(it);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  ScopeGuard endUpdate([&] { EndUpdate(); });
+  Clear();
+  for (auto* it : src->items_) Add()->Assign(it);
 }
 
 void TCollection::BeginUpdate() { ++updateCount_; }
@@ -423,24 +413,19 @@ void TStrings::SetCapacity(int) {}
 
 void TStrings::SetTextStr(const AnsiString& Value) {
   BeginUpdate();
-  try {
-    Clear();
-    const char* p = Value.data();
-    const char* end = p + Value.size();
-    const char* nul = static_cast<const char*>(std::memchr(p, 0, Value.size()));
-    if (nul) end = nul;
-    while (p < end) {
-      const char* start = p;
-      while (p < end && *p != '\r' && *p != '\n') ++p;
-      Add(AnsiString(start, p));
-      if (p < end && *p == '\r') ++p;
-      if (p < end && *p == '\n') ++p;
-    }
-  } catch (...) {
-    EndUpdate();
-    throw;
+  ScopeGuard endUpdate([&] { EndUpdate(); });
+  Clear();
+  const char* p = Value.data();
+  const char* end = p + Value.size();
+  const char* nul = static_cast<const char*>(std::memchr(p, 0, Value.size()));
+  if (nul) end = nul;
+  while (p < end) {
+    const char* start = p;
+    while (p < end && *p != '\r' && *p != '\n') ++p;
+    Add(AnsiString(start, p));
+    if (p < end && *p == '\r') ++p;
+    if (p < end && *p == '\n') ++p;
   }
-  EndUpdate();
 }
 
 void TStrings::SetUpdateState(bool) {}
@@ -464,29 +449,19 @@ int TStrings::AddObject(const AnsiString& S, TObject* AObject) {
 void TStrings::AddStrings(TStrings* Strings) {
   if (!Strings) return;
   BeginUpdate();
-  try {
-    for (int i = 0; i < Strings->Count(); ++i) AddObject(Strings->Get(i), Strings->GetObject(i));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  ScopeGuard endUpdate([&] { EndUpdate(); });
+  for (int i = 0; i < Strings->Count(); ++i) AddObject(Strings->Get(i), Strings->GetObject(i));
 }
 
 void TStrings::Exchange(int Index1, int Index2) {
   BeginUpdate();
-  try {
-    AnsiString t = Get(Index1);
-    TObject* o = GetObject(Index1);
-    Put(Index1, Get(Index2));
-    PutObject(Index1, GetObject(Index2));
-    Put(Index2, t);
-    PutObject(Index2, o);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  ScopeGuard endUpdate([&] { EndUpdate(); });
+  AnsiString t = Get(Index1);
+  TObject* o = GetObject(Index1);
+  Put(Index1, Get(Index2));
+  PutObject(Index1, GetObject(Index2));
+  Put(Index2, t);
+  PutObject(Index2, o);
 }
 
 void TStrings::InsertObject(int Index, const AnsiString& S, TObject* AObject) {
@@ -545,16 +520,11 @@ int TStrings::IndexOfObject(TObject* AObject) const {
 void TStrings::Move(int CurIndex, int NewIndex) {
   if (CurIndex == NewIndex) return;
   BeginUpdate();
-  try {
-    AnsiString s = Get(CurIndex);
-    TObject* o = GetObject(CurIndex);
-    Delete(CurIndex);
-    InsertObject(NewIndex, s, o);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  ScopeGuard endUpdate([&] { EndUpdate(); });
+  AnsiString s = Get(CurIndex);
+  TObject* o = GetObject(CurIndex);
+  Delete(CurIndex);
+  InsertObject(NewIndex, s, o);
 }
 
 bool TStrings::Equals(TStrings* Strings) const {
@@ -568,17 +538,12 @@ void TStrings::Assign(TPersistent* Source) {
   if (auto* s = dynamic_cast<TStrings*>(Source)) {
     if (s == this) return;
     BeginUpdate();
-    try {
-      Clear();
-      delimiter_ = s->delimiter_;
-      quoteChar_ = s->quoteChar_;
-      nameValueSeparator_ = s->nameValueSeparator_;
-      AddStrings(s);
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
+    ScopeGuard endUpdate([&] { EndUpdate(); });
+    Clear();
+    delimiter_ = s->delimiter_;
+    quoteChar_ = s->quoteChar_;
+    nameValueSeparator_ = s->nameValueSeparator_;
+    AddStrings(s);
     return;
   }
   TPersistent::Assign(Source);
@@ -616,41 +581,36 @@ AnsiString TStrings::DelimitedText() const {
 
 void TStrings::SetDelimitedText(const AnsiString& s) {
   BeginUpdate();
-  try {
-    Clear();
-    const char* p = s.data();
-    const char* end = p + s.size();
-    auto skipBlanks = [&] {
-      while (p < end && static_cast<unsigned char>(*p) >= 1 && static_cast<unsigned char>(*p) <= ' ') ++p;
-    };
+  ScopeGuard endUpdate([&] { EndUpdate(); });
+  Clear();
+  const char* p = s.data();
+  const char* end = p + s.size();
+  auto skipBlanks = [&] {
+    while (p < end && static_cast<unsigned char>(*p) >= 1 && static_cast<unsigned char>(*p) <= ' ') ++p;
+  };
+  skipBlanks();
+  while (p < end && *p != '\0') {
+    AnsiString item;
+    if (*p == quoteChar_) {
+      item = AnsiExtractQuotedStr(p, end, quoteChar_);
+    } else {
+      const char* start = p;
+      while (p < end && static_cast<unsigned char>(*p) > ' ' && *p != delimiter_) ++p;
+      item.assign(start, p);
+    }
+    Add(item);
     skipBlanks();
-    while (p < end && *p != '\0') {
-      AnsiString item;
-      if (*p == quoteChar_) {
-        item = AnsiExtractQuotedStr(p, end, quoteChar_);
-      } else {
-        const char* start = p;
-        while (p < end && static_cast<unsigned char>(*p) > ' ' && *p != delimiter_) ++p;
-        item.assign(start, p);
-      }
-      Add(item);
+    if (p < end && *p == delimiter_) {
+      const char* after = p + 1;
+      ++p;
       skipBlanks();
-      if (p < end && *p == delimiter_) {
-        const char* after = p + 1;
-        ++p;
-        skipBlanks();
-        // A delimiter at the very end stands for one more empty item.
-        if (p >= end) {
-          (void)after;
-          Add("");
-        }
+      // A delimiter at the very end stands for one more empty item.
+      if (p >= end) {
+        (void)after;
+        Add("");
       }
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
   }
-  EndUpdate();
 }
 
 AnsiString TStrings::CommaText() const {
@@ -666,15 +626,11 @@ void TStrings::SetCommaText(const AnsiString& s) {
   char d = delimiter_, q = quoteChar_;
   delimiter_ = ',';
   quoteChar_ = '"';
-  try {
-    SetDelimitedText(s);
-  } catch (...) {
+  ScopeGuard restore([&] {
     delimiter_ = d;
     quoteChar_ = q;
-    throw;
-  }
-  delimiter_ = d;
-  quoteChar_ = q;
+  });
+  SetDelimitedText(s);
 }
 
 void TStrings::LoadFromFile(const AnsiString& FileName) {
@@ -684,17 +640,12 @@ void TStrings::LoadFromFile(const AnsiString& FileName) {
 
 void TStrings::LoadFromStream(TStream& Stream) {
   BeginUpdate();
-  try {
-    Int64 size = Stream.Size() - Stream.Position();
-    AnsiString s;
-    s.resize(static_cast<size_t>(size < 0 ? 0 : size));
-    if (!s.empty()) Stream.ReadBuffer(s.data(), static_cast<int>(s.size()));
-    SetTextStr(s);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  ScopeGuard endUpdate([&] { EndUpdate(); });
+  Int64 size = Stream.Size() - Stream.Position();
+  AnsiString s;
+  s.resize(static_cast<size_t>(size < 0 ? 0 : size));
+  if (!s.empty()) Stream.ReadBuffer(s.data(), static_cast<int>(s.size()));
+  SetTextStr(s);
 }
 
 void TStrings::SaveToFile(const AnsiString& FileName) {

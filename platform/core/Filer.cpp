@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/ScopeGuard.h"
 
 namespace {
 constexpr char kSignature[4] = {'T', 'P', 'F', '0'};
@@ -281,26 +282,23 @@ AnsiString TReader::ReadBinary() {
 void TReader::ReadCollection(TCollection* Value) {
   if (ReadValue() != TValueType::vaCollection) PropValueError();
   if (Value) Value->BeginUpdate();
-  try {
-    if (Value) Value->Clear();
-    while (!EndOfList()) {
-      ReadListBegin();
-      if (Value) {
-        ReadProperties(Value->Add());
-      } else {
-        while (!EndOfList()) {
-          ReadPropName();
-          SkipValue();
-        }
-        ReadListEnd();
-      }
-    }
-    ReadListEnd();
-  } catch (...) {
+  ScopeGuard endUpdate([Value] {
     if (Value) Value->EndUpdate();
-    throw;
+  });
+  if (Value) Value->Clear();
+  while (!EndOfList()) {
+    ReadListBegin();
+    if (Value) {
+      ReadProperties(Value->Add());
+    } else {
+      while (!EndOfList()) {
+        ReadPropName();
+        SkipValue();
+      }
+      ReadListEnd();
+    }
   }
-  if (Value) Value->EndUpdate();
+  ReadListEnd();
 }
 
 AnsiString TReader::ReadPropName() { return ReadShortStr(); }
