@@ -6,6 +6,7 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/Registry.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Monitors.h"
 #include "platform/gui/MonoBitmap.h"
@@ -357,10 +358,7 @@ HFONT CreateRotatedFont(HDC DC) {
 void DrawRotatedText(HDC DC, WideString S, const TRect& R, UINT Format) {
   if (S.empty()) return;
   HFONT font = CreateRotatedFont(DC);
-  struct FontGuard {
-    HFONT f;
-    ~FontGuard() { DeleteObject(f); }
-  } guard{font};
+  ScopeGuard deleteFont([font] { DeleteObject(font); });
   // Restored before the font is deleted.
   SavedDC saved(DC);
   SelectObject(DC, font);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/ScopeGuard.h"
+
 namespace {
 
 // The action lists of this thread, in creation order.
@@ -35,10 +37,7 @@ bool TBasicActionLink::Execute(TComponent* AComponent) {
   if (!action_) return false;
   TBasicAction* action = action_;
   action->SetActionComponent(AComponent);
-  struct Reset {
-    TBasicAction* a;
-    ~Reset() { a->SetActionComponent(nullptr); }
-  } reset{action};
+  ScopeGuard reset([action] { action->SetActionComponent(nullptr); });
   return action->Execute();
 }
 
@@ -143,10 +142,7 @@ void TCustomAction::SetCaption(const AnsiString& Value) { Put(caption_, Value, &
 void TCustomAction::SetChecked(bool Value) {
   if (checking_ || Value == checked_) return;
   checking_ = true;
-  struct Done {
-    bool& f;
-    ~Done() { f = false; }
-  } done{checking_};
+  ScopeGuard done([this] { checking_ = false; });
   for (TBasicActionLink* l : Clients())
     if (auto* al = dynamic_cast<TActionLink*>(l)) al->SetChecked(Value);
   checked_ = Value;
