@@ -1,0 +1,94 @@
+// What the layer's start-up does for the whole program.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/core/SysUtils.h"
+#include "platform/gui/Forms.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kChildVar = "VELLUMAR_STARTUP_CHILD";
+
+// Runs this one test again in a fresh process of this program, with the
+// signals at their defaults and kChildVar naming a folder of its own.
+int RunChild(const std::string& folder) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    // The child runs the one test, whatever slice of the tests this is.
+    if (std::strncmp(*e, "GTEST_", 6) == 0 || std::strncmp(*e, kChildVar, std::strlen(kChildVar)) == 0) continue;
+    env.emplace_back(*e);
+  }
+  env.push_back(std::string(kChildVar) + "=" + folder);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string exe = fs::read_symlink("/proc/self/exe").string();
+  std::string filter = "--gtest_filter=" + std::string(::testing::UnitTest::GetInstance()->current_test_suite()->name()) +
+                       "." + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  char* argv[] = {exe.data(), filter.data(), nullptr};
+
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t all;
+  sigfillset(&all);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = 0;
+  const int err = posix_spawn(&pid, exe.c_str(), nullptr, &attr, argv, envp.data());
+  posix_spawnattr_destroy(&attr);
+  if (err != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return status;
+}
+
+// A write past the file size limit fails with an error that names the
+// file and the reason, and the program goes on, because the start-up
+// ignores SIGXFSZ; the old file stays whole and no temporary file remains.
+TEST(StartUp, WritingPastTheFileSizeLimitIsAnErrorNotTheEnd) {
+  if (const char* folder = std::getenv(kChildVar)) {
+    // The child: the program's own start-up, then the write.
+    const AnsiString file = FromNativePath(std::string(folder) + "/doc.php");
+    WriteFileAtomic(file, "old text");
+    rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    limit.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    Application->Initialize();
+    try {
+      WriteFileAtomic(file, AnsiString(100000, 'x'));
+      ADD_FAILURE() << "the write reported success";
+    } catch (const EWriteError& e) {
+      EXPECT_EQ(e.Message(), "Cannot write file \"" + file + "\". File too large");
+    }
+    return;
+  }
+  char tmpl[] = "/tmp/vellumar-startup-XXXXXX";
+  const std::string folder = mkdtemp(tmpl);
+  const int status = RunChild(folder);
+  EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(ReadFileBytes(FromNativePath(folder + "/doc.php")), "old text");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  fs::remove_all(folder);
+}
+
+}  // namespace
