@@ -106,11 +106,14 @@ TEST(ClipboardTest, DroppedFilesArriveWithTheirWholeNames) {
   guitest::RunUntilIdle();
   EXPECT_TRUE(got.empty());
   DragAcceptFiles(h, true);
-  guitest::DropFiles(h, 30, 40, {longName, "/tmp/b c.txt"});
+  // A backslash inside a name stays part of it.
+  const AnsiString backslashName = FromNativePath("/tmp/a\\b.php");
+  guitest::DropFiles(h, 30, 40, {longName, "/tmp/b c.txt", backslashName});
   guitest::RunUntilIdle();
-  ASSERT_EQ(got.size(), 2u);
+  ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0], longName);
   EXPECT_EQ(got[1], "/tmp/b c.txt");
+  EXPECT_EQ(ToNativePath(got[2]), "/tmp/a\\b.php");
   EXPECT_EQ(shortLen, 7u);
   EXPECT_EQ(at, Point(30, 40));
   DestroyWindow(h);
