@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 
 // ---------------------------------------------------------------------------
@@ -61,14 +62,11 @@ void TCodeGutter::Assign(TPersistent* Source) {
     TPersistent::Assign(Source);
     return;
   }
-  assigning_ = true;
-  try {
+  {
+    assigning_ = true;
+    ScopeGuard assigned([&] { assigning_ = false; });
     font_->Assign(src->font_);
-  } catch (...) {
-    assigning_ = false;
-    throw;
   }
-  assigning_ = false;
   color_ = src->color_;
   borderColor_ = src->borderColor_;
   width_ = src->width_;

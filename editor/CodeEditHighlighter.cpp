@@ -1,6 +1,7 @@
 #include "editor/CodeEditHighlighter.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -363,12 +364,9 @@ bool TCodeCustomHighlighter::SaveToRegistry(HKEY RootKey, const AnsiString& Key)
 }
 
 void TCodeCustomHighlighter::AddAttribute(TCodeHighlighterAttributes* Attr) {
-  try {
-    attributes_->AddObject(Attr->Name(), Attr);
-  } catch (...) {
-    delete Attr;
-    throw;
-  }
+  std::unique_ptr<TCodeHighlighterAttributes> owned(Attr);
+  attributes_->AddObject(Attr->Name(), Attr);
+  owned.release();  // the list owns it now
 }
 
 void TCodeCustomHighlighter::SetAttributesOnChange(const TNotifyEvent& AEvent) {

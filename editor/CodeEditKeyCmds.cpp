@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "platform/core/ScopeGuard.h"
+
 namespace {
 
 struct CommandName {
@@ -212,14 +214,12 @@ TCodeEditKeyStrokes::TCodeEditKeyStrokes(TPersistent* AOwner)
 
 void TCodeEditKeyStrokes::AddKey(TCodeEditorCommand ACmd, Word AKey, TShiftState AShift) {
   TCodeEditKeyStroke* stroke = Add();
-  try {
-    stroke->SetKey(AKey);
-    stroke->SetShift(AShift);
-    stroke->SetCommand(ACmd);
-  } catch (...) {
-    delete stroke;
-    throw;
-  }
+  // A stroke that cannot be set up leaves the collection again.
+  ScopeGuard remove([&] { delete stroke; });
+  stroke->SetKey(AKey);
+  stroke->SetShift(AShift);
+  stroke->SetCommand(ACmd);
+  remove.Dismiss();
 }
 
 int TCodeEditKeyStrokes::FindKeycode(Word Code, TShiftState SS) const {
@@ -250,14 +250,9 @@ void TCodeEditKeyStrokes::Assign(TPersistent* Source) {
   if (auto* src = dynamic_cast<TCodeEditKeyStrokes*>(Source)) {
     if (src == this) return;
     BeginUpdate();
-    try {
-      Clear();
-      for (int i = 0; i < src->Count(); ++i) Add()->Assign(src->Items(i));
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
+    ScopeGuard endUpdate([&] { EndUpdate(); });
+    Clear();
+    for (int i = 0; i < src->Count(); ++i) Add()->Assign(src->Items(i));
     return;
   }
   TPersistent::Assign(Source);
@@ -268,79 +263,74 @@ void TCodeEditKeyStrokes::ResetDefaults() {
   const TShiftState none{}, shift{S::ssShift}, ctrl{S::ssCtrl}, shiftCtrl{S::ssShift, S::ssCtrl},
       alt{S::ssAlt}, shiftAlt{S::ssShift, S::ssAlt};
   BeginUpdate();
-  try {
-    Clear();
-    AddKey(ecUp, kUp, none);
-    AddKey(ecSelUp, kUp, shift);
-    AddKey(ecScrollUp, kUp, ctrl);
-    AddKey(ecDown, kDown, none);
-    AddKey(ecSelDown, kDown, shift);
-    AddKey(ecScrollDown, kDown, ctrl);
-    AddKey(ecLeft, kLeft, none);
-    AddKey(ecSelLeft, kLeft, shift);
-    AddKey(ecWordLeft, kLeft, ctrl);
-    AddKey(ecSelWordLeft, kLeft, shiftCtrl);
-    AddKey(ecRight, kRight, none);
-    AddKey(ecSelRight, kRight, shift);
-    AddKey(ecWordRight, kRight, ctrl);
-    AddKey(ecSelWordRight, kRight, shiftCtrl);
-    AddKey(ecPageDown, kNext, none);
-    AddKey(ecSelPageDown, kNext, shift);
-    AddKey(ecPageBottom, kNext, ctrl);
-    AddKey(ecSelPageBottom, kNext, shiftCtrl);
-    AddKey(ecPageUp, kPrior, none);
-    AddKey(ecSelPageUp, kPrior, shift);
-    AddKey(ecPageTop, kPrior, ctrl);
-    AddKey(ecSelPageTop, kPrior, shiftCtrl);
-    AddKey(ecLineStart, kHome, none);
-    AddKey(ecSelLineStart, kHome, shift);
-    AddKey(ecEditorTop, kHome, ctrl);
-    AddKey(ecSelEditorTop, kHome, shiftCtrl);
-    AddKey(ecLineEnd, kEnd, none);
-    AddKey(ecSelLineEnd, kEnd, shift);
-    AddKey(ecEditorBottom, kEnd, ctrl);
-    AddKey(ecSelEditorBottom, kEnd, shiftCtrl);
-    AddKey(ecToggleMode, kInsert, none);
-    AddKey(ecCopy, kInsert, ctrl);
-    AddKey(ecCut, kDelete, shift);
-    AddKey(ecPaste, kInsert, shift);
-    AddKey(ecDeleteChar, kDelete, none);
-    AddKey(ecDeleteLastChar, kBack, none);
-    AddKey(ecDeleteLastChar, kBack, shift);
-    AddKey(ecDeleteLastWord, kBack, ctrl);
-    AddKey(ecUndo, kBack, alt);
-    AddKey(ecRedo, kBack, shiftAlt);
-    AddKey(ecLineBreak, kReturn, none);
-    AddKey(ecLineBreak, kReturn, shift);
-    AddKey(ecTab, kTab, none);
-    AddKey(ecShiftTab, kTab, shift);
-    AddKey(ecContextHelp, kF1, none);
-    AddKey(ecSelectAll, 'A', ctrl);
-    AddKey(ecCopy, 'C', ctrl);
-    AddKey(ecPaste, 'V', ctrl);
-    AddKey(ecCut, 'X', ctrl);
-    AddKey(ecBlockIndent, 'I', shiftCtrl);
-    AddKey(ecBlockUnindent, 'U', shiftCtrl);
-    AddKey(ecLineBreak, 'M', ctrl);
-    AddKey(ecInsertLine, 'N', ctrl);
-    AddKey(ecDeleteWord, 'T', ctrl);
-    AddKey(ecDeleteLine, 'Y', ctrl);
-    AddKey(ecDeleteEOL, 'Y', shiftCtrl);
-    AddKey(ecUndo, 'Z', ctrl);
-    AddKey(ecRedo, 'Z', shiftCtrl);
-    for (int n = 0; n <= 9; ++n)
-      AddKey(static_cast<TCodeEditorCommand>(ecGotoMarker0 + n), static_cast<Word>('0' + n), ctrl);
-    for (int n = 0; n <= 9; ++n)
-      AddKey(static_cast<TCodeEditorCommand>(ecSetMarker0 + n), static_cast<Word>('0' + n), shiftCtrl);
-    AddKey(ecNormalSelect, 'N', shiftCtrl);
-    AddKey(ecColumnSelect, 'C', shiftCtrl);
-    AddKey(ecLineSelect, 'L', shiftCtrl);
-    AddKey(ecMatchBracket, 'B', shiftCtrl);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  ScopeGuard endUpdate([&] { EndUpdate(); });
+  Clear();
+  AddKey(ecUp, kUp, none);
+  AddKey(ecSelUp, kUp, shift);
+  AddKey(ecScrollUp, kUp, ctrl);
+  AddKey(ecDown, kDown, none);
+  AddKey(ecSelDown, kDown, shift);
+  AddKey(ecScrollDown, kDown, ctrl);
+  AddKey(ecLeft, kLeft, none);
+  AddKey(ecSelLeft, kLeft, shift);
+  AddKey(ecWordLeft, kLeft, ctrl);
+  AddKey(ecSelWordLeft, kLeft, shiftCtrl);
+  AddKey(ecRight, kRight, none);
+  AddKey(ecSelRight, kRight, shift);
+  AddKey(ecWordRight, kRight, ctrl);
+  AddKey(ecSelWordRight, kRight, shiftCtrl);
+  AddKey(ecPageDown, kNext, none);
+  AddKey(ecSelPageDown, kNext, shift);
+  AddKey(ecPageBottom, kNext, ctrl);
+  AddKey(ecSelPageBottom, kNext, shiftCtrl);
+  AddKey(ecPageUp, kPrior, none);
+  AddKey(ecSelPageUp, kPrior, shift);
+  AddKey(ecPageTop, kPrior, ctrl);
+  AddKey(ecSelPageTop, kPrior, shiftCtrl);
+  AddKey(ecLineStart, kHome, none);
+  AddKey(ecSelLineStart, kHome, shift);
+  AddKey(ecEditorTop, kHome, ctrl);
+  AddKey(ecSelEditorTop, kHome, shiftCtrl);
+  AddKey(ecLineEnd, kEnd, none);
+  AddKey(ecSelLineEnd, kEnd, shift);
+  AddKey(ecEditorBottom, kEnd, ctrl);
+  AddKey(ecSelEditorBottom, kEnd, shiftCtrl);
+  AddKey(ecToggleMode, kInsert, none);
+  AddKey(ecCopy, kInsert, ctrl);
+  AddKey(ecCut, kDelete, shift);
+  AddKey(ecPaste, kInsert, shift);
+  AddKey(ecDeleteChar, kDelete, none);
+  AddKey(ecDeleteLastChar, kBack, none);
+  AddKey(ecDeleteLastChar, kBack, shift);
+  AddKey(ecDeleteLastWord, kBack, ctrl);
+  AddKey(ecUndo, kBack, alt);
+  AddKey(ecRedo, kBack, shiftAlt);
+  AddKey(ecLineBreak, kReturn, none);
+  AddKey(ecLineBreak, kReturn, shift);
+  AddKey(ecTab, kTab, none);
+  AddKey(ecShiftTab, kTab, shift);
+  AddKey(ecContextHelp, kF1, none);
+  AddKey(ecSelectAll, 'A', ctrl);
+  AddKey(ecCopy, 'C', ctrl);
+  AddKey(ecPaste, 'V', ctrl);
+  AddKey(ecCut, 'X', ctrl);
+  AddKey(ecBlockIndent, 'I', shiftCtrl);
+  AddKey(ecBlockUnindent, 'U', shiftCtrl);
+  AddKey(ecLineBreak, 'M', ctrl);
+  AddKey(ecInsertLine, 'N', ctrl);
+  AddKey(ecDeleteWord, 'T', ctrl);
+  AddKey(ecDeleteLine, 'Y', ctrl);
+  AddKey(ecDeleteEOL, 'Y', shiftCtrl);
+  AddKey(ecUndo, 'Z', ctrl);
+  AddKey(ecRedo, 'Z', shiftCtrl);
+  for (int n = 0; n <= 9; ++n)
+    AddKey(static_cast<TCodeEditorCommand>(ecGotoMarker0 + n), static_cast<Word>('0' + n), ctrl);
+  for (int n = 0; n <= 9; ++n)
+    AddKey(static_cast<TCodeEditorCommand>(ecSetMarker0 + n), static_cast<Word>('0' + n), shiftCtrl);
+  AddKey(ecNormalSelect, 'N', shiftCtrl);
+  AddKey(ecColumnSelect, 'C', shiftCtrl);
+  AddKey(ecLineSelect, 'L', shiftCtrl);
+  AddKey(ecMatchBracket, 'B', shiftCtrl);
 }
 
 // ---------------------------------------------------------------------------

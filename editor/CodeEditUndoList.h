@@ -9,6 +9,7 @@
 
 #include "editor/CodeEditTypes.h"
 #include "platform/core/Classes.h"
+#include "platform/core/ScopeGuard.h"
 
 enum class TCodeUndoReason : std::uint8_t {
   crInsert,                 // 0: text typed or inserted
@@ -78,6 +79,12 @@ public:
                      const AnsiString& ChangeText, TCodeSelectionMode SelMode);
   void BeginBlock();
   void EndBlock();
+  // A block that is closed when the scope is left, on every path:
+  //   auto block = list->Block();
+  [[nodiscard]] auto Block() {
+    BeginBlock();
+    return ScopeGuard([this] { EndBlock(); });
+  }
   // Takes the item over; an empty one is ignored.
   void PushItem(std::unique_ptr<TCodeEditUndoItem> Item);
   // The top record, handed to the caller; empty when the list is.
@@ -92,6 +99,11 @@ public:
   void Lock() { ++lockCount_; }
   void Unlock() {
     if (lockCount_ > 0) --lockCount_;
+  }
+  // Locked until the scope is left.
+  [[nodiscard]] auto Locked() {
+    Lock();
+    return ScopeGuard([this] { Unlock(); });
   }
   void Clear();
   void Assign(TPersistent* Source) override;

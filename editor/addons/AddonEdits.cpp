@@ -2,6 +2,8 @@
 
 #include "editor/addons/AddonEdits.h"
 
+#include "platform/core/ScopeGuard.h"
+
 namespace addons {
 
 void ReplaceRange(TCustomCodeEdit* AEditor, const TBufferCoord& From, const TBufferCoord& To,
@@ -11,17 +13,14 @@ void ReplaceRange(TCustomCodeEdit* AEditor, const TBufferCoord& From, const TBuf
   TCodeEditorOptions options = AEditor->Options();
   bool noSelection = options.Contains(eoNoSelection);
   if (noSelection) AEditor->SetOptions(options - TCodeEditorOptions{eoNoSelection});
-  try {
-    AEditor->SetCaretXY(To);
-    AEditor->SetBlockBegin(From);
-    AEditor->SetBlockEnd(To);
-    AEditor->SetActiveSelectionMode(smNormal);
-    AEditor->SetSelText(AText);
-  } catch (...) {
+  ScopeGuard restore([&] {
     if (noSelection) AEditor->SetOptions(options);
-    throw;
-  }
-  if (noSelection) AEditor->SetOptions(options);
+  });
+  AEditor->SetCaretXY(To);
+  AEditor->SetBlockBegin(From);
+  AEditor->SetBlockEnd(To);
+  AEditor->SetActiveSelectionMode(smNormal);
+  AEditor->SetSelText(AText);
 }
 
 }  // namespace addons

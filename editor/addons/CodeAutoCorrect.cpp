@@ -145,16 +145,10 @@ bool TCustomCodeAutoCorrect::CorrectItemStart(AnsiString& AText, const AnsiStrin
         if (action == aaAbort) return false;
       }
       int start = caret.Char - static_cast<int>(AText.size() - p);
-      editor_->BeginUpdate();
-      try {
-        addons::ReplaceRange(editor_, BufferCoord(start, caret.Line),
-                             BufferCoord(start + static_cast<int>(ASrcWord.size()), caret.Line),
-                             correction);
-      } catch (...) {
-        editor_->EndUpdate();
-        throw;
-      }
-      editor_->EndUpdate();
+      auto lock = editor_->LockPaint();
+      addons::ReplaceRange(editor_, BufferCoord(start, caret.Line),
+                           BufferCoord(start + static_cast<int>(ASrcWord.size()), caret.Line),
+                           correction);
       return true;
     }
     AText = AText.substr(0, p) + correction + AText.substr(p + ASrcWord.size());
@@ -227,16 +221,10 @@ void TCustomCodeAutoCorrect::EditorMouseDown(TObject* Sender, TMouseButton Butto
     TBufferCoord caret = editor_->CaretXY();
     TBufferCoord bb = editor_->BlockBegin();
     TBufferCoord be = editor_->BlockEnd();
-    editor_->BeginUpdate();
-    try {
-      addons::ReplaceRange(editor_, BufferCoord(1, lastLine_),
-                           BufferCoord(static_cast<int>(old.size()) + 1, lastLine_), text);
-      editor_->SetCaretAndSelection(caret, bb, be);
-    } catch (...) {
-      editor_->EndUpdate();
-      throw;
-    }
-    editor_->EndUpdate();
+    auto lock = editor_->LockPaint();
+    addons::ReplaceRange(editor_, BufferCoord(1, lastLine_),
+                         BufferCoord(static_cast<int>(old.size()) + 1, lastLine_), text);
+    editor_->SetCaretAndSelection(caret, bb, be);
   }
   if (OnCorrected) OnCorrected(this);
 }

@@ -271,13 +271,7 @@ void TCustomCodeAutoComplete::ExpandToken(const AnsiString& AToken, TCustomCodeE
     text += lines[i];
   }
 
-  AEditor->BeginUpdate();
-  try {
-    addons::ReplaceRange(AEditor, start, caret, text);
-    if (marker) AEditor->SetCaretXY(target);
-  } catch (...) {
-    AEditor->EndUpdate();
-    throw;
-  }
-  AEditor->EndUpdate();
+  auto lock = AEditor->LockPaint();
+  addons::ReplaceRange(AEditor, start, caret, text);
+  if (marker) AEditor->SetCaretXY(target);
 }

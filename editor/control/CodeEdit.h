@@ -29,6 +29,7 @@
 #include "editor/CodeEditUndoList.h"
 #include "editor/CodeEditWordWrap.h"
 #include "platform/core/Filer.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/ExtCtrls.h"
 
@@ -332,6 +333,12 @@ public:
   int PaintLock() const { return paintLock_; }
   void BeginUpdate() { IncPaintLock(); }
   void EndUpdate() { DecPaintLock(); }
+  // Holds the paint lock until the scope is left, on every path:
+  //   auto lock = editor->LockPaint();
+  [[nodiscard]] auto LockPaint() {
+    IncPaintLock();
+    return ScopeGuard([this] { DecPaintLock(); });
+  }
   // Adds changes; reported at once without a paint lock, else at its end.
   void StatusChanged(TCodeStatusChanges AChanges);
   TCodeStatusChanges PendingStatusChanges() const { return statusChanges_; }
@@ -348,7 +355,7 @@ public:
   virtual void InvalidateRect(const TRect& ARect, bool AErase);
 
   // ---- marks and bookmarks ----
-  TCodeEditMarkList* Marks() const { return marks_; }
+  TCodeEditMarkList* Marks() const { return marks_.get(); }
   void SetBookMark(int BookMark, int X, int Y);
   void ClearBookMark(int BookMark);
   void GotoBookMark(int BookMark);
@@ -380,13 +387,13 @@ public:
   void UnlockUndo();
 
   // ---- keys ----
-  TCodeEditKeyStrokes* Keystrokes() const { return keystrokes_; }
+  TCodeEditKeyStrokes* Keystrokes() const { return keystrokes_.get(); }
   // Null clears the bindings, else copies them.
   void SetKeystrokes(TCodeEditKeyStrokes* Value);
   void AddKey(TCodeEditorCommand Command, Word Key1, TShiftState SS1, Word Key2 = 0,
               TShiftState SS2 = {});
   virtual void SetDefaultKeystrokes();
-  TCodeEditKbdHandler* KbdHandler() const { return kbdHandler_; }
+  TCodeEditKbdHandler* KbdHandler() const { return kbdHandler_.get(); }
 
   // ---- notifications (each calls its event when assigned) ----
   virtual void DoChange();
@@ -419,7 +426,7 @@ public:
   // ---- published properties ----
   TColor ActiveLineColor() const { return activeLineColor_; }
   void SetActiveLineColor(TColor Value);
-  TCodeBookMarkOpt* BookMarkOptions() const { return bookMarkOpt_; }
+  TCodeBookMarkOpt* BookMarkOptions() const { return bookMarkOpt_.get(); }
   void SetBookMarkOptions(TCodeBookMarkOpt* Value) { bookMarkOpt_->Assign(Value); }
   TBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TBorderStyle Value);
@@ -428,7 +435,7 @@ public:
   // Takes a fixed-pitch font as it is; a proportional one is replaced by a
   // fixed-pitch font of the same name, size, style and colour.
   void SetFont(TFont* Value);
-  TCodeGutter* Gutter() const { return gutter_; }
+  TCodeGutter* Gutter() const { return gutter_.get(); }
   void SetGutter(TCodeGutter* Value) { gutter_->Assign(Value); }
   bool HideSelection() const { return hideSelection_; }
   void SetHideSelection(bool Value);
@@ -463,7 +470,7 @@ public:
   void SetScrollHintFormat(TScrollHintFormat Value) { scrollHintFormat_ = Value; }
   TCodeEditSearchCustom* SearchEngine() const { return searchEngine_; }
   void SetSearchEngine(TCodeEditSearchCustom* Value);
-  TCodeSelectedColor* SelectedColor() const { return selectedColor_; }
+  TCodeSelectedColor* SelectedColor() const { return selectedColor_.get(); }
   void SetSelectedColor(TCodeSelectedColor* Value) { selectedColor_->Assign(Value); }
   int TabWidth() const override { return tabWidth_; }
   void SetTabWidth(int Value);
@@ -473,10 +480,10 @@ public:
   void SetWantTabs(bool Value) { wantTabs_ = Value; }
   bool WordWrap() const { return wordWrapPlugin_ != nullptr; }
   void SetWordWrap(bool Value);
-  TCodeGlyph* WordWrapGlyph() const { return wordWrapGlyph_; }
+  TCodeGlyph* WordWrapGlyph() const { return wordWrapGlyph_.get(); }
   void SetWordWrapGlyph(TCodeGlyph* Value) { wordWrapGlyph_->Assign(Value); }
   TCodeWordWrapPlugin* WordWrapPlugin() const { return wordWrapPlugin_.get(); }
-  TheTextDrawer* TextDrawer() const { return textDrawer_; }
+  TheTextDrawer* TextDrawer() const { return textDrawer_.get(); }
 
   // ---- events ----
   TNotifyEvent OnChange;
@@ -653,6 +660,27 @@ protected:
   // highlighter's white-space background, or Color.
   TColor EditorBackground(int Line) const;
 
+  // How far right a caret write may go: as eoScrollPastEol says, or past
+  // the end of its line up to the scroll width whatever the option says
+  // (typing, tabs and deletions beyond a line's end).
+  enum class CaretLimit { Options, PastEol };
+  // SetCaretXYEx, EnsureCursorPosVisibleEx and SetLeftChar with an explicit
+  // limit.
+  void SetCaretXYLimited(bool CallEnsureCursorPos, const TBufferCoord& Value, CaretLimit Limit);
+  void EnsureCursorPosVisibleLimited(bool ForceToMiddle, CaretLimit Limit);
+  void SetLeftCharLimited(int Value, CaretLimit Limit);
+  void SetBlockBeginLimited(TBufferCoord Value, CaretLimit Limit);
+  // The caret set past its line's end (InternalSetCaretXY without the
+  // option's limit).
+  void SetCaretPastEol(const TBufferCoord& Value) {
+    SetCaretXYLimited(true, Value, CaretLimit::PastEol);
+  }
+  // The buffer's update bracket, closed when the scope is left.
+  [[nodiscard]] auto LockLines() {
+    lines_->BeginUpdate();
+    return ScopeGuard([lines = lines_] { lines->EndUpdate(); });
+  }
+
   // ---- editing internals ----
   void KeyDown(Word& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
@@ -745,12 +773,15 @@ protected:
   void ExcludeStateFlag(unsigned f) { stateFlags_ &= ~f; }
 
   // ---- state ----
+  // The buffer and the undo and redo lists in use, and the ones this control
+  // created and owns. They differ only while the control shows the text of
+  // another editor (the shared-text link); unlinking goes back to its own.
   TCodeEditStringList* lines_ = nullptr;
-  TCodeEditStringList* ownLines_ = nullptr;
+  std::unique_ptr<TCodeEditStringList> ownLines_;
   TCodeEditUndoList* undoList_ = nullptr;
   TCodeEditUndoList* redoList_ = nullptr;
-  TCodeEditUndoList* ownUndoList_ = nullptr;
-  TCodeEditUndoList* ownRedoList_ = nullptr;
+  std::unique_ptr<TCodeEditUndoList> ownUndoList_;
+  std::unique_ptr<TCodeEditUndoList> ownRedoList_;
   TBufferCoord blockBegin_{1, 1};
   TBufferCoord blockEnd_{1, 1};
   int caretX_ = 1;
@@ -779,19 +810,19 @@ protected:
   TPoint caretOffset_{};
   TSize caretSize_{};
   bool caretCreated_ = false;
-  TFont* fontDummy_ = nullptr;  // the spare font that forces a fixed pitch
-  TheTextDrawer* textDrawer_ = nullptr;
-  TCodeGutter* gutter_ = nullptr;
-  TCodeGlyph* wordWrapGlyph_ = nullptr;
-  TCodeInternalImage* internalBookmarkImage_ = nullptr;
-  TCodeSelectedColor* selectedColor_ = nullptr;
-  TCodeBookMarkOpt* bookMarkOpt_ = nullptr;
-  TCodeEditMarkList* marks_ = nullptr;
+  std::unique_ptr<TFont> fontDummy_;  // the spare font that forces a fixed pitch
+  std::unique_ptr<TheTextDrawer> textDrawer_;
+  std::unique_ptr<TCodeGutter> gutter_;
+  std::unique_ptr<TCodeGlyph> wordWrapGlyph_;
+  std::unique_ptr<TCodeInternalImage> internalBookmarkImage_;
+  std::unique_ptr<TCodeSelectedColor> selectedColor_;
+  std::unique_ptr<TCodeBookMarkOpt> bookMarkOpt_;
+  std::unique_ptr<TCodeEditMarkList> marks_;
   std::array<TCodeEditMark*, 10> bookmarks_{};
-  TCodeEditKeyStrokes* keystrokes_ = nullptr;
-  TCodeEditKbdHandler* kbdHandler_ = nullptr;
-  std::vector<TWinControl*>* focusList_ = nullptr;
-  std::vector<TCodeEditPlugin*>* plugins_ = nullptr;
+  std::unique_ptr<TCodeEditKeyStrokes> keystrokes_;
+  std::unique_ptr<TCodeEditKbdHandler> kbdHandler_;
+  std::unique_ptr<std::vector<TWinControl*>> focusList_;
+  std::unique_ptr<std::vector<TCodeEditPlugin*>> plugins_;
   std::unique_ptr<TCodeWordWrapPlugin> wordWrapPlugin_;
   TCodeCustomHighlighter* highlighter_ = nullptr;
   TCodeEditSearchCustom* searchEngine_ = nullptr;

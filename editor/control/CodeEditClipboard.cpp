@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "editor/control/CodeEdit.h"
 #include "platform/gui/Clipbrd.h"
@@ -57,29 +58,22 @@ void TCustomCodeEdit::CopyToClipboard() {
   // A column block keeps its trailing spaces, so that it pastes as the
   // rectangle it was.
   bool untrim = activeSelectionMode_ == smColumn && options_.Contains(eoTrimTrailingSpaces);
-  if (untrim) options_.Exclude(eoTrimTrailingSpaces);
   AnsiString text;
-  try {
+  {
+    if (untrim) options_.Exclude(eoTrimTrailingSpaces);
+    ScopeGuard retrim([&] {
+      if (untrim) options_.Include(eoTrimTrailingSpaces);
+    });
     text = SelText();
-  } catch (...) {
-    if (untrim) options_.Include(eoTrimTrailingSpaces);
-    throw;
   }
-  if (untrim) options_.Include(eoTrimTrailingSpaces);
   SetClipboardText(text);
 }
 
 void TCustomCodeEdit::CutToClipboard() {
   if (ReadOnly() || !SelAvail()) return;
-  undoList_->BeginBlock();
-  try {
-    CopyToClipboard();
-    SetSelText(AnsiString());
-  } catch (...) {
-    undoList_->EndBlock();
-    throw;
-  }
-  undoList_->EndBlock();
+  auto block = undoList_->Block();
+  CopyToClipboard();
+  SetSelText(AnsiString());
 }
 
 namespace {
@@ -117,21 +111,15 @@ bool ReadPrivateBlock(HWND owner, TCodeSelectionMode& Mode, AnsiString& Text) {
 void TCustomCodeEdit::PasteFromClipboard() {
   if (!CanPaste()) return;
   DoOnPaintTransient(ttBefore);
-  bool pasteBegun = false;
-  undoList_->BeginBlock();
-  // The bracket and the undo block are closed on every path, so that a
-  // failing paste leaves the undo list whole.
-  auto finish = [&] {
-    try {
+  {
+    // The bracket and the undo block are closed on every path, so that a
+    // failing paste leaves the undo list whole.
+    auto block = undoList_->Block();
+    bool pasteBegun = false;
+    ScopeGuard closeBracket([&] {
       if (pasteBegun)
         undoList_->AddUndoChange(R::crPasteEnd, BlockBegin(), BlockEnd(), AnsiString(), smNormal);
-    } catch (...) {
-      undoList_->EndBlock();
-      throw;
-    }
-    undoList_->EndBlock();
-  };
-  try {
+    });
     HWND owner = HandleAllocated() ? Handle() : nullptr;
     TCodeSelectionMode mode = smNormal;
     AnsiString text;
@@ -178,21 +166,12 @@ void TCustomCodeEdit::PasteFromClipboard() {
       if (activeSelectionMode_ != smColumn)
         undoList_->AddUndoChange(R::crPaste, start, BlockEnd(), SelText(), activeSelectionMode_);
     }
-  } catch (...) {
-    try {
-      finish();
-    } catch (...) {
-      // The first failure is the one reported.
-    }
-    throw;
   }
-  finish();
   if (options_.Contains(eoHideShowScrollbars)) {
     // At once, even inside a paint lock.
-    int lock = paintLock_;
-    paintLock_ = 0;
+    int lock = std::exchange(paintLock_, 0);
+    ScopeGuard relock([&] { paintLock_ = lock; });
     UpdateScrollBars();
-    paintLock_ = lock;
   }
   EnsureCursorPosVisible();
   StatusChanged({scSelection});

@@ -86,14 +86,8 @@ TCodeEditorCommand TCustomCodeEdit::TranslateKeyCode(Word Code, TShiftState Shif
 
 void TCustomCodeEdit::ExecuteEditorCommand(TCodeEditorCommand Command, char AChar, void* Data) {
   if (ChangesText(Command) && ReadOnly()) return;
-  IncPaintLock();
-  try {
-    ExecuteCommandLocked(Command, AChar, Data);
-  } catch (...) {
-    DecPaintLock();
-    throw;
-  }
-  DecPaintLock();
+  auto lock = LockPaint();
+  ExecuteCommandLocked(Command, AChar, Data);
 }
 
 void TCustomCodeEdit::ExecuteCommandLocked(TCodeEditorCommand Command, char AChar, void* Data) {
@@ -233,20 +227,14 @@ void TCustomCodeEdit::ClearAll() {
 void TCustomCodeEdit::MoveCaretAndSelection(const TBufferCoord& From, const TBufferCoord& To,
                                             bool Select) {
   if (options_.Contains(eoGroupUndo) && undoList_->CanUndo()) undoList_->AddGroupBreak();
-  IncPaintLock();
-  try {
-    if (Select) {
-      if (!SelAvail()) SetBlockBegin(From);
-      SetBlockEnd(To);
-    } else {
-      SetBlockBegin(To);
-    }
-    InternalSetCaretXY(To);
-  } catch (...) {
-    DecPaintLock();
-    throw;
+  auto lock = LockPaint();
+  if (Select) {
+    if (!SelAvail()) SetBlockBegin(From);
+    SetBlockEnd(To);
+  } else {
+    SetBlockBegin(To);
   }
-  DecPaintLock();
+  InternalSetCaretXY(To);
 }
 
 void TCustomCodeEdit::MoveCaretHorz(int DX, bool Select) {

@@ -195,28 +195,27 @@ void TCustomCodeEdit::UpdateLastCaretX() {
 }
 
 void TCustomCodeEdit::SetCaretXY(const TBufferCoord& Value) {
-  IncPaintLock();
-  try {
-    statusChanges_.Include(scSelection);
-    SetCaretXYEx(true, Value);
-    if (SelAvail()) InvalidateSelection();
-    blockBegin_ = CaretXY();
-    blockEnd_ = blockBegin_;
-  } catch (...) {
-    DecPaintLock();
-    throw;
-  }
-  DecPaintLock();
+  auto lock = LockPaint();
+  statusChanges_.Include(scSelection);
+  SetCaretXYEx(true, Value);
+  if (SelAvail()) InvalidateSelection();
+  blockBegin_ = CaretXY();
+  blockEnd_ = blockBegin_;
 }
 
 void TCustomCodeEdit::InternalSetCaretXY(const TBufferCoord& Value) { SetCaretXYEx(true, Value); }
 
 void TCustomCodeEdit::SetCaretXYEx(bool CallEnsureCursorPos, const TBufferCoord& Value) {
+  SetCaretXYLimited(CallEnsureCursorPos, Value, CaretLimit::Options);
+}
+
+void TCustomCodeEdit::SetCaretXYLimited(bool CallEnsureCursorPos, const TBufferCoord& Value,
+                                        CaretLimit Limit) {
   TBufferCoord v = Value;
   caretAtEndOfRow_ = false;
   if (HandleAllocated()) DoOnPaintTransient(ttBefore);
   int maxX = wordWrapPlugin_ ? INT_MAX : maxScrollWidth_ + 1;
-  bool pastEol = options_.Contains(eoScrollPastEol);
+  bool pastEol = Limit == CaretLimit::PastEol || options_.Contains(eoScrollPastEol);
   if (v.Line > lines_->Count()) v.Line = lines_->Count();
   if (v.Line < 1) {
     v.Line = 1;
@@ -227,28 +226,22 @@ void TCustomCodeEdit::SetCaretXYEx(bool CallEnsureCursorPos, const TBufferCoord&
   if (v.Char > maxX && !(pastEol && options_.Contains(eoAutoSizeMaxScrollWidth))) v.Char = maxX;
   if (v.Char < 1) v.Char = 1;
   if (v.Char != caretX_ || v.Line != caretY_) {
-    IncPaintLock();
-    try {
-      if (caretX_ != v.Char) {
-        caretX_ = v.Char;
-        statusChanges_.Include(scCaretX);
-      }
-      if (caretY_ != v.Line) {
-        if (activeLineColor_ != clNone) {
-          InvalidateLine(v.Line);
-          InvalidateLine(caretY_);
-        }
-        caretY_ = v.Line;
-        statusChanges_.Include(scCaretY);
-      }
-      UpdateLastCaretX();
-      if (CallEnsureCursorPos) EnsureCursorPosVisible();
-      IncludeStateFlag(sfCaretChanged | sfScrollbarChanged);
-    } catch (...) {
-      DecPaintLock();
-      throw;
+    auto lock = LockPaint();
+    if (caretX_ != v.Char) {
+      caretX_ = v.Char;
+      statusChanges_.Include(scCaretX);
     }
-    DecPaintLock();
+    if (caretY_ != v.Line) {
+      if (activeLineColor_ != clNone) {
+        InvalidateLine(v.Line);
+        InvalidateLine(caretY_);
+      }
+      caretY_ = v.Line;
+      statusChanges_.Include(scCaretY);
+    }
+    UpdateLastCaretX();
+    if (CallEnsureCursorPos) EnsureCursorPosVisibleLimited(false, Limit);
+    IncludeStateFlag(sfCaretChanged | sfScrollbarChanged);
   } else {
     UpdateLastCaretX();
   }
@@ -256,26 +249,26 @@ void TCustomCodeEdit::SetCaretXYEx(bool CallEnsureCursorPos, const TBufferCoord&
 }
 
 void TCustomCodeEdit::SetInternalDisplayXY(const TDisplayCoord& D) {
-  IncPaintLock();
-  InternalSetCaretXY(DisplayToBufferPos(D));
-  caretAtEndOfRow_ = false;
-  if (wordWrapPlugin_ && D.Row >= 1 && D.Row <= wordWrapPlugin_->RowCount() &&
-      wordWrapPlugin_->GetRowLength(D.Row) < D.Column &&
-      BufferToDisplayPos(CaretXY()).Row != D.Row)
-    caretAtEndOfRow_ = true;
-  DecPaintLock();
+  {
+    auto lock = LockPaint();
+    InternalSetCaretXY(DisplayToBufferPos(D));
+    caretAtEndOfRow_ = false;
+    if (wordWrapPlugin_ && D.Row >= 1 && D.Row <= wordWrapPlugin_->RowCount() &&
+        wordWrapPlugin_->GetRowLength(D.Row) < D.Column &&
+        BufferToDisplayPos(CaretXY()).Row != D.Row)
+      caretAtEndOfRow_ = true;
+  }
   UpdateLastCaretX();
 }
 
 void TCustomCodeEdit::SetCaretAndSelection(const TBufferCoord& Caret, const TBufferCoord& BB,
                                            const TBufferCoord& BE) {
-  IncPaintLock();
+  auto lock = LockPaint();
   TCodeSelectionMode mode = activeSelectionMode_;
   InternalSetCaretXY(Caret);
   SetBlockBegin(BB);
   SetBlockEnd(BE);
   activeSelectionMode_ = mode;
-  DecPaintLock();
 }
 
 // ---------------------------------------------------------------------------
@@ -329,8 +322,14 @@ TBufferCoord ClampBlock(const TCustomCodeEdit& e, TBufferCoord v, bool pastEol, 
 }  // namespace
 
 void TCustomCodeEdit::SetBlockBegin(TBufferCoord Value) {
+  SetBlockBeginLimited(Value, CaretLimit::Options);
+}
+
+void TCustomCodeEdit::SetBlockBeginLimited(TBufferCoord Value, CaretLimit Limit) {
   activeSelectionMode_ = selectionMode_;
-  Value = ClampBlock(*this, Value, options_.Contains(eoScrollPastEol), maxScrollWidth_);
+  Value = ClampBlock(*this, Value,
+                     Limit == CaretLimit::PastEol || options_.Contains(eoScrollPastEol),
+                     maxScrollWidth_);
   bool changed = false;
   if (SelAvail()) {
     int first = std::min(Value.Line, BlockBegin().Line);
@@ -378,38 +377,39 @@ void TCustomCodeEdit::SelectAll() {
 // Scrolling
 
 void TCustomCodeEdit::EnsureCursorPosVisibleEx(bool ForceToMiddle) {
-  IncPaintLock();
-  try {
-    TDisplayCoord d = DisplayXY();
-    int c = d.Column;
-    int r = d.Row;
-    if (c < leftChar_)
-      SetLeftChar(c);
-    else if (c >= leftChar_ + charsInWindow_ && charsInWindow_ > 0)
-      SetLeftChar(c - charsInWindow_ + 1);
-    if (ForceToMiddle) {
-      int h = linesInWindow_ / 2;
-      if (r < topLine_ - 1)
-        SetTopLine(r - h < 0 ? 1 : r - h + 1);
-      else if (r > topLine_ + linesInWindow_ - 2)
-        SetTopLine(r - (linesInWindow_ - 1) + h);
-    } else {
-      if (r < topLine_)
-        SetTopLine(r);
-      else if (r > topLine_ + std::max(1, linesInWindow_) - 1)
-        SetTopLine(r - (linesInWindow_ - 1));
-    }
-  } catch (...) {
-    DecPaintLock();
-    throw;
-  }
-  DecPaintLock();
+  EnsureCursorPosVisibleLimited(ForceToMiddle, CaretLimit::Options);
 }
 
-void TCustomCodeEdit::SetLeftChar(int Value) {
+void TCustomCodeEdit::EnsureCursorPosVisibleLimited(bool ForceToMiddle, CaretLimit Limit) {
+  auto lock = LockPaint();
+  TDisplayCoord d = DisplayXY();
+  int c = d.Column;
+  int r = d.Row;
+  if (c < leftChar_)
+    SetLeftCharLimited(c, Limit);
+  else if (c >= leftChar_ + charsInWindow_ && charsInWindow_ > 0)
+    SetLeftCharLimited(c - charsInWindow_ + 1, Limit);
+  if (ForceToMiddle) {
+    int h = linesInWindow_ / 2;
+    if (r < topLine_ - 1)
+      SetTopLine(r - h < 0 ? 1 : r - h + 1);
+    else if (r > topLine_ + linesInWindow_ - 2)
+      SetTopLine(r - (linesInWindow_ - 1) + h);
+  } else {
+    if (r < topLine_)
+      SetTopLine(r);
+    else if (r > topLine_ + std::max(1, linesInWindow_) - 1)
+      SetTopLine(r - (linesInWindow_ - 1));
+  }
+}
+
+void TCustomCodeEdit::SetLeftChar(int Value) { SetLeftCharLimited(Value, CaretLimit::Options); }
+
+void TCustomCodeEdit::SetLeftCharLimited(int Value, CaretLimit Limit) {
   if (wordWrapPlugin_) Value = 1;
+  const bool pastEol = Limit == CaretLimit::PastEol || options_.Contains(eoScrollPastEol);
   int maxVal;
-  if (options_.Contains(eoScrollPastEol)) {
+  if (pastEol) {
     if (options_.Contains(eoAutoSizeMaxScrollWidth))
       maxVal = INT_MAX - charsInWindow_;
     else
@@ -431,11 +431,14 @@ void TCustomCodeEdit::SetLeftChar(int Value) {
     else
       InvalidateLines(-1, -1);
   }
-  if (options_.Contains(eoScrollPastEol) && options_.Contains(eoAutoSizeMaxScrollWidth) &&
-      static_cast<long long>(leftChar_) + charsInWindow_ > maxScrollWidth_)
+  if (pastEol && options_.Contains(eoAutoSizeMaxScrollWidth) &&
+      static_cast<long long>(leftChar_) + charsInWindow_ > maxScrollWidth_) {
     SetMaxScrollWidth(leftChar_ + charsInWindow_);
-  else
+    // The writer updates the scroll bars only with the option on.
+    if (!options_.Contains(eoScrollPastEol)) UpdateScrollBars();
+  } else {
     UpdateScrollBars();
+  }
   StatusChanged({scLeftChar});
 }
 

@@ -18,31 +18,31 @@ void AcceptDroppedFiles(HWND h, bool accept) {
 
 TCustomCodeEdit::TCustomCodeEdit(TComponent* AOwner) : TCustomControl(AOwner) {
   // The buffer, bound to the control's reactions.
-  lines_ = new TCodeEditStringList();
-  ownLines_ = lines_;
+  ownLines_ = std::make_unique<TCodeEditStringList>();
+  lines_ = ownLines_.get();
   lines_->OnChange = [this](TObject* s) { LinesChanged(s); };
   lines_->OnChanging = [this](TObject* s) { LinesChanging(s); };
   lines_->OnCleared = [this](TObject* s) { ListCleared(s); };
   lines_->OnLinesDeleted = [this](TObject* s, int i, int c) { ListDeleted(s, i, c); };
   lines_->OnLinesInserted = [this](TObject* s, int i, int c) { ListInserted(s, i, c); };
   lines_->OnLinePut = [this](TObject* s, int i, int c) { ListPutted(s, i, c); };
-  fontDummy_ = new TFont();
-  undoList_ = new TCodeEditUndoList();
+  fontDummy_ = std::make_unique<TFont>();
+  ownUndoList_ = std::make_unique<TCodeEditUndoList>();
+  undoList_ = ownUndoList_.get();
   undoList_->OnAddedUndo = [this](TObject* s) { UndoRedoAdded(s); };
-  ownUndoList_ = undoList_;
-  redoList_ = new TCodeEditUndoList();
+  ownRedoList_ = std::make_unique<TCodeEditUndoList>();
+  redoList_ = ownRedoList_.get();
   redoList_->OnAddedUndo = [this](TObject* s) { UndoRedoAdded(s); };
-  ownRedoList_ = redoList_;
   activeLineColor_ = clNone;
-  selectedColor_ = new TCodeSelectedColor();
+  selectedColor_ = std::make_unique<TCodeSelectedColor>();
   selectedColor_->OnChange = [this](TObject* s) { SelectedColorsChanged(s); };
-  bookMarkOpt_ = new TCodeBookMarkOpt(this);
+  bookMarkOpt_ = std::make_unique<TCodeBookMarkOpt>(this);
   bookMarkOpt_->OnChange = [this](TObject* s) { BookMarkOptionsChanged(s); };
   rightEdge_ = 80;
-  gutter_ = new TCodeGutter();
+  gutter_ = std::make_unique<TCodeGutter>();
   gutter_->OnChange = [this](TObject* s) { GutterChanged(s); };
   gutterWidth_ = gutter_->Width();
-  wordWrapGlyph_ = new TCodeGlyph("CodeEditWrapped", 0x00FF00);
+  wordWrapGlyph_ = std::make_unique<TCodeGlyph>("CodeEditWrapped", 0x00FF00);
   wordWrapGlyph_->OnChange = [this](TObject* s) { WordWrapGlyphChanged(s); };
   textOffset_ = gutterWidth_ + 2;
   ControlStyle().Include(csOpaque);
@@ -55,8 +55,8 @@ TCustomCodeEdit::TCustomCodeEdit(TComponent* AOwner) : TCustomControl(AOwner) {
   fontDummy_->SetName("Courier New");
   fontDummy_->SetSize(10);
   fontDummy_->SetCharset(DEFAULT_CHARSET);
-  textDrawer_ = new TheTextDrawer({fsBold}, fontDummy_);
-  Font()->Assign(fontDummy_);
+  textDrawer_ = std::make_unique<TheTextDrawer>(TFontStyles{fsBold}, fontDummy_.get());
+  Font()->Assign(fontDummy_.get());
   SetParentFont(false);
   SetParentColor(false);
   SetTabStop(true);
@@ -68,10 +68,10 @@ TCustomCodeEdit::TCustomCodeEdit(TComponent* AOwner) : TCustomControl(AOwner) {
   overwriteCaret_ = ctBlock;
   selectionMode_ = smNormal;
   activeSelectionMode_ = smNormal;
-  focusList_ = new std::vector<TWinControl*>();
-  kbdHandler_ = new TCodeEditKbdHandler();
-  keystrokes_ = new TCodeEditKeyStrokes(this);
-  marks_ = new TCodeEditMarkList(this);
+  focusList_ = std::make_unique<std::vector<TWinControl*>>();
+  kbdHandler_ = std::make_unique<TCodeEditKbdHandler>();
+  keystrokes_ = std::make_unique<TCodeEditKeyStrokes>(this);
+  marks_ = std::make_unique<TCodeEditMarkList>(this);
   marks_->OnChange = [this](TObject* s) { MarkListChange(s); };
   SetDefaultKeystrokes();
   rightEdgeColor_ = 0xC0C0C0;
@@ -105,6 +105,7 @@ TCustomCodeEdit::~TCustomCodeEdit() {
   // The window goes first (the base class would do it later, when the
   // control's own parts are gone).
   DestroyHandle();
+  // The owned parts go in this order (the members would go in another).
   if (plugins_) {
     while (!plugins_->empty()) {
       TCodeEditPlugin* p = plugins_->back();
@@ -112,36 +113,24 @@ TCustomCodeEdit::~TCustomCodeEdit() {
       p->owner_ = nullptr;
       delete p;
     }
-    delete plugins_;
-    plugins_ = nullptr;
+    plugins_.reset();
   }
-  delete marks_;
-  marks_ = nullptr;
-  delete bookMarkOpt_;
-  bookMarkOpt_ = nullptr;
-  delete keystrokes_;
-  keystrokes_ = nullptr;
-  delete kbdHandler_;
-  kbdHandler_ = nullptr;
-  delete focusList_;
-  focusList_ = nullptr;
-  delete selectedColor_;
-  selectedColor_ = nullptr;
-  delete ownUndoList_;
-  undoList_ = ownUndoList_ = nullptr;
-  delete ownRedoList_;
-  redoList_ = ownRedoList_ = nullptr;
-  delete gutter_;
-  gutter_ = nullptr;
-  delete wordWrapGlyph_;
-  wordWrapGlyph_ = nullptr;
+  marks_.reset();
+  bookMarkOpt_.reset();
+  keystrokes_.reset();
+  kbdHandler_.reset();
+  focusList_.reset();
+  selectedColor_.reset();
+  undoList_ = nullptr;
+  ownUndoList_.reset();
+  redoList_ = nullptr;
+  ownRedoList_.reset();
+  gutter_.reset();
+  wordWrapGlyph_.reset();
   wordWrapPlugin_.reset();
-  delete textDrawer_;
-  textDrawer_ = nullptr;
-  delete internalBookmarkImage_;
-  internalBookmarkImage_ = nullptr;
-  delete fontDummy_;
-  fontDummy_ = nullptr;
+  textDrawer_.reset();
+  internalBookmarkImage_.reset();
+  fontDummy_.reset();
   // The buffer's events point at this control: silence them first.
   ownLines_->OnChange = nullptr;
   ownLines_->OnChanging = nullptr;
@@ -149,8 +138,8 @@ TCustomCodeEdit::~TCustomCodeEdit() {
   ownLines_->OnLinesDeleted = nullptr;
   ownLines_->OnLinesInserted = nullptr;
   ownLines_->OnLinePut = nullptr;
-  delete ownLines_;
-  lines_ = ownLines_ = nullptr;
+  lines_ = nullptr;
+  ownLines_.reset();
 }
 
 void TCustomCodeEdit::CreateParams(TCreateParams& Params) {
@@ -261,7 +250,7 @@ void TCustomCodeEdit::SetFont(TFont* Value) {
     fontDummy_->SetSize(Value->Size());
     fontDummy_->SetStyle(Value->Style());
     fontDummy_->SetName(Value->Name());
-    Font()->Assign(fontDummy_);
+    Font()->Assign(fontDummy_.get());
   }
   if (gutter_->ShowLineNumbers()) GutterChanged(this);
 }
@@ -494,7 +483,7 @@ void TCustomCodeEdit::UndoRedoAdded(TObject* Sender) {
 
 TCodeEditPlugin::TCodeEditPlugin(TCustomCodeEdit* AOwner) : owner_(AOwner) {
   if (!owner_) return;
-  if (!owner_->plugins_) owner_->plugins_ = new std::vector<TCodeEditPlugin*>();
+  if (!owner_->plugins_) owner_->plugins_ = std::make_unique<std::vector<TCodeEditPlugin*>>();
   owner_->plugins_->push_back(this);
 }
 

@@ -45,91 +45,70 @@ void TCustomCodeEdit::DragDrop(TObject* Source, int X, int Y) {
     TCustomControl::DragDrop(Source, X, Y);
     return;
   }
-  IncPaintLock();
-  try {
-    TCustomControl::DragDrop(Source, X, Y);
-    MoveCaretToPixel(X, Y);
-    TBufferCoord newCaret = CaretXY();
-    const bool same = src == this;
-    const TBufferCoord bb = src->BlockBegin();
-    const TBufferCoord be = src->BlockEnd();
-    const TCodeSelectionMode srcMode = src->ActiveSelectionMode();
-    bool move;
-    bool counts;
-    if (same) {
-      move = !KeyHeld(VK_CONTROL);
-      bool after = move ? Before(be, newCaret) : !Before(newCaret, be);
-      bool before = move ? Before(newCaret, bb) : !Before(bb, newCaret);
-      counts = after || before;
-    } else {
-      counts = true;
-      move = KeyHeld(VK_SHIFT);
-    }
-    // Text is never taken out of a read-only editor: it is copied.
-    if (src->ReadOnly()) move = false;
-    if (counts) {
-      undoList_->BeginBlock();
-      try {
-        AnsiString text = src->SelText();
-        if (move) {
-          src->SetSelText(AnsiString());
-          if (same && Before(be, newCaret)) {
-            // The drop point moves with the text after the removed block.
-            switch (srcMode) {
-              case smNormal:
-                if (newCaret.Line == be.Line) {
-                  newCaret.Char = bb.Char + (newCaret.Char - be.Char);
-                  newCaret.Line = bb.Line;
-                } else {
-                  newCaret.Line -= be.Line - bb.Line;
-                }
-                break;
-              case smLine:
-                if (newCaret.Line > be.Line)
-                  newCaret.Line -= be.Line - bb.Line + 1;
-                else
-                  newCaret = BufferCoord(1, bb.Line);
-                break;
-              case smColumn: {
-                int left = std::min(bb.Char, be.Char), right = std::max(bb.Char, be.Char);
-                if (newCaret.Line >= bb.Line && newCaret.Line <= be.Line && newCaret.Char >= right)
-                  newCaret.Char -= right - left;
-                break;
-              }
-            }
-          }
-        }
-        bool pastEol = options_.Contains(eoScrollPastEol);
-        options_.Include(eoScrollPastEol);
-        try {
-          InternalSetCaretXY(newCaret);
-          SetBlockBegin(newCaret);
-          LockUndo();
-          try {
-            SetSelText(text);
-          } catch (...) {
-            UnlockUndo();
-            throw;
-          }
-          UnlockUndo();
-        } catch (...) {
-          if (!pastEol) options_.Exclude(eoScrollPastEol);
-          throw;
-        }
-        if (!pastEol) options_.Exclude(eoScrollPastEol);
-        undoList_->AddUndoChange(same ? R::crDragDropInsert : R::crInsert, newCaret, BlockEnd(),
-                                 SelText(), activeSelectionMode_);
-        SetBlockEnd(CaretXY());
-        ProcessCommand(ecSelGotoXY, 0, &newCaret);
-      } catch (...) {
-        undoList_->EndBlock();
-        throw;
-      }
-      undoList_->EndBlock();
-    }
-  } catch (...) {
-    DecPaintLock();
-    throw;
+  auto lock = LockPaint();
+  TCustomControl::DragDrop(Source, X, Y);
+  MoveCaretToPixel(X, Y);
+  TBufferCoord newCaret = CaretXY();
+  const bool same = src == this;
+  const TBufferCoord bb = src->BlockBegin();
+  const TBufferCoord be = src->BlockEnd();
+  const TCodeSelectionMode srcMode = src->ActiveSelectionMode();
+  bool move;
+  bool counts;
+  if (same) {
+    move = !KeyHeld(VK_CONTROL);
+    bool after = move ? Before(be, newCaret) : !Before(newCaret, be);
+    bool before = move ? Before(newCaret, bb) : !Before(bb, newCaret);
+    counts = after || before;
+  } else {
+    counts = true;
+    move = KeyHeld(VK_SHIFT);
   }
-  DecPaintLock();
+  // Text is never taken out of a read-only editor: it is copied.
+  if (src->ReadOnly()) move = false;
+  if (counts) {
+    auto block = undoList_->Block();
+    AnsiString text = src->SelText();
+    if (move) {
+      src->SetSelText(AnsiString());
+      if (same && Before(be, newCaret)) {
+        // The drop point moves with the text after the removed block.
+        switch (srcMode) {
+          case smNormal:
+            if (newCaret.Line == be.Line) {
+              newCaret.Char = bb.Char + (newCaret.Char - be.Char);
+              newCaret.Line = bb.Line;
+            } else {
+              newCaret.Line -= be.Line - bb.Line;
+            }
+            break;
+          case smLine:
+            if (newCaret.Line > be.Line)
+              newCaret.Line -= be.Line - bb.Line + 1;
+            else
+              newCaret = BufferCoord(1, bb.Line);
+            break;
+          case smColumn: {
+            int left = std::min(bb.Char, be.Char), right = std::max(bb.Char, be.Char);
+            if (newCaret.Line >= bb.Line && newCaret.Line <= be.Line && newCaret.Char >= right)
+              newCaret.Char -= right - left;
+            break;
+          }
+        }
+      }
+    }
+    // The drop point may lie past its line's end (a column block moved
+    // out of the line before it).
+    SetCaretPastEol(newCaret);
+    SetBlockBeginLimited(newCaret, CaretLimit::PastEol);
+    {
+      LockUndo();
+      ScopeGuard unlock([&] { UnlockUndo(); });
+      SetSelText(text);
+    }
+    undoList_->AddUndoChange(same ? R::crDragDropInsert : R::crInsert, newCaret, BlockEnd(),
+                             SelText(), activeSelectionMode_);
+    SetBlockEnd(CaretXY());
+    ProcessCommand(ecSelGotoXY, 0, &newCaret);
+  }
 }

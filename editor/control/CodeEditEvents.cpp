@@ -53,13 +53,8 @@ void TCustomCodeEdit::DoOnPaintTransientLocked(TTransientType TransientType, boo
   Canvas()->Font()->Assign(Font());
   Canvas()->Brush()->SetColor(Color());
   HideCaret(Handle());
-  try {
-    OnPaintTransient(this, Canvas(), TransientType);
-  } catch (...) {
-    ShowCaret(Handle());
-    throw;
-  }
-  ShowCaret(Handle());
+  ScopeGuard showCaret([&] { ShowCaret(Handle()); });
+  OnPaintTransient(this, Canvas(), TransientType);
 }
 
 void TCustomCodeEdit::DoOnPaintTransient(TTransientType TransientType) {
@@ -282,14 +277,8 @@ void TCustomCodeEdit::FontChanged() {
 void TCustomCodeEdit::HighlighterAttrChanged(TObject* Sender) {
   RecalcCharExtent();
   if (dynamic_cast<TCodeCustomHighlighter*>(Sender)) {
-    lines_->BeginUpdate();
-    try {
-      ScanRanges();
-    } catch (...) {
-      lines_->EndUpdate();
-      throw;
-    }
-    lines_->EndUpdate();
+    auto update = LockLines();
+    ScanRanges();
   } else {
     Invalidate();
   }

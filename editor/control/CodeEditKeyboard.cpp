@@ -131,21 +131,17 @@ bool TCustomCodeEdit::EditingWndProc(TMessage& Message) {
 
 void TCustomCodeEdit::WMDropFiles(TMessage& Message) {
   HDROP drop = reinterpret_cast<HDROP>(Message.WParam);
-  try {
-    if (OnDropFiles) {
-      TPoint pt;
-      DragQueryPoint(drop, &pt);
-      UINT n = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
-      TStringList files;
-      // Every name whole, however long.
-      for (UINT i = 0; i < n; ++i) files.Add(DragQueryFileName(drop, i));
-      OnDropFiles(this, pt.X, pt.Y, &files);
-    }
-  } catch (...) {
+  ScopeGuard finish([&] {
     DragFinish(drop);
     Message.Result = 0;
-    throw;
+  });
+  if (OnDropFiles) {
+    TPoint pt;
+    DragQueryPoint(drop, &pt);
+    UINT n = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
+    TStringList files;
+    // Every name whole, however long.
+    for (UINT i = 0; i < n; ++i) files.Add(DragQueryFileName(drop, i));
+    OnDropFiles(this, pt.X, pt.Y, &files);
   }
-  DragFinish(drop);
-  Message.Result = 0;
 }

@@ -2,6 +2,7 @@
 // follow their lines when lines are inserted or deleted above them.
 
 #include <algorithm>
+#include <memory>
 
 #include "editor/control/CodeEdit.h"
 
@@ -80,21 +81,17 @@ void TCodeEditMarkList::GetMarksForLine(int Line, TCodeEditMarks& Marks) const {
 
 void TCustomCodeEdit::SetBookMark(int BookMark, int X, int Y) {
   if (BookMark < 0 || BookMark > 9 || Y < 1 || Y > std::max(1, lines_->Count())) return;
-  auto* mark = new TCodeEditMark(this);
+  auto mark = std::make_unique<TCodeEditMark>(this);
   mark->SetLine(Y);
   mark->SetColumn(X);
   mark->SetImageIndex(BookMark);
   mark->SetBookmarkNumber(BookMark);
   mark->SetVisible(true);
   mark->SetInternalImage(bookMarkOpt_->BookmarkImages() == nullptr);
-  TCodeEditMark* placed = mark;
-  try {
-    DoOnPlaceBookmark(placed);
-  } catch (...) {
-    delete mark;
-    throw;
-  }
-  if (placed != mark) delete mark;
+  TCodeEditMark* placed = mark.get();
+  DoOnPlaceBookmark(placed);
+  // The handler may put a mark of its own in place of ours, or none.
+  if (placed == mark.get()) mark.release();  // the mark list takes it below
   if (!placed) return;
   if (bookmarks_[static_cast<std::size_t>(BookMark)]) ClearBookMark(BookMark);
   bookmarks_[static_cast<std::size_t>(BookMark)] = placed;
@@ -116,18 +113,12 @@ void TCustomCodeEdit::GotoBookMark(int BookMark) {
   if (BookMark < 0 || BookMark > 9) return;
   TCodeEditMark* m = bookmarks_[static_cast<std::size_t>(BookMark)];
   if (!m || m->Line() > lines_->Count()) return;
-  IncPaintLock();
-  try {
-    SetCaretXYEx(false, BufferCoord(m->Column(), m->Line()));
-    EnsureCursorPosVisibleEx(true);
-    if (SelAvail()) InvalidateSelection();
-    blockBegin_ = CaretXY();
-    blockEnd_ = blockBegin_;
-  } catch (...) {
-    DecPaintLock();
-    throw;
-  }
-  DecPaintLock();
+  auto lock = LockPaint();
+  SetCaretXYEx(false, BufferCoord(m->Column(), m->Line()));
+  EnsureCursorPosVisibleEx(true);
+  if (SelAvail()) InvalidateSelection();
+  blockBegin_ = CaretXY();
+  blockEnd_ = blockBegin_;
 }
 
 bool TCustomCodeEdit::GetBookMark(int BookMark, int& X, int& Y) const {

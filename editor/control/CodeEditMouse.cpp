@@ -96,15 +96,11 @@ void TCustomCodeEdit::MouseMove(TShiftState Shift, int X, int Y) {
     p.Row = MinMax(p.Row, 1, std::max(1, DisplayLineCount()));
     if (scrollDeltaX_ != 0) p.Column = DisplayX();
     if (scrollDeltaY_ != 0) p.Row = DisplayY();
-    IncPaintLock();
-    try {
+    {
+      auto lock = LockPaint();
       InternalSetCaretXY(DisplayToBufferPos(p));
       SetBlockEnd(CaretXY());
-    } catch (...) {
-      DecPaintLock();
-      throw;
     }
-    DecPaintLock();
     if (HasState(sfPossibleGutterClick) && blockBegin_.Line != caretY_)
       IncludeStateFlag(sfGutterDragging);
   }
@@ -238,15 +234,9 @@ void TCustomCodeEdit::ScrollTimerHandler(TObject*) {
   }
   TBufferCoord caret = DisplayToBufferPos(c);
   if (!(caret == CaretXY())) {
-    IncPaintLock();
-    try {
-      InternalSetCaretXY(caret);
-      if (MouseCapture()) SetBlockEnd(CaretXY());
-    } catch (...) {
-      DecPaintLock();
-      throw;
-    }
-    DecPaintLock();
+    auto lock = LockPaint();
+    InternalSetCaretXY(caret);
+    if (MouseCapture()) SetBlockEnd(CaretXY());
   }
   ComputeScroll(mouse.X, mouse.Y);
 }

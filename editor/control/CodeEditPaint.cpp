@@ -88,26 +88,21 @@ void TCustomCodeEdit::Paint() {
     HideCaret(Handle());
     ExcludeStateFlag(sfCaretVisible);
   }
-  try {
-    if (clip.Left < gutterWidth_) {
-      TRect rc = clip;
-      rc.Right = gutterWidth_;
-      PaintGutter(rc, firstRow, lastRow);
-    }
-    if (gutterWidth_ < clip.Right) {
-      TRect rc = clip;
-      rc.Left = std::max(rc.Left, gutterWidth_);
-      PaintTextLines(rc, firstRow, lastRow, firstCol, lastCol);
-    }
-    if (plugins_)
-      for (TCodeEditPlugin* p : *plugins_) p->AfterPaint(Canvas(), clip, firstRow, lastRow);
-    DoOnPaint();
-    DoOnPaintTransient(ttAfter);
-  } catch (...) {
-    UpdateCaret();
-    throw;
+  ScopeGuard updateCaret([&] { UpdateCaret(); });
+  if (clip.Left < gutterWidth_) {
+    TRect rc = clip;
+    rc.Right = gutterWidth_;
+    PaintGutter(rc, firstRow, lastRow);
   }
-  UpdateCaret();
+  if (gutterWidth_ < clip.Right) {
+    TRect rc = clip;
+    rc.Left = std::max(rc.Left, gutterWidth_);
+    PaintTextLines(rc, firstRow, lastRow, firstCol, lastCol);
+  }
+  if (plugins_)
+    for (TCodeEditPlugin* p : *plugins_) p->AfterPaint(Canvas(), clip, firstRow, lastRow);
+  DoOnPaint();
+  DoOnPaintTransient(ttAfter);
 }
 
 // ---------------------------------------------------------------------------
@@ -130,41 +125,37 @@ void TCustomCodeEdit::PaintGutter(const TRect& AClip, int FirstRow, int LastRow)
     else
       textDrawer_->SetStyle({});
     textDrawer_->BeginDrawing(dc);
-    try {
-      textDrawer_->SetForeColor(useFontStyle ? gutter_->Font()->Color() : Font()->Color());
-      textDrawer_->SetBackColor(gutterColor);
-      if (gradient) SetBkMode(dc, TRANSPARENT);
-      TRect rcLine = AClip;
-      rcLine.Right = std::max(rcLine.Right, gutterWidth_ - 2);
-      rcLine.Bottom = AClip.Top;
-      for (int line = firstLine; line <= lastLine; ++line) {
-        int rowTop = (LineToRow(line) - topLine_) * lineHeight_;
-        if (wordWrapPlugin_ && !gradient && rowTop > rcLine.Bottom) {
-          TRect band{rcLine.Left, rcLine.Bottom, rcLine.Right, rowTop};
-          textDrawer_->ExtTextOut(band.Left, band.Top, ETO_OPAQUE, band, nullptr, 0);
-        }
-        rcLine.Top = rowTop;
-        rcLine.Bottom = rowTop + lineHeight_;
-        AnsiString s = gutter_->FormatLineNumber(line);
-        if (OnGutterGetText) OnGutterGetText(this, line, s);
-        TSize size;
-        GetTextExtentPoint32(dc, s.data(), static_cast<int>(s.size()), &size);
-        int x = gutterWidth_ - gutter_->RightOffset() - 2 - size.cx;
-        int y = rowTop + (lineHeight_ - size.cy) / 2;
-        textDrawer_->ExtTextOut(x, y, gradient ? ETO_CLIPPED : (ETO_OPAQUE | ETO_CLIPPED), rcLine,
-                                s.data(), static_cast<int>(s.size()));
-      }
-      if (!gradient && AClip.Bottom > rcLine.Bottom) {
-        TRect rest{rcLine.Left, rcLine.Bottom, rcLine.Right, AClip.Bottom};
-        textDrawer_->ExtTextOut(rest.Left, rest.Top, ETO_OPAQUE, rest, nullptr, 0);
-      }
-    } catch (...) {
+    ScopeGuard endDrawing([&] {
       textDrawer_->EndDrawing();
       if (useFontStyle) textDrawer_->SetBaseFont(Font());
-      throw;
+    });
+    textDrawer_->SetForeColor(useFontStyle ? gutter_->Font()->Color() : Font()->Color());
+    textDrawer_->SetBackColor(gutterColor);
+    if (gradient) SetBkMode(dc, TRANSPARENT);
+    TRect rcLine = AClip;
+    rcLine.Right = std::max(rcLine.Right, gutterWidth_ - 2);
+    rcLine.Bottom = AClip.Top;
+    for (int line = firstLine; line <= lastLine; ++line) {
+      int rowTop = (LineToRow(line) - topLine_) * lineHeight_;
+      if (wordWrapPlugin_ && !gradient && rowTop > rcLine.Bottom) {
+        TRect band{rcLine.Left, rcLine.Bottom, rcLine.Right, rowTop};
+        textDrawer_->ExtTextOut(band.Left, band.Top, ETO_OPAQUE, band, nullptr, 0);
+      }
+      rcLine.Top = rowTop;
+      rcLine.Bottom = rowTop + lineHeight_;
+      AnsiString s = gutter_->FormatLineNumber(line);
+      if (OnGutterGetText) OnGutterGetText(this, line, s);
+      TSize size;
+      GetTextExtentPoint32(dc, s.data(), static_cast<int>(s.size()), &size);
+      int x = gutterWidth_ - gutter_->RightOffset() - 2 - size.cx;
+      int y = rowTop + (lineHeight_ - size.cy) / 2;
+      textDrawer_->ExtTextOut(x, y, gradient ? ETO_CLIPPED : (ETO_OPAQUE | ETO_CLIPPED), rcLine,
+                              s.data(), static_cast<int>(s.size()));
     }
-    textDrawer_->EndDrawing();
-    if (useFontStyle) textDrawer_->SetBaseFont(Font());
+    if (!gradient && AClip.Bottom > rcLine.Bottom) {
+      TRect rest{rcLine.Left, rcLine.Bottom, rcLine.Right, AClip.Bottom};
+      textDrawer_->ExtTextOut(rest.Left, rest.Top, ETO_OPAQUE, rest, nullptr, 0);
+    }
   } else if (!gradient) {
     FillColor(dc, AClip, gutterColor);
   }
@@ -212,7 +203,7 @@ void TCustomCodeEdit::PaintGutter(const TRect& AClip, int FirstRow, int LastRow)
         off += bookMarkOpt_->Xoffset();
       } else if (m->ImageIndex() >= 0 && m->ImageIndex() <= 9) {
         if (!internalBookmarkImage_)
-          internalBookmarkImage_ = new TCodeInternalImage("CodeEditInternalImages", 10);
+          internalBookmarkImage_ = std::make_unique<TCodeInternalImage>("CodeEditInternalImages", 10);
         if (off == 0)
           internalBookmarkImage_->Draw(dc, m->ImageIndex(), bookMarkOpt_->LeftMargin() + off, y,
                                        lineHeight_);
@@ -284,13 +275,8 @@ void TCustomCodeEdit::PaintTextLines(const TRect& AClip, int FirstRow, int LastR
     }
     textDrawer_->SetStyle(Font()->Style());
     textDrawer_->BeginDrawing(ps.dc);
-    try {
-      PaintRows(ps);
-    } catch (...) {
-      textDrawer_->EndDrawing();
-      throw;
-    }
-    textDrawer_->EndDrawing();
+    ScopeGuard endDrawing([&] { textDrawer_->EndDrawing(); });
+    PaintRows(ps);
   }
 
   // Below the last row.

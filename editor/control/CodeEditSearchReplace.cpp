@@ -94,91 +94,84 @@ int TCustomCodeEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& 
     undoList_->BeginBlock();
     blockOpen = true;
   }
-  auto finish = [&] {
+  // The lock and the block a replace-all opened are closed on every path.
+  ScopeGuard finish([&] {
     if (lockedForAll) DecPaintLock();
     if (blockOpen) undoList_->EndBlock();
-    lockedForAll = blockOpen = false;
-  };
-  try {
-    bool done = false;
-    while (!done && line >= ptStart.Line && line <= ptEnd.Line) {
-      int shift = 0;
-      const AnsiString text = LineAt(line);
-      int n = searchEngine_->FindAll(text);
-      int index = backwards ? searchEngine_->GetResultCount() - 1 : 0;
-      for (int k = 0; k < n; ++k) {
-        int col = searchEngine_->GetResult(index) + shift;
-        int len = searchEngine_->GetLength(index);
-        index += backwards ? -1 : 1;
-        if (selOnly && scopeMode == smColumn) {
-          int left = ColumnToChar(text, colLeft, tabWidth_);
-          int right = ColumnToChar(text, colRight, tabWidth_);
-          if (right > left && (col < left || col + len > right)) continue;
-        } else if (!(selOnly && scopeMode == smLine)) {
-          if (line == ptStart.Line && col < ptStart.Char) continue;
-          if (line == ptEnd.Line && col + len > ptEnd.Char) continue;
-        }
-        ++result;
-        SetBlockBegin(BufferCoord(col, line));
-        SetCaretXYEx(false, BufferCoord(1, line));
-        EnsureCursorPosVisibleEx(true);
-        SetBlockEnd(BufferCoord(col + len, line));
-        // A match lies within one line: in line mode it is selected as
-        // text, so that replacing it leaves the rest of the line alone.
-        if (activeSelectionMode_ == smLine) SetActiveSelectionMode(smNormal);
-        InternalSetCaretXY(BufferCoord(col + len, line));
-        if (backwards) InternalSetCaretXY(BufferCoord(col, line));
-        if (!replace && !replaceAll) {
-          done = true;
-          break;
-        }
-        TCodeReplaceAction action = raReplace;
-        if (prompt && OnReplaceText) {
-          action = DoOnReplaceText(ASearch, AReplace, line, col);
-          if (action == raCancel) {
-            done = true;
-            break;
-          }
-        }
-        if (action == raReplaceAll) {
-          replaceAll = true;
-          if (!lockedForAll) {
-            IncPaintLock();
-            lockedForAll = true;
-          }
-          prompt = false;
-          if (!blockOpen) {
-            undoList_->BeginBlock();
-            blockOpen = true;
-          }
-        }
-        if (action == raReplace || action == raReplaceAll) {
-          SetSelText(searchEngine_->Replace(SelText(), AReplace));
-          replaceLen = caretX_ - col;
-        }
-        if (!backwards) {
-          InternalSetCaretXY(BufferCoord(col + replaceLen, line));
-          if (replaceLen != len && action != raSkip) {
-            shift += replaceLen - len;
-            if (activeSelectionMode_ != smColumn && caretY_ == ptEnd.Line) {
-              ptEnd.Char += replaceLen - len;
-              SetBlockEnd(ptEnd);
-            }
-          }
-        }
-        if (!replaceAll) {
+    DoOnPaintTransient(ttAfter);
+  });
+  bool done = false;
+  while (!done && line >= ptStart.Line && line <= ptEnd.Line) {
+    int shift = 0;
+    const AnsiString text = LineAt(line);
+    int n = searchEngine_->FindAll(text);
+    int index = backwards ? searchEngine_->GetResultCount() - 1 : 0;
+    for (int k = 0; k < n; ++k) {
+      int col = searchEngine_->GetResult(index) + shift;
+      int len = searchEngine_->GetLength(index);
+      index += backwards ? -1 : 1;
+      if (selOnly && scopeMode == smColumn) {
+        int left = ColumnToChar(text, colLeft, tabWidth_);
+        int right = ColumnToChar(text, colRight, tabWidth_);
+        if (right > left && (col < left || col + len > right)) continue;
+      } else if (!(selOnly && scopeMode == smLine)) {
+        if (line == ptStart.Line && col < ptStart.Char) continue;
+        if (line == ptEnd.Line && col + len > ptEnd.Char) continue;
+      }
+      ++result;
+      SetBlockBegin(BufferCoord(col, line));
+      SetCaretXYEx(false, BufferCoord(1, line));
+      EnsureCursorPosVisibleEx(true);
+      SetBlockEnd(BufferCoord(col + len, line));
+      // A match lies within one line: in line mode it is selected as
+      // text, so that replacing it leaves the rest of the line alone.
+      if (activeSelectionMode_ == smLine) SetActiveSelectionMode(smNormal);
+      InternalSetCaretXY(BufferCoord(col + len, line));
+      if (backwards) InternalSetCaretXY(BufferCoord(col, line));
+      if (!replace && !replaceAll) {
+        done = true;
+        break;
+      }
+      TCodeReplaceAction action = raReplace;
+      if (prompt && OnReplaceText) {
+        action = DoOnReplaceText(ASearch, AReplace, line, col);
+        if (action == raCancel) {
           done = true;
           break;
         }
       }
-      line += backwards ? -1 : 1;
+      if (action == raReplaceAll) {
+        replaceAll = true;
+        if (!lockedForAll) {
+          IncPaintLock();
+          lockedForAll = true;
+        }
+        prompt = false;
+        if (!blockOpen) {
+          undoList_->BeginBlock();
+          blockOpen = true;
+        }
+      }
+      if (action == raReplace || action == raReplaceAll) {
+        SetSelText(searchEngine_->Replace(SelText(), AReplace));
+        replaceLen = caretX_ - col;
+      }
+      if (!backwards) {
+        InternalSetCaretXY(BufferCoord(col + replaceLen, line));
+        if (replaceLen != len && action != raSkip) {
+          shift += replaceLen - len;
+          if (activeSelectionMode_ != smColumn && caretY_ == ptEnd.Line) {
+            ptEnd.Char += replaceLen - len;
+            SetBlockEnd(ptEnd);
+          }
+        }
+      }
+      if (!replaceAll) {
+        done = true;
+        break;
+      }
     }
-  } catch (...) {
-    finish();
-    DoOnPaintTransient(ttAfter);
-    throw;
+    line += backwards ? -1 : 1;
   }
-  finish();
-  DoOnPaintTransient(ttAfter);
   return result;
 }

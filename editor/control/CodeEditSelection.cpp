@@ -162,9 +162,9 @@ void TCustomCodeEdit::SetSelTextPrimitive(const AnsiString& Value) {
 
 void TCustomCodeEdit::SetSelTextPrimitiveEx(TCodeSelectionMode PasteMode, const AnsiString& Value,
                                             bool AddToUndoList) {
-  IncPaintLock();
-  lines_->BeginUpdate();
-  try {
+  auto lock = LockPaint();
+  {
+    auto update = LockLines();
     if (SelAvail()) {
       TBufferCoord bb = BlockBegin();
       TBufferCoord be = BlockEnd();
@@ -178,16 +178,10 @@ void TCustomCodeEdit::SetSelTextPrimitiveEx(TCodeSelectionMode PasteMode, const 
     }
     if (!Value.empty()) InsertText(PasteMode, Value, AddToUndoList);
     if (caretY_ < 1) InternalSetCaretXY(BufferCoord(caretX_, 1));
-  } catch (...) {
-    lines_->EndUpdate();
-    DecPaintLock();
-    throw;
   }
-  lines_->EndUpdate();
   // Without a window the buffer's change reaction does not collapse the
   // block; do it here so that the block always follows the caret.
   if (!HandleAllocated()) blockBegin_ = blockEnd_ = CaretXY();
-  DecPaintLock();
 }
 
 void TCustomCodeEdit::DeleteSelection() {
@@ -373,25 +367,19 @@ void TCustomCodeEdit::SetColumnBlockText(const TBufferCoord& Start, const TBuffe
 }
 
 void TCustomCodeEdit::SetSelText(const AnsiString& Value) {
-  undoList_->BeginBlock();
-  try {
-    if (SelAvail())
-      undoList_->AddUndoChange(TCodeUndoReason::crDelete, blockBegin_, blockEnd_, SelTextForUndo(),
-                               activeSelectionMode_);
-    else
-      activeSelectionMode_ = selectionMode_;
-    TBufferCoord start = BlockBegin();
-    TBufferCoord end = BlockEnd();
-    blockBegin_ = start;
-    blockEnd_ = end;
-    if (activeSelectionMode_ == smLine) start.Char = 1;
-    SetSelTextPrimitive(Value);
-    if (!Value.empty() && activeSelectionMode_ != smColumn)
-      undoList_->AddUndoChange(TCodeUndoReason::crInsert, start, BlockEnd(), AnsiString(),
-                               activeSelectionMode_);
-  } catch (...) {
-    undoList_->EndBlock();
-    throw;
-  }
-  undoList_->EndBlock();
+  auto block = undoList_->Block();
+  if (SelAvail())
+    undoList_->AddUndoChange(TCodeUndoReason::crDelete, blockBegin_, blockEnd_, SelTextForUndo(),
+                             activeSelectionMode_);
+  else
+    activeSelectionMode_ = selectionMode_;
+  TBufferCoord start = BlockBegin();
+  TBufferCoord end = BlockEnd();
+  blockBegin_ = start;
+  blockEnd_ = end;
+  if (activeSelectionMode_ == smLine) start.Char = 1;
+  SetSelTextPrimitive(Value);
+  if (!Value.empty() && activeSelectionMode_ != smColumn)
+    undoList_->AddUndoChange(TCodeUndoReason::crInsert, start, BlockEnd(), AnsiString(),
+                             activeSelectionMode_);
 }

@@ -266,20 +266,14 @@ void TheFontStock::ReleaseFontHandles() {
 // Text drawer
 
 TheTextDrawer::TheTextDrawer(TFontStyles CalcExtentBaseStyle, TFont* BaseFont)
-    : fontStock_(nullptr), calcExtentBaseStyle_(CalcExtentBaseStyle) {
+    : calcExtentBaseStyle_(CalcExtentBaseStyle) {
   if (!BaseFont) throw EheTextDrawerException("SetBaseFont: 'Value' must be specified.");
-  fontStock_ = new TheFontStock(BaseFont);
-  try {
-    SetBaseFont(BaseFont);
-  } catch (...) {
-    delete fontStock_;
-    throw;
-  }
+  fontStock_ = std::make_unique<TheFontStock>(BaseFont);
+  SetBaseFont(BaseFont);
 }
 
 TheTextDrawer::~TheTextDrawer() {
   if (dc_ && saveDC_) RestoreDC(dc_, saveDC_);
-  delete fontStock_;
 }
 
 void TheTextDrawer::SetBaseFont(TFont* Value) {

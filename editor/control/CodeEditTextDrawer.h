@@ -138,7 +138,7 @@ public:
   HDC DC() const { return dc_; }
   int DrawingCount() const { return drawingCount_; }
   HFONT CurrentFont() const { return currentFont_; }
-  TheFontStock* FontStock() const { return fontStock_; }
+  TheFontStock* FontStock() const { return fontStock_.get(); }
   // Entries of the spacing array (0 once dropped).
   int SpacingLength() const { return static_cast<int>(etoDist_.size()); }
   // Runs drawn since creation (text calls that reached the device).
@@ -152,7 +152,7 @@ protected:
 private:
   HDC dc_ = nullptr;
   int saveDC_ = 0;
-  TheFontStock* fontStock_;
+  std::unique_ptr<TheFontStock> fontStock_;
   TFontStyles calcExtentBaseStyle_;
   int charWidth_ = 0;
   int charHeight_ = 0;

@@ -15,35 +15,11 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Switches an option on for the life of the object and restores it.
-class TempOption {
-public:
-  TempOption(TCodeEditorOptions& opts, TCodeEditorOption o) : opts_(opts), o_(o), had_(opts.Contains(o)) {
-    opts_.Include(o_);
-  }
-  ~TempOption() {
-    if (!had_) opts_.Exclude(o_);
-  }
-  TempOption(const TempOption&) = delete;
-  TempOption& operator=(const TempOption&) = delete;
-
-private:
-  TCodeEditorOptions& opts_;
-  TCodeEditorOption o_;
-  bool had_;
-};
-
 // Runs f inside an undo block that is closed on every path.
 template <typename F>
 void InUndoBlock(TCodeEditUndoList* list, F&& f) {
-  list->BeginBlock();
-  try {
-    f();
-  } catch (...) {
-    list->EndBlock();
-    throw;
-  }
-  list->EndBlock();
+  auto block = list->Block();
+  f();
 }
 
 }  // namespace
@@ -101,9 +77,11 @@ AnsiString TCustomCodeEdit::FillerForCaret(const AnsiString& Line) const {
   return GetLeftSpacing(count, true);
 }
 
+// The caret typed past the window's right side: the view jumps right, as
+// far as a caret past the line's end may go.
 void TCustomCodeEdit::ScrollAfterTyping() {
   if (charsInWindow_ > 0 && DisplayX() >= leftChar_ + charsInWindow_)
-    SetLeftChar(leftChar_ + std::min(25, charsInWindow_ - 1));
+    SetLeftCharLimited(leftChar_ + std::min(25, charsInWindow_ - 1), CaretLimit::PastEol);
 }
 
 void TCustomCodeEdit::DoChar(char AChar) {
@@ -124,7 +102,8 @@ void TCustomCodeEdit::DoChar(char AChar) {
   if (insertMode_ && !wordWrapPlugin_ && !options_.Contains(eoAutoSizeMaxScrollWidth) &&
       caretX_ > maxScrollWidth_)
     return;
-  TempOption pastEol(options_, eoScrollPastEol);
+  // The caret may stand past the line's end here whatever eoScrollPastEol
+  // says: typing beyond the end fills up to it.
   AnsiString line = LineAt(caretY_);
   bool wasEmpty = line.empty();
   int oldLen = static_cast<int>(line.size());
@@ -139,7 +118,7 @@ void TCustomCodeEdit::DoChar(char AChar) {
     ProperSetLine(caretY_ - 1, line);
     undoList_->AddUndoChange(R::crInsert, BufferCoord(at, caretY_), BufferCoord(at + 1, caretY_),
                              AnsiString(1, replaced), smNormal);
-    InternalSetCaretXY(BufferCoord(at + 1, caretY_));
+    SetCaretPastEol(BufferCoord(at + 1, caretY_));
   } else {
     line.insert(static_cast<std::size_t>(at - 1), 1, AChar);
     TBufferCoord newCaret(at + 1, caretY_);
@@ -167,7 +146,7 @@ void TCustomCodeEdit::DoChar(char AChar) {
         record();
       });
     }
-    InternalSetCaretXY(newCaret);
+    SetCaretPastEol(newCaret);
   }
   ScrollAfterTyping();
   DoOnPaintTransient(ttAfter);
@@ -187,7 +166,6 @@ void TCustomCodeEdit::DoImeStr(const char* S) {
     Invalidate();
     return;
   }
-  TempOption pastEol(options_, eoScrollPastEol);
   AnsiString line = LineAt(caretY_);
   line += FillerForCaret(line);
   int at = std::min(caretX_, static_cast<int>(line.size()) + 1);
@@ -201,7 +179,7 @@ void TCustomCodeEdit::DoImeStr(const char* S) {
   int n = static_cast<int>(s.size());
   undoList_->AddUndoChange(R::crInsert, BufferCoord(at, caretY_), BufferCoord(at + n, caretY_),
                            overwritten, smNormal);
-  InternalSetCaretXY(BufferCoord(at + n, caretY_));
+  SetCaretPastEol(BufferCoord(at + n, caretY_));
   ScrollAfterTyping();
 }
 
@@ -218,8 +196,8 @@ void TCustomCodeEdit::DoLineBreak(bool MoveCaret) {
     AnsiString text = LineAt(caretY_);
     int n = static_cast<int>(text.size());
     int insertedAt = caretY_;
-    lines_->BeginUpdate();
-    try {
+    {
+      auto update = LockLines();
       if (n == 0) {
         if (lines_->Count() == 0) lines_->Add(AnsiString());
         int indent = 0;
@@ -232,10 +210,7 @@ void TCustomCodeEdit::DoLineBreak(bool MoveCaret) {
         }
         lines_->Insert(caretY_ - 1, AnsiString());
         undoList_->AddUndoChange(R::crLineBreak, caret, caret, AnsiString(), smNormal);
-        if (MoveCaret) {
-          TempOption pastEol(options_, eoScrollPastEol);
-          InternalSetCaretXY(BufferCoord(indent + 1, caretY_ + 1));
-        }
+        if (MoveCaret) SetCaretPastEol(BufferCoord(indent + 1, caretY_ + 1));
       } else if (n < caretX_) {
         int indent = 0;
         int from = caretY_;
@@ -271,11 +246,7 @@ void TCustomCodeEdit::DoLineBreak(bool MoveCaret) {
         if (MoveCaret)
           InternalSetCaretXY(BufferCoord(static_cast<int>(indent.size()) + 1, caretY_ + 1));
       }
-    } catch (...) {
-      lines_->EndUpdate();
-      throw;
     }
-    lines_->EndUpdate();
     DoLinesInserted(insertedAt, 1);
     SetBlockBegin(CaretXY());
     SetBlockEnd(CaretXY());
@@ -289,108 +260,99 @@ void TCustomCodeEdit::DoLineBreak(bool MoveCaret) {
 
 void TCustomCodeEdit::DoDeleteLastChar() {
   DoOnPaintTransientLocked(ttBefore, true);
-  try {
-    if (SelAvail()) {
-      DeleteSelectionRecorded();
+  ScopeGuard after([this] { DoOnPaintTransientLocked(ttAfter, true); });
+  if (SelAvail()) {
+    DeleteSelectionRecorded();
+  } else {
+    AnsiString line = LineAt(caretY_);
+    int len = static_cast<int>(line.size());
+    TBufferCoord old = CaretXY();
+    AnsiString deleted;
+    if (caretX_ > len + 1) {
+      // Beyond the end only the caret moves.
+      if (!options_.Contains(eoSmartTabDelete)) {
+        InternalSetCaretXY(BufferCoord(caretX_ - 1, caretY_));
+      } else if (len > 0) {
+        InternalSetCaretXY(BufferCoord(len + 1, caretY_));
+      } else {
+        int col = DisplayX();
+        int target = 1;
+        for (int y = caretY_ - 1; y >= 1; --y) {
+          int w = LeadingWidth(LineAt(y));
+          if (w + 1 < col) {
+            target = w + 1;
+            break;
+          }
+        }
+        InternalSetCaretXY(DisplayToBufferPos(DisplayCoord(target, LineToRow(caretY_))));
+      }
+    } else if (caretX_ == 1) {
+      if (caretY_ > 1) {
+        AnsiString prev = LineAt(caretY_ - 1);
+        if (options_.Contains(eoTrimTrailingSpaces)) prev = TrimTrailingSpaces(prev);
+        int y = caretY_;
+        {
+          auto update = LockLines();
+          ProperSetLine(y - 2, prev + line);
+          lines_->Delete(y - 1);
+        }
+        DoLinesDeleted(y, 1);
+        deleted = "\r\n";
+        InternalSetCaretXY(BufferCoord(static_cast<int>(prev.size()) + 1, y - 1));
+      }
     } else {
-      AnsiString line = LineAt(caretY_);
-      int len = static_cast<int>(line.size());
-      TBufferCoord old = CaretXY();
-      AnsiString deleted;
-      if (caretX_ > len + 1) {
-        // Beyond the end only the caret moves.
-        if (!options_.Contains(eoSmartTabDelete)) {
-          InternalSetCaretXY(BufferCoord(caretX_ - 1, caretY_));
-        } else if (len > 0) {
-          InternalSetCaretXY(BufferCoord(len + 1, caretY_));
-        } else {
-          int col = DisplayX();
-          int target = 1;
+      int lead = 0;
+      while (lead < len && IsBlank(line[static_cast<std::size_t>(lead)])) ++lead;
+      bool smart = options_.Contains(eoAutoIndent) && lead > 0 && lead == caretX_ - 1;
+      int newX = caretX_ - 1;
+      if (smart) {
+        int width = LeadingWidth(line.substr(0, static_cast<std::size_t>(lead)));
+        int target = 0;
+        if (options_.Contains(eoSmartTabDelete)) {
           for (int y = caretY_ - 1; y >= 1; --y) {
             int w = LeadingWidth(LineAt(y));
-            if (w + 1 < col) {
-              target = w + 1;
+            if (w < width) {
+              target = w;
               break;
             }
           }
-          InternalSetCaretXY(DisplayToBufferPos(DisplayCoord(target, LineToRow(caretY_))));
-        }
-      } else if (caretX_ == 1) {
-        if (caretY_ > 1) {
-          AnsiString prev = LineAt(caretY_ - 1);
-          if (options_.Contains(eoTrimTrailingSpaces)) prev = TrimTrailingSpaces(prev);
-          int y = caretY_;
-          lines_->BeginUpdate();
-          try {
-            ProperSetLine(y - 2, prev + line);
-            lines_->Delete(y - 1);
-          } catch (...) {
-            lines_->EndUpdate();
-            throw;
+          // Keep the leading characters that fit the target width.
+          int keep = 0, w = 0;
+          while (keep < lead) {
+            char c = line[static_cast<std::size_t>(keep)];
+            int nw = c == '\t' ? w + tabWidth_ - w % tabWidth_ : w + 1;
+            if (nw > target) break;
+            w = nw;
+            ++keep;
           }
-          lines_->EndUpdate();
-          DoLinesDeleted(y, 1);
-          deleted = "\r\n";
-          InternalSetCaretXY(BufferCoord(static_cast<int>(prev.size()) + 1, y - 1));
-        }
-      } else {
-        int lead = 0;
-        while (lead < len && IsBlank(line[static_cast<std::size_t>(lead)])) ++lead;
-        bool smart = options_.Contains(eoAutoIndent) && lead > 0 && lead == caretX_ - 1;
-        int newX = caretX_ - 1;
-        if (smart) {
-          int width = LeadingWidth(line.substr(0, static_cast<std::size_t>(lead)));
-          int target = 0;
-          if (options_.Contains(eoSmartTabDelete)) {
-            for (int y = caretY_ - 1; y >= 1; --y) {
-              int w = LeadingWidth(LineAt(y));
-              if (w < width) {
-                target = w;
-                break;
-              }
-            }
-            // Keep the leading characters that fit the target width.
-            int keep = 0, w = 0;
-            while (keep < lead) {
-              char c = line[static_cast<std::size_t>(keep)];
-              int nw = c == '\t' ? w + tabWidth_ - w % tabWidth_ : w + 1;
-              if (nw > target) break;
-              w = nw;
-              ++keep;
-            }
-            newX = keep + 1;
-          } else {
-            // Back to the previous tab stop, stopping after a tab.
-            newX = caretX_;
-            int stop = ((width - 1) / tabWidth_) * tabWidth_;
-            int w = width;
-            while (newX > 1) {
-              char c = line[static_cast<std::size_t>(newX - 2)];
-              if (c == '\t') {
-                --newX;
-                break;
-              }
-              if (w <= stop) break;
+          newX = keep + 1;
+        } else {
+          // Back to the previous tab stop, stopping after a tab.
+          newX = caretX_;
+          int stop = ((width - 1) / tabWidth_) * tabWidth_;
+          int w = width;
+          while (newX > 1) {
+            char c = line[static_cast<std::size_t>(newX - 2)];
+            if (c == '\t') {
               --newX;
-              --w;
+              break;
             }
+            if (w <= stop) break;
+            --newX;
+            --w;
           }
-          if (newX >= caretX_) newX = caretX_ - 1;
         }
-        deleted = line.substr(static_cast<std::size_t>(newX - 1), static_cast<std::size_t>(caretX_ - newX));
-        line.erase(static_cast<std::size_t>(newX - 1), static_cast<std::size_t>(caretX_ - newX));
-        ProperSetLine(caretY_ - 1, line);
-        InternalSetCaretXY(BufferCoord(newX, caretY_));
+        if (newX >= caretX_) newX = caretX_ - 1;
       }
-      if (!(CaretXY() == old) && !deleted.empty())
-        undoList_->AddUndoChange(R::crQuietDelete, CaretXY(), old, deleted, smNormal);
+      deleted = line.substr(static_cast<std::size_t>(newX - 1), static_cast<std::size_t>(caretX_ - newX));
+      line.erase(static_cast<std::size_t>(newX - 1), static_cast<std::size_t>(caretX_ - newX));
+      ProperSetLine(caretY_ - 1, line);
+      InternalSetCaretXY(BufferCoord(newX, caretY_));
     }
-    EnsureCursorPosVisible();
-  } catch (...) {
-    DoOnPaintTransientLocked(ttAfter, true);
-    throw;
+    if (!(CaretXY() == old) && !deleted.empty())
+      undoList_->AddUndoChange(R::crQuietDelete, CaretXY(), old, deleted, smNormal);
   }
-  DoOnPaintTransientLocked(ttAfter, true);
+  EnsureCursorPosVisible();
 }
 
 // The display width of a line's leading tabs and spaces.
@@ -419,15 +381,11 @@ void TCustomCodeEdit::DoDeleteChar() {
         AnsiString joined = line + AnsiString(static_cast<std::size_t>(caretX_ - 1 - len), ' ') +
                             LineAt(caretY_ + 1);
         int y = caretY_;
-        lines_->BeginUpdate();
-        try {
+        {
+          auto update = LockLines();
           ProperSetLine(y - 1, joined);
           lines_->Delete(y);
-        } catch (...) {
-          lines_->EndUpdate();
-          throw;
         }
-        lines_->EndUpdate();
         DoLinesDeleted(y + 1, 1);
         // The filler is recorded too, so that undo takes it away.
         InUndoBlock(undoList_, [&] {
@@ -457,19 +415,14 @@ AnsiString TCustomCodeEdit::ReplaceRangeNormal(const TBufferCoord& From, const T
                                                const AnsiString& Text) {
   TCodeSelectionMode mode = selectionMode_;
   selectionMode_ = smNormal;
-  AnsiString old;
-  try {
-    SetBlockBegin(From);
-    SetBlockEnd(To);
-    old = SelText();
-    SetSelTextPrimitive(Text);
-  } catch (...) {
+  ScopeGuard restore([&] {
     selectionMode_ = mode;
     activeSelectionMode_ = mode;
-    throw;
-  }
-  selectionMode_ = mode;
-  activeSelectionMode_ = mode;
+  });
+  SetBlockBegin(From);
+  SetBlockEnd(To);
+  AnsiString old = SelText();
+  SetSelTextPrimitive(Text);
   return old;
 }
 
@@ -521,8 +474,7 @@ void TCustomCodeEdit::DoDeleteRange(TCodeEditorCommand Command) {
         if (!old.empty())
           undoList_->AddUndoChange(R::crQuietDeleteAfterCaret, caret, wp, old, smNormal);
       });
-      TempOption pastEol(options_, eoScrollPastEol);
-      InternalSetCaretXY(caret);
+      SetCaretPastEol(caret);
     }
   } else {
     TBufferCoord wp = Command == ecDeleteLastWord ? GetPrevWordStart() : BufferCoord(1, caretY_);
@@ -601,8 +553,7 @@ void TCustomCodeEdit::DoTab() {
       insert = AnsiString(static_cast<std::size_t>(width), ' ');
     } else if (options_.Contains(eoTrimTrailingSpaces) && caretX_ > static_cast<int>(line.size())) {
       int target = smart > 0 ? col + smart : col + tabWidth_ - (col - 1) % tabWidth_;
-      TempOption pastEol(options_, eoScrollPastEol);
-      InternalSetCaretXY(DisplayToBufferPos(DisplayCoord(target, DisplayY())));
+      SetCaretPastEol(DisplayToBufferPos(DisplayCoord(target, DisplayY())));
       return;
     } else if (smart > 0 && TrimTrailingSpaces(line.substr(0, std::min<std::size_t>(line.size(), static_cast<std::size_t>(caretX_ - 1)))).empty()) {
       // Tabs and spaces that reach the smart column from the caret's one.
@@ -625,8 +576,7 @@ void TCustomCodeEdit::DoTab() {
       undoList_->AddUndoChange(R::crInsert, start,
                                BufferCoord(start.Char + static_cast<int>(insert.size()), start.Line),
                                AnsiString(), activeSelectionMode_);
-    TempOption pastEol(options_, eoScrollPastEol);
-    InternalSetCaretXY(BufferCoord(start.Char + static_cast<int>(insert.size()), start.Line));
+    SetCaretPastEol(BufferCoord(start.Char + static_cast<int>(insert.size()), start.Line));
   });
   EnsureCursorPosVisible();
 }
@@ -720,15 +670,12 @@ void TCustomCodeEdit::DoBlockIndent() {
   if (moves(caret)) caret.Char += n;
   InUndoBlock(undoList_, [&] {
     undoList_->AddUndoChange(R::crIndent, bb, be, AnsiString(), smColumn);
-    TCodeSelectionMode published = selectionMode_;
-    selectionMode_ = smColumn;
-    try {
+    {
+      TCodeSelectionMode published = selectionMode_;
+      selectionMode_ = smColumn;
+      ScopeGuard restore([&] { selectionMode_ = published; });
       SetColumnBlockText(BufferCoord(x, bb.Line), BufferCoord(x, bb.Line), text, true);
-    } catch (...) {
-      selectionMode_ = published;
-      throw;
     }
-    selectionMode_ = published;
     undoList_->AddUndoChange(R::crIndent, nbb, nbe, AnsiString(), smColumn);
   });
   if (forward)
@@ -741,14 +688,13 @@ void TCustomCodeEdit::DoBlockIndent() {
 // the published mode).
 void TCustomCodeEdit::SetBlockPair(const TBufferCoord& Caret, const TBufferCoord& BB,
                                    const TBufferCoord& BE, TCodeSelectionMode Mode) {
-  IncPaintLock();
+  auto lock = LockPaint();
   InternalSetCaretXY(Caret);
   blockBegin_ = BB;
   blockEnd_ = BE;
   if (activeSelectionMode_ != Mode) SetActiveSelectionMode(Mode);
   InvalidateSelection();
   StatusChanged({scSelection});
-  DecPaintLock();
 }
 
 void TCustomCodeEdit::DoBlockUnindent() {
@@ -796,8 +742,8 @@ void TCustomCodeEdit::DoBlockUnindent() {
     if (p.Char > x) p.Char = std::max(x, p.Char - n);
     return p;
   };
-  lines_->BeginUpdate();
-  try {
+  {
+    auto update = LockLines();
     for (int l = bb.Line; l <= last; ++l) {
       const AnsiString& p = prefixes[static_cast<std::size_t>(l - bb.Line)];
       if (p.empty()) continue;
@@ -805,11 +751,7 @@ void TCustomCodeEdit::DoBlockUnindent() {
       line.erase(static_cast<std::size_t>(x - 1), p.size());
       ProperSetLine(l - 1, line);
     }
-  } catch (...) {
-    lines_->EndUpdate();
-    throw;
   }
-  lines_->EndUpdate();
   // The record carries the mode of the block, so that the prefixes go back
   // at the block's left column in column mode and at character 1 otherwise.
   undoList_->AddUndoChange(R::crUnindent, bb, be, joined, mode);

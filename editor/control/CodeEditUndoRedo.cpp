@@ -162,38 +162,32 @@ void TCustomCodeEdit::ReplayGroup(bool Redoing) {
   const int n = top->ChangeNumber();
   const bool groupUndo = options_.Contains(eoGroupUndo);
   BlockNumberScope scope(to, n);
-  IncPaintLock();
-  try {
-    for (;;) {
-      R last = from->PeekItem()->Reason();
-      int lastNumber = from->PeekItem()->ChangeNumber();
-      (this->*step)();
-      TCodeEditUndoItem* t = from->PeekItem();
-      if (!GroupGoesOn(t, first, opensGroup(first), last, lastNumber, n, groupUndo)) break;
-    }
-    if (opensGroup(first)) {
-      TCodeEditUndoItem* t = from->PeekItem();
-      if (t && t->Reason() == Partner(first)) {
-        (this->*step)();
-        UpdateModified();
-      }
-    }
-    // A break that followed a redone group goes back at once: the state it
-    // marks (a save, for one) is the state reached now.
-    if (Redoing) {
-      if (TCodeEditUndoItem* t = from->PeekItem(); t && t->Reason() == R::crGroupBreak) {
-        int b = t->ChangeNumber();
-        from->PopItem();
-        BlockNumberScope breakScope(to, b);
-        PushGroupBreak(to, b);
-        UpdateModified();
-      }
-    }
-  } catch (...) {
-    DecPaintLock();
-    throw;
+  auto lock = LockPaint();
+  for (;;) {
+    R last = from->PeekItem()->Reason();
+    int lastNumber = from->PeekItem()->ChangeNumber();
+    (this->*step)();
+    TCodeEditUndoItem* t = from->PeekItem();
+    if (!GroupGoesOn(t, first, opensGroup(first), last, lastNumber, n, groupUndo)) break;
   }
-  DecPaintLock();
+  if (opensGroup(first)) {
+    TCodeEditUndoItem* t = from->PeekItem();
+    if (t && t->Reason() == Partner(first)) {
+      (this->*step)();
+      UpdateModified();
+    }
+  }
+  // A break that followed a redone group goes back at once: the state it
+  // marks (a save, for one) is the state reached now.
+  if (Redoing) {
+    if (TCodeEditUndoItem* t = from->PeekItem(); t && t->Reason() == R::crGroupBreak) {
+      int b = t->ChangeNumber();
+      from->PopItem();
+      BlockNumberScope breakScope(to, b);
+      PushGroupBreak(to, b);
+      UpdateModified();
+    }
+  }
 }
 
 namespace {
@@ -234,163 +228,145 @@ void TCustomCodeEdit::UndoItem() {
   if (!item) return;
   const TCodeSelectionMode mode = item->SelMode();
   SetActiveSelectionMode(mode);
-  IncPaintLock();
-  try {
-    ItemFrame frame(options_, undoList_, false);
-    const R reason = item->Reason();
-    const TBufferCoord start = item->StartPos();
-    const TBufferCoord end = item->EndPos();
-    switch (reason) {
-      case R::crInsert:
-      case R::crPaste:
-      case R::crDragDropInsert: {
-        // Text inserted in line mode starts at character 1 and ends at the
-        // record's end, as text inserted in normal mode there would.
-        const TCodeSelectionMode textMode = mode == smLine ? smNormal : mode;
-        SetBlockPair(start, start, end, textMode);
-        AnsiString removed = SelTextForUndo();
-        SetSelTextPrimitiveEx(textMode, item->Text(), false);
-        redoList_->AddUndoChange(reason, start, end, removed, mode);
-        if (!item->Text().empty() && mode == smNormal) {
-          // The insert had overwritten text. Redoing takes that text away
-          // again before inserting: a deletion record on top does it.
-          redoList_->AddUndoChange(R::crQuietDelete, start, EndOfText(start, item->Text()),
-                                   AnsiString(), mode);
-        }
-        SetBlockPair(start, start, start, mode);
-        break;
+  auto lock = LockPaint();
+  ItemFrame frame(options_, undoList_, false);
+  const R reason = item->Reason();
+  const TBufferCoord start = item->StartPos();
+  const TBufferCoord end = item->EndPos();
+  switch (reason) {
+    case R::crInsert:
+    case R::crPaste:
+    case R::crDragDropInsert: {
+      // Text inserted in line mode starts at character 1 and ends at the
+      // record's end, as text inserted in normal mode there would.
+      const TCodeSelectionMode textMode = mode == smLine ? smNormal : mode;
+      SetBlockPair(start, start, end, textMode);
+      AnsiString removed = SelTextForUndo();
+      SetSelTextPrimitiveEx(textMode, item->Text(), false);
+      redoList_->AddUndoChange(reason, start, end, removed, mode);
+      if (!item->Text().empty() && mode == smNormal) {
+        // The insert had overwritten text. Redoing takes that text away
+        // again before inserting: a deletion record on top does it.
+        redoList_->AddUndoChange(R::crQuietDelete, start, EndOfText(start, item->Text()),
+                                 AnsiString(), mode);
       }
-      case R::crDeleteAfterCaret:
-      case R::crDelete:
-      case R::crQuietDelete:
-      case R::crQuietDeleteAfterCaret:
-      case R::crDeleteBlock: {
-        TBufferCoord at = Before(start, end) ? start : end;
-        if (mode == smColumn)
-          at = BufferCoord(std::min(start.Char, end.Char), std::min(start.Line, end.Line));
-        bool afterCaret = reason == R::crDeleteAfterCaret || reason == R::crQuietDeleteAfterCaret;
-        if (afterCaret && at.Line > lines_->Count()) {
-          InternalSetCaretXY(BufferCoord(1, lines_->Count()));
-          lines_->Add(AnsiString());
-        }
-        SetBlockPair(at, at, at, mode);
-        if (mode == smColumn) {
-          // Each piece goes back where it was taken from; a line that held
-          // nothing there gets nothing (no padding).
-          std::vector<AnsiString> pieces = SplitCrLf(item->Text());
-          lines_->BeginUpdate();
-          try {
-            for (std::size_t i = 0; i < pieces.size(); ++i) {
-              int l = at.Line + static_cast<int>(i);
-              if (pieces[i].empty() || l > lines_->Count()) continue;
-              AnsiString line = LineAt(l);
-              if (static_cast<int>(line.size()) < at.Char - 1)
-                line.append(static_cast<std::size_t>(at.Char - 1) - line.size(), ' ');
-              line.insert(static_cast<std::size_t>(at.Char - 1), pieces[i]);
-              ProperSetLine(l - 1, line);
-            }
-          } catch (...) {
-            lines_->EndUpdate();
-            throw;
-          }
-          lines_->EndUpdate();
-        } else {
-          SetSelTextPrimitiveEx(mode, item->Text(), false);
-        }
-        redoList_->AddUndoChange(reason, start, end, AnsiString(), mode);
-        TBufferCoord caret = afterCaret ? start : end;
-        if (reason == R::crQuietDelete || reason == R::crQuietDeleteAfterCaret)
-          SetBlockPair(caret, caret, caret, mode);
-        else
-          SetBlockPair(caret, start, end, mode);
-        if (reason == R::crDeleteBlock) {
-          InternalSetCaretXY(BufferCoord(1, 1));
-          blockEnd_ = BufferCoord(1, 1);
-          InvalidateSelection();
-        }
-        EnsureCursorPosVisible();
-        break;
-      }
-      case R::crLineBreak: {
-        // The line the break made is taken out and its text joined back.
-        // It goes with the redo record, so that redoing restores the two
-        // lines exactly as they were.
-        TBufferCoord caret = start;
-        InternalSetCaretXY(caret);
-        int y = std::clamp(caret.Line, 1, std::max(1, lines_->Count()));
-        AnsiString madeLine = end.Line + 1 <= lines_->Count() ? LineAt(end.Line + 1) : AnsiString();
-        lines_->BeginUpdate();
-        try {
-          if (lines_->Count() == 0) lines_->Add(AnsiString());
-          // The carried text holds the blanks trimming took from the left
-          // part, if any: no spaces are made up.
-          ProperSetLine(y - 1, LineAt(y) + item->Text());
-          if (end.Line + 1 <= lines_->Count()) lines_->Delete(end.Line);
-        } catch (...) {
-          lines_->EndUpdate();
-          throw;
-        }
-        lines_->EndUpdate();
-        DoLinesDeleted(caret.Line + 1, 1);
-        redoList_->AddUndoChange(R::crLineBreak, start, end, madeLine, mode);
-        SetBlockPair(caret, caret, caret, mode);
-        break;
-      }
-      case R::crIndent:
-        redoList_->AddUndoChange(reason, start, end, item->Text(), mode);
-        SetBlockPair(end, start, end, mode);
-        break;
-      case R::crUnindent: {
-        std::vector<AnsiString> pieces = SplitCrLf(item->Text());
-        int x = mode == smColumn ? std::min(start.Char, end.Char) : 1;
-        lines_->BeginUpdate();
-        try {
-          int l = start.Line;
-          for (const AnsiString& p : pieces) {
-            if (l > end.Line || l > lines_->Count()) break;
-            if (!p.empty()) {
-              AnsiString line = LineAt(l);
-              if (static_cast<int>(line.size()) < x - 1)
-                line.append(static_cast<std::size_t>(x - 1) - line.size(), ' ');
-              line.insert(static_cast<std::size_t>(x - 1), p);
-              ProperSetLine(l - 1, line);
-            }
-            ++l;
-          }
-        } catch (...) {
-          lines_->EndUpdate();
-          throw;
-        }
-        lines_->EndUpdate();
-        redoList_->AddUndoChange(reason, start, end, item->Text(), mode);
-        SetBlockPair(start, start, end, mode);
-        break;
-      }
-      case R::crCaret:
-        redoList_->AddUndoChange(R::crCaret, CaretXY(), CaretXY(), AnsiString(), mode);
-        InternalSetCaretXY(start);
-        break;
-      case R::crSelection:
-        redoList_->AddUndoChange(R::crSelection, blockBegin_, blockEnd_, AnsiString(), mode);
-        SetBlockPair(CaretXY(), start, end, mode);
-        break;
-      case R::crPadSpaces: {
-        SetBlockPair(start, start, end, smNormal);
-        AnsiString removed = SelTextForUndo();
-        SetSelTextPrimitiveEx(smNormal, item->Text(), false);
-        redoList_->AddUndoChange(reason, start, end, removed, mode);
-        SetBlockPair(start, start, start, mode);
-        break;
-      }
-      default:
-        // Brackets and breaks are used up.
-        break;
+      SetBlockPair(start, start, start, mode);
+      break;
     }
-  } catch (...) {
-    DecPaintLock();
-    throw;
+    case R::crDeleteAfterCaret:
+    case R::crDelete:
+    case R::crQuietDelete:
+    case R::crQuietDeleteAfterCaret:
+    case R::crDeleteBlock: {
+      TBufferCoord at = Before(start, end) ? start : end;
+      if (mode == smColumn)
+        at = BufferCoord(std::min(start.Char, end.Char), std::min(start.Line, end.Line));
+      bool afterCaret = reason == R::crDeleteAfterCaret || reason == R::crQuietDeleteAfterCaret;
+      if (afterCaret && at.Line > lines_->Count()) {
+        InternalSetCaretXY(BufferCoord(1, lines_->Count()));
+        lines_->Add(AnsiString());
+      }
+      SetBlockPair(at, at, at, mode);
+      if (mode == smColumn) {
+        // Each piece goes back where it was taken from; a line that held
+        // nothing there gets nothing (no padding).
+        std::vector<AnsiString> pieces = SplitCrLf(item->Text());
+        {
+          auto update = LockLines();
+          for (std::size_t i = 0; i < pieces.size(); ++i) {
+            int l = at.Line + static_cast<int>(i);
+            if (pieces[i].empty() || l > lines_->Count()) continue;
+            AnsiString line = LineAt(l);
+            if (static_cast<int>(line.size()) < at.Char - 1)
+              line.append(static_cast<std::size_t>(at.Char - 1) - line.size(), ' ');
+            line.insert(static_cast<std::size_t>(at.Char - 1), pieces[i]);
+            ProperSetLine(l - 1, line);
+          }
+        }
+      } else {
+        SetSelTextPrimitiveEx(mode, item->Text(), false);
+      }
+      redoList_->AddUndoChange(reason, start, end, AnsiString(), mode);
+      TBufferCoord caret = afterCaret ? start : end;
+      if (reason == R::crQuietDelete || reason == R::crQuietDeleteAfterCaret)
+        SetBlockPair(caret, caret, caret, mode);
+      else
+        SetBlockPair(caret, start, end, mode);
+      if (reason == R::crDeleteBlock) {
+        InternalSetCaretXY(BufferCoord(1, 1));
+        blockEnd_ = BufferCoord(1, 1);
+        InvalidateSelection();
+      }
+      EnsureCursorPosVisible();
+      break;
+    }
+    case R::crLineBreak: {
+      // The line the break made is taken out and its text joined back.
+      // It goes with the redo record, so that redoing restores the two
+      // lines exactly as they were.
+      TBufferCoord caret = start;
+      InternalSetCaretXY(caret);
+      int y = std::clamp(caret.Line, 1, std::max(1, lines_->Count()));
+      AnsiString madeLine = end.Line + 1 <= lines_->Count() ? LineAt(end.Line + 1) : AnsiString();
+      {
+        auto update = LockLines();
+        if (lines_->Count() == 0) lines_->Add(AnsiString());
+        // The carried text holds the blanks trimming took from the left
+        // part, if any: no spaces are made up.
+        ProperSetLine(y - 1, LineAt(y) + item->Text());
+        if (end.Line + 1 <= lines_->Count()) lines_->Delete(end.Line);
+      }
+      DoLinesDeleted(caret.Line + 1, 1);
+      redoList_->AddUndoChange(R::crLineBreak, start, end, madeLine, mode);
+      SetBlockPair(caret, caret, caret, mode);
+      break;
+    }
+    case R::crIndent:
+      redoList_->AddUndoChange(reason, start, end, item->Text(), mode);
+      SetBlockPair(end, start, end, mode);
+      break;
+    case R::crUnindent: {
+      std::vector<AnsiString> pieces = SplitCrLf(item->Text());
+      int x = mode == smColumn ? std::min(start.Char, end.Char) : 1;
+      {
+        auto update = LockLines();
+        int l = start.Line;
+        for (const AnsiString& p : pieces) {
+          if (l > end.Line || l > lines_->Count()) break;
+          if (!p.empty()) {
+            AnsiString line = LineAt(l);
+            if (static_cast<int>(line.size()) < x - 1)
+              line.append(static_cast<std::size_t>(x - 1) - line.size(), ' ');
+            line.insert(static_cast<std::size_t>(x - 1), p);
+            ProperSetLine(l - 1, line);
+          }
+          ++l;
+        }
+      }
+      redoList_->AddUndoChange(reason, start, end, item->Text(), mode);
+      SetBlockPair(start, start, end, mode);
+      break;
+    }
+    case R::crCaret:
+      redoList_->AddUndoChange(R::crCaret, CaretXY(), CaretXY(), AnsiString(), mode);
+      InternalSetCaretXY(start);
+      break;
+    case R::crSelection:
+      redoList_->AddUndoChange(R::crSelection, blockBegin_, blockEnd_, AnsiString(), mode);
+      SetBlockPair(CaretXY(), start, end, mode);
+      break;
+    case R::crPadSpaces: {
+      SetBlockPair(start, start, end, smNormal);
+      AnsiString removed = SelTextForUndo();
+      SetSelTextPrimitiveEx(smNormal, item->Text(), false);
+      redoList_->AddUndoChange(reason, start, end, removed, mode);
+      SetBlockPair(start, start, start, mode);
+      break;
+    }
+    default:
+      // Brackets and breaks are used up.
+      break;
   }
-  DecPaintLock();
 }
 
 void TCustomCodeEdit::RedoItem() {
@@ -398,138 +374,123 @@ void TCustomCodeEdit::RedoItem() {
   if (!item) return;
   const TCodeSelectionMode mode = item->SelMode();
   SetActiveSelectionMode(mode);
-  IncPaintLock();
-  try {
-    ItemFrame frame(options_, undoList_, true);
-    const R reason = item->Reason();
-    const TBufferCoord start = item->StartPos();
-    const TBufferCoord end = item->EndPos();
-    switch (reason) {
-      case R::crInsert:
-      case R::crPaste:
-      case R::crDragDropInsert:
-      case R::crPadSpaces: {
-        // Padding is inserted where it was made, at its start; it stands
-        // at a line end only until what it carried is put back.
+  auto lock = LockPaint();
+  ItemFrame frame(options_, undoList_, true);
+  const R reason = item->Reason();
+  const TBufferCoord start = item->StartPos();
+  const TBufferCoord end = item->EndPos();
+  switch (reason) {
+    case R::crInsert:
+    case R::crPaste:
+    case R::crDragDropInsert:
+    case R::crPadSpaces: {
+      // Padding is inserted where it was made, at its start; it stands
+      // at a line end only until what it carried is put back.
+      {
         bool trim = options_.Contains(eoTrimTrailingSpaces);
         if (reason == R::crPadSpaces) options_.Exclude(eoTrimTrailingSpaces);
-        SetBlockPair(start, start, start, mode);
-        try {
-          SetSelTextPrimitiveEx(reason == R::crPadSpaces || mode == smLine ? smNormal : mode,
-                                item->Text(), false);
-        } catch (...) {
+        ScopeGuard retrim([&] {
           if (trim) options_.Include(eoTrimTrailingSpaces);
-          throw;
-        }
-        if (trim) options_.Include(eoTrimTrailingSpaces);
-        undoList_->AddUndoChange(reason, start, end, AnsiString(), mode);
-        if (reason == R::crDragDropInsert)
-          SetBlockPair(start, start, end, mode);
-        else if (reason == R::crPadSpaces)
-          SetBlockPair(start, start, start, mode);
-        else
-          SetBlockPair(end, end, end, mode);
-        break;
+        });
+        SetBlockPair(start, start, start, mode);
+        SetSelTextPrimitiveEx(reason == R::crPadSpaces || mode == smLine ? smNormal : mode,
+                              item->Text(), false);
       }
-      case R::crDeleteAfterCaret:
-      case R::crQuietDeleteAfterCaret:
-      case R::crDelete:
-      case R::crQuietDelete: {
-        SetBlockPair(end, start, end, mode);
-        AnsiString removed = SelTextForUndo();
-        undoList_->AddUndoChange(reason, start, end, removed, mode);
-        SetSelTextPrimitiveEx(mode, item->Text(), false);
-        // The caret stands where the deleted range began, whichever end
-        // the record names first.
-        TBufferCoord caret = Before(start, end) ? start : end;
-        if (mode == smColumn)
-          caret = BufferCoord(std::min(start.Char, end.Char), std::min(start.Line, end.Line));
-        SetBlockPair(caret, caret, caret, mode);
-        break;
-      }
-      case R::crLineBreak: {
-        // Reapplied here, not as a command: no hooks or host events run
-        // during a redo. The line the break made comes with the record.
-        int y = std::clamp(start.Line, 1, std::max(1, lines_->Count()));
-        if (lines_->Count() == 0) lines_->Add(AnsiString());
-        AnsiString line = LineAt(y);
-        std::size_t at = std::min(line.size(), static_cast<std::size_t>(std::max(0, start.Char - 1)));
-        AnsiString right = line.substr(at);
-        const AnsiString& made = item->Text();
-        AnsiString left = line.substr(0, at);
-        lines_->BeginUpdate();
-        try {
-          ProperSetLine(y - 1, left);
-          lines_->Insert(y, made);
-        } catch (...) {
-          lines_->EndUpdate();
-          throw;
-        }
-        lines_->EndUpdate();
-        DoLinesInserted(y + 1, 1);
-        // As the command records it: blanks trimmed from the left part
-        // travel with the carried text.
-        AnsiString carried =
-            left.substr(std::min(left.size(), static_cast<std::size_t>(LineLength(y)))) + right;
-        undoList_->AddUndoChange(R::crLineBreak, start, end, carried, smNormal);
-        int indent = std::max(0, static_cast<int>(made.size()) - static_cast<int>(right.size()));
-        TBufferCoord caret(indent + 1, y + 1);
-        SetBlockPair(caret, caret, caret, mode);
-        EnsureCursorPosVisible();
-        break;
-      }
-      case R::crIndent:
-        undoList_->AddUndoChange(reason, start, end, item->Text(), mode);
-        SetBlockPair(end, start, end, mode);
-        break;
-      case R::crUnindent: {
-        std::vector<AnsiString> pieces = SplitCrLf(item->Text());
-        int x = mode == smColumn ? std::min(start.Char, end.Char) : 1;
-        lines_->BeginUpdate();
-        try {
-          int l = start.Line;
-          for (const AnsiString& p : pieces) {
-            if (l > lines_->Count()) break;
-            if (!p.empty()) {
-              AnsiString line = LineAt(l);
-              if (static_cast<int>(line.size()) >= x - 1)
-                line.erase(static_cast<std::size_t>(x - 1), p.size());
-              ProperSetLine(l - 1, line);
-            }
-            ++l;
-          }
-        } catch (...) {
-          lines_->EndUpdate();
-          throw;
-        }
-        lines_->EndUpdate();
-        undoList_->AddUndoChange(reason, start, end, item->Text(), mode);
-        if (mode == smColumn) {
-          SetBlockPair(CaretXY(), start, end, mode);
-        } else {
-          // The block's ends move left by what was taken from their lines.
-          int firstLen = pieces.empty() ? 0 : static_cast<int>(pieces.front().size());
-          int lastLen = pieces.empty() ? 0 : static_cast<int>(pieces.back().size());
-          TBufferCoord b(std::max(1, start.Char - firstLen), start.Line);
-          TBufferCoord e(std::max(1, end.Char - lastLen), end.Line);
-          SetBlockPair(b, b, e, mode);
-        }
-        break;
-      }
-      case R::crCaret:
-        undoList_->AddUndoChange(R::crCaret, CaretXY(), CaretXY(), AnsiString(), mode);
-        InternalSetCaretXY(start);
-        break;
-      case R::crSelection:
-        undoList_->AddUndoChange(R::crSelection, blockBegin_, blockEnd_, AnsiString(), mode);
-        SetBlockPair(CaretXY(), start, end, mode);
-        break;
-      default:
-        break;
+      undoList_->AddUndoChange(reason, start, end, AnsiString(), mode);
+      if (reason == R::crDragDropInsert)
+        SetBlockPair(start, start, end, mode);
+      else if (reason == R::crPadSpaces)
+        SetBlockPair(start, start, start, mode);
+      else
+        SetBlockPair(end, end, end, mode);
+      break;
     }
-  } catch (...) {
-    DecPaintLock();
-    throw;
+    case R::crDeleteAfterCaret:
+    case R::crQuietDeleteAfterCaret:
+    case R::crDelete:
+    case R::crQuietDelete: {
+      SetBlockPair(end, start, end, mode);
+      AnsiString removed = SelTextForUndo();
+      undoList_->AddUndoChange(reason, start, end, removed, mode);
+      SetSelTextPrimitiveEx(mode, item->Text(), false);
+      // The caret stands where the deleted range began, whichever end
+      // the record names first.
+      TBufferCoord caret = Before(start, end) ? start : end;
+      if (mode == smColumn)
+        caret = BufferCoord(std::min(start.Char, end.Char), std::min(start.Line, end.Line));
+      SetBlockPair(caret, caret, caret, mode);
+      break;
+    }
+    case R::crLineBreak: {
+      // Reapplied here, not as a command: no hooks or host events run
+      // during a redo. The line the break made comes with the record.
+      int y = std::clamp(start.Line, 1, std::max(1, lines_->Count()));
+      if (lines_->Count() == 0) lines_->Add(AnsiString());
+      AnsiString line = LineAt(y);
+      std::size_t at = std::min(line.size(), static_cast<std::size_t>(std::max(0, start.Char - 1)));
+      AnsiString right = line.substr(at);
+      const AnsiString& made = item->Text();
+      AnsiString left = line.substr(0, at);
+      {
+        auto update = LockLines();
+        ProperSetLine(y - 1, left);
+        lines_->Insert(y, made);
+      }
+      DoLinesInserted(y + 1, 1);
+      // As the command records it: blanks trimmed from the left part
+      // travel with the carried text.
+      AnsiString carried =
+          left.substr(std::min(left.size(), static_cast<std::size_t>(LineLength(y)))) + right;
+      undoList_->AddUndoChange(R::crLineBreak, start, end, carried, smNormal);
+      int indent = std::max(0, static_cast<int>(made.size()) - static_cast<int>(right.size()));
+      TBufferCoord caret(indent + 1, y + 1);
+      SetBlockPair(caret, caret, caret, mode);
+      EnsureCursorPosVisible();
+      break;
+    }
+    case R::crIndent:
+      undoList_->AddUndoChange(reason, start, end, item->Text(), mode);
+      SetBlockPair(end, start, end, mode);
+      break;
+    case R::crUnindent: {
+      std::vector<AnsiString> pieces = SplitCrLf(item->Text());
+      int x = mode == smColumn ? std::min(start.Char, end.Char) : 1;
+      {
+        auto update = LockLines();
+        int l = start.Line;
+        for (const AnsiString& p : pieces) {
+          if (l > lines_->Count()) break;
+          if (!p.empty()) {
+            AnsiString line = LineAt(l);
+            if (static_cast<int>(line.size()) >= x - 1)
+              line.erase(static_cast<std::size_t>(x - 1), p.size());
+            ProperSetLine(l - 1, line);
+          }
+          ++l;
+        }
+      }
+      undoList_->AddUndoChange(reason, start, end, item->Text(), mode);
+      if (mode == smColumn) {
+        SetBlockPair(CaretXY(), start, end, mode);
+      } else {
+        // The block's ends move left by what was taken from their lines.
+        int firstLen = pieces.empty() ? 0 : static_cast<int>(pieces.front().size());
+        int lastLen = pieces.empty() ? 0 : static_cast<int>(pieces.back().size());
+        TBufferCoord b(std::max(1, start.Char - firstLen), start.Line);
+        TBufferCoord e(std::max(1, end.Char - lastLen), end.Line);
+        SetBlockPair(b, b, e, mode);
+      }
+      break;
+    }
+    case R::crCaret:
+      undoList_->AddUndoChange(R::crCaret, CaretXY(), CaretXY(), AnsiString(), mode);
+      InternalSetCaretXY(start);
+      break;
+    case R::crSelection:
+      undoList_->AddUndoChange(R::crSelection, blockBegin_, blockEnd_, AnsiString(), mode);
+      SetBlockPair(CaretXY(), start, end, mode);
+      break;
+    default:
+      break;
   }
-  DecPaintLock();
 }

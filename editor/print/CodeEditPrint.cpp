@@ -6,6 +6,7 @@
 
 #include "editor/CodeEditHighlighter.h"
 #include "editor/CodeEditTextUtils.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Printers.h"
@@ -280,14 +281,12 @@ bool TCodeEditPrint::PrintRange(int StartPage, int EndPage) {
   if (first > last) return false;
   printing_ = true;
   aborted_ = false;
+  ScopeGuard done([&] { printing_ = false; });
   printer->SetTitle(docTitle_.empty() ? title_ : docTitle_);
-  try {
-    printer->BeginDoc();
-  } catch (...) {
-    printing_ = false;
-    throw;
-  }
-  try {
+  printer->BeginDoc();
+  {
+    // A job that fails half-way is abandoned, not ended.
+    ScopeGuard abandon([&] { printer->Abort(); });
     bool abort = false;
     PrintStatus(psBegin, first, abort);
     for (int copy = 1; copy <= copies_ && !aborted_; ++copy) {
@@ -297,14 +296,10 @@ bool TCodeEditPrint::PrintRange(int StartPage, int EndPage) {
       }
     }
     if (!aborted_) PrintStatus(psEnd, last, abort);
-  } catch (...) {
-    printer->Abort();
-    printing_ = false;
-    throw;
+    abandon.Dismiss();
   }
   // Ending an aborted job does nothing.
   printer->EndDoc();
-  printing_ = false;
   return !aborted_;
 }
 

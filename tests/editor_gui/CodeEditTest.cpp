@@ -467,6 +467,52 @@ TEST(CodeEditStatus, ALockedTransientPairFiresOnce) {
   EXPECT_EQ(w.ed->PaintTransientLock(), 0);
 }
 
+// Typing, a tab and a line break put the caret past a line's end whatever
+// eoScrollPastEol says; the handlers they fire see the options as set.
+TEST(CodeEditStatus, HandlersDuringCaretWritesPastTheEndSeeTheOptionsAsSet) {
+  EditorWindow w;
+  const TCodeEditorOptions options =
+      CodeEditDefaultOptions - TCodeEditorOptions{eoScrollPastEol} +
+      TCodeEditorOptions{eoTrimTrailingSpaces};
+  w.ed->SetOptions(options);
+  w.ed->SetWantTabs(true);
+  int calls = 0;
+  std::vector<std::string> seen;
+  auto check = [&](const char* what) {
+    ++calls;
+    if (w.ed->Options() != options) seen.push_back(what);
+  };
+  w.ed->OnChange = [&](TObject*) { check("OnChange"); };
+  w.ed->OnPaintTransient = [&](TObject*, TCanvas*, TTransientType) { check("OnPaintTransient"); };
+  w.ed->OnStatusChange = [&](TObject*, TCodeStatusChanges) { check("OnStatusChange"); };
+  struct Step {
+    const char* text;
+    TBufferCoord caret;
+    TCodeEditorCommand command;
+    char ch;
+    TBufferCoord after;
+  };
+  const Step steps[] = {
+      {"abc", BufferCoord(4, 1), ecChar, 'x', BufferCoord(5, 1)},
+      // Trimmed blanks: the caret stands where they would end.
+      {"abc", BufferCoord(4, 1), ecChar, ' ', BufferCoord(5, 1)},
+      {"abc", BufferCoord(4, 1), ecTab, 0, BufferCoord(9, 1)},
+      // A break on an empty line indents the new one.
+      {"    abc\r\n\r\nz", BufferCoord(1, 2), ecLineBreak, 0, BufferCoord(5, 3)},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.text);
+    w.ed->SetText(s.text);
+    w.ed->SetCaretXY(s.caret);
+    calls = 0;
+    seen.clear();
+    w.ed->ProcessCommand(s.command, s.ch, nullptr);
+    EXPECT_EQ(w.ed->CaretXY(), s.after);
+    EXPECT_GT(calls, 0);
+    EXPECT_TRUE(seen.empty()) << "changed options seen by " << seen.front();
+  }
+}
+
 TEST(CodeEditStatus, SpecialLineColoursAndReplaceDefaults) {
   TCodeEdit ed(nullptr);
   TColor fg = clBlack, bg = clWhite;
