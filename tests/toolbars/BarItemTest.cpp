@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/Cp1251.h"
@@ -661,4 +662,52 @@ TEST_F(BarItemTest, ControlItemsFreeTheirControlUnlessAskedNot) {
   TBarSeparatorItem sep(nullptr);
   EXPECT_TRUE(sep.ItemStyle().Contains(isSeparator));
   EXPECT_FALSE(sep.ItemStyle().Contains(isSelectable));
+}
+
+TEST_F(BarItemTest, IsShortCutPreparesEachLevelLikeOpeningItsSubMenu) {
+  // root > menu (LinkSubitems: source) ; source > sub > target (Ctrl+T)
+  const TShortCut sc = ::ShortCut('T', {TShiftStateE::ssCtrl});
+  TBarCustomItem* root = New();
+  TBarCustomItem* menu = NewIn(root);
+  TBarCustomItem* source = New();
+  menu->SetLinkSubitems(source);
+  TBarCustomItem* sub = NewIn(source);
+  TBarCustomItem* target = NewIn(sub);
+  target->SetShortCut(sc);
+  std::vector<std::string> calls;
+  auto popup = [&](const char* name) {
+    return [&calls, name](TBarCustomItem*, bool fromLink) { calls.push_back(std::string(name) + (fromLink ? "+link" : "")); };
+  };
+  menu->OnPopup = popup("menu");
+  source->OnPopup = popup("source");
+  sub->OnPopup = popup("sub");
+  // The sub-items of each opened level are asked to update their actions.
+  TActionList list(nullptr);
+  auto* action = new TAction(&list);
+  action->SetActionList(&list);
+  int updates = 0;
+  action->OnUpdate = [&](TObject*) { ++updates; };
+  Clicks opened;  // opening a level clicks it: here, runs its action
+  action->SetOnExecute(MakeMethod<&Clicks::Run>(&opened));
+  sub->SetAction(action);
+  Clicks clicks;
+  target->OnClick = MakeMethod<&Clicks::Run>(&clicks);
+
+  TMessage m;
+  m.WParam = 'T';
+  // Ctrl comes from the keyboard state of the last message; none here.
+  EXPECT_FALSE(root->IsShortCut(m));
+  target->SetShortCut(::ShortCut('T', {}));
+  EXPECT_TRUE(root->IsShortCut(m));
+  EXPECT_EQ(calls, (std::vector<std::string>{"source+link", "menu", "sub"}));
+  EXPECT_GE(updates, 1);  // sub, a sub-item of menu's source, when menu opened
+  EXPECT_EQ(opened.n, 1);
+  EXPECT_EQ(clicks.n, 1);
+  // An action without a handler disables its item when asked to update: the
+  // level refuses the shortcut.
+  action->SetOnExecute(nullptr);
+  EXPECT_FALSE(root->IsShortCut(m));
+  EXPECT_FALSE(sub->Enabled());
+  delete root;
+  delete source;
 }
