@@ -376,13 +376,11 @@ public:
     if (rooted && (mask & SFGAO_REMOVABLE) && mount && mount->point == name && IsRemovable(*mount))
       r |= SFGAO_REMOVABLE;
     if (folder && (mask & SFGAO_HASSUBFOLDER)) {
-      if (slow || rooted) {
-        r |= SFGAO_HASSUBFOLDER;
-      } else {
-        std::string p;
-        ChildPath(it, p);
-        if (HasSubfolder(p)) r |= SFGAO_HASSUBFOLDER;
-      }
+      // Network and FUSE folders and mount points are assumed to have
+      // subfolders rather than asked.
+      std::string p;
+      ChildPath(it, p);
+      if (slow || HasSubfolder(p)) r |= SFGAO_HASSUBFOLDER;
     }
     return r;
   }

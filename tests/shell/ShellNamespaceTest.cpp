@@ -232,6 +232,16 @@ TEST_F(Namespace, DesktopListsDocumentsComputerNetworkThenTheDesktopFolder) {
   EXPECT_EQ(names[2], "Сеть");
   EXPECT_EQ(Sorted({names[3], names[4]}), (std::vector<std::string>{"note.txt", "project"}));
   EXPECT_EQ(Names(desk.get(), SHCONTF_NONFOLDERS), std::vector<std::string>{"note.txt"});
+  // The documents folder is looked into: empty, it has no subfolders.
+  std::string docs = RawList({{'R', documents}});
+  LPCITEMIDLIST items[] = {Bytes(docs)};
+  SFGAOF a = SFGAO_HASSUBFOLDER | SFGAO_FOLDER;
+  ASSERT_EQ(desk->GetAttributesOf(1, items, &a), S_OK);
+  EXPECT_EQ(a, SFGAO_FOLDER);
+  MakeDir("home/Documents/inner");
+  a = SFGAO_HASSUBFOLDER;
+  ASSERT_EQ(desk->GetAttributesOf(1, items, &a), S_OK);
+  EXPECT_EQ(a, SFGAO_HASSUBFOLDER);
   STRRET own;
   ASSERT_EQ(desk->GetDisplayNameOf(nullptr, SHGDN_NORMAL, &own), S_OK);
   EXPECT_EQ(own.cStr, "Рабочий стол"_a);
