@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/Registry.h"
+#include "platform/gui/Forms.h"
 #include "platform/gui/TestSupport.h"
 #include "platform/gui/WindowPrint.h"
 #include "toolbars/BarCommon.h"
@@ -375,4 +376,51 @@ TEST(BarCommon, WmPrintPrintsAWindowWithAChildAndAnOwnedPopupAsShown) {
   DeleteObject(bmp);
   DestroyWindow(popup);
   DestroyWindow(top);
+}
+
+namespace {
+
+// A control that paints a red square on white.
+class Painted : public TCustomControl {
+public:
+  using TCustomControl::TCustomControl;
+
+protected:
+  void Paint() override {
+    TRect all = ClientRect();
+    HDC dc = Canvas()->Handle();
+    FillRect(dc, &all, GetStockBrush(WHITE_BRUSH));
+    HBRUSH red = CreateSolidBrush(0x0000FF);
+    TRect square = Rect(4, 4, 14, 14);
+    FillRect(dc, &square, red);
+    DeleteObject(red);
+  }
+};
+
+}  // namespace
+
+TEST(BarCommon, WmPrintClientPaintsTheControlWhereTheOriginIs) {
+  TForm form(nullptr);
+  form.SetBounds(10, 10, 100, 80);
+  auto* control = new Painted(&form);
+  control->SetParent(&form);
+  control->SetBounds(0, 0, 30, 20);
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateBitmap(60, 50);
+  SelectObject(mem, bmp);
+  PatBlt(mem, 0, 0, 60, 50, BLACKNESS);
+  SetViewportOrgEx(mem, 20, 10, nullptr);
+  TMessage m{WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT, 0};
+  HandleWMPrintClient(control, m);
+  EXPECT_EQ(m.Result, 1);
+  TPoint org;
+  GetViewportOrgEx(mem, &org);
+  EXPECT_EQ(org, Point(20, 10));  // the context's state is kept
+  SetViewportOrgEx(mem, 0, 0, nullptr);
+  EXPECT_EQ(GetPixel(mem, 20 + 5, 10 + 5), COLORREF{0x0000FF});
+  EXPECT_EQ(GetPixel(mem, 20 + 1, 10 + 1), COLORREF{0xFFFFFF});
+  EXPECT_EQ(GetPixel(mem, 20 + 31, 10 + 5), COLORREF{0});  // outside the control
+  EXPECT_EQ(GetPixel(mem, 19, 9), COLORREF{0});
+  DeleteDC(mem);
+  DeleteObject(bmp);
 }
