@@ -53,31 +53,34 @@ Menu& TheMenu() {
   return m;
 }
 
-void BM_MenuWideText(benchmark::State& state) {
-  Menu& m = TheMenu();
+// Paints the 30 items of the menu: caption and shortcut of item i.
+template <typename Draw>
+void PaintMenu(benchmark::State& state, Draw draw) {
   for (auto _ : state) {
     for (int i = 0; i < 30; ++i) {
       TRect r = Rect(20, i * 20, 260, i * 20 + 20);
-      DrawTextW(m.dc, m.captions[i].data(), -1, &r, DT_SINGLELINE | DT_VCENTER);
       TRect s = Rect(260, i * 20, 400, i * 20 + 20);
-      DrawTextW(m.dc, m.shortcuts[i].data(), -1, &s, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+      draw(i, r, s);
     }
   }
   state.SetItemsProcessed(state.iterations() * 30);
+}
+
+void BM_MenuWideText(benchmark::State& state) {
+  Menu& m = TheMenu();
+  PaintMenu(state, [&](int i, TRect& r, TRect& s) {
+    DrawTextW(m.dc, m.captions[i].data(), -1, &r, DT_SINGLELINE | DT_VCENTER);
+    DrawTextW(m.dc, m.shortcuts[i].data(), -1, &s, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  });
 }
 BENCHMARK(BM_MenuWideText);
 
 void BM_MenuAnsiText(benchmark::State& state) {
   Menu& m = TheMenu();
-  for (auto _ : state) {
-    for (int i = 0; i < 30; ++i) {
-      TRect r = Rect(20, i * 20, 260, i * 20 + 20);
-      DrawText(m.dc, m.ansiCaptions[i].data(), -1, &r, DT_SINGLELINE | DT_VCENTER);
-      TRect s = Rect(260, i * 20, 400, i * 20 + 20);
-      DrawText(m.dc, m.ansiShortcuts[i].data(), -1, &s, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * 30);
+  PaintMenu(state, [&](int i, TRect& r, TRect& s) {
+    DrawText(m.dc, m.ansiCaptions[i].data(), -1, &r, DT_SINGLELINE | DT_VCENTER);
+    DrawText(m.dc, m.ansiShortcuts[i].data(), -1, &s, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  });
 }
 BENCHMARK(BM_MenuAnsiText);
 
