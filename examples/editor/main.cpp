@@ -81,12 +81,16 @@ int main(int argc, char** argv) {
   ed->Gutter()->SetAutoSize(true);
   ed->SetActiveLineColor(RGB(0xFF, 0xFB, 0xE6));
   if (!fileName.empty()) {
+    ed->SetHighlighter(HighlighterFor(fileName, form));
     try {
       if (FileExists(fileName)) ed->Lines()->LoadFromFile(fileName);
     } catch (const std::exception& e) {
       Application->ShowException(e);
+      // The editor does not hold that file: Ctrl+S must never write this
+      // text over it.
+      fileName.clear();
+      form->SetCaption("Editor example");
     }
-    ed->SetHighlighter(HighlighterFor(fileName, form));
   }
   ed->SetSelectionMode(mode);
   ed->SetWordWrap(wrap);
