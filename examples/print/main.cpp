@@ -39,9 +39,27 @@ int Usage() {
   return 2;
 }
 
+// The file to write when the command line names one: the second name that
+// is not an option or an option's value.
+bool WritesAFile(int argc, char** argv) {
+  int names = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--copies" || a == "--tab" || a == "--font" || a == "--pages" || a == "--select" || a == "--mode")
+      ++i;
+    else if (a.rfind("--", 0) != 0)
+      ++names;
+  }
+  return names >= 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Writing a PDF needs no display: without one, print offscreen.
+  if (WritesAFile(argc, argv) && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+      !std::getenv("QT_QPA_PLATFORM"))
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   try {
     TComponent owner(nullptr);
     auto* print = new TCodeEditPrint(&owner);
@@ -71,8 +89,8 @@ int main(int argc, char** argv) {
         mode = m == "line" ? TCodeSelectionMode::smLine
                : m == "column" ? TCodeSelectionMode::smColumn
                                : TCodeSelectionMode::smNormal;
-      } else if (file.empty()) file = a;
-      else if (out.empty()) out = a;
+      } else if (file.empty()) file = FromNativePath(a);
+      else if (out.empty()) out = FromNativePath(a);
       else return Usage();
     }
     if (file.empty()) return Usage();
@@ -99,7 +117,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "print-example: nothing was printed\n");
       return 1;
     }
-    std::printf("%d page(s) printed%s%s\n", print->PageCount(), out.empty() ? "" : " to ", out.c_str());
+    std::printf("%d page(s) printed%s%s\n", print->PageCount(), out.empty() ? "" : " to ",
+                ToNativePath(out).c_str());
     delete SetPrinter(nullptr);
     return 0;
   } catch (const Exception& ex) {
