@@ -15,7 +15,6 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/core/SysUtils.h"
 #include "platform/shell/ShellTestSupport.h"
 #include "platform/shell/detail/Shell.h"
 
@@ -115,17 +114,6 @@ LPITEMIDLIST ListBuilder::Make() const {
 LPITEMIDLIST MakeItem(Byte type, std::string_view data) {
   ListBuilder b;
   return b.Add(type, data) ? b.Make() : nullptr;
-}
-
-AnsiString To1251(std::string_view native) {
-  AnsiString out;
-  for (std::size_t i = 0;;) {
-    std::size_t j = native.find('\\', i);
-    out += FromNativePath(std::string(native.substr(i, j == std::string_view::npos ? j : j - i)));
-    if (j == std::string_view::npos) return out;
-    out += "\x98" "00005C";
-    i = j + 1;
-  }
 }
 
 std::string JoinNative(const std::string& dir, std::string_view name) {

@@ -30,7 +30,7 @@ using DirPtr = std::unique_ptr<DIR, DirCloser>;
 
 int Sign(long long v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
-AnsiString Name1251(std::string_view native) { return To1251(native); }
+AnsiString Name1251(std::string_view native) { return FromNativePath(std::string(native)); }
 
 std::string BaseName(const std::string& path) {
   if (path == "/") return path;
@@ -834,6 +834,6 @@ bool SHGetPathFromIDList(LPCITEMIDLIST pidl, AnsiString& path) {
     }
   }
   if (!has) return false;
-  path = To1251(p);
+  path = FromNativePath(p);
   return true;
 }

@@ -16,7 +16,7 @@ using Icons = TempTree;
 
 int Index(const std::string& path, UINT flags = SHGFI_SMALLICON) {
   LPITEMIDLIST list = nullptr;
-  EXPECT_EQ(PathToIdList(Ansi(path), list), S_OK) << path;
+  EXPECT_EQ(PathToIdList(FromNativePath(path), list), S_OK) << path;
   ListHolder hold(list);
   return GetIconIndex(list, flags);
 }

@@ -122,7 +122,7 @@ TEST_F(Namespace, OddNamesRoundTripThroughParseAndPath) {
   EXPECT_EQ(listed, Sorted(names));
   for (const std::string& n : names) {
     LPITEMIDLIST list = nullptr;
-    AnsiString path = Ansi(P("t/" + n));
+    AnsiString path = FromNativePath(P("t/" + n));
     ASSERT_EQ(PathToIdList(path, list), S_OK) << n;
     ListHolder hold(list);
     EXPECT_EQ(IdListToPath(list), path) << n;

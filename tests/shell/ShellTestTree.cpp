@@ -74,7 +74,7 @@ std::vector<std::string> TempTree::Names(IShellFolder* folder, SHCONTF flags) {
 
 std::shared_ptr<IShellFolder> TempTree::Bind(const std::string& rel) {
   LPITEMIDLIST list = nullptr;
-  EXPECT_EQ(PathToIdList(Ansi(P(rel)), list), S_OK) << rel;
+  EXPECT_EQ(PathToIdList(FromNativePath(P(rel)), list), S_OK) << rel;
   ListHolder hold(list);
   std::shared_ptr<IShellFolder> folder;
   EXPECT_EQ(BindToFolder(list, folder), S_OK) << rel;
@@ -84,7 +84,7 @@ std::shared_ptr<IShellFolder> TempTree::Bind(const std::string& rel) {
 LPITEMIDLIST TempTree::Child(IShellFolder* folder, const std::string& native) {
   LPITEMIDLIST list = nullptr;
   ULONG eaten = 0;
-  folder->ParseDisplayName(Ansi(native), &eaten, &list, nullptr);
+  folder->ParseDisplayName(FromNativePath(native), &eaten, &list, nullptr);
   return list;
 }
 
@@ -95,14 +95,6 @@ SFGAOF TempTree::Attributes(IShellFolder* folder, const std::string& name, SFGAO
   SFGAOF attrs = mask;
   EXPECT_EQ(folder->GetAttributesOf(1, items, &attrs), S_OK) << name;
   return attrs;
-}
-
-AnsiString Ansi(const std::string& native) {
-  AnsiString out;
-  std::size_t i = 0;
-  for (std::size_t j; (j = native.find('\\', i)) != std::string::npos; i = j + 1)
-    out += FromNativePath(native.substr(i, j - i)) + "\x98" "00005C";
-  return out + FromNativePath(native.substr(i));
 }
 
 std::string RawList(const std::vector<std::pair<char, std::string>>& items) {

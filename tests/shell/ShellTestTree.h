@@ -47,10 +47,6 @@ struct ListHolder {
   LPITEMIDLIST* operator&() = delete;
 };
 
-// A native name or path in the namespace's 1251 form ("\\" kept as its
-// escape, as the namespace answers it).
-AnsiString Ansi(const std::string& native);
-
 // A list of raw items: (type byte, data) pairs.
 std::string RawList(const std::vector<std::pair<char, std::string>>& items);
 inline LPCITEMIDLIST Bytes(const std::string& s) { return reinterpret_cast<LPCITEMIDLIST>(s.data()); }

@@ -88,11 +88,6 @@ AnsiString MimeComment(const std::string& path, bool folder);
 // The icon name of a file's MIME type.
 std::string MimeIconName(const std::string& path);
 
-// A native name or path in the layer's reversible 1251 form. A "\" inside a
-// name is kept as the escape of its code point, since the layer's path
-// routines read "\" as a separator.
-AnsiString To1251(std::string_view native);
-
 // Joins a folder and a name with one "/".
 std::string JoinNative(const std::string& dir, std::string_view name);
 
