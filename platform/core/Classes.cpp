@@ -748,23 +748,8 @@ void TStringList::Exchange(int Index1, int Index2) {
 }
 
 bool TStringList::Find(const AnsiString& S, int& Index) const {
-  int l = 0, h = Count() - 1;
-  bool found = false;
-  while (l <= h) {
-    int i = (l + h) / 2;
-    int c = CompareStrings(list_[static_cast<size_t>(i)].str, S);
-    if (c < 0) {
-      l = i + 1;
-    } else {
-      h = i - 1;
-      if (c == 0) {
-        found = true;
-        if (duplicates_ != TDuplicates::dupAccept) l = i;
-      }
-    }
-  }
-  Index = l;
-  return found;
+  return FindSorted(
+      Count(), duplicates_, [&](int i) { return CompareStrings(list_[static_cast<size_t>(i)].str, S); }, Index);
 }
 
 int TStringList::IndexOf(const AnsiString& S) const {

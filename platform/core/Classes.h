@@ -217,6 +217,31 @@ private:
 
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
 
+// The binary search of the class library's sorted lists with their
+// duplicate rule: compareAt(i) compares item i with the one sought. Answers
+// whether an equal item is there; Index is where it is (the first of equal
+// ones unless dupAccept) or where it would go.
+template <typename CompareAt>
+bool FindSorted(int Count, TDuplicates Duplicates, CompareAt compareAt, int& Index) {
+  bool found = false;
+  int l = 0, h = Count - 1;
+  while (l <= h) {
+    int i = (l + h) / 2;
+    int c = compareAt(i);
+    if (c < 0) {
+      l = i + 1;
+    } else {
+      h = i - 1;
+      if (c == 0) {
+        found = true;
+        if (Duplicates != TDuplicates::dupAccept) l = i;
+      }
+    }
+  }
+  Index = l;
+  return found;
+}
+
 class TStrings : public TPersistent {
 public:
   ~TStrings() override = default;
