@@ -15,7 +15,8 @@
 // GetAttribute(i) runs in alphabetical order. Every change of an attribute
 // or of the highlighter reaches the subscribers of the change chain
 // (HookChangeEvent). Colours are stored in INI files (one section per
-// attribute) and in the registry (one sub-key per attribute).
+// attribute) and in the registry (one sub-key per attribute); that storage
+// is its own unit, editor/CodeEditHighlighterStorage.
 //
 // A language class declares itself with CODE_HIGHLIGHTER_CLASS and hides the
 // class operations GetLanguageName and GetCapabilities with its own static

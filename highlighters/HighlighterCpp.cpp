@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/CodeEditHighlighterStorage.h"
 #include "highlighters/HighlighterStrings.h"
 #include "platform/core/Registry.h"
 
@@ -547,10 +548,7 @@ void TCppHighlighter::SymbolProc() {
 // --- Colours of the other IDE ------------------------------------------------
 
 void TCppHighlighter::EnumUserSettings(TStrings* Settings) {
-  Settings->Clear();
-  TRegistry reg(KEY_READ);
-  reg.SetRootKey(HKEY_LOCAL_MACHINE);
-  if (reg.OpenKeyReadOnly("\\SOFTWARE\\" + IdeProductPath())) reg.GetKeyNames(Settings);
+  highlighter_storage::EnumIdeSettings(IdeProductPath(), Settings);
 }
 
 bool TCppHighlighter::UseUserSettings(int VersionIndex) {
@@ -585,10 +583,7 @@ bool TCppHighlighter::UseUserSettings(int VersionIndex) {
     saved.back()->AssignColorAndStyle(attr);
   }
   for (const auto& [attr, name] : map) {
-    AnsiString ideName = name;
-    if (oldStyle)
-      for (char& c : ideName)
-        if (c == ' ') c = '_';
+    const AnsiString ideName = oldStyle ? highlighter_storage::IdeOldStyleName(name) : name;
     if (!attr->LoadFromIdeRegistry(HKEY_CURRENT_USER, key, ideName, oldStyle)) {
       for (std::size_t i = 0; i < std::size(map); ++i)
         map[i].first->AssignColorAndStyle(saved[i].get());

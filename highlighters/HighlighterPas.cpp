@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/CodeEditHighlighterStorage.h"
 #include "highlighters/HighlighterStrings.h"
 #include "platform/core/Registry.h"
 
@@ -420,10 +421,7 @@ void TPasHighlighter::SemicolonProc() {
 // --- Colours of the other IDE ------------------------------------------------
 
 void TPasHighlighter::EnumUserSettings(TStrings* Settings) {
-  Settings->Clear();
-  TRegistry reg(KEY_READ);
-  reg.SetRootKey(HKEY_LOCAL_MACHINE);
-  if (reg.OpenKeyReadOnly("\\SOFTWARE\\" + IdeProductPath())) reg.GetKeyNames(Settings);
+  highlighter_storage::EnumIdeSettings(IdeProductPath(), Settings);
 }
 
 bool TPasHighlighter::UseUserSettings(int VersionIndex) {
@@ -439,10 +437,7 @@ bool TPasHighlighter::UseUserSettings(int VersionIndex) {
                                "Number",     "Whitespace", "String",  "Symbol"};
   std::vector<std::unique_ptr<TCodeHighlighterAttributes>> read;
   for (const char* name : names) {
-    AnsiString ideName = name;
-    if (oldStyle)
-      for (char& c : ideName)
-        if (c == ' ') c = '_';
+    const AnsiString ideName = oldStyle ? highlighter_storage::IdeOldStyleName(name) : name;
     read.push_back(std::make_unique<TCodeHighlighterAttributes>(ideName));
     if (!read.back()->LoadFromIdeRegistry(HKEY_CURRENT_USER, key, ideName, oldStyle)) return false;
   }
