@@ -26,6 +26,7 @@ enum : UINT {
   CM_MOUSELEAVE = CM_BASE + 20,
   CM_APPKEYDOWN = CM_BASE + 22,
   CM_APPSYSCOMMAND = CM_BASE + 23,
+  CM_BUTTONPRESSED = CM_BASE + 24,
   CM_SHOWINGCHANGED = CM_BASE + 25,
   CM_ENTER = CM_BASE + 26,
   CM_EXIT = CM_BASE + 27,
@@ -33,10 +34,16 @@ enum : UINT {
   CM_SHOWHINTCHANGED = CM_BASE + 34,
   CM_SYSCOLORCHANGE = CM_BASE + 36,
   CM_WININICHANGE = CM_BASE + 37,
+  CM_WANTSPECIALKEY = CM_BASE + 42,
   CM_HINTSHOW = CM_BASE + 48,
   CM_RECREATEWND = CM_BASE + 51,
   CM_INVALIDATE = CM_BASE + 52,
   CM_MOUSEWHEEL = CM_BASE + 67,
+
+  // Notifications a parent hands back to the child control they concern:
+  // CN_BASE + the window message (WM_COMMAND arrives as CN_COMMAND).
+  CN_BASE = 0xBC00,
+  CN_COMMAND = CN_BASE + WM_COMMAND,
 
   // The layer's own: a popup that holds a window's keys should close
   // (platform/gui/PopupKeys.h).
