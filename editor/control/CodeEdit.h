@@ -710,6 +710,9 @@ protected:
   TCodeCharSet WordIdentChars() const;
   TCodeCharSet WordWhiteChars() const;
   void DeleteSelectionRecorded();
+  // The two kinds of paste, inside the paste's undo bracket.
+  void PastePrivateBlock(TCodeSelectionMode Mode, const AnsiString& Text);
+  void PasteForeignText(const AnsiString& Text);
   AnsiString FillerForCaret(const AnsiString& Line) const;
   void ScrollAfterTyping();
   int LeadingWidth(const AnsiString& Line) const;

@@ -108,6 +108,47 @@ bool ReadPrivateBlock(HWND owner, TCodeSelectionMode& Mode, AnsiString& Text) {
 
 }  // namespace
 
+// A private block replaces the selection and goes in in its own mode.
+void TCustomCodeEdit::PastePrivateBlock(TCodeSelectionMode Mode, const AnsiString& Text) {
+  TBufferCoord start = CaretXY();
+  if (SelAvail()) {
+    undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelTextForUndo(), activeSelectionMode_);
+    start = BlockBegin();
+    if (activeSelectionMode_ == smLine) start.Char = 1;
+    // Text replacing a column block goes in at the block's left side.
+    if (activeSelectionMode_ == smColumn) start.Char = std::min(blockBegin_.Char, blockEnd_.Char);
+  }
+  SetSelTextPrimitiveEx(Mode, Text, true);
+  // An empty block only took the selection away. A column insertion
+  // records itself.
+  if (Text.empty()) return;
+  if (Mode == smNormal) {
+    undoList_->AddUndoChange(R::crPaste, start, BlockEnd(), SelText(), smNormal);
+  } else if (Mode == smLine) {
+    // The pasted lines run from character 1 of the first line to the
+    // caret, whether or not the text ended with a line break.
+    undoList_->AddUndoChange(R::crPaste, BufferCoord(1, start.Line), BlockEnd(), SelText(),
+                             caretX_ == 1 ? smLine : smNormal);
+  }
+}
+
+// Another program's text goes in in the editor's selection mode.
+void TCustomCodeEdit::PasteForeignText(const AnsiString& Text) {
+  TBufferCoord start = CaretXY();
+  if (!SelAvail()) {
+    SetActiveSelectionMode(selectionMode_);
+  } else {
+    undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelTextForUndo(), activeSelectionMode_);
+    start = BlockBegin();
+  }
+  // Line mode puts the text in at character 1 of the line, wherever the
+  // caret stands.
+  if (activeSelectionMode_ == smLine) start.Char = 1;
+  SetSelTextPrimitive(Text);
+  if (!Text.empty() && activeSelectionMode_ != smColumn)
+    undoList_->AddUndoChange(R::crPaste, start, BlockEnd(), SelText(), activeSelectionMode_);
+}
+
 void TCustomCodeEdit::PasteFromClipboard() {
   if (!CanPaste()) return;
   DoOnPaintTransient(ttBefore);
@@ -123,48 +164,22 @@ void TCustomCodeEdit::PasteFromClipboard() {
     HWND owner = HandleAllocated() ? Handle() : nullptr;
     TCodeSelectionMode mode = smNormal;
     AnsiString text;
-    if (IsClipboardFormatAvailable(CodeEditClipboardFormat())) {
+    const bool privateBlock = IsClipboardFormatAvailable(CodeEditClipboardFormat());
+    if (privateBlock) {
       if (!ReadPrivateBlock(owner, mode, text))
         throw ECodeEditError("Clipboard paste operation failed.");
-      pasteBegun = true;  // pushed before the list tells anyone
-      undoList_->AddUndoChange(R::crPasteBegin, BlockBegin(), BlockEnd(), AnsiString(), smNormal);
-      TBufferCoord start = CaretXY();
-      if (SelAvail()) {
-        undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelTextForUndo(), activeSelectionMode_);
-        start = BlockBegin();
-        if (activeSelectionMode_ == smLine) start.Char = 1;
-        // Text replacing a column block goes in at the block's left side.
-        if (activeSelectionMode_ == smColumn) start.Char = std::min(blockBegin_.Char, blockEnd_.Char);
-      }
-      SetSelTextPrimitiveEx(mode, text, true);
-      TBufferCoord end = BlockEnd();
-      switch (mode) {
-        case smNormal:
-          undoList_->AddUndoChange(R::crPaste, start, end, SelText(), smNormal);
-          break;
-        case smLine:
-          // The pasted lines run from character 1 of the first line to the
-          // caret, whether or not the text ended with a line break.
-          undoList_->AddUndoChange(R::crPaste, BufferCoord(1, start.Line), end, SelText(),
-                                   caretX_ == 1 ? smLine : smNormal);
-          break;
-        case smColumn: break;
-      }
-    } else if (IsClipboardFormatAvailable(CF_TEXT)) {
+    } else {
       text = Clipboard()->AsText();
+    }
+    // Nothing to put in and nothing to replace (an empty block or text):
+    // the paste changes nothing and leaves nothing to undo.
+    if (!text.empty() || SelAvail()) {
       pasteBegun = true;  // pushed before the list tells anyone
       undoList_->AddUndoChange(R::crPasteBegin, BlockBegin(), BlockEnd(), AnsiString(), smNormal);
-      TBufferCoord start = CaretXY();
-      if (!SelAvail()) {
-        SetActiveSelectionMode(selectionMode_);
-      } else {
-        undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelTextForUndo(), activeSelectionMode_);
-        start = BlockBegin();
-        if (activeSelectionMode_ == smLine) start.Char = 1;
-      }
-      SetSelTextPrimitive(text);
-      if (activeSelectionMode_ != smColumn)
-        undoList_->AddUndoChange(R::crPaste, start, BlockEnd(), SelText(), activeSelectionMode_);
+      if (privateBlock)
+        PastePrivateBlock(mode, text);
+      else
+        PasteForeignText(text);
     }
   }
   if (options_.Contains(eoHideShowScrollbars)) {

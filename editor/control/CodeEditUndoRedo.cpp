@@ -418,6 +418,9 @@ void TCustomCodeEdit::RedoItem() {
       TBufferCoord caret = Before(start, end) ? start : end;
       if (mode == smColumn)
         caret = BufferCoord(std::min(start.Char, end.Char), std::min(start.Line, end.Line));
+      // Whole lines went: the caret stands at the start of the line, as
+      // after the deletion itself.
+      if (mode == smLine) caret.Char = 1;
       SetBlockPair(caret, caret, caret, mode);
       break;
     }

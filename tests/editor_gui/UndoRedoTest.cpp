@@ -224,6 +224,78 @@ TEST_F(UndoRedo, APasteIsOneStepAndANewKeystrokeEmptiesTheRedoList) {
   EXPECT_EQ(w.ed->Text(), AnsiString("one\r\ntwoz"));
 }
 
+// Pastes of another program's text (no private block) and of private
+// blocks, undone and redone: the text comes back exactly.
+struct PasteCase {
+  const char* name;
+  AnsiString text;
+  TBufferCoord caret;
+  TBufferCoord selEnd;  // equal to the caret: no selection
+  TCodeSelectionMode mode;
+  bool foreign;  // CF_TEXT only; else a private block in the mode below
+  TCodeSelectionMode blockMode;
+  std::string clip;
+  AnsiString pasted;  // the text after the paste
+};
+
+void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name; }
+
+class UndoOfPastes : public UndoRedo, public ::testing::WithParamInterface<PasteCase> {};
+
+TEST_P(UndoOfPastes, UndoGivesBackTheTextAndRedoThePaste) {
+  const PasteCase& c = GetParam();
+  w.ed->SetText(c.text);
+  w.ed->SetSelectionMode(c.mode);
+  Goto(c.caret.Char, c.caret.Line);
+  if (!(c.selEnd == c.caret)) SelectTo(c.selEnd.Char, c.selEnd.Line);
+  if (c.foreign) {
+    Clipboard()->SetAsText(c.clip);
+  } else {
+    Clipboard()->Open();
+    Clipboard()->Clear();
+    Clipboard()->SetBuffer(CodeEditClipboardFormat(),
+                           std::string(1, static_cast<char>(c.blockMode)) + c.clip);
+    Clipboard()->Close();
+  }
+  w.ed->ClearUndo();
+  Cmd(ecPaste);
+  EXPECT_EQ(w.ed->Text(), c.pasted);
+  const TBufferCoord caretAfter = w.ed->CaretXY();
+  UndoAll();
+  EXPECT_EQ(w.ed->Text(), c.text);
+  RedoAll();
+  EXPECT_EQ(w.ed->Text(), c.pasted);
+  EXPECT_EQ(w.ed->CaretXY(), caretAfter);
+  UndoAll();
+  EXPECT_EQ(w.ed->Text(), c.text);
+}
+
+const std::string kEmpty;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UndoOfPastes,
+    ::testing::Values(
+        // Line mode puts foreign text in at character 1 of the caret's line.
+        PasteCase{"ForeignLinesInLineMode", "Bar\r\nBaz", BufferCoord(2, 1), BufferCoord(2, 1),
+                  smLine, true, smNormal, "copied line\r\n", "copied line\r\nBar\r\nBaz"},
+        PasteCase{"ForeignTextInLineModePastTheEnd", "Bar", BufferCoord(6, 1), BufferCoord(6, 1),
+                  smLine, true, smNormal, "l,G", "l,GBar"},
+        PasteCase{"ForeignTextInLineModeOverASelection", "one\r\ntwo\r\nthree",
+                  BufferCoord(2, 1), BufferCoord(2, 2), smLine, true, smNormal, "x\r\ny",
+                  "x\r\nythree"},
+        // A private block of nothing but its mode byte changes nothing, or
+        // only takes the selection away.
+        PasteCase{"EmptyLineBlock", "abc\r\ndef", BufferCoord(2, 1), BufferCoord(2, 1), smNormal,
+                  false, smLine, kEmpty, "abc\r\ndef"},
+        PasteCase{"EmptyLineBlockOverASelection", "abc\r\ndef", BufferCoord(2, 1),
+                  BufferCoord(3, 2), smNormal, false, smLine, kEmpty, "af"},
+        PasteCase{"EmptyLineBlockOverALineSelection", "abc\r\ndef\r\nghi", BufferCoord(2, 1),
+                  BufferCoord(2, 2), smLine, false, smLine, kEmpty, "ghi"},
+        PasteCase{"EmptyNormalBlock", "abc", BufferCoord(2, 1), BufferCoord(2, 1), smNormal,
+                  false, smNormal, kEmpty, "abc"},
+        PasteCase{"EmptyColumnBlockOverAColumn", "abc\r\ndef", BufferCoord(2, 1),
+                  BufferCoord(3, 2), smColumn, false, smColumn, kEmpty, "ac\r\ndf"}),
+    [](const ::testing::TestParamInfo<PasteCase>& info) { return std::string(info.param.name); });
+
 TEST_F(UndoRedo, ModifiedFollowsTheSavedState) {
   w.ed->SetText("abc");
   w.ed->SetModified(true);
@@ -361,17 +433,45 @@ protected:
     TBufferCoord p = RandomPos();
     Cmd(ecGotoXY, 0, &p);
   }
-  void RandomSelection() {
+  TCodeSelectionMode RandomMode() {
     static const TCodeSelectionMode modes[] = {smNormal, smNormal, smLine, smColumn};
-    w.ed->SetSelectionMode(modes[Rand(0, 3)]);
+    return modes[Rand(0, 3)];
+  }
+  void RandomSelection() {
+    w.ed->SetSelectionMode(RandomMode());
     RandomCaret();
     TBufferCoord p = RandomPos();
     Cmd(ecSelGotoXY, 0, &p);
   }
+  // Text as another program puts it on the clipboard: any line breaks,
+  // sometimes a final one, sometimes nothing at all.
+  AnsiString RandomClipText() {
+    if (Rand(0, 7) == 0) return AnsiString();
+    AnsiString t = RandomText();
+    if (Rand(0, 2) == 0) t += "\r\n";
+    if (Rand(0, 2) == 0) {
+      AnsiString lf;
+      for (char c : t)
+        if (c != '\r') lf += c;
+      t = lf;
+    }
+    return t;
+  }
+  // Pastes over a selection or at the caret, in a random mode.
+  void PasteSomewhere() {
+    if (Rand(0, 1)) {
+      RandomSelection();
+    } else {
+      w.ed->SetSelectionMode(RandomMode());
+      RandomCaret();
+    }
+    log += "paste" + Where() + "\n";
+    Cmd(ecPaste);
+  }
 
   // One random command, possibly after moving the caret or selecting.
   void RandomCommand() {
-    int what = Rand(0, 21);
+    int what = Rand(0, 23);
     if (Rand(0, 2) == 0) RandomSelection();
     else if (Rand(0, 1) == 0) RandomCaret();
     w.ed->SetInsertMode(Rand(0, 5) != 0);
@@ -415,6 +515,26 @@ protected:
         int before = w.ed->UndoList()->ItemCount();
         w.ed->SearchReplace(pats[Rand(0, 4)], reps[Rand(0, 4)], o);
         Record(before);
+        break;
+      }
+      case 22: {
+        // Another program's text.
+        AnsiString t = RandomClipText();
+        log += "foreign [" + t + "]\n";
+        Clipboard()->SetAsText(t);
+        PasteSomewhere();
+        break;
+      }
+      case 23: {
+        // A private block of any mode, empty ones too.
+        auto mode = static_cast<char>(Rand(0, 2));
+        AnsiString t = Rand(0, 3) ? RandomText() : AnsiString();
+        log += "block " + std::to_string(mode) + " [" + t + "]\n";
+        Clipboard()->Open();
+        Clipboard()->Clear();
+        Clipboard()->SetBuffer(CodeEditClipboardFormat(), std::string(1, mode) + t);
+        Clipboard()->Close();
+        PasteSomewhere();
         break;
       }
       case 21: {
