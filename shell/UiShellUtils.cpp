@@ -450,24 +450,8 @@ int TUiPidlList::AddObject(LPITEMIDLIST IdList, TObject* Obj) {
 }
 
 bool TUiPidlList::Find(LPCITEMIDLIST IdList, int& Index) const {
-  // The sorted string list's search, with its duplicate rule.
-  bool found = false;
-  int l = 0, h = Count() - 1;
-  while (l <= h) {
-    int i = (l + h) / 2;
-    int c = Compare(items_[static_cast<size_t>(i)].idList, IdList);
-    if (c < 0) {
-      l = i + 1;
-    } else {
-      h = i - 1;
-      if (c == 0) {
-        found = true;
-        if (duplicates_ != TDuplicates::dupAccept) l = i;
-      }
-    }
-  }
-  Index = l;
-  return found;
+  return FindSorted(
+      Count(), duplicates_, [&](int i) { return Compare(items_[static_cast<size_t>(i)].idList, IdList); }, Index);
 }
 
 int TUiPidlList::IndexOf(LPCITEMIDLIST IdList) const {
