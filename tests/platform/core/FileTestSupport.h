@@ -1,6 +1,6 @@
 #pragma once
-// Support for tests of files: a lower file size limit, and running part of a
-// test as an ordinary user.
+// Support for tests of files: exact error messages, a lower file size limit,
+// and running part of a test as an ordinary user.
 
 #include <gtest/gtest.h>
 #include <grp.h>
@@ -13,6 +13,21 @@
 #include <exception>
 #include <string>
 #include <vector>
+
+#include "platform/core/SysUtils.h"
+
+// Expects f() to raise E with exactly this message.
+template <typename E, typename F>
+void ExpectMessage(F f, const AnsiString& message) {
+  try {
+    f();
+    ADD_FAILURE() << "no exception, expected: " << message;
+  } catch (const E& e) {
+    EXPECT_EQ(e.Message(), message);
+  } catch (const Exception& e) {
+    ADD_FAILURE() << e.ClassName() << ": " << e.Message() << ", expected: " << message;
+  }
+}
 
 // Lowers the file size limit for its lifetime. The program ignores SIGXFSZ
 // from its start-up on (that has its own test); these tests ignore it by

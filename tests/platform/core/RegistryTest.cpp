@@ -52,17 +52,6 @@ std::vector<AnsiString> Lines(TStrings& s) {
   return v;
 }
 
-// Expects a registry exception with exactly this message.
-template <typename F>
-void ExpectRegError(F f, const AnsiString& message) {
-  try {
-    f();
-    ADD_FAILURE() << "no exception, expected: " << message;
-  } catch (const ERegistryException& e) {
-    EXPECT_EQ(e.Message(), message);
-  }
-}
-
 TEST_F(RegistryTest, StoreFileComesFromTheEnvironmentOrTheConfigFolder) {
   EXPECT_EQ(TRegistry::StoreFileName(), FromNativePath(store_));
   unsetenv("VELLUMAR_REGISTRY");
@@ -215,21 +204,21 @@ TEST_F(RegistryTest, ReadErrorsAndDefaults) {
   reg.WriteString("Text", "abc");
   reg.WriteInteger("Number", 5);
   reg.WriteBinaryData("Blob", "12345678", 8);
-  ExpectRegError([&] { reg.ReadInteger("Missing"); }, "Failed to get data for 'Missing'");
-  ExpectRegError([&] { reg.ReadBool("Missing"); }, "Failed to get data for 'Missing'");
-  ExpectRegError([&] { reg.ReadInteger("Text"); }, "Invalid data type for 'Text'");
-  ExpectRegError([&] { reg.ReadString("Number"); }, "Invalid data type for 'Number'");
+  ExpectMessage<ERegistryException>([&] { reg.ReadInteger("Missing"); }, "Failed to get data for 'Missing'");
+  ExpectMessage<ERegistryException>([&] { reg.ReadBool("Missing"); }, "Failed to get data for 'Missing'");
+  ExpectMessage<ERegistryException>([&] { reg.ReadInteger("Text"); }, "Invalid data type for 'Text'");
+  ExpectMessage<ERegistryException>([&] { reg.ReadString("Number"); }, "Invalid data type for 'Number'");
   EXPECT_EQ(reg.ReadString("Missing"), "");
   char small[4];
   EXPECT_EQ(reg.ReadBinaryData("Missing", small, 4), 0);
-  ExpectRegError([&] { reg.ReadBinaryData("Blob", small, 4); }, "Invalid data type for 'Blob'");
-  ExpectRegError([&] { reg.ReadBinaryData("Text", small, 4); }, "Invalid data type for 'Text'");
+  ExpectMessage<ERegistryException>([&] { reg.ReadBinaryData("Blob", small, 4); }, "Invalid data type for 'Blob'");
+  ExpectMessage<ERegistryException>([&] { reg.ReadBinaryData("Text", small, 4); }, "Invalid data type for 'Text'");
 
   TRegistry closed;
   EXPECT_EQ(closed.ReadString("Text"), "");
   EXPECT_FALSE(closed.ValueExists("Text"));
-  ExpectRegError([&] { closed.ReadInteger("Number"); }, "Failed to get data for 'Number'");
-  ExpectRegError([&] { closed.WriteInteger("Number", 1); }, "Failed to set data for 'Number'");
+  ExpectMessage<ERegistryException>([&] { closed.ReadInteger("Number"); }, "Failed to get data for 'Number'");
+  ExpectMessage<ERegistryException>([&] { closed.WriteInteger("Number", 1); }, "Failed to set data for 'Number'");
 }
 
 TEST_F(RegistryTest, ReadOnlyKeysRefuseWritesWithoutChangingAccess) {
@@ -240,7 +229,7 @@ TEST_F(RegistryTest, ReadOnlyKeysRefuseWritesWithoutChangingAccess) {
   EXPECT_FALSE(reg.KeyExists("\\Colors\\Missing"));  // not created
   ASSERT_TRUE(reg.OpenKeyReadOnly("\\Colors\\Comment"));
   EXPECT_EQ(reg.ReadInteger("Style"), 1);
-  ExpectRegError([&] { reg.WriteInteger("Style", 2); }, "Failed to set data for 'Style'");
+  ExpectMessage<ERegistryException>([&] { reg.WriteInteger("Style", 2); }, "Failed to set data for 'Style'");
   EXPECT_FALSE(reg.DeleteValue("Style"));
   EXPECT_EQ(reg.Access(), static_cast<Cardinal>(KEY_ALL_ACCESS));
   // A later ordinary open writes again.
@@ -250,7 +239,7 @@ TEST_F(RegistryTest, ReadOnlyKeysRefuseWritesWithoutChangingAccess) {
 
   TRegistry reader(KEY_READ);
   ASSERT_TRUE(reader.OpenKey("Colors\\Comment", false));
-  ExpectRegError([&] { reader.WriteInteger("Style", 3); }, "Failed to set data for 'Style'");
+  ExpectMessage<ERegistryException>([&] { reader.WriteInteger("Style", 3); }, "Failed to set data for 'Style'");
 }
 
 TEST_F(RegistryTest, SavingAndReopeningTheRememberedPath) {
@@ -305,7 +294,7 @@ TEST_F(RegistryTest, DefaultValuesAndDeletingKeys) {
   a.WriteInteger("x", 1);
   EXPECT_TRUE(b.DeleteKey("Gone"));
   EXPECT_FALSE(a.ValueExists("x"));
-  ExpectRegError([&] { a.WriteInteger("x", 2); }, "Failed to set data for 'x'");
+  ExpectMessage<ERegistryException>([&] { a.WriteInteger("x", 2); }, "Failed to set data for 'x'");
   EXPECT_FALSE(b.KeyExists("Gone"));
 
   ASSERT_TRUE(a.OpenKey("\\Kept", true));
@@ -372,7 +361,7 @@ TEST_F(RegistryTest, AForeignFileIsNeverOverwritten) {
   TRegistry reg;
   EXPECT_FALSE(reg.OpenKey("Software", true));
   EXPECT_FALSE(reg.KeyExists("Software"));
-  ExpectRegError([&] { reg.CreateKey("X"); },
+  ExpectMessage<ERegistryException>([&] { reg.CreateKey("X"); },
                  "Failed to create key X. The file \"" + FromNativePath(store_) + "\" is not a registry store");
   EXPECT_EQ(StoreBytes(), foreign);
   // Reading works and answers nothing.
@@ -402,7 +391,7 @@ TEST_F(RegistryTest, AFailedSaveRaisesAndLeavesFileAndStoreAsTheyWere) {
   const AnsiString before = StoreBytes();
   {
     FileSizeLimit limit(before.size() + 8);
-    ExpectRegError([&] { reg.WriteString("v", AnsiString(300, 'x')); },
+    ExpectMessage<ERegistryException>([&] { reg.WriteString("v", AnsiString(300, 'x')); },
                    "Failed to set data for 'v'. Cannot write file \"" + FromNativePath(store_) +
                        "\". File too large");
     EXPECT_FALSE(reg.OpenKey("\\Other\\Long\\Path\\Name", true));
@@ -427,7 +416,7 @@ TEST_F(RegistryTest, KeysDeeperThanTheLimitAreRefused) {
   reg.WriteInteger("depth", 512);
   reg.CloseKey();
   EXPECT_FALSE(reg.OpenKey(pathOf(513), true));
-  ExpectRegError([&] { reg.CreateKey(pathOf(513)); },
+  ExpectMessage<ERegistryException>([&] { reg.CreateKey(pathOf(513)); },
                  "Failed to create key " + pathOf(513) + ". It is deeper than 512 levels");
   // The keys above the deepest one are implied by its path: the store holds
   // one line for it rather than one per level.
@@ -452,7 +441,7 @@ TEST_F(RegistryTest, AStoreTooDeepToReadIsReportedAndLeftAlone) {
     WriteFileAtomic(FromNativePath(store_), content);
     TRegistry reg;
     EXPECT_FALSE(reg.OpenKey("New", true)) << depth;
-    ExpectRegError([&] { reg.CreateKey("New"); },
+    ExpectMessage<ERegistryException>([&] { reg.CreateKey("New"); },
                    "Failed to create key New. The registry store \"" + FromNativePath(store_) +
                        "\" cannot be read whole: the key on line 4 is deeper than 512 levels");
     EXPECT_EQ(StoreBytes(), content) << depth;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -210,19 +211,6 @@ int EntriesIn(const std::string& dir) {
   return static_cast<int>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
-// Expects f() to raise E with exactly this message.
-template <typename E, typename F>
-void ExpectMessage(F f, const AnsiString& message) {
-  try {
-    f();
-    ADD_FAILURE() << "no exception, expected: " << message;
-  } catch (const E& e) {
-    EXPECT_EQ(e.Message(), message);
-  } catch (const Exception& e) {
-    ADD_FAILURE() << e.ClassName() << ": " << e.Message() << ", expected: " << message;
-  }
-}
-
 }  // namespace
 
 TEST_F(Files, SavingKeepsOwnerGroupAndModeAsRoot) {
@@ -388,10 +376,13 @@ TEST_F(Files, WriteFailuresNameTheFileAndTheReason) {
   }
   EXPECT_EQ(ReadFileBytes(f), "old");
   EXPECT_EQ(EntriesIn(dir_), 1);
-  if (fs::exists("/dev/full")) {
-    // A device is never replaced by a file.
-    ExpectMessage<EFCreateError>([&] { WriteFileAtomic(FromNativePath("/dev/full"), "x"); },
-                                 "Cannot create file \"/dev/full\". It is a device, not a file");
+  // A device is never replaced by a file (a node of our own: a fault here
+  // must not replace a device of the system).
+  const std::string device = dir_ + "/null";
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    ExpectMessage<EFCreateError>([&] { WriteFileAtomic(FromNativePath(device), "x"); },
+                                 "Cannot create file \"" + FromNativePath(device) + "\". It is a device, not a file");
+    EXPECT_EQ(fs::status(device).type(), fs::file_type::character);
   }
 }
 
