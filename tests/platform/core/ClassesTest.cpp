@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/core/Classes.h"
 
@@ -132,6 +133,55 @@ TEST(StringList, UpdateBracketsFireChangeOnceAtTheOutside) {
   EXPECT_EQ(changed, 2);
   l.SetText("x\ny");  // one bracket for the whole text
   EXPECT_EQ(changed, 3);
+}
+
+// A change that fails half-way still closes its update bracket (the list
+// tells its listeners again at once afterwards) and puts back the delimiter
+// and quote character it borrowed.
+TEST(StringList, AFailedBulkChangeClosesItsUpdateBracket) {
+  TStringList dups;  // unsorted: takes duplicates
+  dups.SetDelimiter(';');
+  dups.SetQuoteChar('\'');
+  dups.Add("k");
+  dups.Add("k");
+  struct Case {
+    const char* what;
+    std::function<void(TStringList&)> change;
+  };
+  const Case cases[] = {
+      {"SetText", [](TStringList& l) { l.SetText("k\nk"); }},
+      {"SetCommaText", [](TStringList& l) { l.SetCommaText("k,k"); }},
+      {"SetDelimitedText", [](TStringList& l) { l.SetDelimitedText("k;k"); }},
+      {"AddStrings", [&](TStringList& l) { l.AddStrings(&dups); }},
+      {"Assign", [&](TStringList& l) { l.Assign(&dups); }},
+      {"LoadFromStream",
+       [](TStringList& l) {
+         TStringStream s("k\r\nk");
+         l.LoadFromStream(s);
+       }},
+      {"Move",
+       [](TStringList& l) {
+         l.Add("a");
+         l.Add("b");
+         l.Move(0, 1);  // not on a sorted list
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TStringList l;
+    l.SetSorted(true);
+    l.SetDuplicates(TDuplicates::dupError);
+    l.SetDelimiter(';');
+    l.SetQuoteChar('\'');
+    int changed = 0;
+    l.OnChange = [&](TObject*) { ++changed; };
+    EXPECT_THROW(c.change(l), EStringListError);
+    EXPECT_EQ(l.Delimiter(), ';');
+    EXPECT_EQ(l.QuoteChar(), '\'');
+    const int before = changed;
+    l.Add("z");
+    EXPECT_EQ(changed, before + 1);
+  }
 }
 
 TEST(StringList, OwnedObjectsAreFreed) {

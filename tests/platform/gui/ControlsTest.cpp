@@ -24,9 +24,11 @@ public:
   std::vector<std::string> log;
   TColor fill = clLime;
   bool throwOnClick = false;
+  bool throwOnPaint = false;
 
 protected:
   void Paint() override {
+    if (throwOnPaint) throw Exception("Broken paint");
     Canvas()->Brush()->SetColor(fill);
     Canvas()->FillRect(ClientRect());
     log.push_back("paint");
@@ -198,6 +200,28 @@ TEST_F(ControlsTest, FontAndColourComeFromTheParentUntilSetOwnValues) {
   p->SetColor(clAqua);
   form->SetColor(clWhite);
   EXPECT_EQ(p->Color(), clAqua);
+}
+
+// A paint that fails is shown like any handler's failure and leaves the
+// canvas free: no device context left in it, no lock held, and the next
+// paint draws.
+TEST_F(ControlsTest, AFailedPaintIsShownAndReleasesTheCanvas) {
+  Probe* p = AddProbe(10, 10, 100, 50);
+  ShowForm();
+  AnsiString shown;
+  Application->OnException = [&](TObject*, const std::exception& e) { shown = e.what(); };
+  p->throwOnPaint = true;
+  p->Invalidate();
+  guitest::RunUntilIdle();
+  Application->OnException = nullptr;
+  EXPECT_EQ(shown, "Broken paint");
+  EXPECT_FALSE(p->Canvas()->HandleAllocated());
+  EXPECT_EQ(p->Canvas()->LockCount(), 0);
+  p->throwOnPaint = false;
+  p->fill = clRed;
+  p->Invalidate();
+  guitest::RunUntilIdle();
+  EXPECT_EQ(guitest::ClientPixels(p->Handle()).At(50, 25), static_cast<COLORREF>(ColorToRGB(clRed)));
 }
 
 TEST_F(ControlsTest, AnExceptionInAHandlerIsShownAndTheProgramGoesOn) {
