@@ -14,6 +14,7 @@
 #include "platform/core/Registry.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestSupport.h"
+#include "platform/gui/WideText.h"
 #include "platform/gui/WindowPrint.h"
 #include "toolbars/BarCommon.h"
 
@@ -423,4 +424,21 @@ TEST(BarCommon, WmPrintClientPaintsTheControlWhereTheOriginIs) {
   EXPECT_EQ(GetPixel(mem, 19, 9), COLORREF{0});
   DeleteDC(mem);
   DeleteObject(bmp);
+}
+
+TEST_F(Pixmap, TextWidthsLeaveAcceleratorMarksOutWhenAsked) {
+  SelectObject(dc, GetStockFont(DEFAULT_GUI_FONT));
+  auto wide = [&](const WideString& s) {
+    TSize size;
+    GetTextExtentPoint32W(dc, s.data(), static_cast<int>(s.size()), &size);
+    return size.cx;
+  };
+  EXPECT_EQ(GetTextWidthW(dc, u"&Save && close", true), wide(u"Save & close"));
+  EXPECT_EQ(GetTextWidthW(dc, u"&Save", false), wide(u"&Save"));
+  EXPECT_EQ(GetTextWidthA(dc, "&Save && close", true), wide(u"Save & close"));
+  EXPECT_EQ(GetTextExtentW(dc, u"\u03a9").cy, GetTextHeight(dc));
+  EXPECT_THROW(GetTextExtentW(nullptr, u"x"), EOSError);
+  TRect r = Rect(0, 0, 0, 0);
+  DrawTextWide(dc, u"Save as", 4, r, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_EQ(r.Width(), wide(u"Save"));
 }
