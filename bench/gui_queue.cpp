@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "platform/gui/Windows.h"
 
@@ -87,3 +89,44 @@ void BM_SendMessage(benchmark::State& state) {
 BENCHMARK(BM_SendMessage);
 
 }  // namespace
+
+// Hooks: the same message cycles with none and with three hooks that pass
+// every call on (a get-message, a send and a CBT hook, as the toolbar
+// framework and the application install them).
+struct Hooks {
+  std::vector<HHOOK> installed;
+  explicit Hooks(int n) {
+    for (int i = 0; i < n; ++i) {
+      const int kind = i % 3 == 0 ? WH_GETMESSAGE : i % 3 == 1 ? WH_CALLWNDPROC : WH_CBT;
+      auto self = std::make_shared<HHOOK>(nullptr);
+      *self = SetWindowsHookEx(kind, [self](int c, WPARAM w, LPARAM l) { return CallNextHookEx(*self, c, w, l); },
+                               nullptr, 0);
+      installed.push_back(*self);
+    }
+  }
+  ~Hooks() {
+    for (HHOOK h : installed) UnhookWindowsHookEx(h);
+  }
+};
+
+void BM_PostPeekDispatchHooked(benchmark::State& state) {
+  HWND h = Target();
+  Hooks hooks(static_cast<int>(state.range(0)));
+  MSG m;
+  for (auto _ : state) {
+    PostMessage(h, WM_USER, 1, 2);
+    PeekMessage(&m, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD);
+    DispatchMessage(&m);
+    SendMessage(h, WM_USER, 3, 4);
+  }
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_PostPeekDispatchHooked)->Arg(0)->Arg(3);
+
+void BM_SendHooked(benchmark::State& state) {
+  HWND h = Target();
+  Hooks hooks(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(SendMessage(h, WM_USER, 3, 4));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SendHooked)->Arg(0)->Arg(3);

@@ -516,3 +516,101 @@ void TBitmap::LoadFromFile(const AnsiString& FileName) {
   }
   Changed();
 }
+
+void TBitmap::Draw(TCanvas* ACanvas, const TRect& Rect) { ACanvas->StretchDraw(Rect, this); }
+
+// ---------------------------------------------------------------------------
+// TPicture
+
+namespace {
+
+struct FileFormat {
+  AnsiString extension;  // lower case, no dot
+  AnsiString description;
+  TGraphicMaker maker;
+};
+
+std::vector<FileFormat>& FileFormats() {
+  static std::vector<FileFormat> formats{
+      {"bmp", "Bitmaps", [] { return std::unique_ptr<TGraphic>(std::make_unique<TBitmap>()); }}};
+  return formats;
+}
+
+const FileFormat* FormatOf(const AnsiString& fileName) {
+  AnsiString ext = AnsiLowerCase(ExtractFileExt(fileName));
+  if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+  for (const FileFormat& f : FileFormats())
+    if (f.extension == ext) return &f;
+  return nullptr;
+}
+
+}  // namespace
+
+TPicture::TPicture() = default;
+TPicture::~TPicture() = default;
+
+void TPicture::RegisterFileFormat(const AnsiString& Extension, const AnsiString& Description, TGraphicMaker Maker) {
+  AnsiString ext = AnsiLowerCase(Extension);
+  if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+  auto& formats = FileFormats();
+  for (FileFormat& f : formats)
+    if (f.extension == ext) {
+      f = {ext, Description, std::move(Maker)};
+      return;
+    }
+  formats.push_back({ext, Description, std::move(Maker)});
+}
+
+void TPicture::Changed() {
+  if (OnChange) OnChange(this);
+}
+
+void TPicture::Take(std::unique_ptr<TGraphic> g) {
+  graphic_ = std::move(g);
+  if (graphic_) graphic_->OnChange = [this](TObject*) { Changed(); };
+  Changed();
+}
+
+void TPicture::SetGraphic(TGraphic* v) {
+  if (v == graphic_.get()) return;
+  if (!v) {
+    Take(nullptr);
+    return;
+  }
+  std::unique_ptr<TGraphic> copy = v->NewLike();
+  copy->Assign(v);
+  Take(std::move(copy));
+}
+
+TBitmap* TPicture::Bitmap() {
+  if (auto* b = dynamic_cast<TBitmap*>(graphic_.get())) return b;
+  auto b = std::make_unique<TBitmap>();
+  TBitmap* raw = b.get();
+  Take(std::move(b));
+  return raw;
+}
+
+void TPicture::LoadFromFile(const AnsiString& FileName) {
+  const FileFormat* format = FormatOf(FileName);
+  if (!format) throw EInvalidGraphic(Format("Unknown picture file extension (%s)", {ExtractFileExt(FileName)}));
+  // Read into a new picture: a failure leaves the old one.
+  std::unique_ptr<TGraphic> g = format->maker();
+  g->LoadFromFile(FileName);
+  Take(std::move(g));
+}
+
+void TPicture::SaveToFile(const AnsiString& FileName) {
+  if (graphic_) graphic_->SaveToFile(FileName);
+}
+
+void TPicture::Assign(TPersistent* Source) {
+  if (!Source) {
+    SetGraphic(nullptr);
+  } else if (auto* p = dynamic_cast<TPicture*>(Source)) {
+    SetGraphic(p->Graphic());
+  } else if (auto* g = dynamic_cast<TGraphic*>(Source)) {
+    SetGraphic(g);
+  } else {
+    TPersistent::Assign(Source);
+  }
+}

@@ -3,10 +3,13 @@
 // TCanvas draws with the core TFont, TBrush and TPen data through a device
 // context; TBitmap is a 32-bit image with a canvas of its own.
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/core/Classes.h"
 #include "platform/core/Graphics.h"
+#include "platform/core/SysUtils.h"
 #include "platform/gui/Gdi.h"
 
 class TBitmap;
@@ -120,26 +123,51 @@ private:
 enum class TTransparentMode { tmAuto, tmFixed };
 using enum TTransparentMode;
 
+// A picture that cannot be read or written, or of a kind nobody knows.
+class EInvalidGraphic : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// A picture of some format: a bitmap, or a kind registered with TPicture.
+class TGraphic : public TPersistent {
+public:
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  virtual void SetSize(int w, int h) = 0;
+  bool Empty() const { return Width() == 0 || Height() == 0; }
+  virtual bool Transparent() const = 0;
+  virtual void SetTransparent(bool v) = 0;
+  // Reading fails with an exception and leaves the picture as it was.
+  virtual void LoadFromFile(const AnsiString& FileName) = 0;
+  virtual void SaveToFile(const AnsiString& FileName) = 0;
+  // Draws the picture scaled into Rect.
+  virtual void Draw(TCanvas* ACanvas, const TRect& Rect) = 0;
+  // An empty picture of the same kind.
+  virtual std::unique_ptr<TGraphic> NewLike() const = 0;
+
+  TNotifyEvent OnChange;
+};
+
 // A 32-bit device-independent image with its own canvas.
-class TBitmap : public TPersistent {
+class TBitmap : public TGraphic {
 public:
   TBitmap();
   ~TBitmap() override;
   TBitmap(const TBitmap&) = delete;
   TBitmap& operator=(const TBitmap&) = delete;
 
-  int Width() const;
-  int Height() const;
+  int Width() const override;
+  int Height() const override;
   void SetWidth(int v) { SetSize(v, Height()); }
   void SetHeight(int v) { SetSize(Width(), v); }
   // Keeps the pixels that still fit; new ones are white.
-  void SetSize(int w, int h);
-  bool Empty() const { return Width() == 0 || Height() == 0; }
+  void SetSize(int w, int h) override;
   TCanvas* Canvas();
   HBITMAP Handle();
 
-  bool Transparent() const { return transparent_; }
-  void SetTransparent(bool v);
+  bool Transparent() const override { return transparent_; }
+  void SetTransparent(bool v) override;
   // With tmAuto (or clDefault), the colour of the bottom-left pixel.
   TColor TransparentColor();
   void SetTransparentColor(TColor c);
@@ -149,10 +177,10 @@ public:
   // Copies another bitmap's pixels and transparency.
   void Assign(TPersistent* Source) override;
   // Writes and reads a 24-bit Windows bitmap file, the safe way.
-  void SaveToFile(const AnsiString& FileName);
-  void LoadFromFile(const AnsiString& FileName);
-
-  TNotifyEvent OnChange;
+  void SaveToFile(const AnsiString& FileName) override;
+  void LoadFromFile(const AnsiString& FileName) override;
+  void Draw(TCanvas* ACanvas, const TRect& Rect) override;
+  std::unique_ptr<TGraphic> NewLike() const override { return std::make_unique<TBitmap>(); }
 
 private:
   void Changed();
@@ -162,4 +190,43 @@ private:
   bool transparent_ = false;
   TColor transparentColor_ = clDefault;
   TTransparentMode transparentMode_ = tmAuto;
+};
+
+using TGraphicMaker = std::function<std::unique_ptr<TGraphic>()>;
+
+// Holds one picture of any registered kind; files are read by the kind
+// registered for their extension ("bmp" from the start).
+class TPicture : public TPersistent {
+public:
+  TPicture();
+  ~TPicture() override;
+  TPicture(const TPicture&) = delete;
+  TPicture& operator=(const TPicture&) = delete;
+
+  // Null while empty.
+  TGraphic* Graphic() const { return graphic_.get(); }
+  // A copy of v (null empties the picture).
+  void SetGraphic(TGraphic* v);
+  // The picture as a bitmap: a picture of another kind is replaced by an
+  // empty bitmap.
+  TBitmap* Bitmap();
+  int Width() const { return graphic_ ? graphic_->Width() : 0; }
+  int Height() const { return graphic_ ? graphic_->Height() : 0; }
+
+  // An unknown extension or an unreadable file raises EInvalidGraphic (or
+  // the file error) and keeps the picture as it was.
+  void LoadFromFile(const AnsiString& FileName);
+  void SaveToFile(const AnsiString& FileName);
+  void Assign(TPersistent* Source) override;
+
+  // Registers the maker of a kind for files with an extension ("png", no
+  // dot; case does not matter).
+  static void RegisterFileFormat(const AnsiString& Extension, const AnsiString& Description, TGraphicMaker Maker);
+
+  TNotifyEvent OnChange;
+
+private:
+  void Changed();
+  void Take(std::unique_ptr<TGraphic> g);
+  std::unique_ptr<TGraphic> graphic_;
 };

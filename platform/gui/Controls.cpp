@@ -27,6 +27,9 @@ std::unordered_set<TControl*>& LiveControls() {
   return *s;
 }
 TControl* g_captureControl = nullptr;
+// The character of the last key taken as a dialog key: the WM_CHAR that
+// translating it posts is dropped.
+char g_dialogKeyChar = 0;
 int g_messageDepth = 0;
 
 }  // namespace
@@ -178,7 +181,9 @@ void TControlCanvas::CreateHandle() {
 // ---------------------------------------------------------------------------
 // TControl
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner), font_(std::make_unique<TFont>()) {
+TControl::TControl(TComponent* AOwner)
+    : TComponent(AOwner), font_(std::make_unique<TFont>()), constraints_(std::make_unique<TSizeConstraints>(this)) {
+  WindowProc = [this](TMessage& m) { WndProc(m); };
   LiveControls().insert(this);
   font_->OnChange = [this](TObject*) {
     if (!fromParent_) parentFont_ = false;
@@ -202,6 +207,7 @@ void TControl::SetParent(TWinControl* AParent) {
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  constraints_->Apply(AWidth, AHeight);
   AWidth = std::max(AWidth, 0);
   AHeight = std::max(AHeight, 0);
   if (ALeft == left_ && ATop == top_ && AWidth == width_ && AHeight == height_) return;
@@ -346,8 +352,48 @@ void TControl::SetText(const AnsiString& v) {
 
 LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
   TMessage m{Msg, WParam, LParam, 0};
-  WndProc(m);
+  if (WindowProc) WindowProc(m);
+  else WndProc(m);
   return m.Result;
+}
+
+// ---------------------------------------------------------------------------
+// TSizeConstraints
+
+void TSizeConstraints::SetMinWidth(int v) {
+  if (v == minWidth_) return;
+  minWidth_ = std::max(v, 0);
+  if (maxWidth_ > 0 && maxWidth_ < minWidth_) maxWidth_ = minWidth_;
+  Changed();
+}
+void TSizeConstraints::SetMinHeight(int v) {
+  if (v == minHeight_) return;
+  minHeight_ = std::max(v, 0);
+  if (maxHeight_ > 0 && maxHeight_ < minHeight_) maxHeight_ = minHeight_;
+  Changed();
+}
+void TSizeConstraints::SetMaxWidth(int v) {
+  if (v == maxWidth_) return;
+  maxWidth_ = std::max(v, 0);
+  if (maxWidth_ > 0 && minWidth_ > maxWidth_) minWidth_ = maxWidth_;
+  Changed();
+}
+void TSizeConstraints::SetMaxHeight(int v) {
+  if (v == maxHeight_) return;
+  maxHeight_ = std::max(v, 0);
+  if (maxHeight_ > 0 && minHeight_ > maxHeight_) minHeight_ = maxHeight_;
+  Changed();
+}
+
+void TSizeConstraints::Apply(int& w, int& h) const {
+  if (maxWidth_ > 0) w = std::min(w, maxWidth_);
+  if (maxHeight_ > 0) h = std::min(h, maxHeight_);
+  w = std::max(w, minWidth_);
+  h = std::max(h, minHeight_);
+}
+
+void TSizeConstraints::Changed() {
+  control_->SetBounds(control_->Left(), control_->Top(), control_->Width(), control_->Height());
 }
 
 void TControl::InvalidateControl(bool IsVisible, bool IsOpaque) {
@@ -682,7 +728,8 @@ LRESULT TWinControl::MainWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   TMessage m{msg, w, l, 0};
   ++g_messageDepth;
   try {
-    WndProc(m);
+    if (WindowProc) WindowProc(m);
+    else WndProc(m);
   } catch (...) {
     if (Application) Application->HandleException(this);
   }
@@ -703,6 +750,11 @@ void TWinControl::InsertControl(TControl* c) {
   if (c->parentShowHint_) c->showHint_ = ShowHint();
   if (c->isWin_) {
     auto* w = static_cast<TWinControl*>(c);
+    // Into the tab order where it asked to be, else last.
+    size_t at = tabList_.size();
+    if (w->tabOrder_ >= 0) at = std::min(at, static_cast<size_t>(w->tabOrder_));
+    tabList_.insert(tabList_.begin() + static_cast<std::ptrdiff_t>(at), w);
+    w->tabOrder_ = -1;
     if (w->handle_) {
       if (handle_) ::SetParent(w->handle_, handle_);
       else w->DestroyHandle();
@@ -713,12 +765,30 @@ void TWinControl::InsertControl(TControl* c) {
     c->Invalidate();
   }
   Realign();
+  // Focused before it had a form: the form focuses it when it can.
+  if (c->isWin_ && static_cast<TWinControl*>(c)->focusPending_)
+    if (TCustomForm* form = GetParentForm(this)) {
+      static_cast<TWinControl*>(c)->focusPending_ = false;
+      form->SetActiveControl(static_cast<TWinControl*>(c));
+    }
 }
 
 void TWinControl::RemoveControl(TControl* c) {
   auto it = std::find(controls_.begin(), controls_.end(), c);
   if (it == controls_.end()) return;
   if (!c->isWin_) c->Invalidate();
+  if (c->isWin_) {
+    auto* w = static_cast<TWinControl*>(c);
+    tabList_.erase(std::remove(tabList_.begin(), tabList_.end(), w), tabList_.end());
+    // The form forgets a control that leaves it as its active control.
+    if (TCustomForm* form = GetParentForm(this)) {
+      for (TWinControl* a = form->ActiveControl(); a; a = a->Parent())
+        if (a == w) {
+          form->SetActiveControl(nullptr);
+          break;
+        }
+    }
+  }
   controls_.erase(it);
   c->parent_ = nullptr;
   if (mouseControl_ == c) mouseControl_ = nullptr;
@@ -745,8 +815,125 @@ bool TWinControl::CanFocus() {
 }
 
 void TWinControl::SetFocus() {
+  TCustomForm* form = GetParentForm(this);
+  if (form == this) form = nullptr;
+  if (!form && !parentWindow_ && parent_ == nullptr && !handle_) {
+    // No form yet: the one it is put on focuses it.
+    focusPending_ = true;
+    return;
+  }
+  if (form && !form->Showing()) {
+    // The form focuses it when it shows.
+    form->SetActiveControl(this);
+    return;
+  }
   if (!CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
   ::SetFocus(Handle());
+}
+
+int TWinControl::TabOrder() const {
+  if (!parent_) return tabOrder_;
+  const auto& list = parent_->tabList_;
+  auto it = std::find(list.begin(), list.end(), this);
+  return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+void TWinControl::SetTabOrder(int v) {
+  if (!parent_) {
+    tabOrder_ = std::max(v, 0);
+    return;
+  }
+  auto& list = parent_->tabList_;
+  auto it = std::find(list.begin(), list.end(), this);
+  if (it == list.end()) return;
+  list.erase(it);
+  size_t at = static_cast<size_t>(std::clamp(v, 0, static_cast<int>(list.size())));
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), this);
+}
+
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) {
+  for (TWinControl* w : tabList_) {
+    list.push_back(w);
+    w->GetTabOrderList(list);
+  }
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* cur, bool forward, bool checkTabStop, bool checkParent) {
+  std::vector<TWinControl*> list;
+  GetTabOrderList(list);
+  if (list.empty()) return nullptr;
+  size_t n = list.size();
+  auto it = std::find(list.begin(), list.end(), cur);
+  // Without a current control, forward starts at the first, back at the last.
+  size_t start = it != list.end() ? static_cast<size_t>(it - list.begin()) : (forward ? n - 1 : 0);
+  for (size_t step = 1; step <= n; ++step) {
+    size_t i = forward ? (start + step) % n : (start + n - step) % n;
+    TWinControl* w = list[i];
+    if (w == cur) break;
+    if (checkTabStop && !w->TabStop()) continue;
+    if (checkParent && w->Parent() != this) continue;
+    if (w->CanFocus()) return w;
+  }
+  return nullptr;
+}
+
+bool TWinControl::SelectNext(TWinControl* cur, bool forward, bool checkTabStop) {
+  TWinControl* next = FindNextControl(cur, forward, checkTabStop, !checkTabStop);
+  if (!next) return false;
+  next->SetFocus();
+  return true;
+}
+
+void TWinControl::SelectFirst() {
+  TWinControl* first = FindNextControl(nullptr, true, true, false);
+  if (!first) first = FindNextControl(nullptr, true, false, true);
+  if (first) first->SetFocus();
+}
+
+bool TWinControl::DialogKey(TMessage& m) {
+  Word key = static_cast<Word>(m.WParam);
+  LRESULT mask = 0;
+  switch (key) {
+    case VK_TAB: mask = DLGC_WANTTAB; break;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN: mask = DLGC_WANTARROWS; break;
+    case VK_RETURN:
+    case VK_ESCAPE:
+    case VK_CANCEL: mask = DLGC_WANTALLKEYS; break;
+    default: return false;
+  }
+  // A control that asks for all keys keeps these too.
+  if (Perform(CM_WANTSPECIALKEY, key, m.LParam) != 0) return false;
+  if (Perform(WM_GETDLGCODE) & (mask | DLGC_WANTALLKEYS)) return false;
+  TCustomForm* form = GetParentForm(this);
+  if (!form || form->Perform(CM_DIALOGKEY, key, m.LParam) == 0) return false;
+  g_dialogKeyChar = key == VK_TAB ? '\t' : key == VK_RETURN ? '\r' : key == VK_ESCAPE ? '\x1b' : 0;
+  return true;
+}
+
+bool TWinControl::DialogNavigation(Word key, TShiftState shift) {
+  if (shift.Contains(TShiftStateE::ssAlt) || shift.Contains(TShiftStateE::ssCtrl)) return false;
+  TWinControl* cur = FindControl(GetFocus());
+  bool inside = false;
+  for (TWinControl* c = cur; c; c = c->Parent())
+    if (c == this) inside = true;
+  if (!inside || cur == this) cur = nullptr;
+  if (!cur)
+    if (auto* form = dynamic_cast<TCustomForm*>(this)) cur = form->ActiveControl();
+  switch (key) {
+    case VK_TAB: return SelectNext(cur, !shift.Contains(TShiftStateE::ssShift), true);
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+      // The arrows move among the controls of one container.
+      if (cur && cur->Parent())
+        return cur->Parent()->SelectNext(cur, key == VK_RIGHT || key == VK_DOWN, false);
+      return false;
+  }
+  return false;
 }
 
 bool TWinControl::Showing() const { return handle_ && IsWindowVisible(handle_); }
@@ -805,6 +992,7 @@ void TWinControl::AlignControls(TControl*, TRect& r) {
 }
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  Constraints()->Apply(AWidth, AHeight);
   AWidth = std::max(AWidth, 0);
   AHeight = std::max(AHeight, 0);
   if (ALeft == left_ && ATop == top_ && AWidth == width_ && AHeight == height_) return;
@@ -937,6 +1125,7 @@ bool TWinControl::IsControlMouseMsg(TMessage& m) {
       TControl* left = mouseControl_;
       mouseControl_ = over;
       if (left) left->Perform(CM_MOUSELEAVE);
+      if (over) over->Perform(CM_MOUSEENTER);
     }
   }
   if (!target || target->isWin_) return false;
@@ -998,6 +1187,12 @@ void TWinControl::Dispatch(TMessage& m) {
     }
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
+      g_dialogKeyChar = 0;
+      // Dialog keys go to the form before the control's own handling.
+      if (m.Msg == WM_KEYDOWN && DialogKey(m)) {
+        m.Result = 0;
+        return;
+      }
       Word key = static_cast<Word>(m.WParam);
       TShiftState shift = KeyDataToShiftState(m.LParam);
       // A form with KeyPreview sees its controls' keys first.
@@ -1021,6 +1216,11 @@ void TWinControl::Dispatch(TMessage& m) {
     }
     case WM_CHAR: {
       char ch = static_cast<char>(m.WParam);
+      // The character of a key the form took as a dialog key.
+      if (g_dialogKeyChar && ch == g_dialogKeyChar) {
+        g_dialogKeyChar = 0;
+        return;
+      }
       TWinControl* form = GetParentForm(this);
       // A character the control does not take as text is first offered to
       // the form's controls, so that an "&" accelerator can take it.
@@ -1046,6 +1246,33 @@ void TWinControl::Dispatch(TMessage& m) {
         }
       }
       break;
+    case WM_COMMAND:
+      // A child's notification goes back to the child's control.
+      if (m.LParam) {
+        TWinControl* child = FindControl(reinterpret_cast<HWND>(m.LParam));
+        if (child && child != this) {
+          m.Result = child->Perform(CN_COMMAND, m.WParam, m.LParam);
+          return;
+        }
+      }
+      break;
+    case CM_DIALOGKEY: {
+      // A parentless control (a form) moves the focus itself; then the
+      // children are asked in turn (buttons take Enter and Escape).
+      Word key = static_cast<Word>(m.WParam);
+      if (!parent_ && DialogNavigation(key, KeyDataToShiftState(m.LParam))) {
+        m.Result = 1;
+        return;
+      }
+      for (TControl* c : std::vector<TControl*>(controls_)) {
+        if (c->Perform(CM_DIALOGKEY, m.WParam, m.LParam) != 0) {
+          m.Result = 1;
+          return;
+        }
+      }
+      m.Result = 0;
+      return;
+    }
     case CM_DIALOGCHAR:
       // Offered to the children in turn until one takes it.
       for (TControl* c : std::vector<TControl*>(controls_)) {

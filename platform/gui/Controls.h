@@ -134,6 +134,30 @@ private:
   HWND ownWnd_ = nullptr;
 };
 
+// The method every message of a control passes through (TControl::WindowProc).
+using TWndMethod = std::function<void(TMessage& Message)>;
+
+// Limits of a control's size; 0 is no limit. A change applies at once.
+class TSizeConstraints : public TPersistent {
+public:
+  explicit TSizeConstraints(TControl* control) : control_(control) {}
+  int MinWidth() const { return minWidth_; }
+  void SetMinWidth(int v);
+  int MinHeight() const { return minHeight_; }
+  void SetMinHeight(int v);
+  int MaxWidth() const { return maxWidth_; }
+  void SetMaxWidth(int v);
+  int MaxHeight() const { return maxHeight_; }
+  void SetMaxHeight(int v);
+  // A width and height within the limits.
+  void Apply(int& Width, int& Height) const;
+
+private:
+  void Changed();
+  TControl* control_;
+  int minWidth_ = 0, minHeight_ = 0, maxWidth_ = 0, maxHeight_ = 0;
+};
+
 // ---------------------------------------------------------------------------
 class TControl : public TComponent {
 public:
@@ -200,7 +224,12 @@ public:
   const TControlStyle& ControlStyle() const { return controlStyle_; }
   TControlState& ControlState() { return controlState_; }
 
-  // Sends a message straight to the control's WndProc.
+  TSizeConstraints* Constraints() const { return constraints_.get(); }
+
+  // Every message of the control passes through WindowProc, which is WndProc
+  // until someone replaces it (keeping the old one to call on).
+  TWndMethod WindowProc;
+  // Sends a message to the control through WindowProc.
   LRESULT Perform(UINT Msg, WPARAM WParam = 0, LPARAM LParam = 0);
   virtual void Invalidate();
   virtual void Update();
@@ -286,6 +315,7 @@ private:
   TPopupMenu* popupMenu_ = nullptr;
   TControlStyle controlStyle_{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
   TControlState controlState_;
+  std::unique_ptr<TSizeConstraints> constraints_;
 };
 
 // ---------------------------------------------------------------------------
@@ -318,8 +348,20 @@ public:
   virtual void SetFocus();
   bool TabStop() const { return tabStop_; }
   void SetTabStop(bool v) { tabStop_ = v; }
-  int TabOrder() const { return tabOrder_; }
-  void SetTabOrder(int v) { tabOrder_ = v; }
+  // The place among the parent's windowed children that Tab visits them in;
+  // a value out of range is clamped (-1 without a parent).
+  int TabOrder() const;
+  void SetTabOrder(int v);
+  // The windowed controls inside this one in tab order, each followed by
+  // those inside it.
+  void GetTabOrderList(std::vector<TWinControl*>& List);
+  // The control after (or before) CurControl in that list that can take
+  // the focus: only tab stops with CheckTabStop, only children of this
+  // control with CheckParent; it wraps round. Null when there is none.
+  TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop, bool CheckParent);
+  // Focuses that control; false when there was none.
+  bool SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
+  void SelectFirst();
   bool Showing() const;
   TBrush* Brush() const { return brush_.get(); }
   TRect ClientRect() override;
@@ -378,7 +420,14 @@ private:
   std::vector<TControl*> controls_;
   std::unique_ptr<TBrush> brush_;
   bool tabStop_ = false;
-  int tabOrder_ = -1;
+  int tabOrder_ = -1;  // asked for before the control had a parent
+  bool focusPending_ = false;  // focused before it had a form
+  std::vector<TWinControl*> tabList_;
+  // A dialog key (Tab, arrows, Enter, Escape) the control does not claim
+  // goes to its form as CM_DIALOGKEY; true when someone took it.
+  bool DialogKey(TMessage& Message);
+  // The form's own share: Tab and the arrows move the focus.
+  bool DialogNavigation(Word Key, TShiftState Shift);
   int alignDisabled_ = 0;
   int aligning_ = 0;
   TControl* mouseControl_ = nullptr;

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <atomic>
 #include <cstring>
 
 #include "platform/core/Cp1251.h"
@@ -164,8 +165,17 @@ int MessageBox(HWND owner, const AnsiString& text, const AnsiString& caption, UI
   return RunBox(caption, text, type & 0xF0, buttons, def, escape);
 }
 
+namespace {
+std::atomic<int> g_beeps{0};
+}
+
+namespace layer {
+int BeepCount() { return g_beeps; }
+}  // namespace layer
+
 bool MessageBeep(UINT) {
   layer::EnsureQt();
+  ++g_beeps;
   QApplication::beep();
   return true;
 }

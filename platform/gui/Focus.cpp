@@ -24,6 +24,12 @@ struct FocusState {
   // reported (or a second has passed: a window manager may refuse it).
   HWND pendingActivation = nullptr;
   std::chrono::steady_clock::time_point pendingSince;
+  // Whether the application holds the activation (WM_ACTIVATEAPP).
+  bool appActive = false;
+  // A window clicked without activation (MA_NOACTIVATE): the desktop's
+  // activating it anyway is undone.
+  HWND refused = nullptr;
+  std::chrono::steady_clock::time_point refusedSince;
 };
 
 FocusState& F() {
@@ -48,7 +54,7 @@ HWND SetFocus(HWND h) {
   if (h == prev) return prev;
   if (h && (h->style & WS_DISABLED)) return prev;
   HWND top = h ? TopLevelOf(h) : nullptr;
-  if (top && top != GetActiveWindow() && !(top->exStyle & (WS_EX_NOACTIVATE | WS_EX_TOPMOST))) {
+  if (top && top != GetActiveWindow() && !NeverActivates(top)) {
     // The window's top-level window becomes the active one first: the old
     // one is told, and activation puts the focus into the new one.
     SetActiveWindow(top);
@@ -65,11 +71,26 @@ HWND SetFocus(HWND h) {
   return prev;
 }
 
+namespace {
+// Every top-level window, hidden and message-only ones too, hears that
+// the application gained or lost the activation.
+void ActivateApp(bool active) {
+  F().appActive = active;
+  const DWORD thread = GetCurrentThreadId();
+  for (HWND t : BroadcastTargets())
+    if (Valid(t)) SendMessage(t, WM_ACTIVATEAPP, active ? 1 : 0, static_cast<LPARAM>(thread));
+}
+}  // namespace
+
 HWND SetActiveWindow(HWND h) {
   auto& q = F();
   h = h ? TopLevelOf(h) : nullptr;
   HWND old = GetActiveWindow();
-  if (h == old) return old;
+  if (h == old) {
+    if (!h && q.appActive) ActivateApp(false);
+    return old;
+  }
+  if (h && !q.appActive) ActivateApp(true);
   if (old) {
     SendMessage(old, WM_NCACTIVATE, 0, 0);
     if (Valid(old)) SendMessage(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(h));
@@ -84,6 +105,14 @@ HWND SetActiveWindow(HWND h) {
     auto& t = TopLevels_();
     t.erase(std::remove(t.begin(), t.end(), h), t.end());
     t.insert(t.begin(), h);
+    // The windows it owns stay above it, in their order.
+    std::vector<HWND> owned;
+    for (HWND x : t)
+      if (x->owner == h) owned.push_back(x);
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
+      t.erase(std::remove(t.begin(), t.end(), *it), t.end());
+      t.insert(t.begin(), *it);
+    }
     // When the desktop itself reported the activation, asking it again
     // would only echo back (stale reports would make windows take turns).
     if (!q.fromDesktop && h->widget && !h->widget->isHidden()) {
@@ -94,6 +123,8 @@ HWND SetActiveWindow(HWND h) {
     }
     SendMessage(h, WM_NCACTIVATE, 1, 0);
     if (Valid(h)) SendMessage(h, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+  } else if (q.appActive) {
+    ActivateApp(false);
   }
   return old;
 }
@@ -127,20 +158,36 @@ void FocusWindowDestroyed(HWND h) {
   auto& q = F();
   if (q.focus == h) q.focus = nullptr;
   if (q.active == h) q.active = nullptr;
+  if (q.refused == h) q.refused = nullptr;
+  if (q.pendingActivation == h) q.pendingActivation = nullptr;
   if (q.capture == h) {
     q.capture = nullptr;
     if (h->widget && QWidget::mouseGrabber() == h->widget) h->widget->releaseMouse();
   }
 }
 
+void RefuseDesktopActivation(HWND h) {
+  F().refused = h;
+  F().refusedSince = std::chrono::steady_clock::now();
+}
+
 void DesktopActivated(HWND h) {
   auto& q = F();
+  // A window clicked with MA_NOACTIVATE, or an owned tool window (the
+  // desktop activates it on a click before the click is asked about):
+  // the active window takes the desktop's activation back.
+  const bool refused = h == q.refused && std::chrono::steady_clock::now() - q.refusedSince < std::chrono::seconds(1);
+  if (refused || (h != q.pendingActivation && (h->exStyle & WS_EX_TOOLWINDOW) && h->owner)) {
+    HWND a = GetActiveWindow();
+    if (a && a != h && a->widget) a->widget->activateWindow();
+    return;
+  }
   if (q.pendingActivation) {
     bool fresh = std::chrono::steady_clock::now() - q.pendingSince < std::chrono::seconds(1);
     if (fresh && Valid(q.pendingActivation) && h != q.pendingActivation) return;  // an old report
     q.pendingActivation = nullptr;
   }
-  if (!h->parent && !(h->exStyle & (WS_EX_NOACTIVATE | WS_EX_TOPMOST)) && h != q.active) {
+  if (!h->parent && !NeverActivates(h) && h != q.active) {
     q.fromDesktop = true;
     SetActiveWindow(h);
     q.fromDesktop = false;

@@ -10,14 +10,30 @@
 #include <unistd.h>
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/ActnList.h"
+#include "platform/gui/Monitors.h"
 
 TApplication* Application = new TApplication(nullptr);
 TScreen* Screen = new TScreen(nullptr);
 
+THintWindowClass HintWindowClass = &HintWindowMaker<THintWindow>;
+
 namespace {
 constexpr UINT kReleaseForm = WM_APP + 0x3F00;
+// The hint manager's timers on the application window.
+constexpr UINT_PTR kHintShowTimer = 0x4801, kHintHideTimer = 0x4802, kHintReshowTimer = 0x4803;
+}
+
+AnsiString GetShortHint(const AnsiString& Hint) {
+  const size_t bar = Hint.find('|');
+  return bar == AnsiString::npos ? Hint : Hint.substr(0, bar);
+}
+
+AnsiString GetLongHint(const AnsiString& Hint) {
+  const size_t bar = Hint.find('|');
+  return bar == AnsiString::npos ? Hint : Hint.substr(bar + 1);
 }
 
 TCustomForm* GetParentForm(TControl* c) {
@@ -110,6 +126,35 @@ void TCustomForm::CreateParams(TCreateParams& p) {
 void TCustomForm::CreateWnd() {
   TCustomControl::CreateWnd();
   if (formStyle_ == fsStayOnTop) SetWindowPos(handle_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  if (alphaBlend_) ApplyAlphaBlend();
+}
+
+void TCustomForm::SetAlphaBlend(bool v) {
+  if (alphaBlend_ == v) return;
+  alphaBlend_ = v;
+  if (HandleAllocated()) ApplyAlphaBlend();
+}
+
+void TCustomForm::SetAlphaBlendValue(Byte v) {
+  if (alphaBlendValue_ == v) return;
+  alphaBlendValue_ = v;
+  if (HandleAllocated() && alphaBlend_) ApplyAlphaBlend();
+}
+
+void TCustomForm::ApplyAlphaBlend() {
+  const DWORD ex = static_cast<DWORD>(GetWindowLong(handle_, GWL_EXSTYLE));
+  if (alphaBlend_) {
+    SetWindowLong(handle_, GWL_EXSTYLE, static_cast<LONG>(ex | WS_EX_LAYERED));
+    SetLayeredWindowAttributes(handle_, 0, alphaBlendValue_, LWA_ALPHA);
+  } else {
+    SetWindowLong(handle_, GWL_EXSTYLE, static_cast<LONG>(ex & ~DWORD(WS_EX_LAYERED)));
+  }
+}
+
+bool TCustomForm::IsShortCut(TMessage& Message) {
+  bool handled = false;
+  if (OnShortCut) OnShortCut(Message, handled);
+  return handled;
 }
 
 void TCustomForm::Paint() {
@@ -157,7 +202,13 @@ TModalResult TCustomForm::ShowModal() {
   }
   modalResult_ = mrNone;
   bool quit = false;
-  try {
+  {
+    // However the loop ends, the other forms come back and this one goes.
+    ScopeGuard endModal([&] {
+      for (HWND h : disabled) EnableWindow(h, true);
+      modal_ = false;
+      Hide();
+    });
     Show();
     while (modalResult_ == mrNone) {
       Application->HandleMessage();
@@ -174,15 +225,7 @@ TModalResult TCustomForm::ShowModal() {
         if (action == caNone) modalResult_ = mrNone;
       }
     }
-  } catch (...) {
-    for (HWND h : disabled) EnableWindow(h, true);
-    modal_ = false;
-    Hide();
-    throw;
   }
-  for (HWND h : disabled) EnableWindow(h, true);
-  modal_ = false;
-  Hide();
   if (quit) PostQuitMessage(0);
   return modalResult_;
 }
@@ -217,6 +260,28 @@ void TCustomForm::Release() {
   PostMessage(Application->Handle(), kReleaseForm, 0, reinterpret_cast<LPARAM>(this));
 }
 
+namespace {
+bool MenuEvent(TWinControl* c, TMessage& m) {
+  for (int i = 0; i < c->ControlCount(); ++i) {
+    TControl* k = c->Controls(i);
+    if (k->ControlStyle().Contains(csMenuEvents) && k->Perform(m.Msg, m.WParam, m.LParam) != 0) {
+      m.Result = 1;
+      return true;
+    }
+    if (auto* w = dynamic_cast<TWinControl*>(k); w && MenuEvent(w, m)) return true;
+  }
+  return false;
+}
+
+void WinIniChanged(TWinControl* c, const TMessage& m) {
+  for (int i = 0; i < c->ControlCount(); ++i) {
+    TControl* k = c->Controls(i);
+    k->Perform(CM_WININICHANGE, m.WParam, m.LParam);
+    if (auto* w = dynamic_cast<TWinControl*>(k)) WinIniChanged(w, m);
+  }
+}
+}  // namespace
+
 void TCustomForm::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case WM_CLOSE: Close(); return;
@@ -241,6 +306,17 @@ void TCustomForm::Dispatch(TMessage& m) {
         Deactivate();
       }
       break;
+    case WM_SYSCOMMAND:
+      // The keyboard's way into a menu goes to the controls that handle
+      // menu events (a menu bar among them) before the default handling.
+      if ((m.WParam & 0xFFF0) == SC_KEYMENU && m.LParam != ' ' && m.LParam != '-' && !IsIconic(handle_) &&
+          !GetCapture() && MenuEvent(this, m))
+        return;
+      break;
+    case WM_SETTINGCHANGE:
+      // Every control of the form hears that the desktop's settings changed.
+      WinIniChanged(this, m);
+      break;
     case WM_SIZE:
       if (m.WParam == SIZE_MAXIMIZED) windowState_ = wsMaximized;
       else if (m.WParam == SIZE_MINIMIZED) windowState_ = wsMinimized;
@@ -256,11 +332,14 @@ void TCustomForm::Dispatch(TMessage& m) {
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
 
 TApplication::~TApplication() {
+  if (hintHook_) UnhookWindowsHookEx(hintHook_);
   if (handle_) DestroyWindow(handle_);
+  handle_ = nullptr;
 }
 
 void TApplication::Initialize() {
   InitWindowSystem();
+  Handle();  // hears WM_ACTIVATEAPP from now on
   // A new start: a run that ended before (a test's) leaves no Terminated.
   terminated_ = false;
 }
@@ -271,20 +350,253 @@ HWND TApplication::Handle() {
     wc.lpszClassName = "TApplication";
     RegisterClass(wc);
     handle_ = CreateWindowWithProc(0, "TApplication", title_, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                                   [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-                                     if (m == kReleaseForm) {
-                                       auto* f = reinterpret_cast<TCustomForm*>(l);
-                                       for (int i = 0; i < Screen->FormCount(); ++i)
-                                         if (Screen->Forms(i) == f) {
-                                           delete f;
-                                           break;
-                                         }
-                                       return 0;
-                                     }
-                                     return DefWindowProc(h, m, w, l);
+                                   [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                                     TMessage msg{m, w, l, 0};
+                                     WndProc(msg);
+                                     if (msg.Msg == WM_NULL) return DefWindowProc(h, m, w, l);
+                                     return msg.Result;
                                    });
+    // The hint manager sees the mouse move over the controls, whatever
+    // loop takes the messages.
+    hintHook_ = SetWindowsHookEx(
+        WH_GETMESSAGE,
+        [this](int code, WPARAM w, LPARAM l) {
+          if (code == HC_ACTION && w == PM_REMOVE && l) HintHookMessage(*reinterpret_cast<const MSG*>(l));
+          return CallNextHookEx(hintHook_, code, w, l);
+        },
+        nullptr, GetCurrentThreadId());
   }
   return handle_;
+}
+
+void TApplication::HintHookMessage(const MSG& msg) {
+  if (msg.message < WM_MOUSEFIRST || msg.message > WM_MOUSELAST || msg.message == WM_MOUSEWHEEL ||
+      msg.message == WM_MOUSEHWHEEL)
+    return;
+  TWinControl* c = FindControl(msg.hwnd);
+  if (!c) {
+    if (msg.message == WM_MOUSEMOVE && hintControl_) CancelHint();
+    return;
+  }
+  TControl* target = c;
+  TPoint pt{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+  if (TControl* g = c->ControlAtPos(pt, false)) {
+    target = g;
+    pt = {pt.X - g->Left(), pt.Y - g->Top()};
+  }
+  TMessage m{msg.message, msg.wParam, MAKELPARAM(pt.X, pt.Y), 0};
+  HintMouseMessage(target, m);
+}
+
+void TApplication::WndProc(TMessage& m) {
+  // The main-window hooks see every message first, newest last as they
+  // were added; the first that answers true handles it.
+  for (size_t i = 0; i < windowHooks_.size(); ++i) {
+    auto hook = windowHooks_[i].second;
+    if (hook(m)) return;
+  }
+  switch (m.Msg) {
+    case kReleaseForm: {
+      auto* f = reinterpret_cast<TCustomForm*>(m.LParam);
+      for (int i = 0; i < Screen->FormCount(); ++i)
+        if (Screen->Forms(i) == f) {
+          delete f;
+          break;
+        }
+      return;
+    }
+    case WM_ACTIVATEAPP:
+      if (m.WParam) {
+        if (OnActivate) OnActivate(this);
+      } else {
+        CancelHint();
+        if (OnDeactivate) OnDeactivate(this);
+      }
+      return;
+    case CM_APPKEYDOWN:
+      m.Result = IsShortCut(m) ? 1 : 0;
+      return;
+    case WM_TIMER:
+      if (m.WParam == kHintShowTimer || m.WParam == kHintHideTimer || m.WParam == kHintReshowTimer) {
+        HintTimerFired(m.WParam);
+        return;
+      }
+      break;
+  }
+  m.Msg = WM_NULL;  // left to the default procedure
+}
+
+int TApplication::HookMainWindow(TWindowHook Hook) {
+  windowHooks_.emplace_back(++nextHookId_, std::move(Hook));
+  return nextHookId_;
+}
+
+void TApplication::UnhookMainWindow(int HookId) {
+  std::erase_if(windowHooks_, [&](const auto& h) { return h.first == HookId; });
+}
+
+bool TApplication::IsShortCut(TMessage& Message) {
+  bool handled = false;
+  if (OnShortCut) OnShortCut(Message, handled);
+  if (handled) return true;
+  return mainForm_ && mainForm_->HandleAllocated() && IsWindowEnabled(mainForm_->Handle()) &&
+         mainForm_->IsShortCut(Message);
+}
+
+void TApplication::Minimize() {
+  if (mainForm_ && mainForm_->HandleAllocated()) ShowWindow(mainForm_->Handle(), SW_MINIMIZE);
+}
+
+void TApplication::Restore() {
+  if (mainForm_ && mainForm_->HandleAllocated() && IsIconic(mainForm_->Handle()))
+    ShowWindow(mainForm_->Handle(), SW_RESTORE);
+}
+
+void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation != TOperation::opRemove) return;
+  if (AComponent == hintControl_) {
+    hintControl_ = nullptr;
+    HideHint();
+  }
+  if (AComponent == hintWindow_) {
+    hintWindow_ = nullptr;
+    hintShown_ = false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The hint manager
+
+void TApplication::SetHint(const AnsiString& v) {
+  if (hint_ == v) return;
+  hint_ = v;
+  if (OnHint) OnHint(this);
+}
+
+void TApplication::SetShowHint(bool v) {
+  if (showHint_ == v) return;
+  showHint_ = v;
+  if (!v) CancelHint();
+}
+
+namespace {
+// The control whose hint shows over a control: it or the nearest parent
+// with ShowHint.
+TControl* HintControlOf(TControl* c) {
+  while (c && !c->ShowHint()) c = c->Parent();
+  return c;
+}
+}  // namespace
+
+void TApplication::HintMouseMessage(TControl* Control, TMessage& Message) {
+  if (Message.Msg != WM_MOUSEMOVE) {
+    if (Message.Msg >= WM_LBUTTONDOWN && Message.Msg <= WM_MOUSELAST) CancelHint();
+    return;
+  }
+  // The status-bar text follows the mouse.
+  TControl* withHint = Control;
+  while (withHint && withHint->Hint().empty()) withHint = withHint->Parent();
+  SetHint(withHint ? GetLongHint(withHint->Hint()) : AnsiString());
+
+  TControl* c = showHint_ ? HintControlOf(Control) : nullptr;
+  if (!c) {
+    CancelHint();
+    return;
+  }
+  TPoint pt{Message.XPos(), Message.YPos()};
+  if (Control != c) pt = c->ScreenToClient(Control->ClientToScreen(pt));
+  if (c == hintControl_ && PtInRect(hintCursorRect_, pt)) return;
+  // A new control (or the pointer left the part the hint was for): the
+  // hint shows after the pause, the short one while a hint is up.
+  const bool wasShown = hintShown_;
+  HideHint();
+  if (hintControl_ != c) {
+    if (hintControl_) hintControl_->RemoveFreeNotification(this);
+    hintControl_ = c;
+    c->FreeNotification(this);
+  }
+  hintCursorRect_ = c->ClientRect();
+  KillTimer(Handle(), kHintShowTimer);
+  SetTimer(Handle(), kHintShowTimer, static_cast<UINT>(wasShown || hintActive_ ? hintShortPause_ : hintPause_));
+}
+
+void TApplication::HideHint() {
+  KillTimer(Handle(), kHintHideTimer);
+  KillTimer(Handle(), kHintReshowTimer);
+  if (hintShown_ && hintWindow_) hintWindow_->ReleaseHandle();
+  hintShown_ = false;
+}
+
+void TApplication::CancelHint() {
+  if (handle_) KillTimer(handle_, kHintShowTimer);
+  if (handle_) HideHint();
+  hintActive_ = false;
+  if (hintControl_) {
+    hintControl_->RemoveFreeNotification(this);
+    hintControl_ = nullptr;
+  }
+}
+
+void TApplication::ActivateHint(TPoint CursorPos) {
+  TControl* c = hintControl_;
+  if (!c || !showHint_) return;
+  THintInfo info;
+  info.HintControl = c;
+  info.HintWindowClass = HintWindowClass;
+  info.HintPos = {CursorPos.X, CursorPos.Y + GetSystemMetrics(SM_CYCURSOR) * 5 / 8};
+  info.HintMaxWidth = Screen->Width();
+  info.HintColor = hintColor_;
+  info.CursorRect = c->ClientRect();
+  info.CursorPos = c->ScreenToClient(CursorPos);
+  info.HideTimeout = hintHidePause_;
+  info.HintStr = GetShortHint(c->Hint());
+  const bool refused = c->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) != 0;
+  if (hintControl_ != c) return;  // the control went meanwhile
+  hintCursorRect_ = info.CursorRect;
+  if (refused || info.HintStr.empty()) {
+    HideHint();
+    return;
+  }
+  THintWindowClass maker = info.HintWindowClass ? info.HintWindowClass : HintWindowClass;
+  if (hintWindow_ && hintWindowClass_ != maker) {
+    delete hintWindow_;
+    hintWindow_ = nullptr;
+  }
+  if (!hintWindow_) {
+    hintWindow_ = maker(this);
+    hintWindowClass_ = maker;
+    hintWindow_->FreeNotification(this);
+  }
+  hintWindow_->SetColor(info.HintColor);
+  TRect r = hintWindow_->CalcHintRect(info.HintMaxWidth, info.HintStr);
+  OffsetRect(r, info.HintPos.X, info.HintPos.Y);
+  hintWindow_->ActivateHint(r, info.HintStr);
+  hintShown_ = true;
+  hintActive_ = true;
+  if (info.HideTimeout > 0) SetTimer(Handle(), kHintHideTimer, static_cast<UINT>(info.HideTimeout));
+  if (info.ReshowTimeout > 0) SetTimer(Handle(), kHintReshowTimer, static_cast<UINT>(info.ReshowTimeout));
+}
+
+void TApplication::HintTimerFired(UINT_PTR id) {
+  KillTimer(Handle(), id);
+  TPoint p;
+  GetCursorPos(&p);
+  switch (id) {
+    case kHintShowTimer:
+    case kHintReshowTimer: {
+      // Only while the pointer is still over the control.
+      if (!hintControl_) return;
+      TPoint c = hintControl_->ScreenToClient(p);
+      if (!PtInRect(hintControl_->ClientRect(), c)) {
+        CancelHint();
+        return;
+      }
+      ActivateHint(p);
+      return;
+    }
+    case kHintHideTimer: HideHint(); return;
+  }
 }
 
 AnsiString TApplication::ExeName() const {
@@ -388,7 +700,7 @@ int TApplication::MessageBox(const AnsiString& Text, const AnsiString& Caption, 
 
 TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {}
 
-TScreen::~TScreen() { delete fonts_; }
+TScreen::~TScreen() = default;
 
 void TScreen::SetCursor(TCursor v) {
   if (cursor_ == v) return;
@@ -419,47 +731,66 @@ TRect TScreen::WorkAreaRect() const {
   return r;
 }
 
-int TScreen::MonitorCount() const { return GetSystemMetrics(SM_CMONITORS); }
+int TScreen::MonitorCount() const { return ::MonitorCount(); }
 
 TMonitor TScreen::Monitors(int index) const {
-  InitWindowSystem();
-  auto screens = QGuiApplication::screens();
-  if (index < 0 || index >= screens.size()) throw EListError(Format("List index out of bounds (%d)", {index}));
-  QScreen* s = screens[index];
+  MONITORINFO mi;
+  if (!GetMonitorInfo(MonitorByIndex(index), &mi)) throw EListError(Format("List index out of bounds (%d)", {index}));
   TMonitor m;
   m.MonitorNum = index;
-  m.Primary = s == QGuiApplication::primaryScreen();
-  QRect g = s->geometry(), a = s->availableGeometry();
-  m.BoundsRect = Bounds(g.x(), g.y(), g.width(), g.height());
-  m.WorkareaRect = Bounds(a.x(), a.y(), a.width(), a.height());
+  m.Primary = mi.dwFlags & MONITORINFOF_PRIMARY;
+  m.BoundsRect = mi.rcMonitor;
+  m.WorkareaRect = mi.rcWork;
   return m;
 }
 
 TMonitor TScreen::MonitorFromPoint(TPoint p) const {
-  int best = 0;
-  long long bestDist = LLONG_MAX;
-  for (int i = 0; i < MonitorCount(); ++i) {
-    TMonitor m = Monitors(i);
-    if (PtInRect(m.BoundsRect, p)) return m;
-    long long dx = std::max({m.BoundsRect.Left - p.X, 0, p.X - m.BoundsRect.Right});
-    long long dy = std::max({m.BoundsRect.Top - p.Y, 0, p.Y - m.BoundsRect.Bottom});
-    if (dx * dx + dy * dy < bestDist) {
-      bestDist = dx * dx + dy * dy;
-      best = i;
-    }
-  }
-  return Monitors(best);
+  HMONITOR h = ::MonitorFromPoint(p, MONITOR_DEFAULTTONEAREST);
+  for (int i = 0; i < MonitorCount(); ++i)
+    if (MonitorByIndex(i) == h) return Monitors(i);
+  return Monitors(0);
 }
 
 TStrings* TScreen::Fonts() {
   if (!fonts_) {
     InitWindowSystem();
-    fonts_ = new TStringList;
+    fonts_ = std::make_unique<TStringList>();
     fonts_->SetSorted(true);
     fonts_->SetDuplicates(TDuplicates::dupIgnore);
     for (const QString& f : QFontDatabase::families()) fonts_->Add(WideToAnsi(f.toStdU16String()));
   }
-  return fonts_;
+  return fonts_.get();
+}
+
+namespace {
+void FontFromLogFont(TFont& f, const LOGFONT& lf) {
+  f.SetName(lf.lfFaceName);
+  f.SetHeight(lf.lfHeight);
+  TFontStyles st;
+  if (lf.lfWeight >= FW_BOLD) st += fsBold;
+  if (lf.lfItalic) st += fsItalic;
+  f.SetStyle(st);
+  f.SetCharset(lf.lfCharSet);
+}
+
+std::unique_ptr<TFont> DesktopFont(LOGFONT NONCLIENTMETRICS::*which) {
+  InitWindowSystem();
+  auto f = std::make_unique<TFont>();
+  NONCLIENTMETRICS m;
+  SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(m), &m, 0);
+  FontFromLogFont(*f, m.*which);
+  return f;
+}
+}  // namespace
+
+TFont* TScreen::MenuFont() {
+  if (!menuFont_) menuFont_ = DesktopFont(&NONCLIENTMETRICS::lfMenuFont);
+  return menuFont_.get();
+}
+
+TFont* TScreen::HintFont() {
+  if (!hintFont_) hintFont_ = DesktopFont(&NONCLIENTMETRICS::lfStatusFont);
+  return hintFont_.get();
 }
 
 TCustomForm* TScreen::ActiveForm() const {

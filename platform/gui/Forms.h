@@ -1,6 +1,7 @@
 #pragma once
 // Forms, the application object with our own message loop, and the screen.
 
+#include <memory>
 #include <vector>
 
 #include "platform/gui/Controls.h"
@@ -17,6 +18,12 @@ using enum TWindowState;
 using TModalResult = int;
 enum : TModalResult { mrNone = 0, mrOk = IDOK, mrCancel = IDCANCEL, mrAbort = IDABORT, mrRetry = IDRETRY,
                       mrIgnore = IDIGNORE, mrYes = IDYES, mrNo = IDNO, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10 };
+
+// A main-window hook of the application: sees each message of the
+// application's window first; true handles it.
+using TWindowHook = std::function<bool(TMessage& Message)>;
+// A key offered as a shortcut (Msg: the key message); Handled takes it.
+using TShortCutEvent = std::function<void(TMessage& Msg, bool& Handled)>;
 
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
@@ -43,6 +50,16 @@ public:
   TWinControl* ActiveControl() const { return activeControl_; }
   void SetActiveControl(TWinControl* c);
   bool Active() const;
+
+  // The window drawn with a constant opacity (AlphaBlendValue 0..255).
+  bool AlphaBlend() const { return alphaBlend_; }
+  void SetAlphaBlend(bool v);
+  Byte AlphaBlendValue() const { return alphaBlendValue_; }
+  void SetAlphaBlendValue(Byte v);
+  // A key the form may take as a shortcut before its control sees it:
+  // OnShortCut decides; a form without a menu takes nothing else.
+  virtual bool IsShortCut(TMessage& Message);
+  TShortCutEvent OnShortCut;
 
   void Show();
   void Hide() { SetVisible(false); }
@@ -86,6 +103,9 @@ private:
   TModalResult modalResult_ = mrNone;
   TWinControl* activeControl_ = nullptr;
   bool modal_ = false;
+  bool alphaBlend_ = false;
+  Byte alphaBlendValue_ = 255;
+  void ApplyAlphaBlend();
 };
 
 class TForm : public TCustomForm {
@@ -95,6 +115,37 @@ public:
 
 // The form a control lies on; null when none.
 TCustomForm* GetParentForm(TControl* control);
+
+// The kind of hint window to show: a maker of a THintWindow or a class
+// derived from it (HintWindowMaker<T>).
+using THintWindowClass = THintWindow* (*)(TComponent* AOwner);
+template <typename T>
+THintWindow* HintWindowMaker(TComponent* AOwner) {
+  return new T(AOwner);
+}
+// The class of the application's hint windows; THintWindow by default.
+extern THintWindowClass HintWindowClass;
+
+// What a control is asked about its hint (CM_HINTSHOW, lParam a
+// THintInfo*): it may change any field; a nonzero answer shows nothing.
+struct THintInfo {
+  TControl* HintControl = nullptr;
+  THintWindowClass HintWindowClass = nullptr;
+  TPoint HintPos;        // screen point of the hint's top left corner
+  int HintMaxWidth = 0;  // text wider than this wraps
+  TColor HintColor = clInfoBk;
+  TRect CursorRect;      // client rectangle of the control the hint stays for
+  TPoint CursorPos;      // the pointer in the control's client coordinates
+  int ReshowTimeout = 0; // nonzero: asked again after this many milliseconds
+  int HideTimeout = 0;
+  AnsiString HintStr;
+  void* HintData = nullptr;
+};
+
+// The part of a hint before "|" (shown in hint windows) and after it
+// (for the status bar); without "|" both are the whole hint.
+AnsiString GetShortHint(const AnsiString& Hint);
+AnsiString GetLongHint(const AnsiString& Hint);
 
 using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
 using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
@@ -137,15 +188,76 @@ public:
   // A hidden window of the application (owner of top-level forms).
   HWND Handle();
 
+  // The application window's procedure: main-window hooks first, then
+  // WM_ACTIVATEAPP (OnActivate / OnDeactivate) and CM_APPKEYDOWN.
+  void WndProc(TMessage& Message);
+  // Answers an id for UnhookMainWindow.
+  int HookMainWindow(TWindowHook Hook);
+  void UnhookMainWindow(int HookId);
+  // A key (CM_APPKEYDOWN: wParam the key, lParam its key data): OnShortCut,
+  // then the main form's IsShortCut when it is enabled.
+  bool IsShortCut(TMessage& Message);
+  // Minimises the main form (its owned windows hide with it) and restores it.
+  void Minimize();
+  void Restore();
+
+  // Hints: the text of the control under the mouse (OnHint when it changes)
+  // and the hint window shown after a pause.
+  AnsiString Hint() const { return hint_; }
+  void SetHint(const AnsiString& v);
+  bool ShowHint() const { return showHint_; }
+  void SetShowHint(bool v);
+  TColor HintColor() const { return hintColor_; }
+  void SetHintColor(TColor v) { hintColor_ = v; }
+  int HintPause() const { return hintPause_; }
+  void SetHintPause(int v) { hintPause_ = v; }
+  int HintShortPause() const { return hintShortPause_; }
+  void SetHintShortPause(int v) { hintShortPause_ = v; }
+  int HintHidePause() const { return hintHidePause_; }
+  void SetHintHidePause(int v) { hintHidePause_ = v; }
+  // A control's mouse message, for the hint manager.
+  void HintMouseMessage(TControl* Control, TMessage& Message);
+  // Hides the hint and forgets its control.
+  void CancelHint();
+  // Shows the hint of the control under the mouse at once.
+  void ActivateHint(TPoint CursorPos);
+  // The hint window on screen; null when none is shown.
+  THintWindow* HintWindow() const { return hintShown_ ? hintWindow_ : nullptr; }
+
   TExceptionEvent OnException;
   TIdleEvent OnIdle;
   TMessageEvent OnMessage;
   TNotifyEvent OnActivate;
   TNotifyEvent OnDeactivate;
+  TNotifyEvent OnHint;
+  TShortCutEvent OnShortCut;
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
   bool ProcessMessage(MSG& msg);
   void Idle(const MSG& msg);
+  void HintTimerFired(UINT_PTR id);
+  void HideHint();
+  std::vector<std::pair<int, TWindowHook>> windowHooks_;
+  int nextHookId_ = 0;
+  AnsiString hint_;
+  bool showHint_ = true;
+  TColor hintColor_ = clInfoBk;
+  int hintPause_ = 500;
+  int hintShortPause_ = 50;
+  int hintHidePause_ = 2500;
+  // Watches the mouse messages the thread takes from its queue.
+  HHOOK hintHook_ = nullptr;
+  void HintHookMessage(const MSG& msg);
+  TControl* hintControl_ = nullptr;
+  TRect hintCursorRect_;
+  THintWindow* hintWindow_ = nullptr;
+  THintWindowClass hintWindowClass_ = nullptr;
+  bool hintShown_ = false;
+  // A hint was shown a moment ago: the next one needs only the short pause.
+  bool hintActive_ = false;
   TCustomForm* mainForm_ = nullptr;
   bool showMainForm_ = true;
   bool terminated_ = false;
@@ -184,6 +296,9 @@ public:
   TMonitor MonitorFromPoint(TPoint p) const;
   // Installed font families, sorted.
   TStrings* Fonts();
+  // The desktop's fonts of menus and of hints (the status font).
+  TFont* MenuFont();
+  TFont* HintFont();
   int FormCount() const { return static_cast<int>(forms_.size()); }
   TCustomForm* Forms(int i) const { return forms_.at(static_cast<size_t>(i)); }
   TCustomForm* ActiveForm() const;
@@ -192,7 +307,9 @@ public:
 private:
   friend class TCustomForm;
   TCursor cursor_ = crDefault;
-  TStringList* fonts_ = nullptr;
+  std::unique_ptr<TStringList> fonts_;
+  std::unique_ptr<TFont> menuFont_;
+  std::unique_ptr<TFont> hintFont_;
   std::vector<TCustomForm*> forms_;
 };
 

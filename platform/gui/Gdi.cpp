@@ -499,9 +499,11 @@ bool DeleteObject(HBITMAP o) {
   delete o;
   return true;
 }
+// A region a window owns (SetWindowRgn) is not deleted.
 bool DeleteObject(HRGN o) {
+  if (!o || RegionOwnedByWindow(o)) return false;
   delete o;
-  return o != nullptr;
+  return true;
 }
 
 bool GetObject(HFONT f, LOGFONT* out) {
@@ -549,18 +551,11 @@ HBRUSH GetSysColorBrush(int index) {
 // ---------------------------------------------------------------------------
 // Contexts
 
-HDC GetDC(HWND h) {
-  // The screen's context: for measuring; what is drawn on it is not shown.
-  if (!h) return CreateCompatibleDC(nullptr);
-  if (!Valid(h) || h->messageOnly) return nullptr;
-  return NewWindowDC(h, HDC__::WindowClient, QRegion());
-}
+// A null window is the desktop: its context draws over the screen (what
+// XOR drawing changes is shown) and reads what the screen shows.
+HDC GetDC(HWND h) { return GetDCEx(h, nullptr, 0); }
 
-HDC GetWindowDC(HWND h) {
-  if (!h) return CreateCompatibleDC(nullptr);
-  if (!Valid(h) || h->messageOnly) return nullptr;
-  return NewWindowDC(h, HDC__::WindowWhole, QRegion());
-}
+HDC GetWindowDC(HWND h) { return GetDCEx(h, nullptr, DCX_WINDOW); }
 
 int ReleaseDC(HWND, HDC dc) {
   if (!dc || !DCs().count(dc)) return 0;
@@ -1115,6 +1110,8 @@ COLORREF GetPixel(HDC dc, int x, int y) {
   QPoint q = QPoint(x, y) + Off(dc);
   if (!dc->vis.contains(q) || !img->rect().contains(q)) return CLR_INVALID;
   ReleasePainters(img);
+  if (dc->kind != HDC__::Memory && IsDesktop(dc->hwnd))
+    return FromQRgb(ComposeScreen(QRect(q + QPoint(dc->hwnd->windowRect.Left, dc->hwnd->windowRect.Top), QSize(1, 1))).pixel(0, 0));
   return FromQRgb(img->pixel(q));
 }
 
@@ -1147,6 +1144,11 @@ QImage SourcePart(HDC src, QRect r) {
   QImage* img = src->Target();
   if (!img) return QImage();
   ReleasePainters(img);
+  if (src->kind != HDC__::Memory && IsDesktop(src->hwnd)) {
+    // The screen as shown, not the record of what was drawn over it.
+    const QPoint origin(src->hwnd->windowRect.Left, src->hwnd->windowRect.Top);
+    return ComposeScreen(r.translated(Off(src) + origin));
+  }
   return img->copy(r.translated(Off(src)));
 }
 

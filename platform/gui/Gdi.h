@@ -29,6 +29,29 @@ struct LOGFONT {
   Byte lfPitchAndFamily = 0;
   char lfFaceName[LF_FACESIZE] = {};
 };
+// SystemParametersInfo(SPI_GETNONCLIENTMETRICS): sizes of the window
+// frame parts and the fonts of captions, menus, the status bar and
+// messages.
+struct NONCLIENTMETRICS {
+  UINT cbSize = sizeof(NONCLIENTMETRICS);
+  int iBorderWidth = 0;
+  int iScrollWidth = 0;
+  int iScrollHeight = 0;
+  int iCaptionWidth = 0;
+  int iCaptionHeight = 0;
+  LOGFONT lfCaptionFont;
+  int iSmCaptionWidth = 0;
+  int iSmCaptionHeight = 0;
+  LOGFONT lfSmCaptionFont;
+  int iMenuWidth = 0;
+  int iMenuHeight = 0;
+  LOGFONT lfMenuFont;
+  LOGFONT lfStatusFont;
+  LOGFONT lfMessageFont;
+};
+// The desktop's values (SystemParametersInfo answers them).
+NONCLIENTMETRICS DesktopNonClientMetrics();
+
 enum : LONG { FW_DONTCARE = 0, FW_THIN = 100, FW_LIGHT = 300, FW_NORMAL = 400, FW_MEDIUM = 500,
               FW_SEMIBOLD = 600, FW_BOLD = 700, FW_HEAVY = 900 };
 enum : Byte { DEFAULT_PITCH = 0, FIXED_PITCH = 1, VARIABLE_PITCH = 2, FF_DONTCARE = 0x00,

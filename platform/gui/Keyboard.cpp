@@ -122,6 +122,17 @@ Word ScanFromVk(Word vk) {
     case VK_MENU: return 0x38;
   }
   if (vk >= VK_F1 && vk <= VK_F10) return static_cast<Word>(0x3B + vk - VK_F1);
+  // The keypad's own keys.
+  static const Word pad[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return pad[vk - VK_NUMPAD0];
+  switch (vk) {
+    case VK_MULTIPLY: return 0x37;
+    case VK_SUBTRACT: return 0x4A;
+    case VK_ADD: return 0x4E;
+    case VK_DECIMAL: return 0x53;
+    case VK_DIVIDE: return 0x35;
+    case VK_CLEAR: return 0x4C;
+  }
   return 0;
 }
 
@@ -194,7 +205,10 @@ bool KeyMessageFromQt(const QKeyEvent* k, MSG& msg) {
   msg.wParam = vk;
   Word scan = k->nativeScanCode() > 8 ? static_cast<Word>(k->nativeScanCode() - 8) : ScanFromVk(vk);
   LPARAM l = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16);
-  if (Extended(vk)) l |= 1 << 24;
+  // The keypad's navigation keys (Num Lock off) share their scan codes with
+  // the grey keys, which alone are extended.
+  const bool keypad = k->modifiers() & Qt::KeypadModifier;
+  if (keypad ? (vk == VK_DIVIDE || vk == VK_RETURN || vk == VK_NUMLOCK) : Extended(vk)) l |= 1 << 24;
   if (k->modifiers() & Qt::AltModifier) l |= 1 << 29;
   if (up) l |= (1L << 30) | (1L << 31);
   else if (k->isAutoRepeat()) l |= 1L << 30;

@@ -2,6 +2,8 @@
 // The desktop's monitors: which monitor holds a point, a rectangle or a
 // window, and its rectangles.
 
+#include <vector>
+
 #include "platform/gui/Windows.h"
 
 struct HMONITOR__;
@@ -24,3 +26,6 @@ HMONITOR MonitorFromRect(const TRect* rect, DWORD flags);
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
 // False for a monitor that is gone.
 bool GetMonitorInfo(HMONITOR monitor, MONITORINFO* info);
+// The monitors in the desktop's order (the layer's own enumeration).
+int MonitorCount();
+HMONITOR MonitorByIndex(int index);

@@ -476,10 +476,45 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_CANCELMODE:
       if (GetCapture() == h) ReleaseCapture();
       return 0;
-    case WM_SYSCHAR:
+    // The keyboard's way into the window menu: Alt let go alone, or Alt
+    // with a character, asks the top-level window for SC_KEYMENU.
     case WM_SYSKEYDOWN:
-    case WM_SYSKEYUP:
+      if (w == VK_MENU && !(l & (1L << 30))) {
+        HWND top = TopLevelOf(h);
+        if (top) SendMessage(top, WM_CHANGEUISTATE, MAKEWPARAM(2 /* UIS_CLEAR */, UISF_HIDEACCEL), 0);
+      }
       return 0;
+    case WM_SYSKEYUP:
+      if (w == VK_MENU && AltPressedAlone()) {
+        HWND top = TopLevelOf(h);
+        if (top) SendMessage(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
+      }
+      return 0;
+    case WM_SYSCHAR:
+      if (HWND top = TopLevelOf(h)) SendMessage(top, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(w));
+      return 0;
+    case WM_SYSCOMMAND:
+      switch (w & 0xFFF0) {
+        case SC_MINIMIZE: ShowWindow(h, SW_MINIMIZE); return 0;
+        case SC_RESTORE: ShowWindow(h, SW_RESTORE); return 0;
+      }
+      return 0;
+    case WM_QUERYUISTATE: return static_cast<LRESULT>(h->uiState);
+    case WM_CHANGEUISTATE:
+      // Asked of the top-level window, which updates itself and its children.
+      if (h->parent) return SendMessage(h->parent, msg, w, l);
+      return SendMessage(h, WM_UPDATEUISTATE, w, l);
+    case WM_UPDATEUISTATE: {
+      const DWORD flags = HIWORD(w) & (UISF_HIDEFOCUS | UISF_HIDEACCEL);
+      switch (LOWORD(w)) {
+        case 1: h->uiState |= flags; break;   // UIS_SET
+        case 2: h->uiState &= ~flags; break;  // UIS_CLEAR
+        case 3: h->uiState = flags; break;    // UIS_INITIALIZE
+      }
+      for (HWND k : std::vector<HWND>(h->children))
+        if (Valid(k)) SendMessage(k, WM_UPDATEUISTATE, w, l);
+      return 0;
+    }
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
@@ -72,12 +73,25 @@ struct QueueState {
   bool havePos = false;
   TPoint cursorPos;
   HWND tracked = nullptr;
+  HWND trackedNc = nullptr;  // TME_NONCLIENT: WM_NCMOUSELEAVE when the pointer leaves its frame
   HWND lastMouseHwnd = nullptr;
   HWND pointerIn = nullptr;  // the window the pointer is over (CM_MOUSELEAVE when it leaves)
   HCURSOR cursor = nullptr;
   AnsiString imeResult;
   QTimer* waker = nullptr;
+  // Alt went down with nothing else since.
+  bool altAlone = false;
+  // Alt+keypad digits being composed into a character (-1: none).
+  int altCode = -1;
+  bool altCodeAnsi = false;  // begun with 0: a 1251 code, else an 866 one
 };
+
+// The mouse position for any thread: x in the high half, y in the low.
+std::atomic<std::uint64_t> g_cursorSnapshot{0};
+void SnapshotCursor(TPoint p) {
+  g_cursorSnapshot = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.X)) << 32) |
+                     static_cast<std::uint32_t>(p.Y);
+}
 
 QueueState& Q() {
   static QueueState* q = new QueueState;
@@ -92,6 +106,7 @@ std::function<bool()> g_feeder;
 namespace layer {
 
 void MarkNewWork() { Q().newWork = true; }
+bool AltPressedAlone() { return Q().altAlone; }
 void SetInputFeeder(std::function<bool()> feeder) { g_feeder = std::move(feeder); }
 
 }  // namespace layer
@@ -136,8 +151,28 @@ HWND KeyTarget() {
 // (the class library passes it on to every control as CM_SYSCOLORCHANGE).
 void DesktopPaletteChanged() {
   InitSystemTables();
-  for (HWND h : std::vector<HWND>(TopLevels_()))
+  for (HWND h : BroadcastTargets())
     if (Valid(h)) PostMessage(h, WM_SYSCOLORCHANGE, 0, 0);
+}
+
+// Fonts, style or screens of the desktop changed: the settings are read
+// again and every window hears it (WM_SETTINGCHANGE, WM_THEMECHANGED,
+// WM_DISPLAYCHANGE with the colour depth and the screen's size).
+void DesktopSettingsChanged(UINT msg) {
+  InitSystemTables();
+  WPARAM w = 0;
+  LPARAM l = 0;
+  if (msg == WM_SETTINGCHANGE) w = SPI_SETNONCLIENTMETRICS;
+  if (msg == WM_DISPLAYCHANGE) {
+    w = 32;
+    l = MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  }
+  for (HWND h : BroadcastTargets())
+    if (Valid(h)) PostMessage(h, msg, w, l);
+}
+
+void WatchScreen(QScreen* s) {
+  QObject::connect(s, &QScreen::geometryChanged, [] { DesktopSettingsChanged(WM_DISPLAYCHANGE); });
 }
 
 // ---------------------------------------------------------------------------
@@ -148,6 +183,11 @@ public:
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::ApplicationPaletteChange && o == QCoreApplication::instance()) {
       DesktopPaletteChanged();
+      return false;
+    }
+    if (o == QCoreApplication::instance() &&
+        (e->type() == QEvent::ApplicationFontChange || e->type() == QEvent::StyleChange)) {
+      DesktopSettingsChanged(e->type() == QEvent::StyleChange ? WM_THEMECHANGED : WM_SETTINGCHANGE);
       return false;
     }
     auto* w = dynamic_cast<LayerWidget*>(o);
@@ -184,6 +224,10 @@ public:
       case QEvent::Drop:
         return HandleFileDrop(h, e);
       case QEvent::Leave:
+        if (Valid(Q().trackedNc) && TopLevelOf(Q().trackedNc) == TopLevelOf(h) && !h->parent) {
+          PostMessage(Q().trackedNc, WM_NCMOUSELEAVE, 0, 0);
+          Q().trackedNc = nullptr;
+        }
         if (Q().tracked == h) {
           Q().tracked = nullptr;
           PostMessage(h, WM_MOUSELEAVE, 0, 0);
@@ -243,6 +287,7 @@ private:
     e.buttons = m->buttons();
     Q().havePos = true;
     Q().cursorPos = e.msg.pt;
+    SnapshotCursor(e.msg.pt);
     QueueInput(e);
   }
 
@@ -297,6 +342,12 @@ private:
 namespace layer {
 void InstallInputFilter() {
   QCoreApplication::instance()->installEventFilter(new InputFilter);
+  for (QScreen* s : QGuiApplication::screens()) WatchScreen(s);
+  QObject::connect(qGuiApp, &QGuiApplication::screenAdded, [](QScreen* s) {
+    WatchScreen(s);
+    DesktopSettingsChanged(WM_DISPLAYCHANGE);
+  });
+  QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, [] { DesktopSettingsChanged(WM_DISPLAYCHANGE); });
   Q().waker = new QTimer;
   Q().waker->setSingleShot(true);
   QObject::connect(Q().waker, &QTimer::timeout, [] { Q().newWork = true; });
@@ -324,14 +375,40 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     WakeLoop();
     return f.get();
   }
+  if (HooksInstalled(WH_CALLWNDPROC)) {
+    CWPSTRUCT cwp{l, w, msg, hwnd};
+    CallHooks(WH_CALLWNDPROC, HC_ACTION, 0, reinterpret_cast<LPARAM>(&cwp));
+    if (!Valid(hwnd)) return 0;
+  }
   ++Q().sendDepth;
+  struct Leave {
+    ~Leave() { --Q().sendDepth; }
+  } leave;
   WindowProc proc = hwnd->proc;  // the window may change or lose its procedure meanwhile
-  LRESULT r = proc(hwnd, msg, w, l);
-  --Q().sendDepth;
-  return r;
+  return proc(hwnd, msg, w, l);
 }
 
 bool InSendMessage() { return Q().sendDepth > 0; }
+
+bool SendNotifyMessage(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (IsUiThread()) {
+    if (!Valid(hwnd)) return false;
+    SendMessage(hwnd, msg, w, l);
+    return true;
+  }
+  // Queued for the window's procedure; nobody waits for the answer.
+  auto e = std::make_shared<SentEntry>();
+  e->hwnd = hwnd;
+  e->msg = msg;
+  e->w = w;
+  e->l = l;
+  {
+    std::lock_guard<std::mutex> g(Q().lock);
+    Q().inbox.push_back(e);
+  }
+  WakeLoop();
+  return true;
+}
 
 bool PostMessage(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   if (hwnd && IsUiThread() && !Valid(hwnd)) return false;
@@ -383,7 +460,7 @@ void DeliverInbox() {
       e = Q().inbox.front();
       Q().inbox.pop_front();
     }
-    e->result.set_value(SendMessage(e->hwnd, e->msg, e->w, e->l));
+    e->result.set_value(Valid(e->hwnd) ? SendMessage(e->hwnd, e->msg, e->w, e->l) : 0);
   }
 }
 
@@ -430,10 +507,11 @@ bool TargetMouse(InputEntry& e) {
       q.lastDownPt = pt;
     }
     HWND top = TopLevelOf(target);
-    if (top && top != GetActiveWindow() && !(top->exStyle & (WS_EX_NOACTIVATE | WS_EX_TOPMOST))) {
+    if (top && top != GetActiveWindow() && !NeverActivates(top)) {
       LRESULT r = SendMessage(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
                               MAKELPARAM(static_cast<int>(hit), static_cast<int>(msg)));
       if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) SetActiveWindow(top);
+      else if (r == MA_NOACTIVATE || r == MA_NOACTIVATEANDEAT) RefuseDesktopActivation(top);
       if (r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT) return false;
     }
   }
@@ -445,6 +523,10 @@ bool TargetMouse(InputEntry& e) {
   if (Valid(q.tracked) && q.tracked != target) {
     PostMessage(q.tracked, WM_MOUSELEAVE, 0, 0);
     q.tracked = nullptr;
+  }
+  if (Valid(q.trackedNc) && (q.trackedNc != target || hit == HTCLIENT)) {
+    PostMessage(q.trackedNc, WM_NCMOUSELEAVE, 0, 0);
+    q.trackedNc = nullptr;
   }
   if (Valid(q.pointerIn) && q.pointerIn != target) PostMessage(q.pointerIn, CM_MOUSELEAVE, 0, 0);
   q.pointerIn = target;
@@ -477,6 +559,16 @@ void UpdateKeyState(const InputEntry& e) {
   set(VK_RBUTTON, e.buttons & Qt::RightButton);
   set(VK_MBUTTON, e.buttons & Qt::MiddleButton);
   UINT m = e.msg.message;
+  if (!e.mouse && (m == WM_KEYDOWN || m == WM_SYSKEYDOWN)) {
+    const bool repeat = e.msg.lParam & (1L << 30);
+    if ((e.msg.wParam & 0xFF) == VK_MENU) {
+      if (!repeat) Q().altAlone = true;
+    } else {
+      Q().altAlone = false;
+    }
+  } else if (e.mouse && m != WM_MOUSEMOVE) {
+    Q().altAlone = false;
+  }
   if (!e.mouse && (m == WM_KEYDOWN || m == WM_SYSKEYDOWN || m == WM_KEYUP || m == WM_SYSKEYUP)) {
     int vk = static_cast<int>(e.msg.wParam & 0xFF);
     if (vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU) set(vk, m == WM_KEYDOWN || m == WM_SYSKEYDOWN);
@@ -490,7 +582,7 @@ void UpdateKeyState(const InputEntry& e) {
 
 bool FindPaint(MSG* out, HWND filter) {
   std::function<HWND(HWND)> scan = [&](HWND h) -> HWND {
-    if (!h->widget || h->widget->isHidden()) return nullptr;
+    if (!h->widget || h->widget->isHidden() || PaintLocked(h)) return nullptr;
     if ((!h->update.isEmpty() || h->ncPending) && WindowMatches(filter, h)) return h;
     for (HWND k : h->children)
       if (HWND f = scan(k)) return f;
@@ -514,7 +606,22 @@ bool FindPaint(MSG* out, HWND filter) {
 
 }  // namespace
 
+namespace {
+bool PeekQueue(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags);
+}
+
 bool PeekMessage(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
+  if (!msg || !PeekQueue(msg, hwnd, lo, hi, flags)) return false;
+  // The get-message hooks see (and may change) what is handed out.
+  if (HooksInstalled(WH_GETMESSAGE)) {
+    CallHooks(WH_GETMESSAGE, HC_ACTION, flags & PM_REMOVE, reinterpret_cast<LPARAM>(msg));
+    Q().last = *msg;
+  }
+  return true;
+}
+
+namespace {
+bool PeekQueue(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
   EnsureQt();
   auto& q = Q();
   if (!(flags & PM_NOYIELD)) {
@@ -610,6 +717,7 @@ bool PeekMessage(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
   }
   return false;
 }
+}  // namespace
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT lo, UINT hi) {
   for (;;) {
@@ -644,8 +752,78 @@ bool WaitMessage() {
   return true;
 }
 
+namespace {
+
+// The digit of a keypad key, with or without Num Lock; -1 for other keys.
+int KeypadDigit(const MSG& m) {
+  const Word vk = static_cast<Word>(m.wParam);
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return vk - VK_NUMPAD0;
+  if (m.lParam & (1 << 24)) return -1;  // the grey keys beside the keypad
+  static const Word nav[10] = {VK_INSERT, VK_END, VK_DOWN, VK_NEXT, VK_LEFT,
+                               VK_CLEAR,  VK_RIGHT, VK_HOME, VK_UP, VK_PRIOR};
+  for (int d = 0; d < 10; ++d)
+    if (nav[d] == vk) return d;
+  return -1;
+}
+
+// The upper half of code page 866 in Unicode.
+char32_t Cp866(unsigned char c) {
+  static const char16_t box[48] = {
+      0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+      0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+      0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+      0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580};
+  static const char16_t tail[16] = {0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E,
+                                    0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0};
+  if (c < 0x80) return c;
+  if (c < 0xB0) return 0x0410 + (c - 0x80);
+  if (c < 0xE0) return box[c - 0xB0];
+  if (c < 0xF0) return 0x0440 + (c - 0xE0);
+  return tail[c - 0xF0];
+}
+
+// Alt+keypad digits: Alt+0nnn types the 1251 character nnn, Alt+nnn the
+// 866 character nnn (as 1251, "?" where 1251 has none), when Alt is let go.
+// Answers true when the message took part in a composition.
+bool ComposeAltCode(const MSG& m) {
+  auto& q = Q();
+  const Word vk = static_cast<Word>(m.wParam);
+  if (m.message == WM_SYSKEYDOWN && (GetKeyState(VK_MENU) & 0x8000)) {
+    const int d = KeypadDigit(m);
+    if (d < 0) {
+      q.altCode = -1;
+      return false;
+    }
+    if (q.altCode < 0) {
+      q.altCode = 0;
+      q.altCodeAnsi = d == 0;
+    }
+    q.altCode = (q.altCode * 10 + d) % 100000;
+    return true;
+  }
+  if ((m.message == WM_SYSKEYUP || m.message == WM_KEYUP) && vk == VK_MENU) {
+    const int code = q.altCode;
+    q.altCode = -1;
+    if (code <= 0) return false;
+    unsigned char byte = static_cast<unsigned char>(code % 256);
+    if (!q.altCodeAnsi && byte >= 0x80 && !cp1251::FromUnicode(Cp866(byte), byte)) byte = '?';
+    MSG c = m;
+    c.message = WM_CHAR;
+    c.wParam = byte;
+    c.lPrivate = 0;
+    std::lock_guard<std::mutex> g(q.lock);
+    q.posted.push_front(c);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool TranslateMessage(const MSG* msg) {
-  if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return false;
+  if (!msg) return false;
+  if (ComposeAltCode(*msg)) return true;
+  if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return false;
   AnsiString text = KeyMessageText(*msg);
   if (text.empty()) return false;
   UINT cm = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
@@ -673,7 +851,9 @@ LRESULT DispatchMessage(const MSG* msg) {
     return 0;
   }
   if (!Valid(msg->hwnd)) return 0;
-  return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  // Straight to the window procedure: no send hooks for queued messages.
+  WindowProc proc = msg->hwnd->proc;
+  return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 // ---------------------------------------------------------------------------
@@ -714,6 +894,7 @@ void TimersWindowDestroyed(HWND h) {
 void QueueWindowDestroyed(HWND h) {
   auto& q = Q();
   if (q.tracked == h) q.tracked = nullptr;
+  if (q.trackedNc == h) q.trackedNc = nullptr;
   if (q.lastMouseHwnd == h) q.lastMouseHwnd = nullptr;
   if (q.pointerIn == h) q.pointerIn = nullptr;
   if (q.lastDownHwnd == h) q.lastDownHwnd = nullptr;
@@ -754,14 +935,21 @@ short GetAsyncKeyState(int vk) {
 }
 
 bool GetCursorPos(TPoint* pt) {
-  EnsureQt();
   if (!pt) return false;
+  if (!IsUiThread()) {
+    // Another thread reads the snapshot the user-interface thread keeps.
+    const std::uint64_t v = g_cursorSnapshot;
+    *pt = {static_cast<int>(static_cast<std::int32_t>(v >> 32)), static_cast<int>(static_cast<std::int32_t>(v & 0xFFFFFFFF))};
+    return true;
+  }
+  EnsureQt();
   if (Q().havePos) {
     *pt = Q().cursorPos;
   } else {
     QPoint p = QCursor::pos();
     *pt = {p.x(), p.y()};
   }
+  SnapshotCursor(*pt);
   return true;
 }
 
@@ -769,16 +957,19 @@ bool SetCursorPos(int x, int y) {
   EnsureQt();
   Q().havePos = true;
   Q().cursorPos = {x, y};
+  SnapshotCursor({x, y});
   QCursor::setPos(x, y);
   return true;
 }
 
 bool TrackMouseEvent(TRACKMOUSEEVENT* t) {
   if (!t) return false;
+  if ((t->dwFlags & TME_LEAVE) && !(t->dwFlags & TME_CANCEL) && !Valid(t->hwndTrack)) return false;
+  HWND& slot = (t->dwFlags & TME_NONCLIENT) ? Q().trackedNc : Q().tracked;
   if (t->dwFlags & TME_CANCEL) {
-    if (Q().tracked == t->hwndTrack) Q().tracked = nullptr;
+    if (slot == t->hwndTrack) slot = nullptr;
   } else if (t->dwFlags & TME_LEAVE) {
-    Q().tracked = t->hwndTrack;
+    slot = t->hwndTrack;
   }
   return true;
 }

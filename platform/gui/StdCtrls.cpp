@@ -74,17 +74,6 @@ int FontLineHeight(TFont* font) {
   return tm.tmHeight;
 }
 
-// Windowed children of a container in tab order (TabOrder, then the order
-// of insertion).
-std::vector<TWinControl*> TabOrdered(TWinControl* container) {
-  std::vector<TWinControl*> list;
-  for (int i = 0; i < container->ControlCount(); ++i)
-    if (auto* w = dynamic_cast<TWinControl*>(container->Controls(i))) list.push_back(w);
-  std::stable_sort(list.begin(), list.end(),
-                   [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
-  return list;
-}
-
 }  // namespace
 
 bool IsAccel(Word Key, const AnsiString& Caption) {
@@ -121,15 +110,6 @@ void DrawCaption(TCanvas* canvas, TRect r, const AnsiString& text, UINT flags, b
     draw(r, clBtnShadow);
     canvas->Font()->SetColor(colour);
   }
-}
-
-TWinControl* FindFirstTabStop(TWinControl* container) {
-  for (TWinControl* w : TabOrdered(container)) {
-    if (!w->Visible() || !w->Enabled()) continue;
-    if (w->TabStop() && w->CanFocus()) return w;
-    if (TWinControl* inner = FindFirstTabStop(w)) return inner;
-  }
-  return nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -557,9 +537,12 @@ void TRadioButton::KeyDown(Word& Key, TShiftState Shift) {
   bool next = Key == VK_DOWN || Key == VK_RIGHT;
   bool prev = Key == VK_UP || Key == VK_LEFT;
   if ((!next && !prev) || !Parent()) return;
+  std::vector<TWinControl*> order;
+  Parent()->GetTabOrderList(order);
   std::vector<TRadioButton*> group;
-  for (TWinControl* w : TabOrdered(Parent()))
-    if (auto* r = dynamic_cast<TRadioButton*>(w); r && (r == this || r->CanFocus())) group.push_back(r);
+  for (TWinControl* w : order)
+    if (auto* r = dynamic_cast<TRadioButton*>(w); r && r->Parent() == Parent() && (r == this || r->CanFocus()))
+      group.push_back(r);
   auto it = std::find(group.begin(), group.end(), this);
   if (group.size() < 2 || it == group.end()) return;
   size_t i = static_cast<size_t>(it - group.begin());
@@ -629,7 +612,7 @@ void TCustomGroupBox::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case CM_DIALOGCHAR:
       if (IsAccel(static_cast<Word>(m.WParam), Caption()) && IsReachable(this)) {
-        if (TWinControl* first = FindFirstTabStop(this)) first->SetFocus();
+        SelectFirst();
         m.Result = 1;
         return;
       }

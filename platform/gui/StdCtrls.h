@@ -215,7 +215,3 @@ class TGroupBox : public TCustomGroupBox {
 public:
   using TCustomGroupBox::TCustomGroupBox;
 };
-
-// The first focusable control inside a container in tab order (TabStop
-// controls only); null when there is none.
-TWinControl* FindFirstTabStop(TWinControl* Container);

@@ -17,3 +17,8 @@ inline constexpr DWORD GetVersion() {
   return static_cast<DWORD>(Win32MajorVersion) | (static_cast<DWORD>(Win32MinorVersion) << 8) |
          (static_cast<DWORD>(Win32BuildNumber) << 16);
 }
+
+// Whether the layer performs a function the components bind by name at run
+// time (layered windows, monitors ...): true only where it does it for
+// real here; the transparency calls only while a compositing manager runs.
+bool IsFunctionPresent(const AnsiString& name);

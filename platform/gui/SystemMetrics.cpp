@@ -7,6 +7,9 @@
 #include <QScreen>
 #include <QStyleHints>
 
+#include <cstring>
+
+#include "platform/gui/Monitors.h"
 #include "platform/gui/detail/Layer.h"
 
 using namespace layer;
@@ -98,7 +101,8 @@ int GetSystemMetrics(int index) {
     case SM_CXMENUCHECK: case SM_CYMENUCHECK: return 13;
     case SM_MOUSEWHEELPRESENT: return 1;
     case SM_SWAPBUTTON: return 0;
-    case SM_CMONITORS: return static_cast<int>(QGuiApplication::screens().size());
+    case SM_CMONITORS: return MonitorCount();
+    case SM_MENUDROPALIGNMENT: return 0;  // menus drop left-aligned to their item
   }
   return 0;
 }
@@ -132,6 +136,53 @@ bool SystemParametersInfo(UINT action, UINT param, void* pv, UINT) {
     case SPI_GETKEYBOARDSPEED:
       if (pv) *static_cast<UINT*>(pv) = 31;
       return true;
+    case SPI_GETMENUSHOWDELAY:
+      if (pv) *static_cast<UINT*>(pv) = 400;
+      return true;
+    // Flat menus, menu animation with fading, gradient captions; keyboard
+    // cues (underlined accelerators, focus rectangles) only after a key.
+    case SPI_GETFLATMENU:
+    case SPI_GETMENUANIMATION:
+    case SPI_GETMENUFADE:
+    case SPI_GETGRADIENTCAPTIONS:
+      if (pv) *static_cast<BOOL*>(pv) = 1;
+      return true;
+    case SPI_GETKEYBOARDCUES:
+      if (pv) *static_cast<BOOL*>(pv) = 0;
+      return true;
+    case SPI_GETNONCLIENTMETRICS: {
+      auto* m = static_cast<NONCLIENTMETRICS*>(pv);
+      if (!m || m->cbSize != sizeof(NONCLIENTMETRICS)) return false;
+      *m = DesktopNonClientMetrics();
+      return true;
+    }
   }
   return false;
+}
+
+NONCLIENTMETRICS DesktopNonClientMetrics() {
+  NONCLIENTMETRICS m;
+  auto font = [](LONG weight) {
+    LOGFONT lf;
+    lf.lfHeight = -11;  // 8 points at 96 pixels per inch
+    lf.lfWeight = weight;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::strncpy(lf.lfFaceName, "Tahoma", LF_FACESIZE - 1);
+    return lf;
+  };
+  m.iBorderWidth = 1;
+  m.iScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
+  m.iScrollHeight = GetSystemMetrics(SM_CYHSCROLL);
+  m.iCaptionWidth = GetSystemMetrics(SM_CXSIZE);
+  m.iCaptionHeight = GetSystemMetrics(SM_CYCAPTION) - 1;
+  m.lfCaptionFont = font(FW_BOLD);
+  m.iSmCaptionWidth = 12;
+  m.iSmCaptionHeight = GetSystemMetrics(SM_CYSMCAPTION) - 1;
+  m.lfSmCaptionFont = font(FW_BOLD);
+  m.iMenuWidth = GetSystemMetrics(SM_CYMENU) - 1;
+  m.iMenuHeight = GetSystemMetrics(SM_CYMENU) - 1;
+  m.lfMenuFont = font(FW_NORMAL);
+  m.lfStatusFont = font(FW_NORMAL);
+  m.lfMessageFont = font(FW_NORMAL);
+  return m;
 }

@@ -62,6 +62,7 @@ Qt::KeyboardModifiers QMods(unsigned m) {
   if (m & Shift) r |= Qt::ShiftModifier;
   if (m & Ctrl) r |= Qt::ControlModifier;
   if (m & Alt) r |= Qt::AltModifier;
+  if (m & Keypad) r |= Qt::KeypadModifier;
   return r;
 }
 
@@ -76,6 +77,11 @@ int QtKeyFromVk(Word vk) {
   if (vk >= VK_F1 && vk <= VK_F24) return Qt::Key_F1 + (vk - VK_F1);
   if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return Qt::Key_0 + (vk - VK_NUMPAD0);
   switch (vk) {
+    case VK_MULTIPLY: return Qt::Key_Asterisk;
+    case VK_ADD: return Qt::Key_Plus;
+    case VK_SUBTRACT: return Qt::Key_Minus;
+    case VK_DECIMAL: return Qt::Key_Period;
+    case VK_DIVIDE: return Qt::Key_Slash;
     case VK_BACK: return Qt::Key_Backspace;
     case VK_TAB: return Qt::Key_Tab;
     case VK_RETURN: return Qt::Key_Return;
@@ -119,6 +125,7 @@ QString TextFor(Word vk, unsigned mods) {
   }
   if (vk >= 'A' && vk <= 'Z') return QString(QChar(shift ? vk : vk + 32));
   if (vk >= '0' && vk <= '9') return QString(QChar(shift ? u")!@#$%^&*("[vk - '0'] : vk));
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return QString(QChar('0' + (vk - VK_NUMPAD0)));
   if (vk == VK_SPACE) return QStringLiteral(" ");
   static const struct { Word vk; char plain, shifted; } punct[] = {
       {VK_OEM_1, ';', ':'}, {VK_OEM_PLUS, '=', '+'}, {VK_OEM_COMMA, ',', '<'}, {VK_OEM_MINUS, '-', '_'},
@@ -178,10 +185,20 @@ void SendMouse(HWND h, QEvent::Type t, int x, int y, Qt::MouseButton b, unsigned
 
 }  // namespace
 
+namespace {
+unsigned WithKeypad(Word vk, unsigned mods) {
+  return vk >= VK_NUMPAD0 && vk <= VK_DIVIDE ? mods | Keypad : mods;
+}
+}  // namespace
+
 void KeyDown(HWND h, Word vk, unsigned mods) {
+  mods = WithKeypad(vk, mods);
   SendKey(h, QEvent::KeyPress, QtKeyFromVk(vk), mods, TextFor(vk, mods));
 }
-void KeyUp(HWND h, Word vk, unsigned mods) { SendKey(h, QEvent::KeyRelease, QtKeyFromVk(vk), mods, TextFor(vk, mods)); }
+void KeyUp(HWND h, Word vk, unsigned mods) {
+  mods = WithKeypad(vk, mods);
+  SendKey(h, QEvent::KeyRelease, QtKeyFromVk(vk), mods, TextFor(vk, mods));
+}
 void Key(HWND h, Word vk, unsigned mods) {
   KeyDown(h, vk, mods);
   KeyUp(h, vk, mods);
@@ -446,5 +463,29 @@ bool SavePng(HWND h, const char* path) {
 }
 
 void SetCaretBlinking(bool on) { layer::SetCaretBlinking(on); }
+
+Pixels ScreenPixels(const TRect& r) {
+  EnsureQt();
+  return FromImage(ComposeScreen(QRect(r.Left, r.Top, r.Width(), r.Height())));
+}
+
+void SetMonitors(const std::vector<Monitor>& monitors) {
+  std::vector<MONITORINFO> t;
+  for (const Monitor& m : monitors) {
+    MONITORINFO mi;
+    mi.rcMonitor = m.bounds;
+    mi.rcWork = m.work;
+    mi.dwFlags = m.primary ? DWORD{MONITORINFOF_PRIMARY} : DWORD{0};
+    t.push_back(mi);
+  }
+  layer::SetMonitorTable(&t);
+}
+
+void ResetMonitors() { layer::SetMonitorTable(nullptr); }
+
+void SetFunctionPresent(const AnsiString& name, bool present) { layer::ForceFunctionPresence(name, present); }
+void ResetFunctionPresence(const AnsiString& name) { layer::ForceFunctionPresence(name, std::nullopt); }
+
+int BeepCount() { return layer::BeepCount(); }
 
 }  // namespace guitest

@@ -10,7 +10,9 @@
 
 namespace guitest {
 
-enum Mod : unsigned { None = 0, Shift = 1, Ctrl = 2, Alt = 4 };
+// Keypad: the key is the keypad's (added by itself for VK_NUMPAD0 ...
+// VK_DIVIDE).
+enum Mod : unsigned { None = 0, Shift = 1, Ctrl = 2, Alt = 4, Keypad = 8 };
 enum class Button { Left, Right, Middle };
 
 // A key pressed and released. The event goes to the window's widget; the
@@ -83,5 +85,29 @@ bool SavePng(HWND hwnd, const char* path);
 
 // Turns the caret's blinking off, so that a shown caret is always drawn.
 void SetCaretBlinking(bool on);
+
+// The screen as shown within a rectangle (screen coordinates): the desktop
+// colour, the top-level windows with their shapes and opacity, and XOR
+// drawing on the desktop.
+Pixels ScreenPixels(const TRect& r);
+
+// A table of monitors in place of the desktop's screens (each one's
+// rectangle, work area and MONITORINFOF_PRIMARY flag); ResetMonitors gives
+// the desktop's back.
+struct Monitor {
+  TRect bounds;
+  TRect work;
+  bool primary = false;
+};
+void SetMonitors(const std::vector<Monitor>& monitors);
+void ResetMonitors();
+
+// Reports a function bound by name present or absent whatever the desktop
+// does; ResetFunctionPresence gives the desktop's answer back.
+void SetFunctionPresent(const AnsiString& name, bool present);
+void ResetFunctionPresence(const AnsiString& name);
+
+// Beeps (MessageBeep) since the program started.
+int BeepCount();
 
 }  // namespace guitest

@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QStyleHints>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -46,6 +47,11 @@ std::unordered_set<HWND>& Live() {
   return live;
 }
 std::vector<HWND>& TopLevels() { return layer::TopLevels_(); }
+// Message-only windows, oldest first.
+std::vector<HWND>& MessageWindows() {
+  static std::vector<HWND> v;
+  return v;
+}
 std::thread::id g_uiThread;
 int g_argc = 1;
 char g_arg0[] = "vellumar";
@@ -90,6 +96,17 @@ DWORD TickCount() {
 
 bool Valid(HWND hwnd) { return hwnd && Live().count(hwnd) != 0; }
 
+void RegisterRecord(HWND hwnd) { Live().insert(hwnd); }
+
+std::vector<HWND> BroadcastTargets() {
+  std::vector<HWND> v = TopLevels();
+  v.insert(v.end(), MessageWindows().begin(), MessageWindows().end());
+  return v;
+}
+
+bool NeverActivates(HWND h) { return Valid(h) && (h->popup || (h->exStyle & WS_EX_NOACTIVATE)); }
+bool IsTopMost(HWND h) { return Valid(h) && (h->popup || (h->exStyle & WS_EX_TOPMOST)); }
+
 HWND TopLevelOf(HWND hwnd) {
   while (Valid(hwnd) && hwnd->parent) hwnd = hwnd->parent;
   return Valid(hwnd) ? hwnd : nullptr;
@@ -105,6 +122,7 @@ QPoint ClientOriginOnScreen(HWND hwnd) {
 }
 
 void ImageChanged(HWND hwnd, const QRect& r) {
+  if (IsDesktop(hwnd)) DesktopImageChanged(r);
   if (hwnd->widget && hwnd->widget->isVisible()) hwnd->widget->update(r);
 }
 void ImageChangedAll(HWND hwnd) {
@@ -129,6 +147,12 @@ void LayerWidget::paintEvent(QPaintEvent* e) {
   ReleasePainters(&hwnd->image);
   QPainter p(this);
   p.setClipRegion(e->region());
+  if ((hwnd->exStyle & WS_EX_LAYERED) && !hwnd->layered.isNull()) {
+    // A layered window shows the picture UpdateLayeredWindow gave it.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(0, 0, hwnd->layered);
+    return;
+  }
   p.drawImage(0, 0, hwnd->image);
   QRect caret;
   if (CaretShownIn(hwnd, caret)) {
@@ -265,8 +289,10 @@ HWND CreateImpl(DWORD exStyle, const AnsiString& className, const AnsiString& wi
   if (x == CW_USEDEFAULT) x = y = 100;
   if (w == CW_USEDEFAULT) w = 640, hgt = 480;
   h->windowRect = Bounds(x, y, std::max(0, w), std::max(0, hgt));
+  h->thread = GetCurrentThreadId();
   if (parent == HWND_MESSAGE) {
     h->messageOnly = true;
+    MessageWindows().push_back(h);
   } else if (style & WS_CHILD) {
     h->parent = parent;
     parent->children.insert(parent->children.begin(), h);
@@ -298,6 +324,7 @@ HWND CreateImpl(DWORD exStyle, const AnsiString& className, const AnsiString& wi
     } else {
       QWidget* ownerWidget = h->owner ? h->owner->widget : nullptr;
       Qt::WindowFlags f = TopLevelFlags(style, exStyle);
+      h->popup = (f & Qt::ToolTip) == Qt::ToolTip;
       h->widget = new LayerWidget(h, (f & Qt::ToolTip) == Qt::ToolTip ? nullptr : ownerWidget, f);
       if ((f & Qt::ToolTip) == Qt::ToolTip) h->widget->setAttribute(Qt::WA_ShowWithoutActivating);
       h->widget->setWindowTitle(ToQ(h->text));
@@ -323,6 +350,9 @@ HWND CreateImpl(DWORD exStyle, const AnsiString& className, const AnsiString& wi
 
 void DestroyRec(HWND h) {
   h->destroying = true;
+  // The computer-based-training hooks hear of it first, while the window
+  // is still whole.
+  if (HooksInstalled(WH_CBT)) CallHooks(WH_CBT, HCBT_DESTROYWND, reinterpret_cast<WPARAM>(h), 0);
   // Owned windows go first.
   std::vector<HWND> owned;
   for (HWND t : TopLevels())
@@ -341,6 +371,12 @@ void DestroyRec(HWND h) {
   TimersWindowDestroyed(h);
   QueueWindowDestroyed(h);
   WindowDCsDestroyed(h);
+  RegionWindowDestroyed(h);
+  LockedWindowDestroyed(h);
+  {
+    auto& m = MessageWindows();
+    m.erase(std::remove(m.begin(), m.end(), h), m.end());
+  }
   if (h->parent && Valid(h->parent)) {
     auto& v = h->parent->children;
     v.erase(std::remove(v.begin(), v.end(), h), v.end());
@@ -358,6 +394,7 @@ void DestroyRec(HWND h) {
   ReleasePainters(&h->image);
   Live().erase(h);
   delete h;
+  ScreenChanged();
 }
 
 }  // namespace
@@ -413,9 +450,37 @@ std::intptr_t GetWindowLongPtr(HWND hwnd, int index) {
     case GWL_EXSTYLE: return hwnd->exStyle;
     case GWLP_USERDATA: return hwnd->userData;
     case GWLP_ID: return hwnd->id;
+    case GWL_HWNDPARENT: return reinterpret_cast<std::intptr_t>(hwnd->parent ? hwnd->parent : hwnd->owner);
   }
   return 0;
 }
+
+namespace {
+// A new owner for a top-level window, keeping the window: the desktop keeps
+// it above its owner (a transient window of the owner's).
+void SetOwner(HWND h, HWND owner) {
+  owner = Valid(owner) ? TopLevelOf(owner) : nullptr;
+  if (owner == h || h->owner == owner) return;
+  for (HWND o = owner; o; o = o->owner)
+    if (o == h) return;  // no owner cycles
+  h->owner = owner;
+  if (!h->widget) return;
+  const bool visible = !h->widget->isHidden();
+  // Off the old owner's widget (so that its going takes only its own windows).
+  if (h->widget->parentWidget()) {
+    h->widget->setParent(nullptr, h->widget->windowFlags());
+    PlaceWidget(h);
+  }
+  h->widget->winId();
+  QWindow* ownerWindow = owner && owner->widget ? (owner->widget->winId(), owner->widget->windowHandle()) : nullptr;
+  if (QWindow* w = h->widget->windowHandle()) w->setTransientParent(ownerWindow);
+  if (visible) {
+    h->widget->setAttribute(Qt::WA_ShowWithoutActivating);
+    h->widget->show();
+    ApplyShape(h);
+  }
+}
+}  // namespace
 
 std::intptr_t SetWindowLongPtr(HWND hwnd, int index, std::intptr_t value) {
   if (!Valid(hwnd)) return 0;
@@ -428,13 +493,19 @@ std::intptr_t SetWindowLongPtr(HWND hwnd, int index, std::intptr_t value) {
       if (hwnd->widget && vis != !hwnd->widget->isHidden()) ShowWindow(hwnd, vis ? SW_SHOWNA : SW_HIDE);
       break;
     }
-    case GWL_EXSTYLE:
+    case GWL_EXSTYLE: {
+      const DWORD was = hwnd->exStyle;
       hwnd->exStyle = static_cast<DWORD>(value);
+      if ((was ^ hwnd->exStyle) & WS_EX_LAYERED) ApplyOpacity(hwnd);
       hwnd->acceptFiles = (hwnd->exStyle & WS_EX_ACCEPTFILES) != 0;
       if (hwnd->widget) hwnd->widget->setAcceptDrops(hwnd->acceptFiles);
       break;
+    }
     case GWLP_USERDATA: hwnd->userData = value; break;
     case GWLP_ID: hwnd->id = value; break;
+    case GWL_HWNDPARENT:
+      if (!hwnd->parent) SetOwner(hwnd, reinterpret_cast<HWND>(value));
+      break;
   }
   return old;
 }
@@ -515,7 +586,8 @@ HWND ChildAt(HWND h, QPoint screen) {
   if (!PtInRect(Rect(0, 0, h->clientRect.Width(), h->clientRect.Height()), {c.x(), c.y()})) return h;
   for (HWND k : h->children) {
     if (!k->widget || k->widget->isHidden()) continue;
-    if (PtInRect(k->windowRect, {c.x(), c.y()})) {
+    if (PtInRect(k->windowRect, {c.x(), c.y()}) &&
+        (!k->shape || k->shape->contains(QPoint(c.x() - k->windowRect.Left, c.y() - k->windowRect.Top)))) {
       if (k->style & WS_DISABLED) return h;
       return ChildAt(k, screen);
     }
@@ -530,11 +602,12 @@ HWND WindowFromPoint(TPoint p) {
   for (int pass = 0; pass < 2; ++pass) {
     for (HWND t : TopLevels()) {
       if (!t->widget || t->widget->isHidden()) continue;
-      bool top = (t->exStyle & (WS_EX_TOPMOST | WS_EX_NOACTIVATE)) != 0;
+      bool top = IsTopMost(t) || (t->exStyle & WS_EX_NOACTIVATE);
       if ((pass == 0) != top) continue;
       QPoint o = WindowOriginOnScreen(t);
+      // A window's region is the part of it that takes the mouse.
       if (s.x() >= o.x() && s.y() >= o.y() && s.x() < o.x() + t->windowRect.Width() &&
-          s.y() < o.y() + t->windowRect.Height())
+          s.y() < o.y() + t->windowRect.Height() && (!t->shape || t->shape->contains(s - o)))
         return ChildAt(t, s);
     }
   }
@@ -634,6 +707,16 @@ bool SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
   if (sized || (flags & SWP_FRAMECHANGED)) RecalcNonClient(h, false);
   if (!Valid(h)) return false;
   if (moved || sized) PlaceWidget(h);
+  if (!(flags & SWP_NOZORDER) && !h->parent && (after == HWND_TOPMOST || after == HWND_NOTOPMOST)) {
+    // Top-most on and off in place: the window stays as it is shown.
+    const bool on = after == HWND_TOPMOST;
+    if (on) h->exStyle |= WS_EX_TOPMOST;
+    else h->exStyle &= ~DWORD(WS_EX_TOPMOST);
+    if (h->widget && !h->popup) {
+      if (QWindow* w = h->widget->windowHandle()) w->setFlag(Qt::WindowStaysOnTopHint, on);
+      else h->widget->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    }
+  }
   if (!(flags & SWP_NOZORDER) && h->widget) {
     auto& sib = h->parent ? h->parent->children : TopLevels();
     sib.erase(std::remove(sib.begin(), sib.end(), h), sib.end());
@@ -686,17 +769,93 @@ bool MoveWindow(HWND h, int x, int y, int w, int ht, bool repaint) {
   return SetWindowPos(h, nullptr, x, y, w, ht, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0u : UINT(SWP_NOREDRAW)));
 }
 
+namespace {
+
+// Tells a window its place is changing and has changed, for a show, hide,
+// minimise or restore (position and size untouched).
+bool PositionNotice(HWND h, UINT flags, bool changed) {
+  if (!Valid(h)) return false;
+  WINDOWPOS wp;
+  wp.hwnd = h;
+  wp.x = h->windowRect.Left;
+  wp.y = h->windowRect.Top;
+  wp.cx = h->windowRect.Width();
+  wp.cy = h->windowRect.Height();
+  wp.flags = flags | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
+  SendMessage(h, changed ? WM_WINDOWPOSCHANGED : WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
+  return Valid(h);
+}
+
+// The windows a top-level window owns hide while it is minimised and come
+// back with it.
+void OwnedFollow(HWND owner, bool minimised) {
+  for (HWND t : std::vector<HWND>(TopLevels())) {
+    if (!Valid(t) || t->owner != owner) continue;
+    if (minimised && t->widget && !t->widget->isHidden()) {
+      ShowWindow(t, SW_HIDE);
+      if (Valid(t)) t->hiddenWithOwner = true;
+    } else if (!minimised && t->hiddenWithOwner) {
+      t->hiddenWithOwner = false;
+      ShowWindow(t, SW_SHOWNA);
+    }
+  }
+}
+
+bool Minimise(HWND h, int cmd) {
+  const bool was = !h->widget->isHidden();
+  if (h->iconic) return was;
+  if (!PositionNotice(h, SWP_NOACTIVATE, false)) return was;
+  h->iconic = true;
+  h->style |= WS_MINIMIZE;
+  if (!was) {
+    SendMessage(h, WM_SHOWWINDOW, 1, 0);
+    if (!Valid(h)) return was;
+    h->style |= WS_VISIBLE;
+  }
+  h->widget->setAttribute(Qt::WA_ShowWithoutActivating);
+  h->widget->showMinimized();
+  OwnedFollow(h, true);
+  if (!Valid(h)) return was;
+  if (GetActiveWindow() == h) SetActiveWindow(nullptr);
+  if (!PositionNotice(h, SWP_NOACTIVATE | (was ? 0u : UINT(SWP_SHOWWINDOW)), true)) return was;
+  SendMessage(h, WM_SIZE, SIZE_MINIMIZED, 0);
+  (void)cmd;
+  return was;
+}
+
+bool Restore(HWND h, int cmd) {
+  if (!PositionNotice(h, 0, false)) return true;
+  h->iconic = false;
+  h->style &= ~DWORD(WS_MINIMIZE);
+  if (cmd == SW_SHOWMAXIMIZED) h->widget->showMaximized();
+  else h->widget->showNormal();
+  OwnedFollow(h, false);
+  if (!PositionNotice(h, 0, true)) return true;
+  SendMessage(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(h->clientRect.Width(), h->clientRect.Height()));
+  if (Valid(h) && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && !NeverActivates(h)) SetActiveWindow(h);
+  return true;
+}
+
+}  // namespace
+
+bool IsIconic(HWND h) { return Valid(h) && h->iconic; }
+
 bool ShowWindow(HWND h, int cmd) {
   if (!Valid(h) || !h->widget) return false;
   bool was = !h->widget->isHidden();
+  if (!h->parent && (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == 7 /* SW_SHOWMINNOACTIVE */))
+    return Minimise(h, cmd);
+  if (!h->parent && h->iconic && cmd != SW_HIDE) return Restore(h, cmd);
   bool show = cmd != SW_HIDE;
   if (show == was) return was;
   SendMessage(h, WM_SHOWWINDOW, show ? 1 : 0, 0);
   if (!Valid(h)) return was;
+  const UINT showFlag = show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
+  const UINT noActivate = (cmd == SW_SHOWNA || cmd == SW_SHOWNOACTIVATE || !show) ? UINT(SWP_NOACTIVATE) : 0u;
+  if (!PositionNotice(h, showFlag | noActivate, false)) return was;
   if (show) {
     h->style |= WS_VISIBLE;
-    bool activate = !h->parent && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE &&
-                    !(h->exStyle & (WS_EX_NOACTIVATE | WS_EX_TOPMOST));
+    bool activate = !h->parent && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && !NeverActivates(h);
     if (!h->parent) {
       if (!activate) h->widget->setAttribute(Qt::WA_ShowWithoutActivating);
       if (cmd == SW_SHOWMAXIMIZED) h->widget->showMaximized();
@@ -720,6 +879,8 @@ bool ShowWindow(HWND h, int cmd) {
       SetActiveWindow(next);
     }
   }
+  if (!h->parent) ScreenChanged();
+  PositionNotice(h, showFlag | noActivate, true);
   return was;
 }
 
@@ -818,6 +979,7 @@ int GetUpdateRgn(HWND h, HRGN rgn, bool) {
 
 bool UpdateWindow(HWND h) {
   if (!Valid(h)) return false;
+  if (PaintLocked(h)) return true;  // painted when unlocked
   if (h->ncPending) UpdateNonClient(h);
   if (!h->update.isEmpty() && IsWindowVisible(h)) SendMessage(h, WM_PAINT);
   return true;

@@ -33,6 +33,8 @@ struct HBITMAP__;
 using HBITMAP = HBITMAP__*;
 struct HBRUSH__;
 using HBRUSH = HBRUSH__*;
+struct HDC__;
+using HDC = HDC__*;
 
 // A window procedure. It may carry state (a control's own procedure).
 using WindowProc = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
@@ -83,7 +85,9 @@ enum : UINT {
   WM_NCMOUSEMOVE = 0x00A0, WM_NCLBUTTONDOWN = 0x00A1, WM_NCLBUTTONUP = 0x00A2,
   WM_NCLBUTTONDBLCLK = 0x00A3, WM_NCRBUTTONDOWN = 0x00A4, WM_NCRBUTTONUP = 0x00A5,
   WM_NCRBUTTONDBLCLK = 0x00A6, WM_NCMBUTTONDOWN = 0x00A7, WM_NCMBUTTONUP = 0x00A8,
-  WM_NCMBUTTONDBLCLK = 0x00A9,
+  WM_NCMBUTTONDBLCLK = 0x00A9, WM_SETTINGCHANGE = 0x001A, WM_DISPLAYCHANGE = 0x007E,
+  WM_CHANGEUISTATE = 0x0127, WM_UPDATEUISTATE = 0x0128, WM_QUERYUISTATE = 0x0129,
+  WM_NCMOUSELEAVE = 0x02A2, WM_THEMECHANGED = 0x031A,
   WM_KEYFIRST = 0x0100, WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102,
   WM_DEADCHAR = 0x0103, WM_SYSKEYDOWN = 0x0104, WM_SYSKEYUP = 0x0105, WM_SYSCHAR = 0x0106,
   WM_KEYLAST = 0x0109,
@@ -108,7 +112,9 @@ enum : WPARAM {
 };
 enum : WPARAM { WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2 };
 // WM_SYSCOMMAND commands
-enum : WPARAM { SC_KEYMENU = 0xF100 };
+enum : WPARAM { SC_MINIMIZE = 0xF020, SC_KEYMENU = 0xF100, SC_RESTORE = 0xF120 };
+// WM_QUERYUISTATE answers: what a window does not show.
+enum : LRESULT { UISF_HIDEFOCUS = 0x1, UISF_HIDEACCEL = 0x2 };
 enum : WPARAM { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2 };
 enum : LRESULT { MA_ACTIVATE = 1, MA_ACTIVATEANDEAT = 2, MA_NOACTIVATE = 3, MA_NOACTIVATEANDEAT = 4 };
 enum : LRESULT { DLGC_WANTARROWS = 0x0001, DLGC_WANTTAB = 0x0002, DLGC_WANTALLKEYS = 0x0004,
@@ -132,7 +138,8 @@ enum : Word {
   VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26,
   VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_SNAPSHOT = 0x2C, VK_INSERT = 0x2D, VK_DELETE = 0x2E,
   VK_HELP = 0x2F, VK_LWIN = 0x5B, VK_RWIN = 0x5C, VK_APPS = 0x5D,
-  VK_NUMPAD0 = 0x60, VK_NUMPAD9 = 0x69, VK_MULTIPLY = 0x6A, VK_ADD = 0x6B, VK_SEPARATOR = 0x6C,
+  VK_NUMPAD0 = 0x60, VK_NUMPAD1, VK_NUMPAD2, VK_NUMPAD3, VK_NUMPAD4, VK_NUMPAD5, VK_NUMPAD6,
+  VK_NUMPAD7, VK_NUMPAD8, VK_NUMPAD9, VK_MULTIPLY = 0x6A, VK_ADD = 0x6B, VK_SEPARATOR = 0x6C,
   VK_SUBTRACT = 0x6D, VK_DECIMAL = 0x6E, VK_DIVIDE = 0x6F, VK_F1 = 0x70, VK_F2, VK_F3, VK_F4,
   VK_F5, VK_F6, VK_F7, VK_F8, VK_F9, VK_F10, VK_F11, VK_F12, VK_F24 = 0x87,
   VK_NUMLOCK = 0x90, VK_SCROLL = 0x91, VK_LSHIFT = 0xA0, VK_RSHIFT = 0xA1, VK_LCONTROL = 0xA2,
@@ -219,7 +226,9 @@ LRESULT CallWindowProc(const WindowProc& proc, HWND hwnd, UINT msg, WPARAM w, LP
 // The layer's default handling of a message.
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
 
-enum : int { GWL_STYLE = -16, GWL_EXSTYLE = -20, GWLP_USERDATA = -21, GWLP_ID = -12 };
+// GWL_HWNDPARENT: the owner of a top-level window; setting it changes the
+// owner without making the window again.
+enum : int { GWL_STYLE = -16, GWL_EXSTYLE = -20, GWLP_USERDATA = -21, GWLP_ID = -12, GWL_HWNDPARENT = -8 };
 LONG GetWindowLong(HWND hwnd, int index);
 LONG SetWindowLong(HWND hwnd, int index, LONG value);
 std::intptr_t GetWindowLongPtr(HWND hwnd, int index);
@@ -239,6 +248,14 @@ bool IsChild(HWND parent, HWND hwnd);
 // Deepest visible, enabled window of ours under a screen point.
 HWND WindowFromPoint(TPoint screenPt);
 HWND ChildWindowFromPoint(HWND parent, TPoint clientPt);
+// The desktop: the parent of the top-level windows. Its window context
+// (GetDC, GetWindowDC, GetDCEx) draws over the whole screen.
+HWND GetDesktopWindow();
+// The top-level windows front to back (those of one thread); false when
+// the procedure stopped the walk.
+using WNDENUMPROC = std::function<bool(HWND hwnd, LPARAM l)>;
+bool EnumWindows(const WNDENUMPROC& proc, LPARAM l);
+bool EnumThreadWindows(DWORD threadId, const WNDENUMPROC& proc, LPARAM l);
 
 // ---------------------------------------------------------------------------
 // Geometry, visibility, state
@@ -277,10 +294,41 @@ bool IsWindowVisible(HWND hwnd);  // the window and all its parents are visible
 bool IsWindowEnabled(HWND hwnd);
 bool EnableWindow(HWND hwnd, bool enable);  // answers whether it was disabled
 bool BringWindowToTop(HWND hwnd);
+// Minimised (ShowWindow SW_MINIMIZE / SW_SHOWMINIMIZED until SW_RESTORE).
+bool IsIconic(HWND hwnd);
+
+// ---------------------------------------------------------------------------
+// Shapes and transparency of top-level windows
+// The window's shown and clicked area (window coordinates); the window owns
+// the region from then on. Null gives the whole window back. 0 on failure.
+int SetWindowRgn(HWND hwnd, HRGN rgn, bool redraw);
+// Copies the window's region; ERROR_REGION (0) when it has none.
+int GetWindowRgn(HWND hwnd, HRGN rgn);
+enum : DWORD { LWA_COLORKEY = 0x1, LWA_ALPHA = 0x2 };
+enum : DWORD { ULW_COLORKEY = 0x1, ULW_ALPHA = 0x2, ULW_OPAQUE = 0x4 };
+enum : Byte { AC_SRC_OVER = 0x00, AC_SRC_ALPHA = 0x01 };
+struct BLENDFUNCTION {
+  Byte BlendOp = AC_SRC_OVER;
+  Byte BlendFlags = 0;
+  Byte SourceConstantAlpha = 255;
+  Byte AlphaFormat = 0;
+};
+// A window with WS_EX_LAYERED: shown with a constant opacity (LWA_ALPHA)
+// or without the pixels of one colour (LWA_COLORKEY).
+bool SetLayeredWindowAttributes(HWND hwnd, COLORREF key, Byte alpha, DWORD flags);
+bool GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, Byte* alpha, DWORD* flags);
+// A window with WS_EX_LAYERED shows a picture of its own: `size` pixels
+// from `src` at `srcPos` (premultiplied alpha with ULW_ALPHA and
+// AC_SRC_ALPHA, times the constant alpha), moved to `pos` when given.
+bool UpdateLayeredWindow(HWND hwnd, HDC dst, const TPoint* pos, const TSize* size, HDC src,
+                         const TPoint* srcPos, COLORREF key, const BLENDFUNCTION* blend, DWORD flags);
 
 // ---------------------------------------------------------------------------
 // Messages and the loop
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM w = 0, LPARAM l = 0);
+// On the window's thread as SendMessage; from another thread the message is
+// queued for the window's procedure and the call returns at once.
+bool SendNotifyMessage(HWND hwnd, UINT msg, WPARAM w = 0, LPARAM l = 0);
 // Safe from any thread: wakes the loop.
 bool PostMessage(HWND hwnd, UINT msg, WPARAM w = 0, LPARAM l = 0);
 bool PostThreadMessage(UINT msg, WPARAM w, LPARAM l);
@@ -304,6 +352,35 @@ TPoint GetMessagePos();
 bool InSendMessage();
 
 // ---------------------------------------------------------------------------
+// Hooks: chains of procedures per thread, newest first, called at the
+// layer's choke points. WH_GETMESSAGE sees every message GetMessage and
+// PeekMessage return (wParam PM_REMOVE or PM_NOREMOVE, lParam the MSG*,
+// which it may change); WH_CALLWNDPROC every message SendMessage delivers,
+// before the window procedure (lParam a CWPSTRUCT*), not messages
+// dispatched from the queue; WH_CBT HCBT_DESTROYWND (wParam the window)
+// before each window is destroyed. A hook passes the call on with
+// CallNextHookEx; it may unhook itself or another hook meanwhile.
+struct HHOOK__;
+using HHOOK = HHOOK__*;
+using HOOKPROC = std::function<LRESULT(int code, WPARAM w, LPARAM l)>;
+enum : int { WH_GETMESSAGE = 3, WH_CALLWNDPROC = 4, WH_CBT = 5 };
+enum : int { HC_ACTION = 0, HCBT_DESTROYWND = 4 };
+struct CWPSTRUCT {
+  LPARAM lParam = 0;
+  WPARAM wParam = 0;
+  UINT message = 0;
+  HWND hwnd = nullptr;
+};
+DWORD GetCurrentThreadId();
+// threadId 0 or the calling thread's id: the calling thread's chain; null
+// for another thread, an unknown kind or an empty procedure.
+HHOOK SetWindowsHookEx(int idHook, HOOKPROC proc, void* module, DWORD threadId);
+// False for a hook that is not installed (unhooking twice is harmless).
+bool UnhookWindowsHookEx(HHOOK hook);
+// Calls the hooks after `hook` in its chain; 0 when none is left.
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM w, LPARAM l);
+
+// ---------------------------------------------------------------------------
 // Keyboard, mouse, focus, capture, activation
 HWND SetFocus(HWND hwnd);  // answers the previous focus window
 HWND GetFocus();
@@ -315,13 +392,17 @@ HWND SetCapture(HWND hwnd);
 bool ReleaseCapture();
 HWND GetCapture();
 // State as of the last message retrieved: bit 15 set when down, bit 0 toggled.
+// The mouse position: a snapshot the user-interface thread keeps, safe to
+// read from any thread.
 short GetKeyState(int vk);
 short GetAsyncKeyState(int vk);
 bool GetCursorPos(TPoint* pt);
 bool SetCursorPos(int x, int y);
 
 // Mouse-leave tracking
-enum : DWORD { TME_LEAVE = 0x0002, TME_CANCEL = 0x80000000 };
+// TME_NONCLIENT: WM_NCMOUSELEAVE when the pointer leaves the window or its
+// non-client part, instead of WM_MOUSELEAVE for the client area.
+enum : DWORD { TME_LEAVE = 0x0002, TME_NONCLIENT = 0x0010, TME_CANCEL = 0x80000000 };
 struct TRACKMOUSEEVENT {
   DWORD dwFlags = 0;
   HWND hwndTrack = nullptr;
@@ -362,8 +443,6 @@ bool SetCaretBlinkTime(UINT ms);
 
 // ---------------------------------------------------------------------------
 // Painting and invalidation
-struct HDC__;
-using HDC = HDC__*;
 struct PAINTSTRUCT {
   HDC hdc = nullptr;
   bool fErase = false;
@@ -377,6 +456,15 @@ bool EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 HDC GetDC(HWND hwnd);
 HDC GetWindowDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
+// DCX_WINDOW: the whole window, else the client area; DCX_CACHE and
+// DCX_LOCKWINDOWUPDATE: drawing allowed while the window is locked (the
+// desktop's context always draws).
+enum : DWORD { DCX_WINDOW = 0x1, DCX_CACHE = 0x2, DCX_CLIPCHILDREN = 0x8, DCX_CLIPSIBLINGS = 0x10,
+               DCX_LOCKWINDOWUPDATE = 0x400 };
+HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags);
+// Holds back the painting of one window (the desktop: of every window)
+// until it is unlocked with a null window; false while another is locked.
+bool LockWindowUpdate(HWND hwnd);
 bool InvalidateRect(HWND hwnd, const TRect* rect, bool erase);
 bool InvalidateRgn(HWND hwnd, HRGN rgn, bool erase);
 bool ValidateRect(HWND hwnd, const TRect* rect);
@@ -440,7 +528,7 @@ enum : int {
   SM_CYSIZE = 31, SM_CXFRAME = 32, SM_CYFRAME = 33, SM_CXDOUBLECLK = 36, SM_CYDOUBLECLK = 37,
   SM_CXEDGE = 45, SM_CYEDGE = 46, SM_CXSMICON = 49, SM_CYSMICON = 50, SM_CYSMCAPTION = 51,
   SM_CXMENUCHECK = 71, SM_CYMENUCHECK = 72, SM_CXDRAG = 68, SM_CYDRAG = 69,
-  SM_MOUSEWHEELPRESENT = 75, SM_CXVIRTUALSCREEN = 78, SM_CYVIRTUALSCREEN = 79, SM_CMONITORS = 80,
+  SM_MENUDROPALIGNMENT = 40, SM_MOUSEWHEELPRESENT = 75, SM_CXVIRTUALSCREEN = 78, SM_CYVIRTUALSCREEN = 79, SM_CMONITORS = 80,
 };
 int GetSystemMetrics(int index);
 UINT GetDoubleClickTime();
@@ -448,6 +536,8 @@ enum : UINT {
   SPI_GETWORKAREA = 0x0030, SPI_GETWHEELSCROLLLINES = 0x0068, SPI_SETWHEELSCROLLLINES = 0x0069,
   SPI_GETDRAGFULLWINDOWS = 0x0026, SPI_GETKEYBOARDDELAY = 0x0016, SPI_GETKEYBOARDSPEED = 0x000A,
   SPI_GETMENUSHOWDELAY = 0x006A, SPI_GETKEYBOARDCUES = 0x100A, SPI_GETFLATMENU = 0x1022,
+  SPI_GETNONCLIENTMETRICS = 0x0029, SPI_SETNONCLIENTMETRICS = 0x002A, SPI_GETMENUANIMATION = 0x1002,
+  SPI_GETGRADIENTCAPTIONS = 0x1008, SPI_GETMENUFADE = 0x1012, SPI_GETMENUUNDERLINES = 0x100A,
 };
 // Answers values through pv: a UINT* for counts, a TRect* for the work area.
 bool SystemParametersInfo(UINT action, UINT param, void* pv, UINT winIni);

@@ -1,12 +1,14 @@
 // Random runs of commands over random text under every selection mode and a
-// few option sets: nothing may read or write outside the text, and caret
-// and block stay inside it.
+// few option sets: nothing may read or write outside the text, caret and
+// block stay inside it, and undoing everything gives back the text exactly
+// (redoing everything the final one).
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "EditorGuiSupport.h"
+#include "platform/gui/Clipbrd.h"
 
 namespace {
 
@@ -37,8 +39,32 @@ void CheckInvariants(TCustomCodeEdit* ed) {
   (void)ed->SelText();
 }
 
+// Puts what another program or another editor might have left on the
+// clipboard: plain text with any line breaks, or a private block of any
+// mode, empty ones too.
+void RandomClipboard(std::mt19937& rng, const char* alphabet, std::size_t n) {
+  AnsiString t;
+  std::size_t len = rng() % 4 == 0 ? 0 : rng() % 12;
+  for (std::size_t i = 0; i < len; ++i) {
+    switch (rng() % 8) {
+      case 0: t += "\r\n"; break;
+      case 1: t += '\n'; break;
+      default: t += alphabet[rng() % n];
+    }
+  }
+  if (rng() % 2) {
+    Clipboard()->SetAsText(t);
+  } else {
+    Clipboard()->Open();
+    Clipboard()->Clear();
+    Clipboard()->SetBuffer(CodeEditClipboardFormat(), std::string(1, static_cast<char>(rng() % 3)) + t);
+    Clipboard()->Close();
+  }
+}
+
 TEST(CommandFuzz, RandomCommandsKeepEverythingInsideTheText) {
   EditorWindow w{30, 8};
+  w.ed->SetMaxUndo(1000000);  // every step stays undoable
   std::mt19937 rng(20261212);
   const char alphabet[] = "ab (){}\t  xyz\xe0\xc0;_1";
   std::vector<TCodeEditorOptions> optionSets = {
@@ -58,9 +84,12 @@ TEST(CommandFuzz, RandomCommandsKeepEverythingInsideTheText) {
     for (char& c : text)
       if (rng() % 7 == 0) c = '\n';
     w.ed->SetText(text);
+    w.ed->ClearUndo();
+    const AnsiString first = w.ed->Text();
     for (int step = 0; step < 2500; ++step) {
       TCodeEditorCommand cmd = kCommands[rng() % std::size(kCommands)];
       char ch = alphabet[rng() % (sizeof alphabet - 1)];
+      if (rng() % 30 == 0) RandomClipboard(rng, alphabet, sizeof alphabet - 1);
       if (rng() % 40 == 0) {
         TBufferCoord p(static_cast<int>(rng() % 40) + 1, static_cast<int>(rng() % 40) + 1);
         w.ed->ProcessCommand(rng() % 2 ? ecGotoXY : ecSelGotoXY, 0, &p);
@@ -69,6 +98,11 @@ TEST(CommandFuzz, RandomCommandsKeepEverythingInsideTheText) {
       }
       ASSERT_NO_FATAL_FAILURE(CheckInvariants(w.ed)) << "step " << step << " command " << cmd;
     }
+    const AnsiString last = w.ed->Text();
+    while (w.ed->CanUndo()) w.ed->Undo();
+    ASSERT_EQ(w.ed->Text(), first);
+    while (w.ed->CanRedo()) w.ed->Redo();
+    ASSERT_EQ(w.ed->Text(), last);
   }
 }
 

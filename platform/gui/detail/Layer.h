@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/gui/Gdi.h"
+#include "platform/gui/Monitors.h"
 #include "platform/gui/Windows.h"
 
 class QKeyEvent;
@@ -67,6 +68,23 @@ struct HWND__ {
   bool destroying = false;
   bool created = false;
   bool acceptFiles = false;
+  // Top-level windows: the shown and hit area (SetWindowRgn, window
+  // coordinates), the constant opacity and colour key of a layered window,
+  // and the picture UpdateLayeredWindow gave it (premultiplied ARGB).
+  std::optional<QRegion> shape;
+  Byte alpha = 255;
+  bool colorKeyed = false;
+  COLORREF colorKey = 0;
+  QImage layered;
+  bool iconic = false;          // minimised
+  bool hiddenWithOwner = false; // hidden while its owner is minimised
+  DWORD thread = 0;             // the thread that made it
+  // WM_QUERYUISTATE: what the window does not show yet; without keyboard
+  // cues accelerators and focus rectangles wait for a key.
+  DWORD uiState = 0x3;  // UISF_HIDEFOCUS | UISF_HIDEACCEL
+  // Made as a popup that never takes the activation (WS_EX_NOACTIVATE or
+  // WS_EX_TOPMOST at creation: menus, hints, completion lists).
+  bool popup = false;
 };
 
 namespace layer {
@@ -79,6 +97,9 @@ DWORD TickCount();
 bool Valid(HWND hwnd);
 // Top-level windows, front is the top of the z-order.
 std::vector<HWND>& TopLevels_();
+// The windows a desktop-wide notice reaches: the top-level windows, front
+// first, then the message-only windows.
+std::vector<HWND> BroadcastTargets();
 void SetCaretBlinking(bool on);
 bool CaretInfo(HWND& owner, TRect& rect, bool& visible);
 void MarkNewWork();
@@ -125,7 +146,56 @@ AnsiString KeyMessageText(const MSG& msg);
 // layer's activation follows (old reports of earlier requests are passed
 // over; losing the application's activation ends capture and modes).
 void DesktopActivated(HWND hwnd);
+// A click answered MA_NOACTIVATE: the desktop may not activate the window.
+void RefuseDesktopActivation(HWND hwnd);
 void DesktopDeactivated(HWND hwnd);
+
+// The desktop's record (GetDesktopWindow): its image holds what XOR
+// drawing on the desktop changed, which the overlay shows (Desktop.cpp).
+HWND DesktopRecord();
+bool IsDesktop(HWND hwnd);
+void DesktopImageChanged(const QRect& imageRect);
+// The screen as shown within a rectangle (screen coordinates): the
+// desktop's colour, the top-level windows back to front with their shapes
+// and opacity, and the XOR drawing on the desktop.
+QImage ComposeScreen(const QRect& r);
+// A window shown or hidden, moved or reshaped: the overlay is redrawn.
+void ScreenChanged();
+// The shape and opacity of a top-level window applied to its widget.
+void ApplyShape(HWND hwnd);
+void ApplyOpacity(HWND hwnd);
+// WM_PAINT held back while a window is locked (LockWindowUpdate).
+bool PaintLocked(HWND hwnd);
+
+// Makes a record the layer built itself a live window (the desktop).
+void RegisterRecord(HWND hwnd);
+// The lock of a window being destroyed is released.
+void LockedWindowDestroyed(HWND hwnd);
+// Test support: a table of monitors in place of the desktop's screens
+// (null: the desktop's again).
+void SetMonitorTable(const std::vector<MONITORINFO>* table);
+// Beeps since the start (MessageBeep), for test support.
+int BeepCount();
+// True while Alt is down and no other key or button came since it went
+// down (letting it go then opens the window menu: SC_KEYMENU 0).
+bool AltPressedAlone();
+// A window that clicks and SetFocus never activate.
+bool NeverActivates(HWND hwnd);
+// Top-most for the z-order: a popup or a window put there (HWND_TOPMOST).
+bool IsTopMost(HWND hwnd);
+// Whether a compositing manager shows transparency on this desktop.
+bool CompositorRunning();
+// Regions given to windows (Layered.cpp).
+bool RegionOwnedByWindow(HRGN rgn);
+void RegionWindowDestroyed(HWND hwnd);
+// Test support: a function reported present or absent whatever the
+// desktop does (nullopt: as the desktop does).
+void ForceFunctionPresence(const AnsiString& name, std::optional<bool> present);
+
+// Hook chains of the calling thread (Hooks.cpp): whether a kind has any
+// hook, and a call of its newest hook.
+bool HooksInstalled(int idHook);
+LRESULT CallHooks(int idHook, int code, WPARAM w, LPARAM l);
 
 QColor ToQColor(COLORREF c);
 COLORREF FromQRgb(QRgb c);

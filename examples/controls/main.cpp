@@ -1,0 +1,130 @@
+// A dialog with every standard control of the GUI layer. Tab and Shift+Tab
+// walk the controls, Alt with an underlined letter jumps, the arrows move
+// among the radio buttons, Enter presses "OK" and Escape "Отмена"; the
+// speed buttons on the tool panel form a group of which one stays down.
+// Closing the dialog shows what it was closed with in a message box.
+//
+//   example_controls [--disabled]   (the right column disabled)
+
+#include <cstring>
+
+#include "platform/core/Cp1251.h"
+#include "platform/gui/Buttons.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
+
+namespace {
+
+template <typename T>
+T* Put(TWinControl* parent, int left, int top, int width, int height, const char* utf8Caption) {
+  auto* c = new T(parent);
+  c->SetParent(parent);
+  c->SetBounds(left, top, width, height);
+  c->SetCaption(operator""_a(utf8Caption, std::strlen(utf8Caption)));
+  return c;
+}
+
+// A 16 x 16 picture in one colour with a transparent (fuchsia) corner.
+void PaintGlyph(TBitmap* b, TColor colour, int shape) {
+  b->SetSize(16, 16);
+  TCanvas* c = b->Canvas();
+  c->Brush()->SetColor(clFuchsia);
+  c->FillRect(Rect(0, 0, 16, 16));
+  c->Brush()->SetColor(colour);
+  c->Pen()->SetColor(clBlack);
+  if (shape == 0) c->Rectangle(2, 2, 14, 14);
+  else if (shape == 1) c->Ellipse(2, 2, 14, 14);
+  else c->Polygon({{8, 1}, {15, 14}, {1, 14}});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Application->Initialize();
+  Application->SetTitle("Vellumar 2007");
+  bool disabled = argc > 1 && std::strcmp(argv[1], "--disabled") == 0;
+
+  TForm* dlg = Application->CreateForm<TForm>();
+  dlg->SetBorderStyle(bsDialog);
+  dlg->SetCaption("Controls");
+  dlg->SetColor(clBtnFace);
+  dlg->SetBounds(60, 60, 520, 380);
+
+  // The tool panel with a group of speed buttons.
+  auto* tools = Put<TPanel>(dlg, 0, 0, 520, 34, "");
+  tools->SetAlign(alTop);
+  tools->SetBevelOuter(bvRaised);
+  TColor colours[] = {clRed, clGreen, clBlue};
+  for (int i = 0; i < 3; ++i) {
+    auto* b = Put<TSpeedButton>(tools, 4 + i * 26, 4, 25, 25, "");
+    TBitmap glyph;
+    PaintGlyph(&glyph, colours[i], i);
+    b->SetGlyph(&glyph);
+    b->SetFlat(true);
+    b->SetGroupIndex(1);
+    b->SetDown(i == 0);
+  }
+  auto* bold = Put<TSpeedButton>(tools, 90, 4, 60, 25, "&Bold");
+  bold->SetGroupIndex(2);
+  bold->SetAllowAllUp(true);
+
+  // Left: a labelled name and options.
+  auto* nameLabel = Put<TLabel>(dlg, 12, 46, 80, 17, "&Имя файла:");
+  auto* nameHolder = Put<TPanel>(dlg, 100, 42, 160, 24, "index.php");
+  nameHolder->SetBevelOuter(bvLowered);
+  nameHolder->SetAlignment(taLeftJustify);
+  nameHolder->SetColor(clWindow);
+  nameHolder->SetTabStop(true);
+  nameLabel->SetFocusControl(nameHolder);
+
+  auto* options = Put<TGroupBox>(dlg, 12, 78, 248, 110, "&Параметры");
+  auto* wrap = Put<TCheckBox>(options, 12, 22, 220, 17, "Перенос &строк");
+  wrap->SetChecked(true);
+  auto* tabs = Put<TCheckBox>(options, 12, 44, 220, 17, "&Табуляция пробелами");
+  tabs->SetAllowGrayed(true);
+  tabs->SetState(cbGrayed);
+  auto* readOnly = Put<TCheckBox>(options, 12, 66, 220, 17, "Только чтение");
+  readOnly->SetEnabled(false);
+
+  // Right: a group of radio buttons and a panel with a caption.
+  auto* codePage = Put<TGroupBox>(dlg, 272, 46, 232, 110, "&Кодировка");
+  auto* win = Put<TRadioButton>(codePage, 12, 22, 200, 17, "Windows-1251");
+  Put<TRadioButton>(codePage, 12, 44, 200, 17, "DOS-866");
+  Put<TRadioButton>(codePage, 12, 66, 200, 17, "KOI8-R");
+  win->SetChecked(true);
+  auto* info = Put<TPanel>(dlg, 272, 166, 232, 40, "Панель с рамкой");
+  info->SetBevelInner(bvLowered);
+  info->SetBorderWidth(2);
+  if (disabled) {
+    codePage->SetEnabled(false);
+    for (int i = 0; i < codePage->ControlCount(); ++i) codePage->Controls(i)->SetEnabled(false);
+    info->SetEnabled(false);
+  }
+
+  auto* hint = Put<TLabel>(dlg, 12, 214, 492, 40,
+                           "Tab walks the controls, Alt+letter jumps, Enter presses OK and Escape Cancel.");
+  hint->SetAutoSize(false);
+  hint->SetWordWrap(true);
+  auto* hover = Put<TLabel>(dlg, 12, 256, 200, 17, "Point at this label");
+  hover->OnMouseEnter = [hover](TObject*) { hover->Font()->SetColor(clHighlight); };
+  hover->OnMouseLeave = [hover](TObject*) { hover->Font()->SetColor(clWindowText); };
+
+  auto* ok = Put<TButton>(dlg, 264, 312, 75, 25, "OK");
+  ok->SetDefault(true);
+  ok->SetModalResult(mrOk);
+  auto* cancel = Put<TButton>(dlg, 346, 312, 75, 25, "Отмена");
+  cancel->SetCancel(true);
+  cancel->SetModalResult(mrCancel);
+  auto* about = Put<TButton>(dlg, 428, 312, 75, 25, "&О программе");
+  about->SetEnabled(!disabled);
+  about->OnClick = [](TObject*) {
+    MessageDlg("Vellumar 2007\n\rStandard controls example"_a, mtInformation, {mbOK});
+  };
+  wrap->SetFocus();
+
+  TModalResult r = dlg->ShowModal();
+  MessageBox(nullptr, r == mrOk ? "OK"_a : "Отмена"_a, "Vellumar 2007", MB_OK | MB_ICONINFORMATION);
+  return 0;
+}

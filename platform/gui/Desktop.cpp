@@ -1,0 +1,288 @@
+// The desktop window and drawing over the whole screen. What XOR drawing
+// does on the desktop's context (PATINVERT, InvertRect, R2_NOT lines) is
+// kept as the difference it makes to the screen: the desktop's image starts
+// black and every XOR operation toggles the same bits in it as it would on
+// the screen. One overlay window (click-through, shaped to the pixels that
+// differ, above everything) shows the screen changed by that difference,
+// so drawing a shape twice leaves nothing. Reading the desktop's context
+// copies the screen as shown. LockWindowUpdate holds back painting.
+
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/gui/detail/Layer.h"
+
+using namespace layer;
+
+namespace {
+
+// The overlay: shows the screen XOR the desktop's image where that image
+// is not black.
+class Overlay : public QWidget {
+public:
+  Overlay()
+      : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                             Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput |
+                             Qt::WindowDoesNotAcceptFocus) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+
+protected:
+  void paintEvent(QPaintEvent* e) override;
+};
+
+struct DesktopState {
+  HWND rec = nullptr;
+  QRegion mask;  // screen pixels the XOR drawing changed (image coordinates)
+  Overlay* overlay = nullptr;
+  HWND locked = nullptr;
+  bool overlayDirty = false;
+};
+
+DesktopState& D() {
+  static DesktopState d;
+  return d;
+}
+
+QRect VirtualScreen() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->virtualGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// The pixels of a rectangle of the desktop's image that are not black, as
+// runs per row.
+QRegion Changed(const QImage& img, const QRect& r) {
+  QRegion out;
+  const QRect c = r.intersected(img.rect());
+  for (int y = c.top(); y <= c.bottom(); ++y) {
+    auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    int x = c.left();
+    while (x <= c.right()) {
+      while (x <= c.right() && (line[x] & 0xFFFFFF) == 0) ++x;
+      if (x > c.right()) break;
+      const int start = x;
+      while (x <= c.right() && (line[x] & 0xFFFFFF) != 0) ++x;
+      out += QRect(start, y, x - start, 1);
+    }
+  }
+  return out;
+}
+
+void UpdateOverlay(const QRect& changed) {
+  auto& d = D();
+  if (d.mask.isEmpty()) {
+    if (d.overlay) d.overlay->hide();
+    return;
+  }
+  if (!d.overlay) {
+    d.overlay = new Overlay;
+    d.overlay->setGeometry(VirtualScreen());
+  }
+  // Image coordinates of the desktop are screen coordinates less its origin.
+  d.overlay->setMask(d.mask);
+  if (d.overlay->isHidden()) d.overlay->show();
+  d.overlay->raise();
+  d.overlay->update(changed.isNull() ? d.overlay->rect() : changed);
+}
+
+void Overlay::paintEvent(QPaintEvent* e) {
+  const QRect r = e->region().boundingRect();
+  const QPoint origin = VirtualScreen().topLeft();
+  QImage shown = ComposeScreen(r.translated(origin));
+  QPainter p(this);
+  p.drawImage(r.topLeft(), shown);
+}
+
+}  // namespace
+
+namespace layer {
+
+HWND DesktopRecord() {
+  auto& d = D();
+  if (!d.rec) {
+    EnsureQt();
+    d.rec = new HWND__;
+    d.rec->className = "#32769";
+    const QRect v = VirtualScreen();
+    d.rec->windowRect = Bounds(v.x(), v.y(), v.width(), v.height());
+    d.rec->clientRect = Rect(0, 0, v.width(), v.height());
+    d.rec->style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+    d.rec->image = QImage(v.size(), QImage::Format_RGB32);
+    d.rec->image.fill(0);
+    d.rec->created = true;
+    d.rec->proc = DefWindowProc;
+    RegisterRecord(d.rec);
+  }
+  return d.rec;
+}
+
+bool IsDesktop(HWND h) { return h && h == D().rec; }
+
+void DesktopImageChanged(const QRect& r) {
+  auto& d = D();
+  if (!d.rec) return;
+  ReleasePainters(&d.rec->image);
+  const QRect c = r.intersected(d.rec->image.rect());
+  if (c.isEmpty()) return;
+  d.mask = d.mask.subtracted(c) + Changed(d.rec->image, c);
+  UpdateOverlay(c);
+}
+
+// Clears what XOR drawing left on the screen (the screen repainted).
+void ClearDesktopDrawing() {
+  auto& d = D();
+  if (!d.rec || d.mask.isEmpty()) return;
+  ReleasePainters(&d.rec->image);
+  QPainter p(&d.rec->image);
+  p.setClipRegion(d.mask);
+  p.fillRect(d.mask.boundingRect(), Qt::black);
+  p.end();
+  d.mask = QRegion();
+  UpdateOverlay(QRect());
+}
+
+QImage ComposeScreen(const QRect& r) {
+  QImage out(r.size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  out.fill(ToQColor(GetSysColor(COLOR_BACKGROUND)));
+  QPainter p(&out);
+  p.translate(-r.topLeft());
+  const auto& tops = TopLevels_();
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+    HWND h = *it;
+    if (!Valid(h) || !h->widget || h->widget->isHidden()) continue;
+    const QRect wr(h->windowRect.Left, h->windowRect.Top, h->windowRect.Width(), h->windowRect.Height());
+    if (!wr.intersects(r)) continue;
+    p.save();
+    p.translate(wr.topLeft());
+    if (h->shape) p.setClipRegion(*h->shape);
+    const bool layered = h->exStyle & WS_EX_LAYERED;
+    if (layered) p.setOpacity(h->alpha / 255.0);
+    if (layered && !h->layered.isNull()) {
+      p.drawImage(0, 0, h->layered);
+    } else {
+      QImage img = ComposedImage(h);
+      if (layered && h->colorKeyed) {
+        img = img.convertToFormat(QImage::Format_ARGB32);
+        const QRgb key = ToQColor(h->colorKey).rgb() & 0xFFFFFF;
+        for (int y = 0; y < img.height(); ++y) {
+          auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+          for (int x = 0; x < img.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == key) line[x] = 0;
+        }
+      }
+      p.drawImage(0, 0, img);
+    }
+    p.restore();
+  }
+  p.end();
+  // The XOR drawing on the desktop.
+  auto& d = D();
+  if (d.rec && !d.mask.isEmpty()) {
+    ReleasePainters(&d.rec->image);
+    const QPoint origin(d.rec->windowRect.Left, d.rec->windowRect.Top);
+    const QRect part = r.translated(-origin).intersected(d.rec->image.rect());
+    if (!part.isEmpty() && d.mask.intersects(part)) {
+      QPainter x(&out);
+      x.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+      x.drawImage(part.topLeft() + origin - r.topLeft(), d.rec->image.copy(part));
+    }
+  }
+  return out;
+}
+
+void ScreenChanged() {
+  auto& d = D();
+  if (d.overlay && !d.overlay->isHidden()) d.overlay->update();
+}
+
+bool PaintLocked(HWND h) {
+  HWND l = D().locked;
+  if (!l || !Valid(l)) return false;
+  if (IsDesktop(l)) return !IsDesktop(h);
+  return h == l || IsChild(l, h);
+}
+
+void LockedWindowDestroyed(HWND h) {
+  if (D().locked == h) LockWindowUpdate(nullptr);
+}
+
+bool CompositorRunning() {
+  EnsureQt();
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->connection()) return false;
+  xcb_connection_t* c = x11->connection();
+  const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(0);
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.constData()), nullptr);
+  if (!atom) return false;
+  xcb_get_selection_owner_reply_t* owner =
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+  const bool running = owner && owner->owner != XCB_NONE;
+  std::free(owner);
+  std::free(atom);
+  return running;
+}
+
+}  // namespace layer
+
+HWND GetDesktopWindow() { return DesktopRecord(); }
+
+HDC GetDCEx(HWND h, HRGN clip, DWORD flags) {
+  if (!h) h = DesktopRecord();
+  if (!Valid(h) || h->messageOnly) return nullptr;
+  HDC dc = NewWindowDC(h, (flags & DCX_WINDOW) ? HDC__::WindowWhole : HDC__::WindowClient, QRegion());
+  if (clip) {
+    // The region is in screen coordinates.
+    const QPoint o = (flags & DCX_WINDOW) ? WindowOriginOnScreen(h) : ClientOriginOnScreen(h);
+    dc->vis &= clip->rgn.translated(-o + dc->origin);
+  }
+  // A locked window shows nothing drawn on it, except through a context
+  // asked for while locked.
+  if (PaintLocked(h) && !(flags & DCX_LOCKWINDOWUPDATE) && !IsDesktop(h)) dc->vis = QRegion();
+  return dc;
+}
+
+bool LockWindowUpdate(HWND h) {
+  auto& d = D();
+  if (!h) {
+    HWND was = d.locked;
+    d.locked = nullptr;
+    if (!was) return true;
+    // The screen is painted again: what was drawn over it meanwhile goes.
+    ClearDesktopDrawing();
+    if (Valid(was) && !IsDesktop(was)) {
+      RedrawWindow(was, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    } else {
+      for (HWND t : std::vector<HWND>(TopLevels_()))
+        if (Valid(t)) RedrawWindow(t, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
+    MarkNewWork();
+    return true;
+  }
+  if (!Valid(h) || (h->messageOnly && !IsDesktop(h))) return false;
+  if (d.locked && Valid(d.locked)) return false;
+  d.locked = h;
+  return true;
+}
+
+bool EnumThreadWindows(DWORD thread, const WNDENUMPROC& proc, LPARAM l) {
+  if (!proc) return false;
+  for (HWND t : std::vector<HWND>(TopLevels_())) {
+    if (!Valid(t) || (thread && t->thread != thread)) continue;
+    if (!proc(t, l)) return false;
+  }
+  return true;
+}
+
+bool EnumWindows(const WNDENUMPROC& proc, LPARAM l) { return EnumThreadWindows(0, proc, l); }

@@ -1,0 +1,198 @@
+// The application's share of keys and hints: main-window hooks and
+// CM_APPKEYDOWN, Alt alone and Alt+character as SC_KEYMENU for the
+// controls that handle menu events, the form's opacity, and the hint
+// manager (pauses, CM_HINTSHOW and its hint info, OnHint, CancelHint).
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/gui/Controls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/TestSupport.h"
+
+namespace {
+
+class Spot : public TCustomControl {
+public:
+  explicit Spot(TComponent* o) : TCustomControl(o) {}
+  std::vector<THintInfo> asked;
+  LRESULT refuse = 0;
+  THintWindowClass windowClass = nullptr;
+  std::vector<std::pair<WPARAM, LPARAM>> menuKeys;
+
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == CM_HINTSHOW) {
+      auto* info = reinterpret_cast<THintInfo*>(m.LParam);
+      asked.push_back(*info);
+      if (windowClass) info->HintWindowClass = windowClass;
+      m.Result = refuse;
+      return;
+    }
+    if (m.Msg == WM_SYSCOMMAND && ControlStyle().Contains(csMenuEvents)) {
+      menuKeys.emplace_back(m.WParam, m.LParam);
+      m.Result = 1;
+      return;
+    }
+    TCustomControl::Dispatch(m);
+  }
+};
+
+class OwnHint : public THintWindow {
+public:
+  using THintWindow::THintWindow;
+};
+
+class ApplicationHintsTest : public ::testing::Test {
+protected:
+  std::unique_ptr<TForm> form;
+  Spot* spot = nullptr;
+  Spot* other = nullptr;
+
+  void SetUp() override {
+    Application->Initialize();
+    form = std::make_unique<TForm>(nullptr);
+    form->SetBounds(100, 100, 300, 200);
+    spot = new Spot(form.get());
+    spot->SetParent(form.get());
+    spot->SetBounds(10, 10, 100, 50);
+    spot->SetHint("Save|Saves the document");
+    spot->SetShowHint(true);
+    other = new Spot(form.get());
+    other->SetParent(form.get());
+    other->SetBounds(150, 10, 100, 50);
+    form->Show();
+    guitest::RunUntilIdle();
+    Application->SetHintPause(120);
+    Application->SetHintShortPause(20);
+    Application->SetHintHidePause(5000);
+  }
+  void TearDown() override {
+    Application->CancelHint();
+    Application->OnHint = nullptr;
+    Application->OnShortCut = nullptr;
+    form.reset();
+    guitest::RunUntilIdle();
+  }
+};
+
+TEST_F(ApplicationHintsTest, AHintShowsAfterItsPauseWithTheInfoTheControlMayChange) {
+  int hints = 0;
+  Application->OnHint = [&](TObject*) { ++hints; };
+  guitest::MouseMove(spot->Handle(), 20, 20);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(Application->Hint(), "Saves the document");
+  EXPECT_EQ(hints, 1);
+  guitest::RunFor(40);
+  EXPECT_EQ(Application->HintWindow(), nullptr);  // still pausing
+  EXPECT_TRUE(spot->asked.empty());
+  guitest::RunFor(200);
+  ASSERT_EQ(spot->asked.size(), 1u);
+  const THintInfo& info = spot->asked[0];
+  EXPECT_EQ(info.HintControl, spot);
+  EXPECT_EQ(info.HintStr, "Save");
+  EXPECT_EQ(info.CursorRect, Rect(0, 0, 100, 50));
+  EXPECT_EQ(info.CursorPos, (TPoint{20, 20}));
+  EXPECT_EQ(info.HintMaxWidth, Screen->Width());
+  EXPECT_EQ(info.HintWindowClass, HintWindowClass);
+  THintWindow* w = Application->HintWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(IsWindowVisible(w->Handle()));
+  EXPECT_EQ(w->Caption(), "Save");
+  // The hint sits below the pointer.
+  TRect r;
+  GetWindowRect(w->Handle(), &r);
+  EXPECT_EQ(r.Left, spot->ClientToScreen({20, 20}).X);
+  EXPECT_GT(r.Top, spot->ClientToScreen({20, 20}).Y);
+  // Onto a control without a hint: the hint goes.
+  guitest::MouseMove(other->Handle(), 5, 5);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(Application->HintWindow(), nullptr);
+  EXPECT_EQ(Application->Hint(), "");
+}
+
+TEST_F(ApplicationHintsTest, CancelHintAndARefusingControl) {
+  guitest::MouseMove(spot->Handle(), 20, 20);
+  guitest::RunFor(250);
+  ASSERT_NE(Application->HintWindow(), nullptr);
+  Application->CancelHint();
+  EXPECT_EQ(Application->HintWindow(), nullptr);
+  spot->refuse = 1;
+  guitest::MouseMove(spot->Handle(), 60, 30);
+  guitest::RunFor(250);
+  EXPECT_FALSE(spot->asked.empty());
+  EXPECT_EQ(Application->HintWindow(), nullptr);
+}
+
+TEST_F(ApplicationHintsTest, TheControlChoosesTheHintWindowClass) {
+  spot->windowClass = &HintWindowMaker<OwnHint>;
+  guitest::MouseMove(spot->Handle(), 20, 20);
+  guitest::RunFor(250);
+  ASSERT_NE(Application->HintWindow(), nullptr);
+  EXPECT_NE(dynamic_cast<OwnHint*>(Application->HintWindow()), nullptr);
+}
+
+TEST_F(ApplicationHintsTest, MainWindowHooksSeeAppKeysFirstThenTheMainFormsShortcuts) {
+  TCustomForm* oldMain = Application->MainForm();
+  Application->SetMainForm(form.get());
+  std::vector<std::string> order;
+  int id = Application->HookMainWindow([&](TMessage& m) {
+    if (m.Msg == CM_APPKEYDOWN) order.push_back("hook");
+    return m.Msg == CM_APPKEYDOWN && m.WParam == 'H';
+  });
+  form->OnShortCut = [&](TMessage& m, bool& handled) {
+    order.push_back("form");
+    handled = m.WParam == 'S';
+  };
+  EXPECT_EQ(SendMessage(Application->Handle(), CM_APPKEYDOWN, 'S', 0), 1);
+  EXPECT_EQ(SendMessage(Application->Handle(), CM_APPKEYDOWN, 'H', 0), 0);  // the hook took it
+  EXPECT_EQ(SendMessage(Application->Handle(), CM_APPKEYDOWN, 'Q', 0), 0);
+  EXPECT_EQ(order, (std::vector<std::string>{"hook", "form", "hook", "hook", "form"}));
+  Application->UnhookMainWindow(id);
+  order.clear();
+  SendMessage(Application->Handle(), CM_APPKEYDOWN, 'H', 0);
+  EXPECT_EQ(order, (std::vector<std::string>{"form"}));
+  form->OnShortCut = nullptr;
+  Application->SetMainForm(oldMain);
+}
+
+TEST_F(ApplicationHintsTest, AltAloneAndAltCharacterGiveKeyMenuToMenuEventControls) {
+  other->ControlStyle().Include(csMenuEvents);
+  other->SetTabStop(true);
+  spot->SetTabStop(true);
+  spot->SetFocus();
+  guitest::RunUntilIdle();
+  guitest::KeyDown(spot->Handle(), VK_MENU);
+  guitest::KeyUp(spot->Handle(), VK_MENU, guitest::Alt);
+  guitest::RunUntilIdle();
+  ASSERT_EQ(other->menuKeys.size(), 1u);
+  EXPECT_EQ(other->menuKeys[0], (std::pair<WPARAM, LPARAM>{SC_KEYMENU, 0}));
+  // Alt with another key between: no menu from Alt's release.
+  guitest::KeyDown(spot->Handle(), VK_MENU);
+  guitest::Key(spot->Handle(), 'F', guitest::Alt);
+  guitest::KeyUp(spot->Handle(), VK_MENU, guitest::Alt);
+  guitest::RunUntilIdle();
+  ASSERT_EQ(other->menuKeys.size(), 2u);
+  EXPECT_EQ(other->menuKeys[1], (std::pair<WPARAM, LPARAM>{SC_KEYMENU, 'f'}));
+}
+
+TEST_F(ApplicationHintsTest, AlphaBlendMakesTheFormLayered) {
+  form->SetAlphaBlendValue(100);
+  form->SetAlphaBlend(true);
+  HWND h = form->Handle();
+  EXPECT_TRUE(GetWindowLong(h, GWL_EXSTYLE) & WS_EX_LAYERED);
+  Byte alpha = 0;
+  ASSERT_TRUE(GetLayeredWindowAttributes(h, nullptr, &alpha, nullptr));
+  EXPECT_EQ(alpha, 100);
+  form->SetAlphaBlend(false);
+  EXPECT_FALSE(GetWindowLong(h, GWL_EXSTYLE) & WS_EX_LAYERED);
+}
+
+TEST_F(ApplicationHintsTest, ScreenFontsOfMenusAndHints) {
+  EXPECT_EQ(Screen->MenuFont()->Name(), "Tahoma");
+  EXPECT_EQ(Screen->MenuFont()->Height(), -11);
+  EXPECT_EQ(Screen->HintFont()->Name(), "Tahoma");
+}
+
+}  // namespace

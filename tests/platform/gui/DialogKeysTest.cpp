@@ -1,0 +1,268 @@
+// Dialog keys through messages: Tab order through containers, Enter and
+// Escape to the form's buttons, controls that keep their keys; and the
+// plumbing the controls build on: WindowProc, notifications reflected to
+// the child, focus before a form shows, size constraints.
+
+#include <gtest/gtest.h>
+
+#include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/gui/TestSupport.h"
+
+namespace {
+
+// A control that records its keys and answers WM_GETDLGCODE with `code`.
+class KeyProbe : public TCustomControl {
+public:
+  explicit KeyProbe(TComponent* owner, LRESULT code = 0) : TCustomControl(owner), code_(code) { SetTabStop(true); }
+  std::vector<std::string> log;
+
+protected:
+  void KeyDown(Word& Key, TShiftState Shift) override {
+    log.push_back("down " + std::to_string(Key));
+    TCustomControl::KeyDown(Key, Shift);
+  }
+  void KeyPress(char& Key) override {
+    log.push_back("press " + std::to_string(static_cast<unsigned char>(Key)));
+    TCustomControl::KeyPress(Key);
+  }
+  void WndProc(TMessage& m) override {
+    if (m.Msg == WM_GETDLGCODE) {
+      m.Result = code_;
+      return;
+    }
+    TCustomControl::WndProc(m);
+  }
+
+private:
+  LRESULT code_;
+};
+
+class DialogKeysTest : public ::testing::Test {
+protected:
+  TForm* form = nullptr;
+  static void SetUpTestSuite() { Application->Initialize(); }
+  void SetUp() override {
+    form = new TForm(nullptr);
+    form->SetBounds(50, 50, 400, 300);
+    form->SetBorderStyle(bsNone);
+  }
+  void TearDown() override {
+    delete form;
+    guitest::RunUntilIdle();
+  }
+  template <typename T>
+  T* Add(int l, int t, TWinControl* parent = nullptr, const AnsiString& caption = "") {
+    auto* c = new T(form);
+    c->SetParent(parent ? parent : form);
+    c->SetBounds(l, t, 80, 24);
+    c->SetCaption(caption);
+    return c;
+  }
+  // The focused control's name after each Tab (or Shift+Tab).
+  std::vector<AnsiString> Walk(int steps, unsigned mods = guitest::None) {
+    std::vector<AnsiString> seen;
+    for (int i = 0; i < steps; ++i) {
+      guitest::Key(form->Handle(), VK_TAB, mods);
+      guitest::RunUntilIdle();
+      TWinControl* f = FindControl(GetFocus());
+      seen.push_back(f ? f->Name() : AnsiString("?"));
+    }
+    return seen;
+  }
+};
+
+TEST_F(DialogKeysTest, TabVisitsControlsInTabOrderThroughContainersSkippingHiddenAndDisabled) {
+  auto* first = Add<TButton>(10, 10);
+  first->SetName("first");
+  auto* box = Add<TGroupBox>(10, 40);
+  box->SetBounds(10, 40, 200, 100);
+  box->SetName("box");
+  auto* inA = Add<TCheckBox>(10, 20, box);
+  inA->SetName("inA");
+  auto* inner = Add<TGroupBox>(10, 50, box);
+  inner->SetName("inner");
+  inner->SetBounds(100, 20, 90, 70);
+  auto* deep = Add<TButton>(5, 20, inner);
+  deep->SetName("deep");
+  auto* hidden = Add<TButton>(250, 10);
+  hidden->SetName("hidden");
+  hidden->SetVisible(false);
+  auto* off = Add<TButton>(250, 40);
+  off->SetName("off");
+  off->SetEnabled(false);
+  auto* last = Add<TButton>(250, 70);
+  last->SetName("last");
+  form->Show();
+  first->SetFocus();
+  guitest::RunUntilIdle();
+  EXPECT_EQ(Walk(5), (std::vector<AnsiString>{"inA", "deep", "last", "first", "inA"}));
+  EXPECT_EQ(Walk(3, guitest::Shift), (std::vector<AnsiString>{"first", "last", "deep"}));
+  // A new TabOrder reorders; one out of range is clamped.
+  last->SetTabOrder(0);
+  EXPECT_EQ(last->TabOrder(), 0);
+  first->SetTabOrder(99);
+  EXPECT_EQ(first->TabOrder(), form->ControlCount() - 1);
+  last->SetFocus();
+  EXPECT_EQ(Walk(3), (std::vector<AnsiString>{"inA", "deep", "first"}));
+}
+
+TEST_F(DialogKeysTest, APostedTabMovesTheFocusAndTheTabCharacterReachesNoOne) {
+  auto* a = new KeyProbe(form);
+  a->SetParent(form);
+  a->SetBounds(10, 10, 50, 20);
+  auto* b = new KeyProbe(form);
+  b->SetParent(form);
+  b->SetBounds(10, 40, 50, 20);
+  form->Show();
+  a->SetFocus();
+  guitest::RunUntilIdle();
+  PostMessage(a->Handle(), WM_KEYDOWN, VK_TAB, 0);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(b->Focused());
+  guitest::Key(b->Handle(), VK_TAB);  // a real key, which also types a tab
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(a->Focused());
+  EXPECT_TRUE(a->log.empty());
+  EXPECT_TRUE(b->log.empty());
+  // Other keys still reach the control.
+  guitest::Key(a->Handle(), 'X');
+  guitest::RunUntilIdle();
+  EXPECT_EQ(a->log, (std::vector<std::string>{"down 88", "press 120"}));
+}
+
+TEST_F(DialogKeysTest, EnterClicksTheDefaultButtonUnlessTheControlAsksForAllKeys) {
+  auto* plain = new KeyProbe(form);
+  plain->SetParent(form);
+  plain->SetBounds(10, 10, 50, 20);
+  auto* keeper = new KeyProbe(form, DLGC_WANTALLKEYS);
+  keeper->SetParent(form);
+  keeper->SetBounds(10, 40, 50, 20);
+  auto* tabs = new KeyProbe(form, DLGC_WANTTAB | DLGC_WANTARROWS);
+  tabs->SetParent(form);
+  tabs->SetBounds(10, 70, 50, 20);
+  auto* ok = Add<TButton>(100, 10, nullptr, "OK");
+  ok->SetDefault(true);
+  auto* other = Add<TButton>(100, 40, nullptr, "Other");
+  int okClicks = 0, otherClicks = 0;
+  ok->OnClick = [&](TObject*) { ++okClicks; };
+  other->OnClick = [&](TObject*) { ++otherClicks; };
+  form->Show();
+  plain->SetFocus();
+  guitest::Key(form->Handle(), VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(okClicks, 1);
+  EXPECT_TRUE(plain->log.empty());  // neither KeyDown nor the typed CR
+  keeper->SetFocus();
+  guitest::Key(form->Handle(), VK_RETURN);
+  guitest::Key(form->Handle(), VK_TAB);
+  guitest::Key(form->Handle(), VK_DOWN);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(okClicks, 1);
+  EXPECT_TRUE(keeper->Focused());  // it keeps Tab and the arrows too
+  EXPECT_EQ(keeper->log, (std::vector<std::string>{"down 13", "press 13", "down 9", "press 9", "down 40"}));
+  tabs->SetFocus();
+  guitest::Key(form->Handle(), VK_TAB);
+  guitest::Key(form->Handle(), VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(tabs->Focused());
+  EXPECT_EQ(okClicks, 2);  // Tab kept, Enter not claimed
+  // A focused button is the one Enter clicks.
+  other->SetFocus();
+  guitest::Key(form->Handle(), VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(otherClicks, 1);
+  EXPECT_EQ(okClicks, 2);
+  // Arrows among buttons move the focus.
+  guitest::Key(form->Handle(), VK_UP);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(ok->Focused());
+}
+
+TEST_F(DialogKeysTest, EscapeEndsShowModalWithTheCancelButtonsResult) {
+  TForm dlg(nullptr);
+  dlg.SetBorderStyle(bsNone);
+  dlg.SetBounds(100, 100, 250, 100);
+  auto* ok = new TButton(&dlg);
+  ok->SetParent(&dlg);
+  ok->SetBounds(10, 10, 75, 25);
+  ok->SetDefault(true);
+  ok->SetModalResult(mrOk);
+  auto* cancel = new TButton(&dlg);
+  cancel->SetParent(&dlg);
+  cancel->SetBounds(100, 10, 75, 25);
+  cancel->SetCancel(true);
+  cancel->SetModalResult(mrCancel);
+  // The focus asked for before the form shows is where it starts.
+  cancel->SetFocus();
+  EXPECT_EQ(dlg.ActiveControl(), cancel);
+  // A loop that does not end fails instead of hanging.
+  UINT_PTR guard = SetTimer(nullptr, 0, 5000, [&](HWND, UINT, UINT_PTR, DWORD) { dlg.SetModalResult(-1); });
+  guitest::Key(dlg.Handle(), VK_ESCAPE);
+  EXPECT_EQ(dlg.ShowModal(), mrCancel);
+  EXPECT_EQ(dlg.ActiveControl(), cancel);
+  guitest::RunUntilIdle();  // the key's release and the desktop's deactivation notice
+  ok->SetFocus();
+  guitest::Key(dlg.Handle(), VK_RETURN);
+  EXPECT_EQ(dlg.ShowModal(), mrOk);
+  KillTimer(nullptr, guard);
+}
+
+TEST_F(DialogKeysTest, FocusAskedForBeforeTheControlHasAFormIsKept) {
+  auto* b = new TButton(form);
+  b->SetFocus();  // no parent, no form: no error
+  b->SetParent(form);
+  EXPECT_EQ(form->ActiveControl(), b);
+  form->Show();
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(b->Focused());
+  // A control that leaves its form leaves no dangling active control.
+  delete b;
+  EXPECT_EQ(form->ActiveControl(), nullptr);
+}
+
+TEST_F(DialogKeysTest, WindowProcSeesEveryMessageAndNotificationsReturnToTheirChild) {
+  auto* b = Add<TButton>(10, 10);
+  std::vector<UINT> seen;
+  TWndMethod old = b->WindowProc;
+  b->WindowProc = [&, old](TMessage& m) {
+    seen.push_back(m.Msg);
+    old(m);
+    if (m.Msg == CN_COMMAND) m.Result = 42;
+  };
+  form->Show();
+  guitest::RunUntilIdle();
+  seen.clear();
+  b->Perform(CM_TEXTCHANGED);
+  EXPECT_EQ(SendMessage(form->Handle(), WM_COMMAND, 7, reinterpret_cast<LPARAM>(b->Handle())), 42);
+  guitest::Click(b->Handle(), 5, 5);
+  guitest::RunUntilIdle();
+  auto saw = [&](UINT msg) { return std::find(seen.begin(), seen.end(), msg) != seen.end(); };
+  EXPECT_EQ(seen[0], static_cast<UINT>(CM_TEXTCHANGED));
+  EXPECT_TRUE(saw(WM_SETTEXT));  // what the control did about it came back through the hook
+  EXPECT_TRUE(saw(CN_COMMAND));
+  EXPECT_NE(std::find(seen.begin(), seen.end(), static_cast<UINT>(WM_LBUTTONDOWN)), seen.end());
+  b->WindowProc = old;
+}
+
+TEST_F(DialogKeysTest, ConstraintsLimitTheSize) {
+  auto* b = Add<TButton>(10, 10);
+  b->Constraints()->SetMinWidth(50);
+  b->Constraints()->SetMaxHeight(30);
+  b->SetBounds(10, 10, 20, 100);
+  EXPECT_EQ(b->Width(), 50);
+  EXPECT_EQ(b->Height(), 30);
+  form->Constraints()->SetMinWidth(550);
+  form->Constraints()->SetMinHeight(435);
+  EXPECT_EQ(form->Width(), 550);  // applied at once
+  EXPECT_EQ(form->Height(), 435);
+  form->Show();
+  form->SetBounds(0, 0, 100, 100);
+  guitest::RunUntilIdle();
+  TRect r;
+  GetWindowRect(form->Handle(), &r);
+  EXPECT_EQ(r.Width(), 550);
+  EXPECT_EQ(r.Height(), 435);
+}
+
+}  // namespace
