@@ -1483,6 +1483,7 @@ int GetDeviceCaps(HDC dc, int index) {
     case VERTSIZE: return static_cast<int>(box.height() * 25.4 / ScreenPixelsPerInch + 0.5);
     case PHYSICALOFFSETX:
     case PHYSICALOFFSETY: return 0;
+    case NUMCOLORS: return -1;
   }
   return 0;
 }

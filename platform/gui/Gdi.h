@@ -278,6 +278,7 @@ enum : int {
   VERTSIZE = 6,    // printable height in millimetres
   HORZRES = 8,     // printable width in pixels
   VERTRES = 10,    // printable height in pixels
+  NUMCOLORS = 24,  // entries of the colour table; -1 above 256 colours
   LOGPIXELSX = 88,
   LOGPIXELSY = 90,
   PHYSICALWIDTH = 110,    // whole sheet in pixels
@@ -287,7 +288,8 @@ enum : int {
 };
 // A capability of a device context. A printer's context answers its
 // printer's values; any other context answers the screen's resolution and
-// its own size; 0 for an unknown index or context.
+// its own size, and -1 for NUMCOLORS (32-bit colour); 0 for an unknown
+// index or context.
 int GetDeviceCaps(HDC dc, int index);
 
 // Font mapping: the installed face a Windows face name maps to.
