@@ -1179,24 +1179,103 @@ bool PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop) {
 bool StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop) {
   if (!dst) return false;
   if (PatternOnly(rop)) return PatBlt(dst, x, y, w, h, rop);
-  QPainter::CompositionMode mode;
-  if (!src || !RopMode(rop, mode) || w == 0 || h == 0 || sw == 0 || sh == 0) return false;
+  if (!src || w == 0 || h == 0 || sw == 0 || sh == 0) return false;
   QRect sr(sw < 0 ? sx + sw + 1 : sx, sh < 0 ? sy + sh + 1 : sy, std::abs(sw), std::abs(sh));
   QImage part = SourcePart(src, sr);
   if (part.isNull()) return false;
-  bool mx = (w < 0) != (sw < 0), my = (h < 0) != (sh < 0);
+  return StretchImage(dst, x, y, w, h, part, (w < 0) != (sw < 0), (h < 0) != (sh < 0), rop);
+}
+
+namespace {
+
+// A raster operation of three operands, bit by bit: bit (P << 2 | S << 1
+// | D) of the operation's index byte is the result for pattern bit P,
+// source bit S and destination bit D.
+std::uint32_t Rop3(std::uint32_t rop, std::uint32_t p, std::uint32_t s, std::uint32_t d) {
+  const std::uint32_t index = (rop >> 16) & 0xFF;
+  std::uint32_t out = 0;
+  for (std::uint32_t i = 0; i < 8; ++i)
+    if (index & (1u << i)) out |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+  return out;
+}
+
+}  // namespace
+
+namespace layer {
+
+bool StretchImage(HDC dst, int x, int y, int w, int h, QImage part, bool mx, bool my, DWORD rop) {
+  if (!dst || part.isNull() || w == 0 || h == 0) return false;
+  if (part.format() == QImage::Format_MonoLSB || part.format() == QImage::Format_Mono) {
+    // A monochrome source shows its 0 bits in the text colour and its 1
+    // bits in the background colour of the target.
+    part.setColorTable({ToQColor(dst->s.textColor).rgb(), ToQColor(dst->s.bkColor).rgb()});
+    part = part.convertToFormat(QImage::Format_RGB32);
+  }
   if (mx || my) part = part.mirrored(mx, my);
   if (part.width() != std::abs(w) || part.height() != std::abs(h))
     part = part.scaled(std::abs(w), std::abs(h), Qt::IgnoreAspectRatio, Qt::FastTransformation);
   QPoint d(w < 0 ? x + w + 1 : x, h < 0 ? y + h + 1 : y);
+  QPainter::CompositionMode mode;
+  if (RopMode(rop, mode)) {
+    QPainter* p = Begin(dst);
+    if (!p) return false;
+    p->setCompositionMode(mode);
+    QPoint at = d + Off(dst);
+    p->drawImage(at, part);
+    Touch(dst, QRect(at, part.size()));
+    return true;
+  }
+  // Any other operation combines pattern, source and destination bits.
+  QImage* img = dst->Target();
+  if (!img || img->isNull()) return false;
+  const QPoint at = d + Off(dst);
+  const QRect area = QRect(at, part.size()).intersected(img->rect());
+  if (area.isEmpty()) return true;
+  ReleasePainters(img);
+  QImage pattern(area.size(), QImage::Format_RGB32);
+  pattern.fill(Qt::black);
+  if (dst->s.brush && dst->s.brush->style != 1) {
+    QPainter pp(&pattern);
+    pp.translate(-area.topLeft());
+    pp.fillRect(area, MakeBrush(dst, dst->s.brush));
+  }
+  part = part.convertToFormat(QImage::Format_RGB32);
+  QImage result(area.size(), QImage::Format_RGB32);
+  for (int yy = 0; yy < area.height(); ++yy) {
+    auto* out = reinterpret_cast<QRgb*>(result.scanLine(yy));
+    auto* pat = reinterpret_cast<const QRgb*>(pattern.constScanLine(yy));
+    auto* src = reinterpret_cast<const QRgb*>(part.constScanLine(yy + area.top() - at.y())) + (area.left() - at.x());
+    auto* dest = reinterpret_cast<const QRgb*>(img->constScanLine(yy + area.top())) + area.left();
+    for (int xx = 0; xx < area.width(); ++xx) out[xx] = Rop3(rop, pat[xx], src[xx], dest[xx]) | 0xFF000000u;
+  }
   QPainter* p = Begin(dst);
   if (!p) return false;
-  p->setCompositionMode(mode);
-  QPoint at = d + Off(dst);
-  p->drawImage(at, part);
-  Touch(dst, QRect(at, part.size()));
+  p->setCompositionMode(QPainter::CompositionMode_Source);
+  p->drawImage(area.topLeft(), result);
+  Touch(dst, area);
   return true;
 }
+
+QImage ContextPixels(HDC dc, const QRect& logical) { return dc ? SourcePart(dc, logical) : QImage(); }
+
+QRect ContextImageRect(HDC dc, const QRect& logical) {
+  QImage* img = dc ? dc->Target() : nullptr;
+  if (!img) return QRect();
+  return logical.translated(Off(dc)).intersected(img->rect()).intersected(ClipInImage(dc).boundingRect());
+}
+
+bool PutContextPixels(HDC dc, int x, int y, const QImage& img) {
+  if (!dc) return false;
+  QPainter* p = Begin(dc);
+  if (!p) return false;
+  p->setCompositionMode(QPainter::CompositionMode_Source);
+  QPoint at = QPoint(x, y) + Off(dc);
+  p->drawImage(at, img);
+  Touch(dc, QRect(at, img.size()));
+  return true;
+}
+
+}  // namespace layer
 
 bool BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop) {
   if (PatternOnly(rop)) return PatBlt(dst, x, y, w, h, rop);
@@ -1483,6 +1562,8 @@ int GetDeviceCaps(HDC dc, int index) {
     case VERTSIZE: return static_cast<int>(box.height() * 25.4 / ScreenPixelsPerInch + 0.5);
     case PHYSICALOFFSETX:
     case PHYSICALOFFSETY: return 0;
+    case BITSPIXEL: return ScreenBitsPerPixel();
+    case PLANES: return 1;
     case NUMCOLORS: return -1;
   }
   return 0;

@@ -285,12 +285,80 @@ enum : int {
   PHYSICALHEIGHT = 111,
   PHYSICALOFFSETX = 112,  // unprintable strip at the left edge, in pixels
   PHYSICALOFFSETY = 113,  // unprintable strip at the top edge, in pixels
+  BITSPIXEL = 12,  // colour bits per pixel of the screen (32)
+  PLANES = 14,     // colour planes (1)
 };
 // A capability of a device context. A printer's context answers its
 // printer's values; any other context answers the screen's resolution and
 // its own size, and -1 for NUMCOLORS (32-bit colour); 0 for an unknown
 // index or context.
 int GetDeviceCaps(HDC dc, int index);
+
+// ---------------------------------------------------------------------------
+// Device-independent bitmaps, alpha blending and gradients (DibSection.cpp)
+
+using ULONG = std::uint32_t;
+struct BITMAPINFOHEADER {
+  DWORD biSize = sizeof(BITMAPINFOHEADER);
+  LONG biWidth = 0;
+  LONG biHeight = 0;  // negative: rows top row first
+  Word biPlanes = 1;
+  Word biBitCount = 0;
+  DWORD biCompression = 0;
+  DWORD biSizeImage = 0;
+  LONG biXPelsPerMeter = 0;
+  LONG biYPelsPerMeter = 0;
+  DWORD biClrUsed = 0;
+  DWORD biClrImportant = 0;
+};
+struct RGBQUAD {
+  Byte rgbBlue = 0, rgbGreen = 0, rgbRed = 0, rgbReserved = 0;
+};
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];
+};
+enum : DWORD { BI_RGB = 0 };
+enum : UINT { DIB_RGB_COLORS = 0 };
+// A 32-bit bitmap whose pixels (0xAARRGGBB words, row after row without
+// padding) the caller reads and writes at *bits while it is selected into a
+// memory context and drawn on. Only 32 bits per pixel, BI_RGB and top-down
+// rows (negative biHeight) are made; anything else answers null. The
+// pixels start at 0; drawing on the bitmap writes an alpha byte of 255.
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, void* section,
+                         DWORD offset);
+// Copies (or stretches) a rectangle of 32-bit top-down pixels given as
+// memory onto a context, with the raster operations BitBlt knows. Answers
+// the number of rows drawn, 0 on failure.
+int StretchDIBits(HDC dc, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc,
+                  int hSrc, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+
+// Blends a rectangle of one context over another (stretched when the sizes
+// differ). Without AC_SRC_ALPHA each colour channel becomes
+// src x k + dst x (1 - k), k the constant alpha / 255; with it the source
+// holds premultiplied colours and dst = src x k + dst x (1 - srcAlpha x k).
+bool AlphaBlend(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,
+                BLENDFUNCTION blend);
+
+struct TRIVERTEX {
+  LONG x = 0;
+  LONG y = 0;
+  Word Red = 0, Green = 0, Blue = 0, Alpha = 0;  // 16-bit channel values
+};
+struct GRADIENT_RECT {
+  ULONG UpperLeft = 0;
+  ULONG LowerRight = 0;
+};
+enum : ULONG { GRADIENT_FILL_RECT_H = 0, GRADIENT_FILL_RECT_V = 1, GRADIENT_FILL_TRIANGLE = 2 };
+// Fills rectangles between two vertices with colours running from the first
+// vertex's to the second's, left to right (RECT_H) or top to bottom
+// (RECT_V). Triangles are not drawn (false).
+bool GradientFill(HDC dc, const TRIVERTEX* vertices, ULONG nVertices, const void* mesh, ULONG nMesh,
+                  ULONG mode);
+
+// The colour the context shows for a colour: itself on a true-colour
+// screen, the nearest of the 16 standard colours on a low-colour one.
+COLORREF GetNearestColor(HDC dc, COLORREF color);
 
 // Font mapping: the installed face a Windows face name maps to.
 AnsiString MappedFontFace(const AnsiString& windowsFace);

@@ -163,7 +163,8 @@ bool IsFunctionPresent(const AnsiString& name) {
   static const char* const always[] = {
       "SetWindowRgn", "TrackMouseEvent", "MonitorFromPoint", "MonitorFromRect", "MonitorFromWindow",
       "GetMonitorInfo", "GetMonitorInfoA", "GetMonitorInfoW", "SendNotifyMessage", "SetWindowsHookEx",
-      "LockWindowUpdate", "GetDCEx", "MapVirtualKey", "GetKeyNameText", "EnumThreadWindows"};
+      "LockWindowUpdate", "GetDCEx", "MapVirtualKey", "GetKeyNameText", "EnumThreadWindows",
+      "AlphaBlend", "GradientFill"};
   for (const char* n : always)
     if (name == n) return true;
   // Transparency needs a compositing manager to be seen.

@@ -488,4 +488,6 @@ void ResetFunctionPresence(const AnsiString& name) { layer::ForceFunctionPresenc
 
 int BeepCount() { return layer::BeepCount(); }
 
+void SetScreenBitsPerPixel(int bits) { layer::SetScreenBitsPerPixel(bits); }
+
 }  // namespace guitest

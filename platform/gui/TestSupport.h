@@ -107,6 +107,10 @@ void ResetMonitors();
 void SetFunctionPresent(const AnsiString& name, bool present);
 void ResetFunctionPresence(const AnsiString& name);
 
+// Pretends a screen of so many colour bits per pixel (GetDeviceCaps
+// BITSPIXEL, GetNearestColor); 0 gives the desktop's depth back.
+void SetScreenBitsPerPixel(int bits);
+
 // Beeps (MessageBeep) since the program started.
 int BeepCount();
 

@@ -245,6 +245,8 @@ struct HPEN__ {
 struct HBITMAP__ {
   QImage image;
   int selected = 0;
+  // A DIB section's pixels, which `image` shows (CreateDIBSection).
+  std::unique_ptr<std::uint32_t[]> bits;
 };
 struct HRGN__ {
   QRegion rgn;
@@ -306,4 +308,20 @@ void MeasureFont(HFONT f);
 HFONT DefaultFont();
 // Draws an image with alpha at a logical point of a context.
 void DrawArgbImage(HDC dc, int x, int y, const QImage& img);
+// The pixels of a logical rectangle of a context (the screen as shown for
+// the desktop's), what lies outside its image black; null when it has none.
+QImage ContextPixels(HDC dc, const QRect& logical);
+// Writes pixels at a logical point of a context within its clipping.
+bool PutContextPixels(HDC dc, int x, int y, const QImage& img);
+// A logical rectangle of a context as a rectangle of its target image,
+// clipped to the image and the context's clipping (bounding box).
+QRect ContextImageRect(HDC dc, const QRect& logical);
+// Copies pixels onto a context as StretchBlt does (mirroring with negative
+// extents, monochrome sources in the text and background colours, every
+// raster operation of three operands).
+bool StretchImage(HDC dst, int x, int y, int w, int h, QImage part, bool mirrorX, bool mirrorY, DWORD rop);
+// The screen's colour depth (GetDeviceCaps BITSPIXEL); a test may pretend a
+// low-colour screen (bits > 0), 0 gives the real answer back.
+int ScreenBitsPerPixel();
+void SetScreenBitsPerPixel(int bits);
 }  // namespace layer
