@@ -238,7 +238,13 @@ void TUiFrameController::Notification(TComponent* AComponent, TOperation Operati
   TComponent::Notification(AComponent, Operation);
   if (Operation != TOperation::opRemove) return;
   if (AComponent == regIniFile_) regIniFile_ = nullptr;
-  if (auto* c = dynamic_cast<TControl*>(AComponent)) RemoveControl(c);
+  // A control being destroyed is a TControl no longer: find it by address.
+  if (controls_)
+    for (TControl* c : *controls_)
+      if (static_cast<TComponent*>(c) == AComponent) {
+        RemoveControl(c);
+        break;
+      }
 }
 
 // ---------------------------------------------------------------------------
