@@ -11,6 +11,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
+#include "platform/gui/detail/CursorRecord.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ TShiftState GetShiftState() {
 }
 
 HCURSOR CursorHandle(TCursor c) {
+  if (HCURSOR set = layer::ScreenCursor(c)) return set;
   switch (c) {
     case crNone: return nullptr;
     case crCross: return LoadCursor(IDC_CROSS);

@@ -2,6 +2,7 @@
 // Forms, the application object with our own message loop, and the screen.
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "platform/gui/Controls.h"
@@ -116,6 +117,34 @@ public:
 // The form a control lies on; null when none.
 TCustomForm* GetParentForm(TControl* control);
 
+// A frame: a borderless container of controls placed on a form (or on
+// another container) like any control; it shares its parent's colour and
+// font until given its own.
+class TCustomFrame : public TCustomControl {
+public:
+  explicit TCustomFrame(TComponent* AOwner);
+};
+
+class TFrame : public TCustomFrame {
+public:
+  using TCustomFrame::TCustomFrame;
+};
+
+// A data module: a container of non-visual components with no window.
+// OnCreate runs once the module is built (TApplication::CreateForm calls
+// AfterConstruction); components it owns go with it.
+class TDataModule : public TComponent {
+public:
+  explicit TDataModule(TComponent* AOwner) : TComponent(AOwner) {}
+  ~TDataModule() override;
+  // Fires OnCreate, once.
+  virtual void AfterConstruction();
+  TNotifyEvent OnCreate;
+
+private:
+  bool created_ = false;
+};
+
 // The kind of hint window to show: a maker of a THintWindow or a class
 // derived from it (HintWindowMaker<T>).
 using THintWindowClass = THintWindow* (*)(TComponent* AOwner);
@@ -158,11 +187,16 @@ public:
 
   // Starts the window system (Qt) of the layer.
   void Initialize();
-  // Creates a form owned by the application; the first one is the main form.
+  // Creates a form (the first one is the main form) or a data module owned
+  // by the application.
   template <typename T>
   T* CreateForm() {
     T* f = new T(this);
-    if (!mainForm_) mainForm_ = f;
+    if constexpr (std::is_base_of_v<TCustomForm, T>) {
+      if (!mainForm_) mainForm_ = f;
+    } else if constexpr (std::is_base_of_v<TDataModule, T>) {
+      f->AfterConstruction();
+    }
     return f;
   }
   TCustomForm* MainForm() const { return mainForm_; }
@@ -285,7 +319,11 @@ public:
   // A cursor other than crDefault overrides every control's cursor.
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor v);
+  // The cursor of an index: the one set for it, else the stock shape.
   HCURSOR Cursors(TCursor c) const { return CursorHandle(c); }
+  // Sets the cursor of an index (null: back to the stock shape); the
+  // screen does not own it.
+  void SetCursors(TCursor Index, HCURSOR Handle);
   int Width() const;
   int Height() const;
   int PixelsPerInch() const { return ScreenPixelsPerInch; }

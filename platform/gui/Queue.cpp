@@ -22,6 +22,7 @@
 #include "platform/core/Cp1251.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/detail/Layer.h"
+#include "platform/gui/detail/CursorRecord.h"
 
 using namespace layer;
 
@@ -977,10 +978,6 @@ bool TrackMouseEvent(TRACKMOUSEEVENT* t) {
 // ---------------------------------------------------------------------------
 // Cursors
 
-struct HCURSOR__ {
-  int id;
-  Qt::CursorShape shape;
-};
 
 HCURSOR LoadCursor(int id) {
   static HCURSOR__ table[] = {
@@ -1009,7 +1006,7 @@ HCURSOR SetCursor(HCURSOR c) {
   if (Valid(h)) {
     HWND top = TopLevelOf(h);
     if (top && top->widget) {
-      if (c) top->widget->setCursor(c->shape);
+      if (c) top->widget->setCursor(c->cursor);
       else top->widget->setCursor(Qt::BlankCursor);
     }
   }

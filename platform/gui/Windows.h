@@ -256,6 +256,12 @@ HWND GetDesktopWindow();
 using WNDENUMPROC = std::function<bool(HWND hwnd, LPARAM l)>;
 bool EnumWindows(const WNDENUMPROC& proc, LPARAM l);
 bool EnumThreadWindows(DWORD threadId, const WNDENUMPROC& proc, LPARAM l);
+// The first top-level window (FindWindow) or child of a parent after
+// childAfter (FindWindowEx; a null parent: the top-level windows) with the
+// class name and title; a null name matches any, names compare without
+// regard to case. Message-only windows are not searched.
+HWND FindWindow(const char* className, const char* windowName);
+HWND FindWindowEx(HWND parent, HWND childAfter, const char* className, const char* windowName);
 
 // ---------------------------------------------------------------------------
 // Geometry, visibility, state
@@ -420,6 +426,18 @@ enum : int {
   IDC_VSPLIT = 33005, IDC_SQLWAIT = 33006,
 };
 HCURSOR LoadCursor(int id);
+// Cursor pictures the program registers under resource names, loaded by
+// name from the program module (HInstance). A registered picture's pixels
+// of the transparent colour show what lies under the pointer; a second
+// registration of a name replaces the picture for later loads. LoadCursor
+// answers null for a name nobody registered. DestroyCursor frees a loaded
+// picture (stock shapes stay).
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+extern HINSTANCE HInstance;
+bool RegisterCursorResource(const AnsiString& name, HBITMAP image, COLORREF transparentColor, int hotX, int hotY);
+HCURSOR LoadCursor(HINSTANCE module, const char* name);
+bool DestroyCursor(HCURSOR cursor);
 // The cursor shown while the pointer is over our windows; answers the old one.
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
