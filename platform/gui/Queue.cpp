@@ -20,6 +20,7 @@
 #include <mutex>
 
 #include "platform/core/Cp1251.h"
+#include "platform/gui/InstanceLink.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/detail/Layer.h"
 #include "platform/gui/detail/CursorRecord.h"
@@ -361,6 +362,8 @@ AnsiString ImmGetResultString(HWND) { return Q().imeResult; }
 // Sending and posting
 
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  // A window of another process of ours (InstanceLink.h).
+  if (IsLinkedWindow(hwnd)) return SendLinkedMessage(hwnd, msg, w, l);
   if (!Valid(hwnd)) return 0;
   if (!IsUiThread()) {
     auto e = std::make_shared<SentEntry>();

@@ -1,6 +1,7 @@
 // Finding windows by class name and title.
 
 #include "platform/core/SysUtils.h"
+#include "platform/gui/InstanceLink.h"
 #include "platform/gui/Windows.h"
 #include "platform/gui/detail/Layer.h"
 
@@ -21,6 +22,8 @@ HWND FindWindow(const char* className, const char* windowName) {
 }
 
 HWND FindWindowEx(HWND parent, HWND childAfter, const char* className, const char* windowName) {
+  // The children of a window of another process of ours (InstanceLink.h).
+  if (IsLinkedWindow(parent)) return FindLinkedWindowEx(parent, childAfter, className, windowName);
   if (parent && (parent == GetDesktopWindow())) parent = nullptr;
   if (parent && !layer::Valid(parent)) return nullptr;
   if (childAfter && (!layer::Valid(childAfter) || GetAncestor(childAfter, GA_PARENT) != parent)) return nullptr;
@@ -34,5 +37,7 @@ HWND FindWindowEx(HWND parent, HWND childAfter, const char* className, const cha
     }
     if (layer::Valid(h) && Matches(h, className, windowName)) return h;
   }
+  // None here: the top-level windows of the process this one is linked to.
+  if (!parent && !childAfter) return FindLinkedWindow(className, windowName);
   return nullptr;
 }

@@ -1,0 +1,296 @@
+// The settings object and its INI file.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <vector>
+
+#include "app/DataRoot.h"
+#include "app/Options.h"
+#include "platform/core/IniFiles.h"
+#include "platform/core/SysUtils.h"
+#include "tests/app/AppTestSupport.h"
+
+namespace {
+
+// The main window as the settings see it, starting with the checked states
+// of its form description.
+class FakeForm : public IOptionsForm {
+public:
+  int FormLeft() const override { return left; }
+  int FormTop() const override { return top; }
+  int FormWidth() const override { return width; }
+  int FormHeight() const override { return height; }
+  void SetFormLeft(int v) override { left = v; }
+  void SetFormTop(int v) override { top = v; }
+  void SetFormWidth(int v) override { width = v; }
+  void SetFormHeight(int v) override { height = v; }
+  int EscapeIndex() const override { return escape; }
+  void SetEscapeIndex(int i) override { escape = i; }
+  int ToolTabCount() const override { return 3; }
+  int ToolTabIndex() const override { return tab; }
+  void SetToolTabIndex(int i) override { tab = i; }
+  bool ToolBarChecked() const override { return toolBar; }
+  void SetToolBarChecked(bool v) override { toolBar = v; }
+  bool HtmlBarChecked() const override { return htmlBar; }
+  void SetHtmlBarChecked(bool v) override { htmlBar = v; }
+  bool StatusBarShown() const override { return statusBar; }
+  void ToggleStatusBar() override { statusBar = !statusBar; }
+  bool OnTop() const override { return onTop; }
+  void ToggleOnTop() override { onTop = !onTop; }
+  bool Transparent() const override { return transparent; }
+  void ToggleTransparent() override { transparent = !transparent; }
+  bool StoryOn() const override { return story; }
+  void ToggleStory() override {
+    story = !story;
+    if (!story) {
+      history.clear();
+      if (options) options->EraseHistory();
+    }
+  }
+  bool SidePanelVisible() const override { return sidePanel; }
+  void SetSidePanelVisible(bool v) override { sidePanel = v; }
+  int HistoryCount() const override { return static_cast<int>(history.size()); }
+  AnsiString HistoryItem(int i) const override { return history[static_cast<std::size_t>(i)]; }
+  void AddHistoryItem(const AnsiString& p) override { history.push_back(p); }
+  int DocumentCount() const override { return static_cast<int>(docs.size()); }
+  AnsiString DocumentFileName(int i) const override { return docs[static_cast<std::size_t>(i)].first; }
+  int DocumentCaretLine(int i) const override { return docs[static_cast<std::size_t>(i)].second; }
+
+  TOptions* options = nullptr;
+  int left = 0, top = 0, width = 0, height = 0;
+  int escape = 2, tab = 0;
+  bool toolBar = true, htmlBar = true, statusBar = true, onTop = false, transparent = false,
+       story = true, sidePanel = false;
+  std::vector<AnsiString> history;
+  std::vector<std::pair<AnsiString, int>> docs;
+};
+
+void ExpectDefaults(const TOptions& o) {
+  EXPECT_EQ(o.ActiveLineColor, 0xF9F4F0);
+  EXPECT_EQ(o.RightEdge, 80);
+  EXPECT_EQ(o.MaxUndo, 100);
+  EXPECT_TRUE(o.ShowLine);
+  EXPECT_TRUE(o.ShowNumber);
+  EXPECT_TRUE(o.Gradient);
+  EXPECT_EQ(o.SCBackground, static_cast<TColor>(0xFF00000D));
+  EXPECT_EQ(o.SCForeground, 0xFFFFFF);
+  EXPECT_EQ(o.Color, 0xFFFFFF);
+  EXPECT_EQ(o.HintColor, 0xFFFFFF);
+  EXPECT_EQ(o.TabColor, 0xFFFFFF);
+  EXPECT_EQ(o.TabColorTo, static_cast<TColor>(0xFF00000F));
+  EXPECT_EQ(o.TabHoverColor, 0x1FFFFFFF);
+  EXPECT_EQ(o.TabHoverColorTo, 0x1FFFFFFF);
+  EXPECT_FALSE(o.Expansion);
+  EXPECT_TRUE(o.About);
+  EXPECT_FALSE(o.AutoSave);
+  EXPECT_EQ(o.AutoSaveTime, "5");
+  EXPECT_TRUE(o.NewDocument);
+  EXPECT_EQ(o.Associations, "");
+  EXPECT_EQ(o.Default, "");
+  EXPECT_TRUE(o.Bracket);
+  EXPECT_EQ(o.FontName, "Courier New");
+  EXPECT_EQ(o.FontSize, 10);
+  EXPECT_EQ(o.PhpHelp, "");
+  EXPECT_EQ(o.HtmHelp, "");
+  EXPECT_EQ(o.PhpPath, "");
+}
+
+TEST(Options, AFreshStartGivesEveryDefault) {
+  TempFolder tmp;
+  TOptions o(tmp / "vellumar.ini");
+  EXPECT_EQ(o.FontSize, 0);  // nothing before Load
+  FakeForm f;
+  o.Load(f);
+  ExpectDefaults(o);
+  EXPECT_EQ((std::vector<int>{f.left, f.top, f.width, f.height}), (std::vector<int>{180, 130, 700, 500}));
+  EXPECT_EQ(f.escape, 0);
+  EXPECT_EQ(f.tab, 1);
+  EXPECT_TRUE(f.toolBar && f.htmlBar && f.statusBar && f.story && f.sidePanel);
+  EXPECT_FALSE(f.onTop || f.transparent);
+  EXPECT_TRUE(f.history.empty());
+  EXPECT_FALSE(FileExists(tmp / "vellumar.ini"));  // reading makes no file
+}
+
+TEST(Options, EveryKeyRoundTrips) {
+  TempFolder tmp;
+  const AnsiString ini = tmp / "vellumar.ini";
+  TOptions o(ini);
+  FakeForm f;
+  o.Load(f);
+  o.ActiveLineColor = 0x123456;
+  o.RightEdge = 120;
+  o.MaxUndo = 7;
+  o.ShowLine = false;
+  o.ShowNumber = false;
+  o.Gradient = false;
+  o.SCBackground = static_cast<TColor>(0xFF000005);  // a system colour: negative in the file
+  o.SCForeground = 0x010203;
+  o.Color = 0x000000;
+  o.HintColor = 0x0000FF;
+  o.TabColor = static_cast<TColor>(0xFF000012);
+  o.TabColorTo = 0x00FF00;
+  o.TabHoverColor = 0xABCDEF;
+  o.TabHoverColorTo = 0x1FFFFFFF;
+  o.Expansion = true;
+  o.About = false;
+  o.AutoSave = true;
+  o.AutoSaveTime = "15";
+  o.NewDocument = false;
+  o.Associations = ".php;.html";
+  o.Bracket = false;
+  o.PhpHelp = "/usr/share/doc/php.chm";
+  o.HtmHelp = "/h/h.chm";
+  o.PhpPath = "/usr/bin/php";
+  o.FontName = "Liberation Mono";
+  o.FontSize = 14;
+  o.SaveOptions();
+  TempFolder docs("-docs");
+  WriteFileAtomic(docs / "a.php", "x");
+  WriteFileAtomic(docs / "c.php", "y");
+  f.left = 11;
+  f.top = 22;
+  f.width = 640;
+  f.height = 480;
+  f.escape = 1;
+  f.tab = 2;
+  f.toolBar = false;
+  f.htmlBar = false;
+  f.statusBar = false;
+  f.onTop = true;
+  f.transparent = true;
+  f.sidePanel = false;
+  f.history = {docs / "c.php", docs / "a.php"};
+  f.docs = {{docs / "a.php", 12}, {"", 3}, {docs / "c.php", 40}, {docs / "gone.php", 5}};
+  o.SaveForm(f);
+
+  TIniFile file(ini);
+  EXPECT_EQ(file.ReadString("Options", "SCBackground", ""), "-16777211");
+  EXPECT_EQ(file.ReadString("AutoOpen", "Count", ""), "2");
+  EXPECT_EQ(file.ReadString("AutoOpen", "0", ""), docs / "a.php,12");
+  EXPECT_EQ(file.ReadString("AutoOpen", "1", ""), docs / "c.php,40");
+  EXPECT_FALSE(file.ValueExists("Options", "Default"));  // the templates dialog's key
+
+  TOptions back(ini);
+  FakeForm g;
+  back.Load(g);
+  EXPECT_EQ(back.ActiveLineColor, 0x123456);
+  EXPECT_EQ(back.RightEdge, 120);
+  EXPECT_EQ(back.MaxUndo, 7);
+  EXPECT_FALSE(back.ShowLine || back.ShowNumber || back.Gradient || back.About || back.NewDocument ||
+               back.Bracket);
+  EXPECT_EQ(back.SCBackground, static_cast<TColor>(0xFF000005));
+  EXPECT_EQ(back.SCForeground, 0x010203);
+  EXPECT_EQ(back.Color, 0);
+  EXPECT_EQ(back.HintColor, 0x0000FF);
+  EXPECT_EQ(back.TabColor, static_cast<TColor>(0xFF000012));
+  EXPECT_EQ(back.TabColorTo, 0x00FF00);
+  EXPECT_EQ(back.TabHoverColor, 0xABCDEF);
+  EXPECT_EQ(back.TabHoverColorTo, 0x1FFFFFFF);
+  EXPECT_TRUE(back.Expansion && back.AutoSave);
+  EXPECT_EQ(back.AutoSaveTime, "15");
+  EXPECT_EQ(back.Associations, ".php;.html");
+  EXPECT_EQ(back.PhpHelp, "/usr/share/doc/php.chm");
+  EXPECT_EQ(back.HtmHelp, "/h/h.chm");
+  EXPECT_EQ(back.PhpPath, "/usr/bin/php");
+  EXPECT_EQ(back.FontName, "Liberation Mono");
+  EXPECT_EQ(back.FontSize, 14);
+  EXPECT_EQ((std::vector<int>{g.left, g.top, g.width, g.height}), (std::vector<int>{11, 22, 640, 480}));
+  EXPECT_EQ(g.escape, 1);
+  EXPECT_EQ(g.tab, 2);
+  EXPECT_FALSE(g.toolBar || g.htmlBar || g.statusBar || g.sidePanel);
+  EXPECT_TRUE(g.onTop && g.transparent && g.story);
+  EXPECT_EQ(g.history, f.history);
+
+  // A second save with fewer documents leaves no stale entries.
+  f.docs = {{docs / "c.php", 1}};
+  o.SaveForm(f);
+  TIniFile again(ini);
+  EXPECT_EQ(again.ReadString("AutoOpen", "Count", ""), "1");
+  EXPECT_EQ(again.ReadString("AutoOpen", "0", ""), docs / "c.php,1");
+  EXPECT_FALSE(again.ValueExists("AutoOpen", "1"));
+}
+
+TEST(Options, StoryOffRemovesTheHistoryKeys) {
+  TempFolder tmp;
+  const AnsiString ini = tmp / "vellumar.ini";
+  WriteFileAtomic(ini, "[Form]\r\nStory=0\r\n[History]\r\n0=/a.php\r\n1=/b.php\r\n4=/e.php\r\n");
+  TOptions o(ini);
+  FakeForm f;
+  f.options = &o;
+  o.Load(f);
+  EXPECT_FALSE(f.story);
+  EXPECT_TRUE(f.history.empty());
+  TIniFile file(ini);
+  EXPECT_FALSE(file.SectionExists("History"));
+}
+
+TEST(Options, ADamagedFormSectionStillReadsTheOptions) {
+  struct Case {
+    const char* form;
+    int escape;
+    int tab;
+  } cases[] = {
+      {"Escape=7\r\nTabIndex=1", 2, 1},
+      {"Escape=-1\r\nTabIndex=0", 2, 0},
+      {"Escape=1\r\nTabIndex=99", 1, 0},
+      {"Escape=abc\r\nTabIndex=-3", 0, 0},
+      {"garbage line without equals\r\nLeft=x", 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    TempFolder tmp;
+    const AnsiString ini = tmp / "vellumar.ini";
+    WriteFileAtomic(ini, AnsiString("[Form]\r\n") + c.form + "\r\n[Options]\r\nFontSize=12\r\nMaxUndo=x\r\n");
+    TOptions o(ini);
+    FakeForm f;
+    o.Load(f);
+    EXPECT_EQ(f.escape, c.escape);
+    EXPECT_EQ(f.tab, c.tab);
+    EXPECT_EQ(f.left, 180);
+    EXPECT_EQ(o.FontSize, 12);
+    EXPECT_EQ(o.MaxUndo, 100);  // not a number: the default
+    EXPECT_EQ(o.Color, 0xFFFFFF);
+    EXPECT_EQ(o.FontName, "Courier New");
+  }
+}
+
+TEST(Options, AnUnwritableFileIsReportedAndKeptWhole) {
+  TempFolder tmp;
+  const AnsiString ini = tmp / "vellumar.ini";
+  const AnsiString old = "[Options]\r\nFontSize=12\r\n";
+  WriteFileAtomic(ini, old);
+  // A folder in place of a file cannot be written, also by root.
+  const AnsiString blocked = tmp / "blocked.ini";
+  ForceDirectories(blocked);
+  TOptions o(blocked);
+  FakeForm f;
+  o.Load(f);
+  ExpectDefaults(o);
+  EXPECT_THROW(o.SaveOptions(), EIniFileException);
+  EXPECT_THROW(o.SaveForm(f), EIniFileException);
+  // A damaged AutoOpen count costs no time and is replaced.
+  WriteFileAtomic(ini, old + "[AutoOpen]\r\nCount=2000000000\r\n0=/x,1\r\n");
+  TOptions ok(ini);
+  ok.Load(f);
+  ok.SaveForm(f);
+  TIniFile file(ini);
+  EXPECT_EQ(file.ReadString("AutoOpen", "Count", ""), "0");
+  EXPECT_FALSE(file.ValueExists("AutoOpen", "0"));
+  EXPECT_EQ(file.ReadString("Options", "FontSize", ""), "12");
+}
+
+TEST(Options, TheFileStandsBesideTheProgramOrInTheUsersFolder) {
+  EXPECT_EQ(IniFileNameFor("C:\\Tools\\My.Editor\\edit.exe"), "C:\\Tools\\My.Editor\\edit.ini");
+  EXPECT_EQ(IniFileNameFor("/opt/my.editor/vellumar"), "/opt/my.editor/vellumar.ini");
+  EXPECT_EQ(IniFileNameFor("/opt/v/vellumar.bin"), "/opt/v/vellumar.ini");
+  TempFolder tmp;
+  SetDataRootsForTesting(tmp / "prog.dir/", tmp / "data/", tmp / "config/", true);
+  EXPECT_EQ(SettingsFileName(), tmp / "prog.dir/app_tests.ini");
+  SetDataRootsForTesting(tmp / "prog.dir/", tmp / "data/", tmp / "config/", false);
+  EXPECT_EQ(SettingsFileName(), tmp / "config/app_tests.ini");
+  ResetDataRootsForTesting();
+}
+
+}  // namespace
