@@ -1248,12 +1248,14 @@ void TWinControl::Dispatch(TMessage& m) {
         }
       }
       break;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
     case WM_COMMAND:
-      // A child's notification goes back to the child's control.
+      // A child's notification (or colour question) goes back to the child's control.
       if (m.LParam) {
         TWinControl* child = FindControl(reinterpret_cast<HWND>(m.LParam));
         if (child && child != this) {
-          m.Result = child->Perform(CN_COMMAND, m.WParam, m.LParam);
+          m.Result = child->Perform(CN_BASE + m.Msg, m.WParam, m.LParam);
           return;
         }
       }

@@ -41,9 +41,12 @@ enum : UINT {
   CM_MOUSEWHEEL = CM_BASE + 67,
 
   // Notifications a parent hands back to the child control they concern:
-  // CN_BASE + the window message (WM_COMMAND arrives as CN_COMMAND).
+  // CN_BASE + the window message (WM_COMMAND arrives as CN_COMMAND, an
+  // edit's colour question as CN_CTLCOLOREDIT or CN_CTLCOLORSTATIC).
   CN_BASE = 0xBC00,
   CN_COMMAND = CN_BASE + WM_COMMAND,
+  CN_CTLCOLOREDIT = CN_BASE + WM_CTLCOLOREDIT,
+  CN_CTLCOLORSTATIC = CN_BASE + WM_CTLCOLORSTATIC,
 
   // The layer's own: a popup that holds a window's keys should close
   // (platform/gui/PopupKeys.h).

@@ -5,6 +5,7 @@
 // their class name), painted through its canvas, driven by its messages.
 
 #include "platform/core/Alignment.h"
+#include "platform/core/SysUtils.h"
 #include "platform/gui/Controls.h"
 
 enum class TTextLayout { tlTop, tlCenter, tlBottom };
@@ -214,4 +215,119 @@ protected:
 class TGroupBox : public TCustomGroupBox {
 public:
   using TCustomGroupBox::TCustomGroupBox;
+};
+
+// ---------------------------------------------------------------------------
+// The edit controls over the layer's edit window (platform/gui/EditWindow.h):
+// what the class leaves of a message goes to the edit's own procedure, so a
+// subclass sees every message (WM_PASTE, WM_CUT, keys, WM_NCPAINT) first.
+
+enum class TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+using enum TEditCharCase;
+
+class TCustomEdit : public TWinControl {
+public:
+  explicit TCustomEdit(TComponent* AOwner);
+  ~TCustomEdit() override;
+
+  AnsiString Text() const { return GetText(); }
+  void SetText(const AnsiString& v) override;
+  // 0: no limit. A limit below the text's length keeps the text.
+  int MaxLength() const { return maxLength_; }
+  void SetMaxLength(int v);
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool v);
+  int SelStart();
+  void SetSelStart(int v);
+  int SelLength();
+  void SetSelLength(int v);
+  AnsiString SelText();
+  void SetSelText(const AnsiString& v);
+  void SelectAll();
+  void ClearSelection();
+  void CopyToClipboard();
+  void CutToClipboard();
+  void PasteFromClipboard();
+  void Undo();
+  bool CanUndo();
+  void ClearUndo();
+  bool Modified();
+  void SetModified(bool v);
+  // All the text selected when the edit is entered by the keyboard.
+  bool AutoSelect() const { return autoSelect_; }
+  void SetAutoSelect(bool v) { autoSelect_ = v; }
+  // The height follows the font.
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool v);
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle v);
+  // With a single border: sunken 3-D (WS_EX_CLIENTEDGE) or a flat line (WS_BORDER).
+  bool Ctl3D() const { return ctl3D_; }
+  void SetCtl3D(bool v);
+  TEditCharCase CharCase() const { return charCase_; }
+  void SetCharCase(TEditCharCase v);
+  bool HideSelection() const { return hideSelection_; }
+  void SetHideSelection(bool v);
+  char PasswordChar() const { return passwordChar_; }
+  void SetPasswordChar(char v);
+
+  TNotifyEvent OnChange;
+
+  void Dispatch(TMessage& Message) override;
+  void DefaultHandler(TMessage& Message) override;
+
+protected:
+  AnsiString GetText() const override;
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void DoEnter() override;
+  void FontChanged() override;
+  void ColorChanged() override;
+  // After every change of the text.
+  virtual void Change();
+  void AdjustHeight();
+
+private:
+  int maxLength_ = 0;
+  bool readOnly_ = false;
+  bool autoSelect_ = true;
+  bool autoSize_ = true;
+  TBorderStyle borderStyle_ = bsSingle;
+  bool ctl3D_ = true;
+  TEditCharCase charCase_ = ecNormal;
+  bool hideSelection_ = true;
+  char passwordChar_ = 0;
+  HBRUSH brush_ = nullptr;
+  // Kept over a re-made window.
+  int savedSelStart_ = 0, savedSelEnd_ = 0;
+  bool savedModified_ = false;
+};
+
+class TEdit : public TCustomEdit {
+public:
+  using TCustomEdit::TCustomEdit;
+};
+
+// Raised when a mask edit's text fails its validation.
+class EDBEditError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// The edit with the validation entry of a masked edit. No mask is set
+// anywhere, so nothing fails validation unless a subclass says so; leaving
+// the control validates.
+class TCustomMaskEdit : public TCustomEdit {
+public:
+  using TCustomEdit::TCustomEdit;
+  // Checks the text; a failure calls ValidateError.
+  virtual void ValidateEdit();
+
+protected:
+  void DoExit() override;
+  // Beeps and raises EDBEditError.
+  virtual void ValidateError();
+  // False when the text fails; no mask, no failure.
+  virtual bool IsValid() { return true; }
 };

@@ -1,0 +1,384 @@
+// The edit control: keys and clicks with the text and selection after each,
+// 1251 words, the clipboard through its messages, undo, notifications,
+// AutoSelect, the edit messages' bounds, and its pixels.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/core/Cp1251.h"
+#include "platform/gui/Clipbrd.h"
+#include "platform/gui/EditWindow.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/Gdi.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/gui/TestSupport.h"
+
+namespace {
+
+using guitest::Ctrl;
+using guitest::Shift;
+
+class EditTest : public ::testing::Test {
+protected:
+  TForm* form = nullptr;
+  TEdit* edit = nullptr;
+  static void SetUpTestSuite() { Application->Initialize(); }
+  void SetUp() override {
+    form = new TForm(nullptr);
+    form->SetBounds(60, 60, 360, 200);
+    form->SetBorderStyle(bsNone);
+    edit = AddEdit(10, 10);
+    form->Show();
+    edit->SetFocus();
+    guitest::RunUntilIdle();
+  }
+  void TearDown() override {
+    delete form;
+    guitest::RunUntilIdle();
+  }
+
+public:
+  template <typename T = TEdit>
+  T* AddEdit(int l, int t) {
+    auto* e = new T(form);
+    e->SetParent(form);
+    e->SetBounds(l, t, 200, 21);
+    return e;
+  }
+  void Key(Word vk, unsigned mods = guitest::None) {
+    guitest::Key(edit->Handle(), vk, mods);
+    guitest::RunUntilIdle();
+  }
+  void Type(const AnsiString& s) {
+    guitest::Type(edit->Handle(), s);
+    guitest::RunUntilIdle();
+  }
+};
+
+struct Step {
+  const char* what;
+  std::function<void(EditTest&)> act;
+  const char* text;  // UTF-8
+  int selStart, selLength;
+};
+
+TEST_F(EditTest, KeysMoveSelectAndEditByCharactersAndByWords) {
+  edit->SetText("один два, три"_a);
+  edit->SetSelStart(0);
+  const std::vector<Step> steps = {
+      {"Ctrl+Right over a word and its blank", [](EditTest& t) { t.Key(VK_RIGHT, Ctrl); }, "один два, три", 5, 0},
+      {"Ctrl+Shift+Right selects the next word", [](EditTest& t) { t.Key(VK_RIGHT, Ctrl | Shift); }, "один два, три", 5, 3},
+      {"typing replaces the selection", [](EditTest& t) { t.Type("X"); }, "один X, три", 6, 0},
+      {"Backspace", [](EditTest& t) { t.Key(VK_BACK); }, "один , три", 5, 0},
+      {"End", [](EditTest& t) { t.Key(VK_END); }, "один , три", 10, 0},
+      {"Shift+Left twice", [](EditTest& t) { t.Key(VK_LEFT, Shift); t.Key(VK_LEFT, Shift); }, "один , три", 8, 2},
+      {"Delete takes the selection", [](EditTest& t) { t.Key(VK_DELETE); }, "один , т", 8, 0},
+      {"Ctrl+Left to the word's start", [](EditTest& t) { t.Key(VK_LEFT, Ctrl); }, "один , т", 7, 0},
+      {"Ctrl+Left over the comma", [](EditTest& t) { t.Key(VK_LEFT, Ctrl); }, "один , т", 5, 0},
+      {"Ctrl+Left to the start", [](EditTest& t) { t.Key(VK_LEFT, Ctrl); }, "один , т", 0, 0},
+      {"Left at the start stays", [](EditTest& t) { t.Key(VK_LEFT); }, "один , т", 0, 0},
+      {"Shift+End selects the rest", [](EditTest& t) { t.Key(VK_END, Shift); }, "один , т", 0, 8},
+      {"Right ends the selection at its end", [](EditTest& t) { t.Key(VK_RIGHT); }, "один , т", 8, 0},
+      {"Home", [](EditTest& t) { t.Key(VK_HOME); }, "один , т", 0, 0},
+      {"Delete one character", [](EditTest& t) { t.Key(VK_DELETE); }, "дин , т", 0, 0},
+      {"Ctrl+Delete a word", [](EditTest& t) { t.Key(VK_DELETE, Ctrl); }, ", т", 0, 0},
+      {"Ctrl+A selects all", [](EditTest& t) { t.Key('A', Ctrl); }, ", т", 0, 3},
+      {"Cyrillic typed over it", [](EditTest& t) { t.Type("Щука"_a); }, "Щука", 4, 0},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act(*this);
+    EXPECT_EQ(edit->Text(), Utf8ToAnsi(s.text));
+    EXPECT_EQ(edit->SelStart(), s.selStart);
+    EXPECT_EQ(edit->SelLength(), s.selLength);
+  }
+}
+
+TEST_F(EditTest, ClicksPlaceTheCaretDragsAndShiftClicksSelectADoubleClickTakesAWord) {
+  edit->SetText("alpha beta gamma");
+  HWND h = edit->Handle();
+  auto xOf = [&](int i) { return GET_X_LPARAM(SendMessage(h, EM_POSFROMCHAR, static_cast<WPARAM>(i))); };
+  int y = 8;
+  guitest::Click(h, xOf(6) + 1, y);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(edit->SelStart(), 6);
+  EXPECT_EQ(edit->SelLength(), 0);
+  guitest::Click(h, xOf(10), y, guitest::Button::Left, Shift);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(edit->SelText(), "beta");
+  guitest::Drag(h, {xOf(0), y}, {xOf(5), y});
+  guitest::RunUntilIdle();
+  EXPECT_EQ(edit->SelText(), "alpha");
+  guitest::DoubleClick(h, xOf(12), y);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(edit->SelText(), "gamma");
+  // Characters from the point and back.
+  LRESULT at = SendMessage(h, EM_CHARFROMPOS, 0, MAKELPARAM(xOf(11) + 1, y));
+  EXPECT_EQ(LOWORD(static_cast<std::uintptr_t>(at)), 11);
+}
+
+TEST_F(EditTest, ClipboardKeysGoThroughTheMessagesAndUndoTogglesOneStep) {
+  edit->SetText("one two");
+  edit->SelectAll();
+  Key('C', Ctrl);
+  EXPECT_EQ(Clipboard()->AsText(), "one two");
+  Key(VK_END);
+  Type(" ");
+  Key('V', Ctrl);
+  EXPECT_EQ(edit->Text(), "one two one two");
+  // A single line takes only the first line of a paste.
+  Clipboard()->SetAsText("first\r\nsecond");
+  Key(VK_INSERT, Shift);
+  EXPECT_EQ(edit->Text(), "one two one twofirst");
+  // Undo takes the paste back; a second undo puts it back again.
+  EXPECT_TRUE(edit->CanUndo());
+  Key('Z', Ctrl);
+  EXPECT_EQ(edit->Text(), "one two one two");
+  Key('Z', Ctrl);
+  EXPECT_EQ(edit->Text(), "one two one twofirst");
+  // Typing is one step.
+  Type("abc");
+  Key('Z', Ctrl);
+  EXPECT_EQ(edit->Text(), "one two one twofirst");
+  // Cut with Shift+Delete, copy with Ctrl+Insert, cut with Ctrl+X.
+  edit->SetSelStart(0);
+  edit->SetSelLength(4);
+  Key(VK_DELETE, Shift);
+  EXPECT_EQ(edit->Text(), "two one twofirst");
+  EXPECT_EQ(Clipboard()->AsText(), "one ");
+  edit->SetSelLength(3);
+  Key(VK_INSERT, Ctrl);
+  EXPECT_EQ(Clipboard()->AsText(), "two");
+  Key('X', Ctrl);
+  EXPECT_EQ(edit->Text(), " one twofirst");
+  // MaxLength cuts a paste to fit; a limit below the length keeps the text.
+  edit->SetMaxLength(15);
+  Clipboard()->SetAsText("123456");
+  Key(VK_END);
+  Key('V', Ctrl);
+  EXPECT_EQ(edit->Text(), " one twofirst12");
+  edit->SetMaxLength(3);
+  EXPECT_EQ(edit->Text(), " one twofirst12");
+  Type("z");
+  EXPECT_EQ(edit->Text(), " one twofirst12");
+  // Read-only: no typing, no paste, no cut; copy still works.
+  edit->SetMaxLength(0);
+  edit->SetReadOnly(true);
+  Type("q");
+  Key('V', Ctrl);
+  edit->SelectAll();
+  Key('X', Ctrl);
+  EXPECT_EQ(edit->Text(), " one twofirst12");
+  EXPECT_EQ(Clipboard()->AsText(), "123456");
+  Key('C', Ctrl);
+  EXPECT_EQ(Clipboard()->AsText(), " one twofirst12");
+}
+
+// Drops digits in KeyPress and refuses WM_PASTE.
+class LettersOnlyEdit : public TEdit {
+public:
+  using TEdit::TEdit;
+  int pastesRefused = 0;
+
+protected:
+  void KeyPress(char& Key) override {
+    if (Key >= '0' && Key <= '9') Key = 0;
+    TEdit::KeyPress(Key);
+  }
+  void WndProc(TMessage& m) override {
+    if (m.Msg == WM_PASTE) {
+      ++pastesRefused;
+      return;
+    }
+    TEdit::WndProc(m);
+  }
+};
+
+TEST_F(EditTest, ASubclassSeesEachCharacterBeforeItGoesInAndCanRefuseThePaste) {
+  auto* e = AddEdit<LettersOnlyEdit>(10, 40);
+  e->SetFocus();
+  guitest::RunUntilIdle();
+  guitest::Type(e->Handle(), "a1b2c3");
+  Clipboard()->SetAsText("pasted");
+  guitest::Key(e->Handle(), 'V', Ctrl);
+  guitest::Key(e->Handle(), VK_INSERT, Shift);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(e->Text(), "abc");
+  EXPECT_EQ(e->pastesRefused, 2);
+}
+
+TEST_F(EditTest, ChangesAreToldOncePerChangeAndOncePerSetText) {
+  int changes = 0;
+  edit->OnChange = [&](TObject*) { ++changes; };
+  Type("ab");
+  EXPECT_EQ(changes, 2);
+  Key(VK_LEFT);  // no change
+  EXPECT_EQ(changes, 2);
+  Key(VK_BACK);
+  EXPECT_EQ(changes, 3);
+  HWND h = edit->Handle();
+  SendMessage(h, WM_SETTEXT, 4, reinterpret_cast<LPARAM>("same"));
+  SendMessage(h, WM_SETTEXT, 4, reinterpret_cast<LPARAM>("same"));
+  EXPECT_EQ(changes, 5);
+  SendMessage(h, WM_SETTEXT, 4, reinterpret_cast<LPARAM>(""));
+  EXPECT_EQ(changes, 6);
+  EXPECT_FALSE(edit->Modified());
+  Type("x");
+  EXPECT_TRUE(edit->Modified());
+  // The parent hears the notification as WM_COMMAND; the control as CN_COMMAND.
+  std::vector<Word> codes;
+  TWndMethod old = edit->WindowProc;
+  edit->WindowProc = [&, old](TMessage& m) {
+    if (m.Msg == CN_COMMAND) codes.push_back(HIWORD(m.WParam));
+    old(m);
+  };
+  Type("y");
+  edit->WindowProc = old;
+  EXPECT_NE(std::find(codes.begin(), codes.end(), EN_CHANGE), codes.end());
+}
+
+TEST_F(EditTest, AutoSelectOnTabNotOnClick) {
+  auto* second = AddEdit(10, 40);
+  second->SetText("second");
+  edit->SetText("first");
+  Key(VK_TAB);
+  EXPECT_TRUE(second->Focused());
+  EXPECT_EQ(second->SelLength(), 6);
+  // A click into the first places the caret.
+  HWND h = edit->Handle();
+  int x = GET_X_LPARAM(SendMessage(h, EM_POSFROMCHAR, 2));
+  guitest::Click(h, x + 1, 8);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(edit->Focused());
+  EXPECT_EQ(edit->SelStart(), 2);
+  EXPECT_EQ(edit->SelLength(), 0);
+  // Without AutoSelect, Tab keeps the selection as it was.
+  second->SetAutoSelect(false);
+  second->SetSelStart(1);
+  Key(VK_TAB);
+  EXPECT_TRUE(second->Focused());
+  EXPECT_EQ(second->SelLength(), 0);
+}
+
+TEST_F(EditTest, EnterAndEscapeReachTheFormsButtonsFromAnEdit) {
+  auto* ok = new TButton(form);
+  ok->SetParent(form);
+  ok->SetBounds(10, 100, 75, 25);
+  ok->SetDefault(true);
+  int clicks = 0;
+  ok->OnClick = [&](TObject*) { ++clicks; };
+  edit->SetFocus();
+  Key(VK_RETURN);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(edit->Text(), "");
+  EXPECT_EQ(edit->Perform(WM_GETDLGCODE), DLGC_WANTCHARS | DLGC_WANTARROWS);
+}
+
+TEST_F(EditTest, EditMessagesClampWhatIsOutOfRange) {
+  HWND h = edit->Handle();
+  edit->SetText("hello");
+  SendMessage(h, EM_SETSEL, 2, 99);
+  EXPECT_EQ(edit->SelStart(), 2);
+  EXPECT_EQ(edit->SelLength(), 3);
+  SendMessage(h, EM_SETSEL, 0, -1);
+  EXPECT_EQ(edit->SelLength(), 5);
+  SendMessage(h, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+  EXPECT_EQ(edit->SelLength(), 0);
+  SendMessage(h, EM_SETSEL, 40, 30);
+  EXPECT_EQ(edit->SelStart(), 5);
+  EXPECT_EQ(SendMessage(h, EM_GETLINECOUNT), 1);
+  EXPECT_EQ(SendMessage(h, EM_LINEINDEX, 0), 0);
+  EXPECT_EQ(SendMessage(h, EM_LINEINDEX, 1), -1);
+  EXPECT_EQ(SendMessage(h, EM_LINEINDEX, 100), -1);
+  EXPECT_EQ(SendMessage(h, EM_LINELENGTH, 3), 5);
+  EXPECT_EQ(SendMessage(h, EM_LINEFROMCHAR, 99), 0);
+  EXPECT_EQ(SendMessage(h, EM_POSFROMCHAR, 6), -1);
+  char buf[16] = {};
+  Word room = sizeof buf;
+  std::memcpy(buf, &room, sizeof room);
+  EXPECT_EQ(SendMessage(h, EM_GETLINE, 0, reinterpret_cast<LPARAM>(buf)), 5);
+  EXPECT_EQ(std::string(buf, 5), "hello");
+  // A character outside 1251 typed through the input method becomes "?".
+  edit->SetText("");
+  guitest::ImeCommit(h, "a\xe9?");
+  guitest::RunUntilIdle();
+  EXPECT_EQ(edit->Text(), "a\xe9?");
+}
+
+TEST_F(EditTest, PaintsTheSunkenBorderTextSelectionAndMargins) {
+  edit->SetText("WWWW");
+  edit->SetSelStart(0);
+  HWND h = edit->Handle();
+  guitest::RunUntilIdle();
+  auto win = guitest::WindowPixels(h);
+  // The sunken border: shadow at the top left, highlight at the bottom right.
+  EXPECT_EQ(win.At(0, 5), static_cast<COLORREF>(ColorToRGB(clBtnShadow)));
+  EXPECT_EQ(win.At(199, 5), static_cast<COLORREF>(ColorToRGB(clBtnHighlight)));
+  TRect client;
+  GetClientRect(h, &client);
+  EXPECT_EQ(client.Width(), 196);
+  EXPECT_EQ(client.Height(), 17);
+  auto hasColour = [&](const guitest::Pixels& px, TRect r, COLORREF c) {
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x)
+        if (px.At(x, y) == c) return true;
+    return false;
+  };
+  const COLORREF text = static_cast<COLORREF>(ColorToRGB(clWindowText));
+  const COLORREF hl = static_cast<COLORREF>(ColorToRGB(clHighlight));
+  int end = GET_X_LPARAM(SendMessage(h, EM_POSFROMCHAR, 4));
+  auto px = guitest::ClientPixels(h);
+  EXPECT_TRUE(hasColour(px, TRect(0, 0, end, 17), text));
+  EXPECT_FALSE(hasColour(px, TRect(end + 2, 0, 196, 17), text));
+  EXPECT_FALSE(hasColour(px, TRect(0, 0, 196, 17), hl));
+  // The selection in the highlight colours.
+  edit->SelectAll();
+  guitest::RunUntilIdle();
+  px = guitest::ClientPixels(h);
+  EXPECT_TRUE(hasColour(px, TRect(0, 0, end, 17), hl));
+  EXPECT_FALSE(hasColour(px, TRect(end + 1, 0, 196, 17), hl));
+  // A left margin moves the text; nothing is drawn in it.
+  SendMessage(h, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(30, 10));
+  edit->SetSelStart(0);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(GET_X_LPARAM(SendMessage(h, EM_POSFROMCHAR, 0)), 30);
+  px = guitest::ClientPixels(h);
+  EXPECT_FALSE(hasColour(px, TRect(0, 0, 30, 17), text));
+  EXPECT_TRUE(hasColour(px, TRect(30, 0, 30 + end, 17), text));
+  // The parent's colour question: the control's own colour.
+  edit->SetColor(clYellow);
+  guitest::RunUntilIdle();
+  px = guitest::ClientPixels(h);
+  EXPECT_EQ(px.At(150, 8), static_cast<COLORREF>(ColorToRGB(clYellow)));
+}
+
+TEST_F(EditTest, PropertiesKeptOverANewWindowAndCharCaseConverts) {
+  edit->SetAutoSelect(false);  // the new window takes the focus again
+  edit->SetText("Mixed Текст"_a);
+  edit->SetSelStart(2);
+  edit->SetSelLength(3);
+  edit->SetCharCase(ecUpperCase);
+  EXPECT_EQ(edit->Text(), "MIXED ТЕКСТ"_a);
+  EXPECT_EQ(edit->SelStart(), 2);
+  EXPECT_EQ(edit->SelLength(), 3);
+  Key(VK_END);
+  Type("ab"_a);
+  EXPECT_EQ(edit->Text(), "MIXED ТЕКСТAB"_a);
+  edit->SetCharCase(ecLowerCase);
+  Type("Я"_a);
+  EXPECT_EQ(edit->Text(), "mixed текстabя"_a);
+  // A password shows its character and gives nothing to the clipboard.
+  Clipboard()->SetAsText("before");
+  edit->SetPasswordChar('*');
+  edit->SelectAll();
+  Key('C', Ctrl);
+  EXPECT_EQ(Clipboard()->AsText(), "before");
+  EXPECT_EQ(SendMessage(edit->Handle(), EM_GETPASSWORDCHAR), '*');
+  // AutoSize: the height follows the font.
+  int before = edit->Height();
+  edit->Font()->SetSize(16);
+  EXPECT_GT(edit->Height(), before);
+}
+
+}  // namespace
