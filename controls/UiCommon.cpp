@@ -269,6 +269,28 @@ void DrawControlFrame(TCanvas* Canvas, int Width, int Height, bool KeepInterior,
   else DrawStyledBorder(Canvas, r, Style, Sides);
 }
 
+TRect DrawFrameLayer(TCanvas* Canvas, const TRect& R, TFrameStyle Style, TSides Sides,
+                     const TFrameLayerColors& Colors, bool FlatBoldTinted) {
+  if (Style == fsFlat || (Style == fsFlatBold && FlatBoldTinted)) {
+    TColor c = AdjustColor(Colors.Flat, Colors.FlatAdjustment);
+    return DrawSidesRepeated(Canvas, R, c, c, Style == fsFlat ? 1 : 2, Sides);
+  }
+  if (Style == fsPopup) return DrawSidesRepeated(Canvas, R, Colors.Highlight, Colors.Shadow, Colors.BevelWidth, Sides);
+  if (Style == fsStatus) return DrawSidesRepeated(Canvas, R, Colors.Shadow, Colors.Highlight, Colors.BevelWidth, Sides);
+  return DrawStyledBorder(Canvas, R, Style, Sides);
+}
+
+int FrameLayerWidth(TFrameStyle Style, int BevelWidth, int FlatBoldWidth) {
+  switch (Style) {
+    case fsNone: return 0;
+    case fsFlat: return 1;
+    case fsStatus:
+    case fsPopup: return BevelWidth;
+    case fsFlatBold: return FlatBoldWidth;
+    default: return 2;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Other drawing
 

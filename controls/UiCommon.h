@@ -112,6 +112,22 @@ TRect DrawTintedBorderAll(TCanvas* Canvas, const TRect& Rect, TColor Color, TFra
 void DrawControlFrame(TCanvas* Canvas, int Width, int Height, bool KeepInterior, TSides Sides,
                       TColor FrameColor, TColor ControlColor, TFrameStyle Style);
 
+// One frame layer of a bordered control (the panel, the border): fsFlat in
+// the flat colour lightened or darkened by its amount (fsFlatBold too, two
+// lines, where FlatBoldTinted), fsPopup and fsStatus BevelWidth lines in
+// the highlight and shadow colours, any other style in system colours.
+struct TFrameLayerColors {
+  TColor Highlight = clBtnHighlight;
+  TColor Shadow = clBtnShadow;
+  TColor Flat = clBtnShadow;
+  int FlatAdjustment = 30;
+  int BevelWidth = 1;
+};
+TRect DrawFrameLayer(TCanvas* Canvas, const TRect& Rect, TFrameStyle Style, TSides Sides,
+                     const TFrameLayerColors& Colors, bool FlatBoldTinted);
+// What a layer takes off each chosen side.
+int FrameLayerWidth(TFrameStyle Style, int BevelWidth, int FlatBoldWidth);
+
 // ---------------------------------------------------------------------------
 // Other drawing
 

@@ -373,6 +373,11 @@ public:
   void Update() override;
   void Repaint() override;
   void PaintTo(HDC DC, int X, int Y);
+  // Painting through an off-screen image. Every window of the layer paints
+  // into a retained image that the screen only copies, so nothing flickers
+  // either way; the flag is kept for the controls that set or read it.
+  bool DoubleBuffered() const { return doubleBuffered_; }
+  void SetDoubleBuffered(bool v) { doubleBuffered_ = v; }
 
   TKeyEvent OnKeyDown;
   TKeyEvent OnKeyUp;
@@ -431,6 +436,7 @@ private:
   int alignDisabled_ = 0;
   int aligning_ = 0;
   TControl* mouseControl_ = nullptr;
+  bool doubleBuffered_ = false;
 };
 
 // A windowed control that paints itself on its canvas.

@@ -1,0 +1,153 @@
+#pragma once
+// The framed panel: an outer and an inner frame with a border band between,
+// on chosen sides; flat frames tinted from a colour; an optional grid; a
+// caption placed in both directions; transparency; the children's enabled
+// states kept while the panel is disabled; a frame-controller link; and, as
+// a dock site, a dock manager drawing captioned grabbers with a close cross.
+
+#include <map>
+#include <memory>
+
+#include "controls/UiCommon.h"
+#include "platform/gui/DockTree.h"
+#include "platform/gui/ExtCtrls.h"
+
+class TUiCustomPanel;
+
+// Grabbers with the docked control's caption and a close cross.
+class TUiPanelDockManager : public TDockTree {
+public:
+  explicit TUiPanelDockManager(TUiCustomPanel* Panel);
+  ~TUiPanelDockManager() override;
+
+  void AdjustDockRect(TControl* Control, TRect& ARect) override;
+  void PaintDockFrame(TCanvas* Canvas, TControl* Control, const TRect& ARect) override;
+  void PaintSite(HDC DC) override;
+  TRect DockArea() override;
+  TFont* CaptionFont() const { return captionFont_.get(); }
+  // The close cross in a rectangle, in the canvas's text colour.
+  static void DrawCloseCross(TCanvas* Canvas, const TRect& R);
+
+private:
+  TUiCustomPanel* panel_;
+  std::unique_ptr<TFont> captionFont_;
+  TWndMethod oldWndProc_;
+};
+
+class TUiCustomPanel : public TCustomPanel, public IFrameControllerNotification, public IDockSite {
+public:
+  explicit TUiCustomPanel(TComponent* AOwner);
+  ~TUiCustomPanel() override;
+
+  TFrameStyle BorderInner() const { return borderInner_; }
+  virtual void SetBorderInner(TFrameStyle v);
+  TFrameStyle BorderOuter() const { return borderOuter_; }
+  virtual void SetBorderOuter(TFrameStyle v);
+  TSides BorderSides() const { return borderSides_; }
+  virtual void SetBorderSides(TSides v);
+  TColor BorderColor() const { return borderColor_; }
+  virtual void SetBorderColor(TColor v);
+  TColor BorderHighlight() const { return borderHighlight_; }
+  virtual void SetBorderHighlight(TColor v);
+  TColor BorderShadow() const { return borderShadow_; }
+  virtual void SetBorderShadow(TColor v);
+  TColor FlatColor() const { return flatColor_; }
+  virtual void SetFlatColor(TColor v);
+  int FlatColorAdjustment() const { return flatColorAdjustment_; }
+  virtual void SetFlatColorAdjustment(int v);
+  TUiFrameController* FrameController() const { return frameController_; }
+  virtual void SetFrameController(TUiFrameController* v);
+  TColor GridColor() const { return gridColor_; }
+  virtual void SetGridColor(TColor v);
+  // 0 dots, 1 dotted lines, 2 solid lines.
+  Byte GridStyle() const { return gridStyle_; }
+  virtual void SetGridStyle(Byte v);
+  Word GridXSize() const { return gridXSize_; }
+  virtual void SetGridXSize(Word v);
+  Word GridYSize() const { return gridYSize_; }
+  virtual void SetGridYSize(Word v);
+  bool ShowGrid() const { return showGrid_; }
+  virtual void SetShowGrid(bool v);
+  bool Transparent() const { return transparent_; }
+  virtual void SetTransparent(bool v);
+  bool ShowDockClientCaptions() const { return showDockClientCaptions_; }
+  void SetShowDockClientCaptions(bool v);
+  bool ThemeAware() const { return themeAware_; }
+  virtual void SetThemeAware(bool v);
+  TAlignmentVertical VerticalAlignment() const { return verticalAlignment_; }
+  virtual void SetVerticalAlignment(TAlignmentVertical v);
+
+  // Docking by code (ManualDock): with both set the panel has a dock
+  // manager.
+  bool DockSite() const { return dockSite_; }
+  void SetDockSite(bool v);
+  bool UseDockManager() const { return useDockManager_; }
+  void SetUseDockManager(bool v);
+  TDockTree* DockManager() override { return dockManager_.get(); }
+  // The client area less what the frames take, where docked controls go.
+  TRect DockClientRect();
+
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
+  TNotifyEvent OnPaint;
+
+  // The screen cursor in client coordinates.
+  virtual TPoint GetClientCursorPos();
+  // Shrinks rect by the frames on BorderSides (and, with the flag, by
+  // BorderWidth on all sides).
+  virtual void AdjustRectForBorders(TRect& Rect, bool IncludeBorderWidth);
+  virtual TRect GetControlRect();
+  virtual void DrawCaption(TRect Rect);
+  virtual void DrawGrid(const TRect& Rect);
+  virtual void ApplyFrameController();
+  void FrameControllerChanged(TUiFrameController* Controller, TFrameChangeKind Kind) override;
+
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  void Dispatch(TMessage& Message) override;
+  void DefineProperties(TFiler* Filer) override;
+  TCanvas* Canvas() const { return TCustomPanel::Canvas(); }
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void AlignControls(TControl* AControl, TRect& Rect) override;
+  void AdjustClientRect(TRect& Rect) override;
+  void Paint() override;
+  virtual void DoMouseEnter();
+  virtual void DoMouseLeave();
+
+private:
+  // Draws one frame layer by its style's rules; answers what is left inside.
+  TRect DrawFrameLayer(const TRect& R, TFrameStyle Style);
+  void EnabledChanged();
+  void UpdateDockManager();
+
+  TFrameStyle borderInner_ = fsNone;
+  TFrameStyle borderOuter_ = fsRaised;
+  TSides borderSides_ = AllSides;
+  TColor borderColor_ = clBtnFace;
+  TColor borderHighlight_ = clBtnHighlight;
+  TColor borderShadow_ = clBtnShadow;
+  TColor flatColor_ = clBtnShadow;
+  int flatColorAdjustment_ = 30;
+  TUiFrameController* frameController_ = nullptr;
+  TColor gridColor_ = clBtnShadow;
+  Byte gridStyle_ = 0;
+  Word gridXSize_ = 8;
+  Word gridYSize_ = 8;
+  bool showGrid_ = false;
+  bool transparent_ = false;
+  bool showDockClientCaptions_ = true;
+  // The children's enabled states while the panel is disabled.
+  std::map<TControl*, bool> childStates_;
+  bool themeAware_ = true;
+  TAlignmentVertical verticalAlignment_ = avCenter;
+  bool dockSite_ = false;
+  bool useDockManager_ = true;
+  bool mouseInside_ = false;
+  std::unique_ptr<TUiPanelDockManager> dockManager_;
+};
+
+class TUiPanel : public TUiCustomPanel {
+public:
+  using TUiCustomPanel::TUiCustomPanel;
+};
