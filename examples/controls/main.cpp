@@ -72,12 +72,9 @@ int main(int argc, char** argv) {
 
   // Left: a labelled name and options.
   auto* nameLabel = Put<TLabel>(dlg, 12, 46, 80, 17, "&Имя файла:");
-  auto* nameHolder = Put<TPanel>(dlg, 100, 42, 160, 24, "index.php");
-  nameHolder->SetBevelOuter(bvLowered);
-  nameHolder->SetAlignment(taLeftJustify);
-  nameHolder->SetColor(clWindow);
-  nameHolder->SetTabStop(true);
-  nameLabel->SetFocusControl(nameHolder);
+  auto* name = Put<TEdit>(dlg, 100, 44, 160, 21, "");
+  name->SetText("index.php");
+  nameLabel->SetFocusControl(name);
 
   auto* options = Put<TGroupBox>(dlg, 12, 78, 248, 110, "&Параметры");
   auto* wrap = Put<TCheckBox>(options, 12, 22, 220, 17, "Перенос &строк");
