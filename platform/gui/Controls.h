@@ -137,6 +137,14 @@ private:
 // The method every message of a control passes through (TControl::WindowProc).
 using TWndMethod = std::function<void(TMessage& Message)>;
 
+// A hidden utility window whose every message goes to `method` (which
+// answers through Message.Result and leaves the rest to DefWindowProc
+// itself). It hears the desktop-wide notices (WM_ACTIVATEAPP,
+// WM_SYSCOLORCHANGE, WM_SETTINGCHANGE, WM_DISPLAYCHANGE, WM_THEMECHANGED).
+// DeallocateHWnd destroys it; a stale handle is passed over.
+HWND AllocateHWnd(TWndMethod method);
+void DeallocateHWnd(HWND wnd);
+
 // Limits of a control's size; 0 is no limit. A change applies at once.
 class TSizeConstraints : public TPersistent {
 public:

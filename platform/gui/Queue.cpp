@@ -173,6 +173,18 @@ void DesktopSettingsChanged(UINT msg) {
     if (Valid(h)) PostMessage(h, msg, w, l);
 }
 
+// The desktop's theme changed: Qt tells each of its windows, the layer's
+// windows hear it once.
+void DesktopThemeChanged() {
+  static bool pending = false;
+  if (pending) return;
+  pending = true;
+  QTimer::singleShot(0, [] {
+    pending = false;
+    DesktopSettingsChanged(WM_THEMECHANGED);
+  });
+}
+
 void WatchScreen(QScreen* s) {
   QObject::connect(s, &QScreen::geometryChanged, [] { DesktopSettingsChanged(WM_DISPLAYCHANGE); });
 }
@@ -190,6 +202,10 @@ public:
     if (o == QCoreApplication::instance() &&
         (e->type() == QEvent::ApplicationFontChange || e->type() == QEvent::StyleChange)) {
       DesktopSettingsChanged(e->type() == QEvent::StyleChange ? WM_THEMECHANGED : WM_SETTINGCHANGE);
+      return false;
+    }
+    if (e->type() == QEvent::ThemeChange && o->isWindowType()) {
+      DesktopThemeChanged();
       return false;
     }
     auto* w = dynamic_cast<LayerWidget*>(o);
