@@ -31,7 +31,20 @@ TControl* g_captureControl = nullptr;
 // The character of the last key taken as a dialog key: the WM_CHAR that
 // translating it posts is dropped.
 char g_dialogKeyChar = 0;
+// A key taken as a menu key (or by the form with Alt): the character that
+// translating it posts is dropped.
+bool g_menuKeyTaken = false;
 int g_messageDepth = 0;
+
+// The menu-key check before a key reaches its control: the popup menus of
+// the control and its parents, the form's shortcuts, then the application
+// (CM_APPKEYDOWN, which its main-window hooks see first).
+bool IsMenuKey(TWinControl* control, TMessage& m) {
+  for (TControl* c = control; c; c = c->Parent())
+    if (TPopupMenu* p = c->PopupMenu(); p && p->IsShortCut(m)) return true;
+  if (TCustomForm* form = GetParentForm(control); form && form->IsShortCut(m)) return true;
+  return Application && SendMessage(Application->Handle(), CM_APPKEYDOWN, m.WParam, m.LParam) != 0;
+}
 
 }  // namespace
 
@@ -1190,7 +1203,17 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
       g_dialogKeyChar = 0;
-      // Dialog keys go to the form before the control's own handling.
+      g_menuKeyTaken = false;
+      // Menu keys first, then dialog keys (with Alt: every key) go to the
+      // form before the control's own handling; the character of a key
+      // taken so goes nowhere.
+      if (IsMenuKey(this, m) ||
+          (m.Msg == WM_SYSKEYDOWN && GetParentForm(this) &&
+           GetParentForm(this)->Perform(CM_DIALOGKEY, m.WParam, m.LParam) != 0)) {
+        g_menuKeyTaken = true;
+        m.Result = 0;
+        return;
+      }
       if (m.Msg == WM_KEYDOWN && DialogKey(m)) {
         m.Result = 0;
         return;
@@ -1217,6 +1240,10 @@ void TWinControl::Dispatch(TMessage& m) {
       break;
     }
     case WM_CHAR: {
+      if (g_menuKeyTaken) {
+        g_menuKeyTaken = false;
+        return;
+      }
       char ch = static_cast<char>(m.WParam);
       // The character of a key the form took as a dialog key.
       if (g_dialogKeyChar && ch == g_dialogKeyChar) {
@@ -1238,6 +1265,10 @@ void TWinControl::Dispatch(TMessage& m) {
       break;
     }
     case WM_SYSCHAR:
+      if (g_menuKeyTaken) {
+        g_menuKeyTaken = false;
+        return;
+      }
       // Alt+character: an accelerator of one of the form's controls.
       if (static_cast<char>(m.WParam) != ' ') {
         if (TWinControl* form = GetParentForm(this)) {

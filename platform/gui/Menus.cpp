@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/core/Cp1251.h"
+#include "platform/gui/Controls.h"
 #include "platform/gui/detail/Layer.h"
 
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
@@ -82,6 +83,15 @@ TMenuItem* TMenu::FindItemByShortCut(TShortCut sc) const {
     return nullptr;
   };
   return walk(items_);
+}
+
+bool TMenu::IsShortCut(TMessage& Message) {
+  if (Message.Msg != WM_KEYDOWN && Message.Msg != WM_SYSKEYDOWN) return false;
+  const TShortCut sc = ShortCut(static_cast<Word>(Message.WParam), KeyDataToShiftState(Message.LParam));
+  TMenuItem* item = FindItemByShortCut(sc);
+  if (!item) return false;
+  item->Click();
+  return true;
 }
 
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {}

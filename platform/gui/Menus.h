@@ -8,6 +8,7 @@
 #include "platform/core/ShortCuts.h"
 
 class TMenu;
+struct TMessage;
 
 class TMenuItem : public TComponent {
 public:
@@ -78,6 +79,9 @@ public:
   TMenuItem* Items() const { return items_; }
   // The item whose shortcut this is, among the visible and enabled items.
   TMenuItem* FindItemByShortCut(TShortCut sc) const;
+  // A key message (WM_KEYDOWN, WM_SYSKEYDOWN) that is the shortcut of one
+  // of the visible and enabled items clicks that item and answers true.
+  bool IsShortCut(TMessage& Message);
 
 private:
   TMenuItem* items_;

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/TestSupport.h"
 
 namespace {
@@ -21,6 +23,8 @@ public:
   LRESULT refuse = 0;
   THintWindowClass windowClass = nullptr;
   std::vector<std::pair<WPARAM, LPARAM>> menuKeys;
+
+  std::vector<std::string> keys;
 
   void Dispatch(TMessage& m) override {
     if (m.Msg == CM_HINTSHOW) {
@@ -37,6 +41,32 @@ public:
     }
     TCustomControl::Dispatch(m);
   }
+
+protected:
+  void KeyDown(Word& Key, TShiftState Shift) override {
+    keys.push_back("down " + std::to_string(Key));
+    TCustomControl::KeyDown(Key, Shift);
+  }
+  void KeyPress(char& Key) override {
+    keys.push_back("press " + std::to_string(static_cast<unsigned char>(Key)));
+    TCustomControl::KeyPress(Key);
+  }
+};
+
+// A form that logs the keys offered to it as dialog keys.
+class LoggingForm : public TForm {
+public:
+  using TForm::TForm;
+  std::vector<std::string>* log = nullptr;
+  WPARAM take = 0;
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == CM_DIALOGKEY && log && (m.WParam == 'X' || m.WParam == 'Z')) {
+      log->push_back("dialogkey " + std::string(1, char(m.WParam)));
+      m.Result = m.WParam == take ? 1 : 0;
+      return;
+    }
+    TForm::Dispatch(m);
+  }
 };
 
 class OwnHint : public THintWindow {
@@ -46,13 +76,13 @@ public:
 
 class ApplicationHintsTest : public ::testing::Test {
 protected:
-  std::unique_ptr<TForm> form;
+  std::unique_ptr<LoggingForm> form;
   Spot* spot = nullptr;
   Spot* other = nullptr;
 
   void SetUp() override {
     Application->Initialize();
-    form = std::make_unique<TForm>(nullptr);
+    form = std::make_unique<LoggingForm>(nullptr);
     form->SetBounds(100, 100, 300, 200);
     spot = new Spot(form.get());
     spot->SetParent(form.get());
@@ -154,6 +184,63 @@ TEST_F(ApplicationHintsTest, MainWindowHooksSeeAppKeysFirstThenTheMainFormsShort
   SendMessage(Application->Handle(), CM_APPKEYDOWN, 'H', 0);
   EXPECT_EQ(order, (std::vector<std::string>{"form"}));
   form->OnShortCut = nullptr;
+  Application->SetMainForm(oldMain);
+}
+
+TEST_F(ApplicationHintsTest, MenuKeysAreCheckedBeforeTheKeyReachesItsControl) {
+  TCustomForm* oldMain = Application->MainForm();
+  Application->SetMainForm(form.get());
+  std::vector<std::string> order;
+  int id = Application->HookMainWindow([&](TMessage& m) {
+    if (m.Msg != CM_APPKEYDOWN || (m.WParam != 'K' && m.WParam != 'J')) return false;
+    order.push_back("hook " + std::string(1, char(m.WParam)));
+    if (m.WParam != 'K') return false;
+    m.Result = 1;  // a menu key: taken
+    return true;
+  });
+  TPopupMenu menu(form.get());
+  auto* item = new TMenuItem(&menu);
+  item->SetShortCut(ShortCut('P', TShiftState{TShiftStateE::ssCtrl}));
+  item->OnClick = [&](TObject*) { order.push_back("popup item"); };
+  menu.Items()->Add(item);
+  form->SetPopupMenu(&menu);  // a parent's popup menu counts too
+  spot->SetTabStop(true);
+  spot->SetFocus();
+  guitest::RunUntilIdle();
+  spot->keys.clear();
+
+  // Ctrl+K: the main window's hook takes it; the control never sees it.
+  guitest::Key(spot->Handle(), 'K', guitest::Ctrl);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(order, (std::vector<std::string>{"hook K"}));
+  EXPECT_TRUE(spot->keys.empty());
+  // Ctrl+P: the popup menu's item, before the application hears of it.
+  order.clear();
+  guitest::Key(spot->Handle(), 'P', guitest::Ctrl);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(order, (std::vector<std::string>{"popup item"}));
+  EXPECT_TRUE(spot->keys.empty());
+  // Ctrl+J: nobody takes it, so the control has it (key and character).
+  order.clear();
+  guitest::Key(spot->Handle(), 'J', guitest::Ctrl);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(order, (std::vector<std::string>{"hook J"}));
+  EXPECT_EQ(spot->keys, (std::vector<std::string>{"down 74", "press 10"}));
+
+  // Alt+X and Alt+Z go to the form as dialog keys; the one it takes goes
+  // no further.
+  std::vector<std::string> dialog;
+  form->log = &dialog;
+  form->take = 'X';
+  spot->keys.clear();
+  guitest::Key(spot->Handle(), 'X', guitest::Alt);
+  guitest::Key(spot->Handle(), 'Z', guitest::Alt);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(dialog, (std::vector<std::string>{"dialogkey X", "dialogkey Z"}));
+  EXPECT_EQ(spot->keys, (std::vector<std::string>{"down 90"}));
+  form->log = nullptr;
+  form->SetPopupMenu(nullptr);
+  Application->UnhookMainWindow(id);
   Application->SetMainForm(oldMain);
 }
 
