@@ -1,0 +1,191 @@
+// The framed controls in one window: a gradient header, panels in every
+// frame style (tinted, with a grid, a disabled caption, docked panels with
+// their grabbers), the ten gradient shapes, separators, a border, meters
+// (LED, bar, 3-D bar, trapezoid) and the LED bar with its percent text.
+// Each page of the window is one function; later controls add pages.
+//
+//   example_framed [--page frames]
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "controls/ToolPanel.h"
+#include "controls/UiBckgnd.h"
+#include "controls/UiBorder.h"
+#include "controls/UiGrafx.h"
+#include "controls/UiPanel.h"
+#include "platform/core/Cp1251.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
+
+namespace {
+
+template <typename T>
+T* Put(TWinControl* parent, int left, int top, int width, int height) {
+  auto* c = new T(parent);
+  c->SetParent(parent);
+  c->SetBounds(left, top, width, height);
+  return c;
+}
+
+void Label(TWinControl* parent, int left, int top, const char* utf8) {
+  auto* l = Put<TLabel>(parent, left, top, 150, 14);
+  l->SetCaption(operator""_a(utf8, std::strlen(utf8)));
+}
+
+// Panels in each frame style, tinted, with a grid and disabled.
+void FramePanels(TWinControl* page, int top) {
+  const TFrameStyle styles[] = {fsFlat, fsGroove, fsBump, fsLowered, fsButtonDown, fsRaised,
+                                fsButtonUp, fsStatus, fsPopup, fsFlatBold};
+  for (int i = 0; i < 10; ++i) {
+    auto* p = Put<TUiPanel>(page, 10 + (i % 5) * 88, top + (i / 5) * 46, 80, 38);
+    p->SetBorderOuter(styles[i]);
+    p->SetCaption(FrameStyleToIdent(styles[i]));
+    if (styles[i] == fsStatus || styles[i] == fsPopup) p->SetBevelWidth(2);
+  }
+  auto* tinted = Put<TUiPanel>(page, 450, top, 120, 38);
+  tinted->SetColor(RGB(0xB8, 0xD0, 0xF0));
+  tinted->SetBorderOuter(fsFlatBold);
+  tinted->SetFlatColor(RGB(0x30, 0x60, 0xB0));
+  tinted->SetFlatColorAdjustment(-20);
+  tinted->SetBorderInner(fsLowered);
+  tinted->SetBorderWidth(2);
+  tinted->SetBorderColor(RGB(0xB8, 0xD0, 0xF0));
+  tinted->SetCaption("tinted, two layers");
+  auto* grid = Put<TUiPanel>(page, 450, top + 46, 120, 38);
+  grid->SetShowGrid(true);
+  grid->SetGridStyle(1);
+  grid->SetBorderOuter(fsLowered);
+  grid->SetCaption("grid");
+  grid->SetVerticalAlignment(avBottom);
+  grid->SetAlignment(taRightJustify);
+  auto* disabled = Put<TUiPanel>(page, 580, top, 150, 84);
+  disabled->SetBorderOuter(fsGroove);
+  disabled->SetCaption("disabled panel");
+  disabled->SetVerticalAlignment(avTop);
+  auto* inner = Put<TButton>(disabled, 10, 44, 130, 28);
+  inner->SetCaption("child");
+  disabled->SetEnabled(false);
+}
+
+// A dock site with two panels docked by code, and one with its grabber on
+// the left.
+void DockSites(TWinControl* page, int top) {
+  auto* site = Put<TUiPanel>(page, 10, top, 260, 110);
+  site->SetBorderOuter(fsLowered);
+  site->SetDockSite(true);
+  for (const char* name : {"Files", "Outline"}) {
+    auto* docked = new TUiPanel(page);
+    docked->SetCaption(name);
+    docked->SetColor(clWindow);
+    docked->SetBorderOuter(fsNone);
+    ManualDock(docked, site);
+  }
+  // A site aligned to the top of its holder: grabbers on the left.
+  auto* holder = Put<TUiPanel>(page, 280, top, 450, 40);
+  holder->SetBorderOuter(fsNone);
+  auto* bar = Put<TUiPanel>(holder, 0, 0, 450, 40);
+  bar->SetAlign(alTop);
+  bar->SetBorderOuter(fsStatus);
+  bar->SetDockSite(true);
+  auto* strip = new TUiPanel(page);
+  strip->SetCaption("Toolbar");
+  strip->SetColor(clWindow);
+  strip->SetBorderOuter(fsNone);
+  ManualDock(strip, bar);
+}
+
+// The ten gradient shapes, the LED bar and its percent text.
+void Drawings(TWinControl* page, int top) {
+  auto* board = Put<TUiPanel>(page, 280, top + 48, 450, 62);
+  board->SetBorderOuter(fsNone);
+  board->OnPaint = [board](TObject*) {
+    TCanvas* c = board->Canvas();
+    for (int style = 0; style < 10; ++style)
+      PaintGradient(c, Bounds(style * 45, 0, 42, 34), style, style < 5 ? 1 : 16, RGB(0x10, 0x30, 0x90),
+                    RGB(0xF0, 0xF4, 0xFF));
+    DrawSegmentedBar(c, Rect(0, 38, 200, 60), false, false, 55, 20, clBlack, clLime);
+    c->Font()->SetName("Arial");
+    c->Font()->SetHeight(-14);
+    DrawBarPercentText(c, Rect(210, 38, 450, 60), orHorizontal, true, 62, clWindow, clNavy);
+  };
+}
+
+void Meters(TWinControl* page, int top) {
+  auto* led = Put<TUiMeter>(page, 10, top, 200, 28);
+  led->SetValue(55);
+  Label(page, 215, top + 7, "LED meter, 55");
+  auto* bar = Put<TUiMeter>(page, 10, top + 34, 200, 24);
+  bar->SetMeterType(mtNormal);
+  bar->SetBackColor(clWindow);
+  bar->SetBarColor(RGB(0x30, 0x80, 0xD0));
+  bar->SetValue(70);
+  auto* bar3d = Put<TUiMeter>(page, 10, top + 64, 200, 24);
+  bar3d->SetMeterType(mtBar3D);
+  bar3d->SetBackColor(clBtnFace);
+  bar3d->SetBarColor(RGB(0xD0, 0x60, 0x30));
+  bar3d->SetBrushStyle(bsDiagCross);
+  bar3d->SetValue(40);
+  auto* trap = Put<TUiMeter>(page, 300, top, 200, 40);
+  trap->SetMeterShape(msTrapezoidal);
+  trap->SetBorderOuter(fsLowered);
+  trap->SetMeterType(mtNormal);
+  trap->SetBackColor(clWindow);
+  trap->SetBarColor(RGB(0x20, 0xA0, 0x40));
+  trap->SetTrapezoidMin(8);
+  trap->SetShowPercent(false);
+  trap->SetValue(80);
+  auto* up = Put<TUiMeter>(page, 520, top, 30, 88);
+  up->SetDirection(dirUp);
+  up->SetValue(65);
+  auto* border = Put<TUiBorder>(page, 570, top, 160, 88);
+  border->SetBorderOuter(fsRaised);
+  border->SetBorderWidth(3);
+  border->SetBorderInner(fsLowered);
+  auto* sepH = Put<TUiSeparator>(page, 300, top + 56, 200, 3);
+  sepH->SetHighlightColor(RGB(0x40, 0x90, 0xFF));
+  auto* sepLeft = Put<TUiSeparator>(page, 300, top + 70, 200, 3);
+  sepLeft->SetHighlightLocation(hlUpperLeft);
+  sepLeft->SetHighlightColor(RGB(0xFF, 0x90, 0x20));
+  auto* sepV = Put<TUiSeparator>(page, 510, top, 200, 3);
+  sepV->SetOrientation(orVertical);
+  sepV->SetLeft(556);
+  sepV->SetHeight(88);
+}
+
+void FramesPage(TForm* form) {
+  auto* header = Put<TToolPanel>(form, 0, 0, 740, 30);
+  header->SetAlign(alTop);
+  header->SetHeight(30);
+  header->SetColor(clWindow);
+  header->SetColorTo(RGB(0x9C, 0xB8, 0xE0));
+  header->SetCaption("Framed controls");
+  FramePanels(form, 40);
+  DockSites(form, 140);
+  Drawings(form, 140);
+  Meters(form, 262);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Application->Initialize();
+  Application->SetTitle("Vellumar 2007");
+  const char* page = "frames";
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--page") == 0) page = argv[i + 1];
+  TForm* form = Application->CreateForm<TForm>();
+  form->SetCaption("Framed controls");
+  form->SetColor(clBtnFace);
+  form->SetBounds(40, 40, 748, 370);
+  if (std::strcmp(page, "frames") == 0) {
+    FramesPage(form);
+  } else {
+    std::fprintf(stderr, "example_framed: no page \"%s\"\n", page);
+    return 2;
+  }
+  form->Show();
+  Application->Run();
+  return 0;
+}
