@@ -762,7 +762,6 @@ TStrings* TScreen::Fonts() {
   return fonts_.get();
 }
 
-namespace {
 void FontFromLogFont(TFont& f, const LOGFONT& lf) {
   f.SetName(lf.lfFaceName);
   f.SetHeight(lf.lfHeight);
@@ -773,6 +772,7 @@ void FontFromLogFont(TFont& f, const LOGFONT& lf) {
   f.SetCharset(lf.lfCharSet);
 }
 
+namespace {
 std::unique_ptr<TFont> DesktopFont(LOGFONT NONCLIENTMETRICS::*which) {
   InitWindowSystem();
   auto f = std::make_unique<TFont>();

@@ -353,3 +353,7 @@ private:
 
 extern TApplication* Application;
 extern TScreen* Screen;
+
+// Takes a logical font's face, height, weight, italics and charset into a
+// font (the desktop's fonts come as logical fonts).
+void FontFromLogFont(TFont& f, const LOGFONT& lf);

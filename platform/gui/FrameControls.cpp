@@ -202,6 +202,25 @@ bool ScrollPart(HDC dc, TRect& r, UINT state) {
   return true;
 }
 
+// A menu mark as a mask: black on white. DFCS_MENUARROW points right (to a
+// sub-menu), DFCS_MENUARROWRIGHT left; the triangle is a + 1 deep and 2a + 1
+// high, centred in r.
+bool MenuMark(HDC dc, const TRect& r, UINT state) {
+  const UINT kind = state & 0xFF;
+  if (kind != DFCS_MENUARROW && kind != DFCS_MENUARROWRIGHT) return false;
+  FillRect(dc, &r, GetStockBrush(WHITE_BRUSH));
+  const int a = std::max(1, std::min(r.Width(), r.Height()) / 4);
+  const int cx = r.Left + r.Width() / 2, cy = r.Top + r.Height() / 2;
+  const int left = cx - (a + 1) / 2;
+  for (int k = 0; k <= a; ++k) {
+    // Column k from the base spans a - k pixels to each side.
+    const int x = kind == DFCS_MENUARROW ? left + k : left + a - k;
+    const TRect column = Rect(x, cy - (a - k), x + 1, cy + (a - k) + 1);
+    FillRect(dc, &column, GetStockBrush(BLACK_BRUSH));
+  }
+  return true;
+}
+
 }  // namespace
 
 bool DrawEdge(HDC dc, TRect* rect, UINT edge, UINT flags) {
@@ -232,5 +251,6 @@ bool DrawFrameControl(HDC dc, TRect* rect, UINT type, UINT state) {
     return false;
   }
   if (type == DFC_SCROLL) return ScrollPart(dc, *rect, state);
+  if (type == DFC_MENU) return MenuMark(dc, *rect, state);
   return false;
 }

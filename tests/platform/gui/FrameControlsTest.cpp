@@ -165,4 +165,31 @@ TEST_F(FrameControlsTest, AdjustRectAnswersTheInsideAndUnknownPartsDrawNothing) 
   EXPECT_EQ(At(33, 33), Sys(COLOR_WINDOW));
 }
 
+TEST_F(FrameControlsTest, MenuArrowsAreBlackMasksOnWhite) {
+  // A 13-pixel box: the triangle is 4 columns deep and 7 rows high at its base.
+  for (UINT kind : {DFCS_MENUARROW, DFCS_MENUARROWRIGHT}) {
+    Clear();
+    TRect r = Rect(10, 10, 23, 23);
+    ASSERT_TRUE(DrawFrameControl(dc, &r, DFC_MENU, kind));
+    EXPECT_EQ(At(10, 10), 0xFFFFFFu);  // the box is white
+    EXPECT_EQ(At(22, 22), 0xFFFFFFu);
+    EXPECT_EQ(At(9, 9), kPaper);  // and nothing outside it
+    int columns = 0, base = -1, tip = -1;
+    for (int x = 10; x < 23; ++x) {
+      int black = 0;
+      for (int y = 10; y < 23; ++y) black += At(x, y) == 0 ? 1 : 0;
+      if (black == 0) continue;
+      ++columns;
+      if (black == 7) base = x;
+      if (black == 1) tip = x;
+    }
+    EXPECT_EQ(columns, 4);
+    // DFCS_MENUARROW points right: its base is on the left.
+    if (kind == DFCS_MENUARROW) EXPECT_LT(base, tip);
+    else EXPECT_GT(base, tip);
+  }
+  TRect r = Rect(0, 0, 13, 13);
+  EXPECT_FALSE(DrawFrameControl(dc, &r, DFC_MENU, 0x0001));  // marks it does not know
+}
+
 }  // namespace
