@@ -155,31 +155,14 @@ bool CallTrackMouseEvent(HWND Wnd, DWORD Flags) {
 // ---------------------------------------------------------------------------
 // Window painting
 
-namespace {
-
-// Restores a context's state on every way out.
-class SavedDC {
-public:
-  explicit SavedDC(HDC dc) : dc_(dc), level_(SaveDC(dc)) {}
-  ~SavedDC() { RestoreDC(dc_, level_); }
-  SavedDC(const SavedDC&) = delete;
-  SavedDC& operator=(const SavedDC&) = delete;
-
-private:
-  HDC dc_;
-  int level_;
-};
-
-}  // namespace
-
 LRESULT HandleWMPrint(HWND Wnd, TMessage& Message, const TWMPrintNCPaintProc& NCPainter,
                       void* AppData) {
   HDC dc = reinterpret_cast<HDC>(Message.WParam);
   const LPARAM flags = Message.LParam;
   if ((flags & PRF_CHECKVISIBLE) && !IsWindowVisible(Wnd)) return Message.Result = 1;
-  SavedDC saved(dc);
+  TSavedDC saved(dc);
   if ((flags & PRF_NONCLIENT) && NCPainter) {
-    SavedDC nc(dc);
+    TSavedDC nc(dc);
     NCPainter(Wnd, dc, AppData);
   }
   TRect window;
@@ -188,7 +171,7 @@ LRESULT HandleWMPrint(HWND Wnd, TMessage& Message, const TWMPrintNCPaintProc& NC
   ClientToScreen(Wnd, &origin);
   const int dx = origin.X - window.Left, dy = origin.Y - window.Top;
   if (flags & PRF_CLIENT) {
-    SavedDC client(dc);
+    TSavedDC client(dc);
     if (flags & PRF_NONCLIENT) {
       OffsetViewportOrgEx(dc, dx, dy, nullptr);
       TRect cr;
@@ -204,7 +187,7 @@ LRESULT HandleWMPrint(HWND Wnd, TMessage& Message, const TWMPrintNCPaintProc& NC
 
 void HandleWMPrintClient(TWinControl* Control, TMessage& Message) {
   HDC dc = reinterpret_cast<HDC>(Message.WParam);
-  SavedDC saved(dc);
+  TSavedDC saved(dc);
   TPoint org;
   GetViewportOrgEx(dc, &org);
   Control->PaintTo(dc, org.X, org.Y);
@@ -246,7 +229,7 @@ HRGN FrameRegion(const TRect& r, TSize size) {
 }
 
 void InvertRegion(HDC dc, HRGN rgn, HBRUSH brush) {
-  SavedDC saved(dc);
+  TSavedDC saved(dc);
   ExtSelectClipRgn(dc, rgn, RGN_AND);
   TRect box;
   GetClipBox(dc, &box);
@@ -360,7 +343,7 @@ void DrawRotatedText(HDC DC, WideString S, const TRect& R, UINT Format) {
   HFONT font = CreateRotatedFont(DC);
   ScopeGuard deleteFont([font] { DeleteObject(font); });
   // Restored before the font is deleted.
-  SavedDC saved(DC);
+  TSavedDC saved(DC);
   SelectObject(DC, font);
   TEXTMETRIC tm;
   GetTextMetrics(DC, &tm);

@@ -58,6 +58,19 @@ bool CallTrackMouseEvent(HWND Wnd, DWORD Flags);
 // ---------------------------------------------------------------------------
 // Window painting
 
+// Saves a context's state and restores it on every way out of the scope.
+class TSavedDC {
+public:
+  explicit TSavedDC(HDC DC) : dc_(DC), level_(SaveDC(DC)) {}
+  ~TSavedDC() { RestoreDC(dc_, level_); }
+  TSavedDC(const TSavedDC&) = delete;
+  TSavedDC& operator=(const TSavedDC&) = delete;
+
+private:
+  HDC dc_;
+  int level_;
+};
+
 // Paints a window's non-client area on a context (in window coordinates).
 using TWMPrintNCPaintProc = std::function<void(HWND Wnd, HDC DC, void* AppData)>;
 // Answers WM_PRINT (wParam the context, lParam the PRF_* flags): the

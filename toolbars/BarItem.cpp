@@ -159,8 +159,10 @@ TBarCustomItem::~TBarCustomItem() {
   while (!items_.empty()) delete items_.back();  // each removes itself
   if (parent_) parent_->Remove(this);
   if (linkSubitems_) EraseValue(linkSubitems_->linkParents_, this);
+  // Items that show this one's sub-items hear that their source is gone,
+  // so that their views let go of it.
   for (TBarCustomItem* l : std::vector<TBarCustomItem*>(linkParents_))
-    if (l->linkSubitems_ == this) l->linkSubitems_ = nullptr;
+    if (l->linkSubitems_ == this) l->SetLinkSubitems(nullptr);
   actionLink_.reset();
   imagesLink_.reset();  // the links let go of their lists
   subMenuImagesLink_.reset();
@@ -334,6 +336,16 @@ void TBarCustomItem::SetImageIndex(int Value) {
   const bool crosses = (imageIndex_ == -1) != (Value == -1);
   imageIndex_ = Value;
   Change(crosses);
+}
+
+// A list being freed lets go of its change links first, before the items
+// hear of it: from then on it is no longer used.
+TCustomImageList* TBarCustomItem::Images() const {
+  return imagesLink_ && imagesLink_->link.Sender() ? images_ : nullptr;
+}
+
+TCustomImageList* TBarCustomItem::SubMenuImages() const {
+  return subMenuImagesLink_ && subMenuImagesLink_->link.Sender() ? subMenuImages_ : nullptr;
 }
 
 void TBarCustomItem::SetImages(TCustomImageList* Value) {

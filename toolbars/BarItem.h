@@ -163,9 +163,10 @@ public:
   void SetHint(const WideString& Value);
   int ImageIndex() const { return imageIndex_; }
   void SetImageIndex(int Value);
-  TCustomImageList* Images() const { return images_; }
+  // None while the list is being freed.
+  TCustomImageList* Images() const;
   void SetImages(TCustomImageList* Value);
-  TCustomImageList* SubMenuImages() const { return subMenuImages_; }
+  TCustomImageList* SubMenuImages() const;
   void SetSubMenuImages(TCustomImageList* Value);
   bool InheritOptions() const { return inheritOptions_; }
   void SetInheritOptions(bool Value);

@@ -356,8 +356,11 @@ TEST_F(BarItemTest, LinkSubitemsKeepsTheLinkParentsAndIgnoresItself) {
   EXPECT_EQ(a->SubitemSource(), b);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].code, chRelinked);
-  delete b;  // the link goes with it
+  delete b;  // the link goes with it, and a's handlers hear of it
   EXPECT_EQ(a->LinkSubitems(), nullptr);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1].code, chRelinked);
+  EXPECT_EQ(log[1].sender, a);
   delete a;
 }
 
