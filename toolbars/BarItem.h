@@ -19,7 +19,21 @@
 
 class TBarCustomItem;
 class TBarItemViewer;
+class TBarView;
 class TBarCustomItemActionLink;
+
+// The class of viewer an item shows itself with: it makes viewers of that
+// class. ViewerClassOf<T>() is the class of T.
+struct TBarItemViewerClassInfo {
+  TBarItemViewer* (*Create)(TBarView* View, TBarCustomItem* Item, int GroupLevel);
+};
+using TBarItemViewerClass = const TBarItemViewerClassInfo*;
+template <typename T>
+TBarItemViewerClass ViewerClassOf() {
+  static const TBarItemViewerClassInfo info{
+      [](TBarView* v, TBarCustomItem* i, int level) -> TBarItemViewer* { return new T(v, i, level); }};
+  return &info;
+}
 
 VELLUMAR_EXCEPTION(EBarItemError, Exception);
 
@@ -209,6 +223,21 @@ public:
   // The caption's text after a TAB, else the shortcut's text.
   WideString GetShortCutText() const;
 
+  // Viewers
+  // The class of the viewers that show this item.
+  virtual TBarItemViewerClass GetViewerClass();
+  // Whether a view must replace the item's viewer by one of another class
+  // before measuring it.
+  virtual bool NeedToRecreateViewer(TBarItemViewer* Viewer);
+  // For the item that opens a chevron popup: the toolbar view whose hidden
+  // items the popup shows.
+  virtual TBarView* GetChevronParentView() { return nullptr; }
+  // Opens the item's sub-menu in a popup window beside the parent viewer
+  // (or at Pt without a parent view) and answers the window. The popup
+  // windows come with the menu loop; until then none opens.
+  virtual TWinControl* CreatePopup(TBarView* ParentView, TBarItemViewer* ParentViewer, TPoint Pt,
+                                   bool Customizing, bool SelectFirstItem, bool PositionAsSubmenu);
+
   // Actions, popups, clicks
   virtual void Click();
   // OnPopup, then (unless a split button) Click.
@@ -340,6 +369,7 @@ public:
   // The separator takes its room but draws nothing.
   bool Blank() const { return blank_; }
   void SetBlank(bool Value);
+  TBarItemViewerClass GetViewerClass() override;
 
 private:
   bool blank_ = false;
@@ -364,3 +394,290 @@ private:
   TControl* control_ = nullptr;
   bool dontFreeControl_ = false;
 };
+
+// ---------------------------------------------------------------------------
+// Item viewers: one item shown in one view. The view owns its viewers,
+// asks them for their size, places, paints them and routes input to them;
+// items with a look of their own bring their own viewer class.
+
+enum class TBarViewOrientation { bvoHorizontal, bvoVertical, bvoFloating };
+using enum TBarViewOrientation;
+
+class TBarItemViewer : public TBarQueueClient {
+public:
+  TBarItemViewer(TBarView* AView, TBarCustomItem* AItem, int AGroupLevel);
+  virtual ~TBarItemViewer();
+  TBarItemViewer(const TBarItemViewer&) = delete;
+  TBarItemViewer& operator=(const TBarItemViewer&) = delete;
+
+  TBarView* View() const { return view_; }
+  TBarCustomItem* Item() const { return item_; }
+  int GroupLevel() const { return groupLevel_; }
+
+  // Place in the view's window (client coordinates) and layout flags.
+  TRect BoundsRect;
+  bool Show = false;
+  bool Clipped = false;  // scrolled out of a popup
+  bool OffEdge = false;  // behind the chevron
+  bool OffscreenPaint = false;  // the next paint goes through a bitmap
+  bool LineSep = false;  // a separator turned into a line break
+
+  // Width and Height come in as 0 and are added to.
+  virtual void CalcSize(TCanvas* Canvas, int& Width, int& Height);
+  // Records the click on the root view; true.
+  virtual bool DoExecute();
+  virtual void DrawItemCaption(TCanvas* Canvas, TRect R, const WideString& Caption, bool DrawDisabledShadow,
+                               UINT Format);
+  virtual void Entering(TBarItemViewer* OldSelected);
+  // The accessibility role of the viewer.
+  virtual int GetAccRole();
+  virtual bool GetAccValue(WideString& Value);
+  // The caption up to its first TAB.
+  virtual WideString GetCaptionText();
+  virtual void GetCursor(int X, int Y, HCURSOR& Cursor);
+  virtual bool IsToolbarSize();
+  virtual bool IsPtInButtonPart(int X, int Y);
+  virtual void KeyDown(Word& Key, TShiftState Shift);
+  virtual void Leaving();
+  virtual void Invalidate();
+  virtual void MouseDown(TShiftState Shift, int X, int Y, bool& MouseDownOnMenu);
+  virtual void MouseMove(int X, int Y);
+  virtual void MouseUp(int X, int Y, bool MouseWasDownOnMenu);
+  virtual void MouseWheel(int WheelDelta, int X, int Y);
+  // Paints the viewer in ClientAreaRect (at 0,0 of the canvas).
+  virtual void Paint(TCanvas* Canvas, const TRect& ClientAreaRect, bool IsSelected, bool IsPushed,
+                     bool UseDisabledShadow);
+  virtual bool UsesSameWidth();
+  virtual bool IsToolbarStyle();
+
+  int GetIndex() const;
+  bool IsRotated();
+  virtual bool CaptionShown();
+  bool ImageShown();
+  TCustomImageList* GetImageList();
+  WideString GetHintText();
+  // Runs DoExecute; moves the item to the front of the priority list when
+  // it answered true and AGivePriority.
+  void Execute(bool AGivePriority);
+  TPoint ScreenToClient(TPoint P);
+  void QueuedClick(WPARAM Flag) override;
+
+private:
+  TBarView* view_;
+  TBarCustomItem* item_;
+  int groupLevel_;
+};
+
+class TBarSeparatorItemViewer : public TBarItemViewer {
+public:
+  using TBarItemViewer::TBarItemViewer;
+  void CalcSize(TCanvas* Canvas, int& Width, int& Height) override;
+  void Paint(TCanvas* Canvas, const TRect& ClientAreaRect, bool IsSelected, bool IsPushed,
+             bool UseDisabledShadow) override;
+  bool UsesSameWidth() override { return false; }
+};
+
+// ---------------------------------------------------------------------------
+// Views: the sub-items of one item shown in one window (a toolbar, a popup
+// menu, a chevron popup).
+
+enum class TBarViewStateE {
+  vsModal, vsMouseInWindow, vsDrawInOrder, vsOppositePopup, vsIgnoreFirstMouseUp, vsShowAccels,
+  vsDropDownMenus, vsNoAnimation
+};
+using enum TBarViewStateE;
+using TBarViewState = Set<TBarViewStateE>;
+
+enum class TBarViewStyleE { vsMenuBar, vsUseHiddenAccels, vsAlwaysShowHints };
+using enum TBarViewStyleE;
+using TBarViewStyle = Set<TBarViewStyleE>;
+
+// The view's timers: 0 opens the selected viewer's popup, 1 closes child
+// popups, 2 and 3 scroll a popup up and down.
+enum class TBarViewTimerID { tiOpen, tiClose, tiScrollUp, tiScrollDown };
+using enum TBarViewTimerID;
+// Window timers of popup views are 9000 + the id.
+constexpr UINT_PTR kBarViewTimerBase = 9000;
+
+constexpr int kPopupScrollArrowSize = 19;
+
+class TBarView : public TComponent {
+public:
+  TBarView(TComponent* AOwner, TBarView* AParentView, TBarCustomItem* AParentItem, TWinControl* AWindow,
+           bool AIsToolbar, bool ACustomizing, bool AUsePriorityList);
+  ~TBarView() override;
+
+  // Virtual operations
+  // The window takes the size the layout found (nothing in the base).
+  virtual void AutoSize(int Width, int Height);
+  virtual void DoUpdatePositions(TPoint& Size);
+  virtual TBarCustomItem* GetChevronItem() { return nullptr; }
+  virtual void GetMargins(TBarViewOrientation AOrientation, TRect& Margins);
+  virtual TBarCustomItem* GetTrailingItemGroup() { return nullptr; }
+  virtual TBarCustomItem* GetLeadingItem() { return nullptr; }
+  virtual void KeyDown(Word& Key, TShiftState Shift);
+  // The menu font of the desktop, else the window's font.
+  virtual TFont* GetFont();
+  virtual void InvalidatePositions();
+
+  // Viewers
+  int ViewerCount() const { return static_cast<int>(viewers_.size()); }
+  TBarItemViewer* Viewers(int Index) const { return viewers_[static_cast<size_t>(Index)]; }
+  int IndexOf(TBarItemViewer* Viewer) const;
+  // "An item viewer associated the specified item could not be found"
+  // when the item has no viewer here.
+  TBarItemViewer* Find(TBarCustomItem* Item) const;
+  TBarItemViewer* ViewerFromPoint(TPoint P);
+  void RecreateAllViewers();
+  const std::vector<TBarItemViewer*>& PriorityList() const { return priority_; }
+  int LeadingCount() const { return leadingCount_; }
+  int TrailingCount() const { return trailingCount_; }
+
+  // Positions
+  void BeginUpdate();
+  void EndUpdate();
+  void ValidatePositions();
+  void TryValidatePositions();
+  TPoint UpdatePositions();
+  void InvalidateViewer(TBarItemViewer* Viewer);
+  bool ValidatedPositions() const { return validatedPositions_; }
+
+  // Painting
+  void DrawItem(TCanvas* Canvas, TBarItemViewer* Viewer, bool Offscreen);
+  // Every viewer, the selected one last unless the first paint asks for
+  // list order.
+  void DrawSubitems(TCanvas* Canvas);
+
+  // Selection
+  TBarItemViewer* Selected() const { return selected_; }
+  void SetSelected(TBarItemViewer* Value, bool ViaMouse = false);
+  TBarItemViewer* NextSelectable(TBarItemViewer* Current, bool GoForward);
+  TBarItemViewer* FirstSelectable();
+  void SelectNext(bool GoForward);
+  void ScrollSelectedIntoView();
+  // P in screen coordinates, or none.
+  void UpdateSelection(const TPoint* P, bool AllowNewSelection);
+  TBarItemViewer* NextAccel(char16_t Key, bool& IsOnlyItemWithAccel);
+  void UpdateAccelVisibility(bool AShow);
+
+  // Popups
+  bool OpenChildPopup(bool SelectFirstItem);
+  void CloseChildPopups();
+  void CancelChildPopups();
+  void ExecuteSelected(bool AGivePriority);
+  void GivePriority(TBarItemViewer* Viewer);
+  void Scroll(bool Down);
+
+  // Timers (on popup windows only)
+  void StartTimer(TBarViewTimerID ID, UINT Interval);
+  void StopTimer(TBarViewTimerID ID);
+  void StopAllTimers();
+  bool TimerRunning(TBarViewTimerID ID) const;
+  // A timer message of the view's window (9000..9003).
+  void TimerAction(TBarViewTimerID ID);
+
+  // Done actions (recorded on the root view)
+  void EndModal();
+  void EndModalWithClick(TBarCustomItem* Item, bool FromPopup);
+  void EndModalWithSystemMenu(HWND Wnd, char Key);
+  void EndModalWithHelp(int HelpContext);
+  const TBarDoneAction& DoneAction() const { return doneAction_; }
+  void ClearDoneAction() { doneAction_ = TBarDoneAction{}; }
+  bool IsModalEnding();
+
+  TBarView* GetRootView();
+  TBarView* GetParentToolbarView();
+  // Adds the controls of control items hidden behind the chevron.
+  void GetOffEdgeControlList(std::vector<TWinControl*>& List);
+
+  // Fields
+  TBarView* ParentView() const { return parentView_; }
+  TBarCustomItem* ParentItem() const { return parentItem_; }
+  TBarCustomItem* CurParentItem() const { return curParentItem_; }
+  TWinControl* Window() const { return window_; }
+  bool IsToolbar() const { return isToolbar_; }
+  void SetIsToolbar(bool Value) { isToolbar_ = Value; isPopup_ = !Value; }
+  bool IsPopup() const { return isPopup_; }
+  bool Customizing() const { return customizing_; }
+  TBarViewOrientation Orientation() const { return orientation_; }
+  void SetOrientation(TBarViewOrientation Value);
+  TBarViewState State;
+  TBarViewStyle Style;
+  TColor BackgroundColor = clDefault;
+  TPoint TotalSize{0, 0};
+  bool Captured = false;
+  int ChevronOffset = 0;
+  int ChevronSize = 0;
+  TBarView* ChevronParentView = nullptr;
+  int MaxHeight = 0;
+  int ScrollOffset = 0;
+  int WrapOffset = 0;
+  bool ShowUpArrow = false;
+  bool ShowDownArrow = false;
+  bool MouseOverSelected = false;
+  bool SelectedViaMouse = false;
+  bool NewViewersGetHighestPriority = true;
+  TBarItemViewer* OpenViewer = nullptr;
+  TBarView* OpenViewerView = nullptr;
+  TWinControl* OpenViewerWindow = nullptr;
+  bool UsePriorityList() const { return usePriorityList_; }
+  void SetUsePriorityList(bool Value);
+  // The monitor a popup was placed on (empty: none yet).
+  TRect MonitorRect;
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+  friend class TBarItemViewer;
+  struct Layout;
+
+  void ItemNotification(TBarCustomItem* Sender, bool Relayed, TBarItemChangeCode Code, int Index,
+                        TBarCustomItem* Item);
+  void ParentItemNotification(TBarCustomItem* Sender, bool Relayed, TBarItemChangeCode Code, int Index,
+                              TBarCustomItem* Item);
+  void ReadSubitemSource();
+  int InsertItemViewers(int Index, TBarCustomItem* Item, int GroupLevel, bool AddToPriorityList,
+                        bool HighestPriority);
+  void InsertRelayed(TBarCustomItem* Sender, int Index, TBarCustomItem* Item);
+  void RemoveViewerAt(int Index);
+  void RecreateItemViewers(TBarCustomItem* Item);
+  bool RunLayout(bool MoveControls, TPoint& Size);
+  bool IsPopupWindow() const;
+
+  TBarView* parentView_;
+  TBarCustomItem* parentItem_;
+  TBarCustomItem* curParentItem_ = nullptr;
+  TWinControl* window_;
+  bool isToolbar_;
+  bool isPopup_;
+  bool customizing_;
+  bool usePriorityList_;
+  TBarViewOrientation orientation_ = bvoHorizontal;
+  std::vector<TBarItemViewer*> viewers_;
+  std::vector<TBarItemViewer*> priority_;
+  int leadingCount_ = 0;
+  int trailingCount_ = 0;
+  int updateCounter_ = 0;
+  bool validatedPositions_ = false;
+  TBarItemViewer* selected_ = nullptr;
+  unsigned activeTimers_ = 0;
+  TBarDoneAction doneAction_;
+};
+
+class TBarPopupView : public TBarView {
+public:
+  using TBarView::TBarView;
+  // The window takes the size plus its non-client size on each side.
+  void AutoSize(int Width, int Height) override;
+  // The popup window's font.
+  TFont* GetFont() override;
+};
+
+// Whether hints name the item's shortcut, as the application sets it.
+inline bool BarHintShortCuts = true;
+
+// The framework's menu font: the desktop's menu font, read again by
+// UpdateMenuFont.
+TFont* BarMenuFont();
+void UpdateMenuFont();
