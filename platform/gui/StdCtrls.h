@@ -331,3 +331,45 @@ protected:
   // False when the text fails; no mask, no failure.
   virtual bool IsValid() { return true; }
 };
+
+// A multi-line edit. Lines are the rows it shows (with WordWrap, the
+// wrapped ones), joined by CR LF in Text.
+class TCustomMemo : public TCustomEdit {
+public:
+  explicit TCustomMemo(TComponent* AOwner);
+  ~TCustomMemo() override;
+
+  TStrings* Lines() const { return lines_.get(); }
+  void SetLines(TStrings* v) { lines_->Assign(v); }
+  TScrollStyle ScrollBars() const { return scrollBars_; }
+  void SetScrollBars(TScrollStyle v);
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool v);
+  // Enter types a line break (else it goes to the form's default button).
+  bool WantReturns() const { return wantReturns_; }
+  void SetWantReturns(bool v);
+  // Tab types a tab character (else it moves the focus).
+  bool WantTabs() const { return wantTabs_; }
+  void SetWantTabs(bool v) { wantTabs_ = v; }
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment v);
+
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  void CreateParams(TCreateParams& Params) override;
+  void KeyPress(char& Key) override;
+
+private:
+  std::unique_ptr<TStrings> lines_;
+  TScrollStyle scrollBars_ = ssNone;
+  bool wordWrap_ = true;
+  bool wantReturns_ = true;
+  bool wantTabs_ = false;
+  TAlignment alignment_ = taLeftJustify;
+};
+
+class TMemo : public TCustomMemo {
+public:
+  using TCustomMemo::TCustomMemo;
+};

@@ -1,6 +1,7 @@
 // TCustomEdit, TEdit and TCustomMaskEdit over the layer's edit window.
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/gui/Canvas.h"
 #include "platform/gui/EditWindow.h"
@@ -270,4 +271,185 @@ void TCustomMaskEdit::DoExit() {
     throw;
   }
   TCustomEdit::DoExit();
+}
+
+// ---------------------------------------------------------------------------
+// The memo's lines: its window's rows, read and changed through the edit
+// messages; before the window exists, the text kept for it.
+
+namespace {
+
+class TMemoStrings : public TStrings {
+public:
+  explicit TMemoStrings(TCustomMemo* memo) : memo_(memo) {}
+
+  void Clear() override { memo_->SetText(""); }
+
+  void Delete(int Index) override {
+    int n = GetCount();
+    if (Index < 0 || Index >= n) return;
+    if (!memo_->HandleAllocated()) {
+      auto v = Split();
+      v.erase(v.begin() + Index);
+      Join(v);
+      return;
+    }
+    HWND h = memo_->Handle();
+    LRESULT from = SendMessage(h, EM_LINEINDEX, static_cast<WPARAM>(Index));
+    LRESULT to = SendMessage(h, EM_LINEINDEX, static_cast<WPARAM>(Index + 1));
+    if (to < 0) {
+      // The last line: the break before it goes with it.
+      to = SendMessage(h, WM_GETTEXTLENGTH);
+      if (Index > 0) from -= 2;
+    }
+    SendMessage(h, EM_SETSEL, static_cast<WPARAM>(from), to);
+    SendMessage(h, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(""));
+  }
+
+  void Insert(int Index, const AnsiString& S) override {
+    int n = GetCount();
+    if (Index < 0 || Index > n) throw EListError(Format("List index out of bounds (%d)", {Index}));
+    if (!memo_->HandleAllocated()) {
+      auto v = Split();
+      v.insert(v.begin() + Index, S);
+      Join(v);
+      return;
+    }
+    HWND h = memo_->Handle();
+    LRESULT at = SendMessage(h, EM_LINEINDEX, static_cast<WPARAM>(Index));
+    AnsiString s;
+    if (at >= 0) {
+      s = S + "\r\n";
+    } else {
+      // After the last line, which has no break of its own.
+      at = SendMessage(h, EM_LINEINDEX, static_cast<WPARAM>(Index - 1));
+      if (at < 0) return;
+      at += SendMessage(h, EM_LINELENGTH, static_cast<WPARAM>(at));
+      s = "\r\n" + S;
+    }
+    SendMessage(h, EM_SETSEL, static_cast<WPARAM>(at), at);
+    SendMessage(h, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(s.c_str()));
+  }
+
+protected:
+  AnsiString Get(int Index) const override {
+    if (!memo_->HandleAllocated()) {
+      auto v = Split();
+      return Index >= 0 && Index < static_cast<int>(v.size()) ? v[static_cast<size_t>(Index)] : AnsiString();
+    }
+    HWND h = memo_->Handle();
+    LRESULT at = SendMessage(h, EM_LINEINDEX, static_cast<WPARAM>(Index));
+    if (Index < 0 || at < 0) return {};
+    LRESULT len = SendMessage(h, EM_LINELENGTH, static_cast<WPARAM>(at));
+    AnsiString s(static_cast<size_t>(std::max<LRESULT>(len, 2)), '\0');
+    Word room = static_cast<Word>(std::min<LRESULT>(len, 0xFFFF));
+    if (len > 0xFFFF) {
+      // Longer than a line buffer can say: straight from the text.
+      return memo_->Text().substr(static_cast<size_t>(at), static_cast<size_t>(len));
+    }
+    std::memcpy(s.data(), &room, sizeof room);
+    LRESULT got = SendMessage(h, EM_GETLINE, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(s.data()));
+    s.resize(static_cast<size_t>(std::max<LRESULT>(got, 0)));
+    return s;
+  }
+
+  int GetCount() const override {
+    if (!memo_->HandleAllocated()) return static_cast<int>(Split().size());
+    HWND h = memo_->Handle();
+    auto n = static_cast<int>(SendMessage(h, EM_GETLINECOUNT));
+    // A last row with nothing on it (the text ends with a break) is no line.
+    if (n > 0 && SendMessage(h, EM_LINELENGTH, static_cast<WPARAM>(SendMessage(h, EM_LINEINDEX, static_cast<WPARAM>(n - 1)))) == 0)
+      --n;
+    return n;
+  }
+
+  AnsiString GetTextStr() const override { return memo_->Text(); }
+  void SetTextStr(const AnsiString& Value) override { memo_->SetText(Value); }
+
+private:
+  std::vector<AnsiString> Split() const {
+    std::vector<AnsiString> v;
+    AnsiString t = memo_->Text();
+    size_t start = 0;
+    while (start < t.size()) {
+      size_t br = t.find("\r\n", start);
+      if (br == AnsiString::npos) {
+        v.push_back(t.substr(start));
+        break;
+      }
+      v.push_back(t.substr(start, br - start));
+      start = br + 2;
+    }
+    return v;
+  }
+  void Join(const std::vector<AnsiString>& v) {
+    AnsiString t;
+    for (const auto& s : v) t += s + "\r\n";
+    memo_->SetText(t);
+  }
+
+  TCustomMemo* memo_;
+};
+
+}  // namespace
+
+TCustomMemo::TCustomMemo(TComponent* AOwner) : TCustomEdit(AOwner), lines_(std::make_unique<TMemoStrings>(this)) {
+  SetAutoSize(false);
+  SetAutoSelect(false);
+  SetBounds(0, 0, 185, 89);
+  ControlStyle() -= csFixedHeight;
+}
+
+TCustomMemo::~TCustomMemo() = default;
+
+void TCustomMemo::CreateParams(TCreateParams& p) {
+  TCustomEdit::CreateParams(p);
+  p.Style |= DWORD{ES_MULTILINE} | DWORD{ES_AUTOVSCROLL};
+  if (wordWrap_) p.Style &= ~DWORD{ES_AUTOHSCROLL};
+  if (wantReturns_) p.Style |= ES_WANTRETURN;
+  if (alignment_ == taRightJustify) p.Style |= ES_RIGHT;
+  else if (alignment_ == taCenter) p.Style |= ES_CENTER;
+  if (scrollBars_ == ssVertical || scrollBars_ == ssBoth) p.Style |= WS_VSCROLL;
+  if (scrollBars_ == ssHorizontal || scrollBars_ == ssBoth) p.Style |= WS_HSCROLL;
+}
+
+void TCustomMemo::Dispatch(TMessage& m) {
+  if (m.Msg == WM_GETDLGCODE) {
+    TCustomEdit::Dispatch(m);
+    if (wantTabs_) m.Result |= DLGC_WANTTAB;
+    else m.Result &= ~DLGC_WANTTAB;
+    if (!wantReturns_) m.Result &= ~DLGC_WANTALLKEYS;
+    return;
+  }
+  TCustomEdit::Dispatch(m);
+}
+
+void TCustomMemo::KeyPress(char& Key) {
+  TCustomEdit::KeyPress(Key);
+  if (Key == '\r' && !wantReturns_) Key = 0;
+  if (Key == '\t' && !wantTabs_) Key = 0;
+}
+
+void TCustomMemo::SetScrollBars(TScrollStyle v) {
+  if (scrollBars_ == v) return;
+  scrollBars_ = v;
+  RecreateWnd();
+}
+
+void TCustomMemo::SetWordWrap(bool v) {
+  if (wordWrap_ == v) return;
+  wordWrap_ = v;
+  RecreateWnd();
+}
+
+void TCustomMemo::SetWantReturns(bool v) {
+  if (wantReturns_ == v) return;
+  wantReturns_ = v;
+  RecreateWnd();
+}
+
+void TCustomMemo::SetAlignment(TAlignment v) {
+  if (alignment_ == v) return;
+  alignment_ = v;
+  RecreateWnd();
 }

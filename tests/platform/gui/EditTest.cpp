@@ -321,11 +321,18 @@ TEST_F(EditTest, PaintsTheSunkenBorderTextSelectionAndMargins) {
   EXPECT_EQ(client.Height(), 17);
   auto hasColour = [&](const guitest::Pixels& px, TRect r, COLORREF c) {
     for (int y = r.Top; y < r.Bottom; ++y)
-      for (int x = r.Left; x < r.Right; ++x)
-        if (px.At(x, y) == c) return true;
+      for (int x = r.Left; x < r.Right; ++x) {
+        COLORREF p = px.At(x, y);
+        if (p == c) return true;
+        // Glyph edges are smoothed: for the text colour any dark pixel counts.
+        if (c == 0 && (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF) < 3 * 128) return true;
+      }
     return false;
   };
-  const COLORREF text = static_cast<COLORREF>(ColorToRGB(clWindowText));
+  ASSERT_EQ(ColorToRGB(clWindowText), 0);
+  const COLORREF text = 0;
+  // The caret stays out of the pictures.
+  HideCaret(h);
   const COLORREF hl = static_cast<COLORREF>(ColorToRGB(clHighlight));
   int end = GET_X_LPARAM(SendMessage(h, EM_POSFROMCHAR, 4));
   auto px = guitest::ClientPixels(h);
