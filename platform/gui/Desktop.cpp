@@ -48,6 +48,14 @@ struct DesktopState {
   Overlay* overlay = nullptr;
   HWND locked = nullptr;
   bool overlayDirty = false;
+  // While the overlay shows XOR drawing on a real display: the screen as
+  // it was when the drawing began (what lies outside our windows: the
+  // desktop's background, other programs' windows), and whether the
+  // desktop shows transparency.
+  QImage backdrop;
+  QPoint backdropOrigin;
+  bool sessionShowsAlpha = true;
+  bool inSession = false;
 };
 
 DesktopState& D() {
@@ -79,12 +87,37 @@ QRegion Changed(const QImage& img, const QRect& r) {
   return out;
 }
 
+bool RealDisplay() { return QGuiApplication::platformName() == "xcb"; }
+
+// The XOR drawing begins on a real display: what the screen shows outside
+// our windows is taken once, before the overlay covers any of it.
+void BeginSession() {
+  auto& d = D();
+  d.inSession = true;
+  d.backdrop = QImage();
+  d.sessionShowsAlpha = true;
+  if (!RealDisplay()) return;
+  d.sessionShowsAlpha = CompositorRunning();
+  if (QScreen* s = QGuiApplication::primaryScreen()) {
+    d.backdrop = s->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    d.backdropOrigin = s->virtualGeometry().topLeft();
+  }
+}
+
+void EndSession() {
+  auto& d = D();
+  d.inSession = false;
+  d.backdrop = QImage();
+}
+
 void UpdateOverlay(const QRect& changed) {
   auto& d = D();
   if (d.mask.isEmpty()) {
     if (d.overlay) d.overlay->hide();
+    EndSession();
     return;
   }
+  if (!d.inSession) BeginSession();
   if (!d.overlay) {
     d.overlay = new Overlay;
     d.overlay->setGeometry(VirtualScreen());
@@ -153,10 +186,15 @@ void ClearDesktopDrawing() {
 }
 
 QImage ComposeScreen(const QRect& r) {
+  auto& d = D();
   QImage out(r.size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
   out.fill(ToQColor(GetSysColor(COLOR_BACKGROUND)));
   QPainter p(&out);
+  if (!d.backdrop.isNull()) p.drawImage(d.backdropOrigin - r.topLeft(), d.backdrop);
   p.translate(-r.topLeft());
+  // Without a compositing manager a real display shows layered windows
+  // opaque.
+  const bool showsAlpha = d.inSession ? d.sessionShowsAlpha : !RealDisplay() || CompositorRunning();
   const auto& tops = TopLevels_();
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
     HWND h = *it;
@@ -167,7 +205,7 @@ QImage ComposeScreen(const QRect& r) {
     p.translate(wr.topLeft());
     if (h->shape) p.setClipRegion(*h->shape);
     const bool layered = h->exStyle & WS_EX_LAYERED;
-    if (layered) p.setOpacity(h->alpha / 255.0);
+    if (layered && showsAlpha) p.setOpacity(h->alpha / 255.0);
     if (layered && !h->layered.isNull()) {
       p.drawImage(0, 0, h->layered);
     } else {
@@ -187,7 +225,6 @@ QImage ComposeScreen(const QRect& r) {
   }
   p.end();
   // The XOR drawing on the desktop.
-  auto& d = D();
   if (d.rec && !d.mask.isEmpty()) {
     ReleasePainters(&d.rec->image);
     const QPoint origin(d.rec->windowRect.Left, d.rec->windowRect.Top);
