@@ -151,3 +151,64 @@ class TUiPanel : public TUiCustomPanel {
 public:
   using TUiCustomPanel::TUiCustomPanel;
 };
+
+// The bottom-aligned bar holding status panes side by side: a size grip in
+// its lower-right corner that resizes the form, a simple mode showing one
+// caption instead of the panes, and panes widened or narrowed in proportion
+// when the bar is resized.
+class TUiStatusBar : public TUiCustomPanel {
+public:
+  explicit TUiStatusBar(TComponent* AOwner);
+  ~TUiStatusBar() override;
+
+  // The standard look on construction and after loading; cleared by a
+  // change of BorderInner, BorderOuter or BorderSides.
+  bool AutoStyle() const { return autoStyle_; }
+  void SetAutoStyle(bool v) { autoStyle_ = v; }
+  bool SimpleStatus() const { return simpleStatus_; }
+  virtual void SetSimpleStatus(bool v);
+  const AnsiString& SimpleCaption() const { return simpleCaption_; }
+  virtual void SetSimpleCaption(const AnsiString& v);
+  TFrameStyle SimpleFrameStyle() const { return simpleFrameStyle_; }
+  virtual void SetSimpleFrameStyle(TFrameStyle v);
+  bool ShowSizeGrip() const { return showSizeGrip_; }
+  virtual void SetShowSizeGrip(bool v);
+  bool AutoScalePanes() const { return autoScalePanes_; }
+  void SetAutoScalePanes(bool v) { autoScalePanes_ = v; }
+
+  void SetBorderInner(TFrameStyle v) override;
+  void SetBorderOuter(TFrameStyle v) override;
+  void SetBorderSides(TSides v) override;
+
+  virtual void DrawSimpleFrame(TRect R);
+  virtual void ApplyAutoStyle();
+  // Whether the parent form can be resized by the grip (sizeable and not
+  // maximised), as found at the last check.
+  bool GripAllowed() const { return gripAllowed_; }
+  TRect GripRect() { return Rect(Width() - 13, 0, Width(), Height()); }
+
+  // The rectangle the panes are aligned in.
+  TRect ClientRect() override;
+  void Loaded() override;
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  void CreateWnd() override;
+  void Paint() override;
+
+private:
+  void UpdateGripAllowed();
+  void PaintGrip();
+  void ScalePanes();
+  bool autoStyle_ = true;
+  bool simpleStatus_ = false;
+  AnsiString simpleCaption_;
+  TFrameStyle simpleFrameStyle_ = fsFlat;
+  bool showSizeGrip_ = true;
+  bool autoScalePanes_ = false;
+  bool gripAllowed_ = false;
+  int previousWidth_ = 0;
+  int widthChange_ = 0;
+  bool firstResize_ = true;
+  std::unique_ptr<TControlCanvas> gripCanvas_;
+};
