@@ -70,6 +70,22 @@ const QMimeData* Current() {
   return c ? c->mimeData() : nullptr;
 }
 
+// Text for the desktop: every line break (CR LF, or CR alone) becomes the LF
+// that the desktop's programs expect.
+std::string ToLinuxBreaks(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out.push_back(text[i]);
+      continue;
+    }
+    out.push_back('\n');
+    if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  return out;
+}
+
 // The bytes of a format on the desktop clipboard, false when absent.
 bool Read(UINT format, std::string& out) {
   const QMimeData* m = Current();
@@ -165,7 +181,7 @@ bool CloseClipboard() {
       if (fmt == CF_TEXT) {
         size_t nul = bytes.find('\0');
         if (nul != std::string::npos) bytes.resize(nul);
-        mime->setText(QString::fromStdU16String(AnsiToWide(bytes)));
+        mime->setText(QString::fromStdU16String(AnsiToWide(ToLinuxBreaks(bytes))));
       } else {
         mime->setData(MimeOf(fmt), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
       }

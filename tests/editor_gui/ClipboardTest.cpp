@@ -44,7 +44,8 @@ TEST_F(ClipboardTest, AColumnBlockPastesAsAColumnInAnotherEditor) {
   Key(a, VK_DOWN, Shift);
   Key(a, VK_DOWN, Shift);
   Key(a, 'C', Ctrl);
-  EXPECT_EQ(Clipboard()->AsText(), AnsiString("bcd\r\nb  \r\nbcd"));
+  // The desktop's programs get LF breaks; the private block keeps its bytes.
+  EXPECT_EQ(Clipboard()->AsText(), AnsiString("bcd\nb  \nbcd"));
   std::string block = PrivateBlock();
   ASSERT_FALSE(block.empty());
   EXPECT_EQ(block[0], 2);
@@ -100,9 +101,28 @@ TEST_F(ClipboardTest, CyrillicSurvivesTheRoundTrip) {
   a.ed->SetText(text);
   a.ed->SelectAll();
   a.ed->CopyToClipboard();
-  EXPECT_EQ(Clipboard()->AsText(), text);
+  EXPECT_EQ(Clipboard()->AsText(), "Привет, мир\nЁлка ёж"_a);
   b.ed->PasteFromClipboard();
   EXPECT_EQ(b.ed->Text(), text);
+}
+
+TEST_F(ClipboardTest, TheDesktopGetsLfBreaksAndEveryBreakStylePastes) {
+  // An LF file copied: no CR reaches the desktop.
+  a.ed->Lines()->SetLineBreakFormat(TCodeLineBreakFormat::lbLF);
+  a.ed->SetText("one\ntwo\nthree");
+  a.ed->SelectAll();
+  a.ed->CopyToClipboard();
+  EXPECT_EQ(Clipboard()->AsText(), AnsiString("one\ntwo\nthree"));
+  EXPECT_EQ(PrivateBlock().substr(1), std::string("one\r\ntwo\r\nthree") + '\0');
+  // Another program's text with any break style goes in as lines.
+  for (const char* foreign : {"x\ny\nz", "x\r\ny\r\nz", "x\ry\rz"}) {
+    SCOPED_TRACE(foreign);
+    Clipboard()->SetAsText(foreign);
+    b.ed->SetText("ab");
+    b.ed->SetCaretXY(BufferCoord(2, 1));
+    b.ed->PasteFromClipboard();
+    EXPECT_EQ(b.ed->Text(), AnsiString("ax\r\ny\r\nzb"));
+  }
 }
 
 TEST_F(ClipboardTest, CutIsOneUndoStepAndReadOnlyRefusesCutPasteAndClear) {
@@ -216,7 +236,7 @@ TEST_F(ClipboardTest, CopyingAColumnKeepsTrailingSpacesWithTrimming) {
   a.ed->SetBlockBegin(BufferCoord(2, 1));
   a.ed->SetBlockEnd(BufferCoord(4, 2));
   a.ed->CopyToClipboard();
-  EXPECT_EQ(Clipboard()->AsText(), AnsiString("bc\r\n  "));
+  EXPECT_EQ(Clipboard()->AsText(), AnsiString("bc\n  "));
   EXPECT_TRUE(a.ed->Options().Contains(eoTrimTrailingSpaces));
 }
 

@@ -37,6 +37,22 @@ TEST(ClipboardTest, TextIs1251HereAndUnicodeOnTheDesktop) {
   EXPECT_EQ(raw.back(), '\0');  // CF_TEXT ends in a NUL
 }
 
+TEST(ClipboardTest, TextOnTheDesktopHasLfBreaks) {
+  InitWindowSystem();
+  struct Case {
+    const char* put;
+    const char* desktop;
+  } cases[] = {
+      {"a\r\nb\r\n", "a\nb\n"}, {"a\nb", "a\nb"}, {"a\rb\r", "a\nb\n"},
+      {"a\n\rb", "a\n\nb"},       {"\r\r\n", "\n\n"},  {"no break", "no break"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.put);
+    Clipboard()->SetAsText(c.put);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromLatin1(c.desktop));
+  }
+}
+
 TEST(ClipboardTest, PrivateFormatTravelsBesideTheTextAndKeepsEveryByte) {
   UINT fmt = RegisterClipboardFormat("CodeEdit Control Block Type");
   EXPECT_GE(fmt, 0xC000u);
@@ -64,7 +80,10 @@ TEST(ClipboardTest, PrivateFormatTravelsBesideTheTextAndKeepsEveryByte) {
   EXPECT_EQ(block[0], 2);
   EXPECT_EQ(block.substr(1, text.size()), text);
   EXPECT_EQ(block.back(), '\0');
-  EXPECT_EQ(Clipboard()->AsText(), text);
+  // The desktop's programs get LF line breaks; the private block above kept
+  // its CR LF.
+  EXPECT_EQ(Clipboard()->AsText(), "ab\n"_a + "цд"_a);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("ab\nцд"));
   // Another program's copy replaces both.
   QGuiApplication::clipboard()->setText(QStringLiteral("plain"));
   EXPECT_FALSE(IsClipboardFormatAvailable(fmt));
