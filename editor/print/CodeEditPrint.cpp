@@ -356,16 +356,9 @@ void TCodeEditPrint::PrintRows(const PrintedLine& pl, int firstPart, int endPart
   highlighter_->SetLine(full, pl.index);
   const int rowTop = rowY_;
   const int base = pl.startCol;
-  while (!highlighter_->GetEol()) {
-    int tokStart = highlighter_->GetTokenPos() - base;
-    int tokEnd = tokStart + static_cast<int>(highlighter_->GetToken().size());
-    TCodeHighlighterAttributes* attr = highlighter_->GetTokenAttribute();
-    TFontStyles style = attr ? attr->Style() : font_->Style();
-    TColor fg = fontColor, bg = color_;
-    if (colors_ && attr) {
-      if (attr->Foreground() != clNone) fg = attr->Foreground();
-      if (attr->Background() != clNone) bg = attr->Background();
-    }
+  // Draws the printed characters [tokStart, tokEnd) wherever they fall on
+  // this page's rows.
+  auto drawRun = [&](int tokStart, int tokEnd, TFontStyles style, TColor fg, TColor bg) {
     for (int k = firstPart; k < endPart; ++k) {
       int a = std::max(tokStart, partStart(k));
       int b = std::min(tokEnd, partEnd(k));
@@ -373,8 +366,25 @@ void TCodeEditPrint::PrintRows(const PrintedLine& pl, int firstPart, int endPart
       int x = left + (a - partStart(k)) * charWidth_;
       DrawCells(x, rowTop + (k - firstPart) * lineHeight_, full.data() + base + a, b - a, style, fg, bg);
     }
+  };
+  int scannedTo = 0;
+  while (!highlighter_->GetEol()) {
+    int tokStart = highlighter_->GetTokenPos() - base;
+    int tokEnd = tokStart + static_cast<int>(highlighter_->GetToken().size());
+    scannedTo = std::max(scannedTo, tokEnd);
+    TCodeHighlighterAttributes* attr = highlighter_->GetTokenAttribute();
+    TFontStyles style = attr ? attr->Style() : font_->Style();
+    TColor fg = fontColor, bg = color_;
+    if (colors_ && attr) {
+      if (attr->Foreground() != clNone) fg = attr->Foreground();
+      if (attr->Background() != clNone) bg = attr->Background();
+    }
+    drawRun(tokStart, tokEnd, style, fg, bg);
     highlighter_->Next();
   }
+  // A scanner may end a line early (at a NUL byte): the rest is printed
+  // plain, as the editor shows it.
+  drawRun(std::max(scannedTo, 0), static_cast<int>(pl.text.size()), font_->Style(), fontColor, color_);
   rowY_ = rowTop + (endPart - firstPart) * lineHeight_;
 }
 

@@ -392,6 +392,26 @@ TEST_F(PrintEngineTest, ColoursOfTheHighlighterOnlyWithColors) {
   EXPECT_EQ(red(printer->PageImage(0)), 0);
 }
 
+TEST_F(PrintEngineTest, EveryByteOfALineIsPrintedPastANul) {
+  // The scanner ends the line at the NUL; the editor shows the rest, and so
+  // does the page.
+  TPHPHighlighter php(nullptr);
+  const std::string line = std::string("<?php $a = 1; ") + '\0' + " mmmmmmmmmm";
+  SetText(print, {line});
+  const TCodeEditPrintMargins& m = *print.Margins();
+  for (bool highlight : {false, true}) {
+    SCOPED_TRACE(highlight ? "highlighted" : "plain");
+    print.SetHighlighter(highlight ? &php : nullptr);
+    ASSERT_TRUE(print.Print());
+    TBitmap* p = printer->PageImage(0);
+    TRect ink = InkBox(p, Rect(0, m.TextTop(), p->Width(), m.TextTop() + print.LineHeight()));
+    // The last "m" is inked in the last cell of the line.
+    EXPECT_GT(ink.Right, m.TextLeft() + (static_cast<int>(line.size()) - 1) * print.CharWidth());
+    EXPECT_LE(ink.Right, m.TextLeft() + static_cast<int>(line.size()) * print.CharWidth() + 1);
+  }
+  print.SetHighlighter(nullptr);
+}
+
 TEST_F(PrintEngineTest, HighlighterFreedBeforeTheEngineIsForgotten) {
   auto* php = new TPHPHighlighter(nullptr);
   print.SetHighlighter(php);
