@@ -235,12 +235,16 @@ void TCodeCompletionProposal::DoExecute(TCustomCodeEdit* AEditor) {
   AnsiString line = AEditor->LineText();
   const int len = static_cast<int>(line.size());
   auto at = [&](int x) { return line[static_cast<std::size_t>(x - 1)]; };
+  // A trigger character ends the token before it like an end-of-token
+  // character: the list it opens completes what follows it.
+  TCodeCharSet tokenEnd = end;
+  for (char c : TriggerChars()) tokenEnd.Include(c);
   // The word before the caret, stepping over one end-of-token character.
   currentInput_.clear();
   int x = AEditor->CaretX() - 1;
   if (x != 0 && len > 0 && x <= len) {
-    if (end.Contains(at(x))) --x;
-    TCodeCharSet stop = end;
+    if (tokenEnd.Contains(at(x))) --x;
+    TCodeCharSet stop = tokenEnd;
     stop.Include('\t').Include(' ');
     while (x >= 1 && !stop.Contains(at(x))) {
       currentInput_.insert(currentInput_.begin(), at(x));
@@ -251,7 +255,7 @@ void TCodeCompletionProposal::DoExecute(TCustomCodeEdit* AEditor) {
   AnsiString token;
   x = AEditor->CaretX() - 1;
   if (x <= len) {
-    while (x >= 1 && static_cast<unsigned char>(at(x)) > ' ' && !end.Contains(at(x))) --x;
+    while (x >= 1 && static_cast<unsigned char>(at(x)) > ' ' && !tokenEnd.Contains(at(x))) --x;
     completionStart_ = x + 1;
     token = line.substr(static_cast<std::size_t>(x), static_cast<std::size_t>(AEditor->CaretX() - 1 - x));
   } else {

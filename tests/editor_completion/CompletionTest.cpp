@@ -321,6 +321,29 @@ TEST(Completion, TriggerCharacterOpensAfterTheTimer) {
   EXPECT_EQ(f.proposal->Timer(), nullptr);
 }
 
+TEST(Completion, ATriggerThatIsNoEndOfTokenCharacterOpensTheWholeList) {
+  // As the application binds it: "~" with the timer, limited to matches.
+  Fixture f(DefaultProposalOptions + scoUseBuiltInTimer + scoLimitToMatchedText);
+  f.proposal->SetTriggerChars("~");
+  f.proposal->SetTimerInterval(100);
+  f.SetText("x = ", 5);
+  f.Typed("~");
+  RunFor(300);
+  ASSERT_TRUE(f.Open());
+  EXPECT_EQ(f.Shown().size(), std::size(kItems));
+  EXPECT_EQ(f.proposal->CompletionStart(), 6);
+  f.Typed("str");
+  EXPECT_EQ(f.Shown(), (std::vector<AnsiString>{"strlen", "strpos", "str_replace"}));
+  f.Press(VK_RETURN);
+  EXPECT_EQ(f.ed->Text(), "x = ~strlen");
+  // Ctrl+Space after the trigger completes the word that follows it.
+  f.SetText("~tri", 5);
+  f.CtrlSpace();
+  ASSERT_TRUE(f.Open());
+  EXPECT_EQ(f.Shown(), std::vector<AnsiString>{"trim"});
+  EXPECT_EQ(f.proposal->CompletionStart(), 2);
+}
+
 TEST(Completion, ReadOnlyEditorNeverOpensAList) {
   Fixture f;
   f.SetText("st", 3);
