@@ -229,7 +229,11 @@ void TCustomCodeEdit::MoveCaretAndSelection(const TBufferCoord& From, const TBuf
   if (options_.Contains(eoGroupUndo) && undoList_->CanUndo()) undoList_->AddGroupBreak();
   auto lock = LockPaint();
   if (Select) {
-    if (!SelAvail()) SetBlockBegin(From);
+    // A column block of no width over several lines selects nothing yet but
+    // keeps its anchor: the next step widens it instead of starting anew.
+    const bool zeroWidthColumn = activeSelectionMode_ == smColumn &&
+                                 blockBegin_.Line != blockEnd_.Line && blockEnd_ == From;
+    if (!SelAvail() && !zeroWidthColumn) SetBlockBegin(From);
     SetBlockEnd(To);
   } else {
     SetBlockBegin(To);

@@ -63,6 +63,27 @@ TEST_F(ClipboardTest, AColumnBlockPastesAsAColumnInAnotherEditor) {
   EXPECT_EQ(b.ed->SelectionMode(), smNormal);
 }
 
+TEST_F(ClipboardTest, AColumnStartedDownwardsKeepsItsAnchor) {
+  // Down first: the block has no width yet, and the next step widens it.
+  a.ed->SetText("abcdef\r\nabcdef\r\nabcdef");
+  a.ed->SetCaretXY(BufferCoord(2, 1));
+  Focus(a);
+  Key(a, 'C', Ctrl | Shift);
+  Key(a, VK_DOWN, Shift);
+  Key(a, VK_DOWN, Shift);
+  EXPECT_FALSE(a.ed->SelAvail());
+  Key(a, VK_RIGHT, Shift);
+  EXPECT_EQ(a.ed->BlockBegin(), BufferCoord(2, 1));
+  EXPECT_EQ(a.ed->BlockEnd(), BufferCoord(3, 3));
+  Key(a, 'C', Ctrl);
+  EXPECT_EQ(PrivateBlock().substr(1), std::string("b\r\nb\r\nb") + '\0');
+  // A plain move still drops the anchor.
+  Key(a, VK_LEFT);
+  Key(a, VK_UP, Shift);
+  Key(a, VK_RIGHT, Shift);
+  EXPECT_EQ(a.ed->SelText(), AnsiString("b\r\nb"));
+}
+
 TEST_F(ClipboardTest, ALineBlockPastesAsWholeLines) {
   a.ed->SetText("one\r\ntwo\r\nthree");
   a.ed->SetCaretXY(BufferCoord(2, 1));
