@@ -288,6 +288,8 @@ public:
   virtual void SetCaretXY(const TBufferCoord& Value);
   // Moves the caret, leaving the selection alone.
   virtual void InternalSetCaretXY(const TBufferCoord& Value);
+  void SetInternalCaretX(int Value) { InternalSetCaretXY(BufferCoord(Value, caretY_)); }
+  void SetInternalCaretY(int Value) { InternalSetCaretXY(BufferCoord(caretX_, Value)); }
   virtual void SetCaretXYEx(bool CallEnsureCursorPos, const TBufferCoord& Value);
   void SetInternalDisplayXY(const TDisplayCoord& D);
   void SetCaretAndSelection(const TBufferCoord& Caret, const TBufferCoord& BB,

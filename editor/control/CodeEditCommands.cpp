@@ -147,21 +147,18 @@ void TCustomCodeEdit::ExecuteCommandLocked(TCodeEditorCommand Command, char ACha
     case ecSelectAll: SelectAll(); break;
     case ecScrollUp:
     case ecScrollDown: {
-      int row = DisplayY();
-      if (row < topLine_ || row >= topLine_ + linesInWindow_) {
-        EnsureCursorPosVisible();
-      } else {
-        if (Command == ecScrollUp) {
-          SetTopLine(topLine_ - 1);
-          if (row > topLine_ + linesInWindow_ - 1)
-            MoveCaretVert(topLine_ + linesInWindow_ - 1 - row, false);
-        } else {
-          SetTopLine(topLine_ + 1);
-          if (row < topLine_) MoveCaretVert(topLine_ - row, false);
-        }
-        EnsureCursorPosVisible();
-        Update();
-      }
+      // The view moves one row wherever the caret is; a caret left outside
+      // the window (also one that was outside before) comes into its
+      // nearest row instead of pulling the view back to it.
+      SetTopLine(topLine_ + (Command == ecScrollUp ? -1 : 1));
+      const int row = DisplayY();
+      const int lastRow = topLine_ + std::max(1, linesInWindow_) - 1;
+      if (row > lastRow)
+        MoveCaretVert(lastRow - row, false);
+      else if (row < topLine_)
+        MoveCaretVert(topLine_ - row, false);
+      EnsureCursorPosVisible();
+      Update();
       break;
     }
     case ecScrollLeft:

@@ -95,10 +95,10 @@ int TCustomCodeEdit::RowToLine(int Row) const {
 TDisplayCoord TCustomCodeEdit::PixelsToRowColumn(int X, int Y) const {
   int cw = std::max(1, charWidth_);
   int lh = std::max(1, lineHeight_);
-  int dx = X - gutterWidth_ - 2;
-  int col = leftChar_ + (dx >= 0 ? dx / cw : -((-dx + cw - 1) / cw));
-  int dy = Y;
-  int row = topLine_ + (dy >= 0 ? dy / lh : -((-dy + lh - 1) / lh));
+  // Division truncates toward zero: a point a little left of the text area
+  // or above it still counts as the first visible column or row.
+  int col = leftChar_ + (X - gutterWidth_ - 2) / cw;
+  int row = topLine_ + Y / lh;
   return DisplayCoord(std::max(1, col), std::max(1, row));
 }
 

@@ -774,10 +774,13 @@ void TCustomCodeEdit::DoCaseChange(TCodeEditorCommand Command) {
       SetSelWord();
     }
   } else if (!hadSel) {
-    if (caretX_ <= LineLength(caretY_))
-      MoveCaretAndSelection(CaretXY(), BufferCoord(caretX_ + 1, caretY_), true);
-    else if (caretY_ < lines_->Count())
-      MoveCaretAndSelection(CaretXY(), BufferCoord(1, caretY_ + 1), true);
+    if (caretX_ > LineLength(caretY_)) {
+      // Past a line's end there is nothing to convert: the caret only goes
+      // on to the next line, and nothing is recorded.
+      if (caretY_ < lines_->Count()) SetCaretXY(BufferCoord(1, caretY_ + 1));
+      return;
+    }
+    MoveCaretAndSelection(CaretXY(), BufferCoord(caretX_ + 1, caretY_), true);
   }
   AnsiString w = SelText();
   if (!w.empty()) {

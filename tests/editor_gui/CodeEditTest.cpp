@@ -255,6 +255,32 @@ TEST(CodeEditCoords, PixelsAndCells) {
   EXPECT_EQ(w.ed->PixelsToRowColumn(x0 + 3 * cw + 1, 2 * lh + 1), DisplayCoord(4, 3));
   EXPECT_EQ(w.ed->PixelsToNearestRowColumn(x0 + 3 * cw + cw / 2 + 1, 0), DisplayCoord(5, 1));
   EXPECT_EQ(w.ed->RowColumnToPixels(DisplayCoord(4, 3)), (TPoint{x0 + 3 * cw, 2 * lh}));
+  // Left of the text area and above the window the division truncates
+  // toward zero: a point just outside counts as the first visible cell.
+  AnsiString text;
+  for (int i = 0; i < 30; ++i) text += AnsiString(200, 'x') + "\r\n";
+  w.ed->SetText(text);
+  w.ed->SetLeftChar(5);
+  w.ed->SetTopLine(2);
+  ASSERT_EQ(w.ed->LeftChar(), 5);
+  ASSERT_EQ(w.ed->TopLine(), 2);
+  EXPECT_EQ(w.ed->PixelsToRowColumn(x0 - 1, -1), DisplayCoord(5, 2));
+  EXPECT_EQ(w.ed->PixelsToRowColumn(x0 - cw - 1, -lh - 1), DisplayCoord(4, 1));
+}
+
+TEST(CodeEditCoords, InternalCaretWritersKeepTheSelection) {
+  EditorWindow w(20, 10);
+  w.ed->SetText("abcdef\r\nabcdef\r\nabcdef");
+  w.ed->SetBlockBegin(BufferCoord(2, 1));
+  w.ed->SetBlockEnd(BufferCoord(4, 1));
+  w.ed->SetInternalCaretX(6);
+  w.ed->SetInternalCaretY(3);
+  EXPECT_EQ(w.ed->CaretXY(), BufferCoord(6, 3));
+  EXPECT_EQ(w.ed->SelText(), AnsiString("bc"));
+  // The public writers collapse it.
+  w.ed->SetCaretY(2);
+  EXPECT_EQ(w.ed->CaretXY(), BufferCoord(6, 2));
+  EXPECT_FALSE(w.ed->SelAvail());
 }
 
 // ---------------------------------------------------------------------------

@@ -165,6 +165,27 @@ TEST_F(KeyScript, PageKeysMoveByTheWindow) {
   Run("{C-Down}{C-Down}");
   EXPECT_EQ(w.ed->TopLine(), 3);
   EXPECT_EQ(Caret(), BufferCoord(1, 3));
+  // With the caret outside the window (scrolled away with the bar) the view
+  // still moves one row, and the caret comes into the window's nearest row.
+  struct Outside {
+    const char* what;
+    int caretLine, top;
+    const char* keys;
+    int expectTop, expectLine;
+  } cases[] = {
+      {"down, caret above", 2, 20, "{C-Down}", 21, 21},
+      {"up, caret above", 2, 20, "{C-Up}", 19, 19},
+      {"up, caret below", 40, 20, "{C-Up}", 19, 28},
+      {"down, caret below", 40, 20, "{C-Down}", 21, 30},
+  };
+  for (const Outside& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(text, 3, c.caretLine);
+    w.ed->SetTopLine(c.top);
+    Run(c.keys);
+    EXPECT_EQ(w.ed->TopLine(), c.expectTop);
+    EXPECT_EQ(Caret(), BufferCoord(3, c.expectLine));
+  }
 }
 
 TEST_F(KeyScript, PageStepsFollowTheirOptions) {
@@ -494,6 +515,22 @@ TEST_F(KeyScript, CaseCommands) {
   }
   // The block command keeps the selection.
   EXPECT_EQ(w.ed->SelText(), AnsiString("AB"));
+  // Past a line's end a block command only moves on to the next line: the
+  // text keeps its bytes and there is nothing to undo; past the last line's
+  // end nothing happens at all.
+  struct Past {
+    int x, y;
+    int cx, cy;
+  };
+  for (Past p : {Past{6, 1, 1, 2}, Past{4, 1, 1, 2}, Past{7, 2, 7, 2}}) {
+    SCOPED_TRACE(p.x * 10 + p.y);
+    Start("abc\r\ndef", p.x, p.y);
+    w.ed->ClearUndo();
+    Run("{C-A-b}");
+    EXPECT_EQ(w.ed->Text(), AnsiString("abc\r\ndef"));
+    EXPECT_EQ(Caret(), BufferCoord(p.cx, p.cy));
+    EXPECT_FALSE(w.ed->CanUndo());
+  }
 }
 
 // ---------------------------------------------------------------------------
