@@ -115,6 +115,10 @@ public:
   AnsiString ExpandedStrings(int Index);
   // The expanded length; 0 outside the list.
   int ExpandedStringLengths(int Index);
+  // The length in bytes, tabs unexpanded; 0 outside the list.
+  int StringLength(int Index) const {
+    return Index < 0 || Index >= count_ ? 0 : list_[Index].length;
+  }
   // The greatest expanded length of all lines (0 for none).
   int LengthOfLongestLine();
 

@@ -638,6 +638,8 @@ protected:
   void ListDeleted(TObject* Sender, int Index, int Count);
   void ListInserted(TObject* Sender, int Index, int Count);
   void ListPutted(TObject* Sender, int Index, int Count);
+  // Grows MaxScrollWidth to the widest of Count lines from Index.
+  void GrowScrollWidthToLines(int Index, int Count);
   // Rescans ranges from line Index (0-based) until a stored range stays the
   // same; answers the last line scanned.
   int ScanFrom(int Index);

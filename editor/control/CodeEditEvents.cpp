@@ -480,10 +480,7 @@ void TCustomCodeEdit::ListInserted(TObject*, int Index, int Count) {
   if (wordWrapPlugin_) wordWrapPlugin_->LinesInserted(Index, Count);
   InvalidateLines(Index + 1, INT_MAX);
   InvalidateGutterLines(Index + 1, INT_MAX);
-  if (options_.Contains(eoAutoSizeMaxScrollWidth)) {
-    int len = lines_->ExpandedStringLengths(Index);
-    if (len > maxScrollWidth_) SetMaxScrollWidth(len);
-  }
+  GrowScrollWidthToLines(Index, Count);
 }
 
 void TCustomCodeEdit::ListPutted(TObject*, int Index, int Count) {
@@ -496,10 +493,22 @@ void TCustomCodeEdit::ListPutted(TObject*, int Index, int Count) {
   int last = Index;
   if (highlighter_) last = std::max(last, ScanFrom(Index));
   InvalidateLines(Index + 1, last + 1);
-  if (options_.Contains(eoAutoSizeMaxScrollWidth)) {
-    int len = lines_->ExpandedStringLengths(Index);
-    if (len > maxScrollWidth_) SetMaxScrollWidth(len);
+  GrowScrollWidthToLines(Index, 1);
+}
+
+void TCustomCodeEdit::GrowScrollWidthToLines(int Index, int Count) {
+  // The scroll width never stays below a line of the text, option or not:
+  // the caret must reach every character and the end of every line.
+  const int tab = std::max(lines_->TabWidth(), 1);
+  const int end = std::min(Index + Count, lines_->Count());
+  int widest = 0;
+  for (int i = std::max(Index, 0); i < end; ++i) {
+    // A line whose every byte could be a full tab and still fit needs no
+    // expanding (the common case on a load).
+    if (static_cast<long long>(lines_->StringLength(i)) * tab <= maxScrollWidth_) continue;
+    widest = std::max(widest, lines_->ExpandedStringLengths(i));
   }
+  if (widest > maxScrollWidth_) SetMaxScrollWidth(widest);
 }
 
 int TCustomCodeEdit::ScanFrom(int Index) {

@@ -99,8 +99,10 @@ void TCustomCodeEdit::DoChar(char AChar) {
     DoOnPaintTransient(ttAfter);
     return;
   }
+  // Past the scroll width nothing is added beyond a line's end; inside a line
+  // or at its end the text takes the character and the width grows with it.
   if (insertMode_ && !wordWrapPlugin_ && !options_.Contains(eoAutoSizeMaxScrollWidth) &&
-      caretX_ > maxScrollWidth_)
+      caretX_ > maxScrollWidth_ && caretX_ > static_cast<int>(LineAt(caretY_).size()) + 1)
     return;
   // The caret may stand past the line's end here whatever eoScrollPastEol
   // says: typing beyond the end fills up to it.

@@ -146,6 +146,42 @@ TEST_F(KeyScript, EnhancedHomeAndEndKeys) {
   EXPECT_EQ(Caret(), BufferCoord(6, 1));
 }
 
+TEST_F(KeyScript, LinesLongerThanTheScrollWidthAreEditedWhereTheCaretIs) {
+  // The documents' scroll width; a minified line far beyond it.
+  ASSERT_EQ(w.ed->MaxScrollWidth(), 1024);
+  const AnsiString longLine = AnsiString(3000, 'a') + "XYZ";
+  Start(longLine + "\r\nshort", 1, 1);
+  EXPECT_GE(w.ed->MaxScrollWidth(), 3003);
+  Run("{End}");
+  EXPECT_EQ(Caret(), BufferCoord(3004, 1));
+  Run("b");
+  EXPECT_EQ(w.ed->Lines()->Strings(0), longLine + "b");
+  Run("{Back}{Back}");
+  EXPECT_EQ(w.ed->Lines()->Strings(0), AnsiString(3000, 'a') + "XY");
+  EXPECT_EQ(Caret(), BufferCoord(3003, 1));
+  // In the middle, past the old limit.
+  w.ed->SetCaretXY(BufferCoord(2000, 1));
+  Run("-");
+  EXPECT_EQ(w.ed->Lines()->Strings(0).substr(1997, 4), "aa-a");
+  // The view follows the caret to the end of the line.
+  Run("{End}");
+  EXPECT_GT(w.ed->LeftChar(), 3003 - w.ed->CharsInWindow());
+  // A long line arriving later widens the room as well.
+  w.ed->Lines()->Add(AnsiString(5000, 'c'));
+  EXPECT_GE(w.ed->MaxScrollWidth(), 5000);
+  w.ed->SetCaretXY(BufferCoord(1, 3));
+  Run("{End}");
+  EXPECT_EQ(Caret(), BufferCoord(5001, 3));
+  // Past a short line's end the room is still limited by the scroll width:
+  // typing there fills with spaces up to the caret, never beyond.
+  Start("short", 1, 1);
+  w.ed->SetMaxScrollWidth(20);
+  w.ed->SetCaretXY(BufferCoord(30, 1));
+  EXPECT_EQ(Caret(), BufferCoord(21, 1));
+  Run("x");
+  EXPECT_EQ(w.ed->Text(), AnsiString("short"));
+}
+
 TEST_F(KeyScript, PageKeysMoveByTheWindow) {
   AnsiString text;
   for (int i = 1; i <= 50; ++i) text += Format("line %d\r\n", {i});
