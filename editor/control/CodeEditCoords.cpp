@@ -499,18 +499,35 @@ void TCustomCodeEdit::UpdateScrollBars() {
     }
     bool fits = size <= page;
     ShowScrollBar(h, bar, !(hideShow && si.nMin == 1 && fits));
-    SetScrollInfo(h, bar, &si, true);
     bool endVisible = pos + page > size;
+    UINT arrows;
     if (!options_.Contains(eoDisableScrollArrows) && size > page)
-      EnableScrollBar(h, bar, ESB_ENABLE_BOTH);
+      arrows = ESB_ENABLE_BOTH;
     else if (pos <= 1 && endVisible)
-      EnableScrollBar(h, bar, ESB_DISABLE_BOTH);
+      arrows = ESB_DISABLE_BOTH;
     else if (pos <= 1)
-      EnableScrollBar(h, bar, ESB_DISABLE_LTUP);
+      arrows = ESB_DISABLE_LTUP;
     else if (endVisible)
-      EnableScrollBar(h, bar, ESB_DISABLE_RTDN);
+      arrows = ESB_DISABLE_RTDN;
     else
-      EnableScrollBar(h, bar, ESB_ENABLE_BOTH);
+      arrows = ESB_ENABLE_BOTH;
+    // Most keystrokes change neither bar: then nothing is set and nothing
+    // of the frame is drawn again.
+    SCROLLINFO cur;
+    cur.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    const bool sameInfo = GetScrollInfo(h, bar, &cur) && cur.nMin == si.nMin && cur.nMax == si.nMax &&
+                          cur.nPage == si.nPage && cur.nPos == si.nPos;
+    if (sameInfo && GetScrollBarArrows(h, bar) == arrows) return;
+    // Setting the information may reset the arrows: the bar is drawn once,
+    // after both.
+    if (!sameInfo) SetScrollInfo(h, bar, &si, false);
+    if (GetScrollBarArrows(h, bar) != arrows) {
+      EnableScrollBar(h, bar, arrows);  // draws the changed bar
+    } else {
+      SCROLLINFO redraw;
+      redraw.fMask = 0;
+      SetScrollInfo(h, bar, &redraw, true);
+    }
   };
   long long width = options_.Contains(eoScrollPastEol)
                         ? maxScrollWidth_

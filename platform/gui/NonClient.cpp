@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <QPolygon>
+#include <QRegion>
 #include <algorithm>
 #include <cstring>
 
@@ -164,7 +165,11 @@ void PaintNonClient(HWND h) {
                ToQColor(GetSysColor(COLOR_BTNFACE)));
   }
   p.end();
-  ImageChangedAll(h);
+  // Only the frame changed: the client area on the screen stays as it is.
+  const TRect& c = h->clientRect;
+  QRegion frame(win);
+  frame -= QRect(c.Left, c.Top, c.Width(), c.Height());
+  for (const QRect& r : frame) ImageChanged(h, r);
 }
 
 void UpdateNonClient(HWND h) {
