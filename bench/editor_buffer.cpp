@@ -3,10 +3,19 @@
 //
 // Counters: rss_ratio is the resident memory the loaded list adds, divided
 // by the file size.
+//
+// The cold variants run each load in a fresh process (this program started
+// again), so the first touch of new memory is measured as a user meets it
+// when a file is opened; reloading inside one process reuses warm memory.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 
 #include <cstdio>
 #include <fstream>
@@ -196,8 +205,90 @@ void BM_BufferSaveToStream(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFileSize));
 }
 
+// ---------------------------------------------------------------------------
+// Cold loads in a fresh process
+
+const char* const kColdVariable = "VELLUMAR_BENCH_COLD";
+
+// In the started process: one read or load of the file named after the
+// colon, its time in nanoseconds on standard output, and nothing else.
+[[maybe_unused]] const bool kColdChild = [] {
+  const char* what = std::getenv(kColdVariable);
+  if (!what) return false;
+  const std::string arg(what);
+  const std::string path = arg.substr(arg.find(':') + 1);
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t bytes = 0;
+  if (arg.rfind("read:", 0) == 0) {
+    Bytes b = PlainRead(path);
+    bytes = b.size;
+  } else {
+    TCodeEditStringList list;
+    list.LoadFromFile(path);
+    bytes = static_cast<std::size_t>(list.Count());
+  }
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+  std::printf("%lld %zu\n", static_cast<long long>(ns.count()), bytes);
+  std::fflush(stdout);
+  std::_Exit(bytes > 0 ? 0 : 1);
+}();
+
+// Starts this program again for one cold operation; answers its seconds.
+double ColdRun(const char* what) {
+  const std::string env = std::string(kColdVariable) + "=" + what + ":" + SourceFile();
+  int out[2];
+  if (::pipe(out) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  char self[] = "/proc/self/exe";
+  char* argv[] = {self, nullptr};
+  char* envp[] = {const_cast<char*>(env.c_str()), nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, self, &actions, nullptr, argv, envp);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (rc != 0) {
+    ::close(out[0]);
+    return -1;
+  }
+  char buf[128] = {};
+  std::size_t got = 0;
+  while (got + 1 < sizeof buf) {
+    const ssize_t n = ::read(out[0], buf + got, sizeof buf - 1 - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  long long ns = 0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(buf, "%lld", &ns) != 1) return -1;
+  return static_cast<double>(ns) * 1e-9;
+}
+
+void ColdBenchmark(benchmark::State& state, const char* what) {
+  for (auto _ : state) {
+    const double seconds = ColdRun(what);
+    if (seconds < 0) {
+      state.SkipWithError("the cold process failed");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFileSize));
+}
+
+void BM_ColdPlainRead(benchmark::State& state) { ColdBenchmark(state, "read"); }
+void BM_ColdBufferLoad(benchmark::State& state) { ColdBenchmark(state, "load"); }
+
 }  // namespace
 
+// Cold first, one after the other in the same run, so that the page cache
+// and the machine are the same for both.
+BENCHMARK(BM_ColdPlainRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_ColdBufferLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BufferLoad)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_PlainWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);

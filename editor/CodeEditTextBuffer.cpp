@@ -55,9 +55,11 @@ const char* FindLineBreak(const char* p, const char* end) {
   return p;
 }
 
-// Room for the bytes of a loaded file. Large blocks ask for huge pages where
-// the system offers them: a 100 MB file then costs fifty page faults instead
-// of twenty-five thousand.
+// Room for the bytes of a loaded file and for its line records (freed with
+// std::free). Large blocks ask for huge pages where the system offers them: a
+// 100 MB file then costs fifty page faults instead of twenty-five thousand,
+// measured in a fresh process (bench/editor_buffer.cpp, the cold variants)
+// the cheaper way by far.
 char* AllocateBytes(std::size_t size) {
 #ifdef __linux__
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -516,9 +518,8 @@ void TCodeEditStringList::LoadFromStream(TStream& Stream) {
   if (size64 < 0) throw EReadError("Stream read error");
   const std::size_t size = static_cast<std::size_t>(size64);
 
-  // The lines are split off while the bytes come in (each piece is still in
-  // the cache) into records beside the list, so that a failed read leaves
-  // the list as it was. They refer into the block of bytes read.
+  // The lines are split off into records beside the list, so that a failed
+  // read leaves the list as it was. They refer into the block of bytes read.
   struct Block {
     LineRec* recs = nullptr;
     int count = 0;
@@ -547,35 +548,44 @@ void TCodeEditStringList::LoadFromStream(TStream& Stream) {
     data.reset(AllocateBytes(size));
     Stream.SetPosition(0);
     char* const base = data.get();
-    const char* p = base;         // start of the next line
-    const char* scanFrom = base;  // no break lies in [p, scanFrom)
     std::size_t done = 0;
     while (done < size) {
       const int n = static_cast<int>(std::min<std::size_t>(size - done, kReadChunk));
       Stream.ReadBuffer(base + done, n);
       done += static_cast<std::size_t>(n);
-      const char* const avail = base + done;
-      const bool all = done == size;
-      while (p < avail) {
-        // The line runs to the next CR or LF.
-        const char* stop = FindLineBreak(scanFrom, avail);
-        if (!all && (stop == avail || (*stop == '\r' && stop + 1 == avail))) {
-          scanFrom = stop;  // wait for the rest of the line, or the LF after a CR
-          break;
-        }
-        append(p, static_cast<std::size_t>(stop - p));
+    }
+    // Each line runs to the next CR or LF; CR LF is one break.
+    auto eachLine = [&](auto&& onLine) {
+      const char* p = base;
+      const char* const end = base + size;
+      while (p < end) {
+        const char* stop = FindLineBreak(p, end);
+        onLine(p, static_cast<std::size_t>(stop - p));
         p = stop;
-        if (p < avail && *p == '\r') {
+        if (p < end && *p == '\r') {
           sawCR = true;
           ++p;
         }
-        if (p < avail && *p == '\n') {
+        if (p < end && *p == '\n') {
           sawLF = true;
           ++p;
         }
-        scanFrom = p;
       }
+    };
+    // Counted first, so that the records are allocated once, at the
+    // capacity adding them one by one would reach, in memory of the kind the
+    // bytes get: growing a large array page by page costs more than reading
+    // the file.
+    long long lines = 0;
+    eachLine([&lines](const char*, std::size_t) { ++lines; });
+    long long capacity = 0;
+    while (capacity < lines) capacity += capacity < 65 ? 16 : capacity / 4;
+    if (capacity > std::numeric_limits<int>::max()) throw EOutOfResources("Out of memory");
+    if (capacity > 0) {
+      block.recs = reinterpret_cast<LineRec*>(AllocateBytes(static_cast<std::size_t>(capacity) * sizeof(LineRec)));
+      block.capacity = static_cast<int>(capacity);
     }
+    eachLine(append);
   }
 
   Clear();
