@@ -40,6 +40,10 @@ std::string AnsiToUtf8(std::string_view s);
 AnsiString Utf8ToAnsi(std::string_view utf8);
 WideString AnsiToWide(std::string_view s);
 AnsiString WideToAnsi(std::u16string_view w);
+// UTF-8 <-> UTF-16. A malformed sequence, a surrogate or a code point past
+// U+10FFFF read from UTF-8 becomes U+FFFD; so does a lone surrogate written.
+WideString Utf8ToWide(std::string_view utf8);
+std::string WideToUtf8(std::u16string_view w);
 
 // The one helper that turns the UTF-8 literals of our sources into 1251:
 //   "Безымянный"_a

@@ -68,3 +68,17 @@ TEST(Cp1251, CaseInsensitiveOrderFollowsTheAlphabet) {
   EXPECT_FALSE(SameText("\xCF", "\xEF"));  // the ASCII routine leaves Cyrillic alone
   EXPECT_EQ(AnsiUpperCase("\xEF\xF0\xE8 ab"), "\xCF\xD0\xC8 AB");
 }
+
+TEST(Cp1251, Utf8AndUtf16WithoutThePage) {
+  // Cyrillic, a character 1251 lacks and one outside the basic plane.
+  const std::string utf8 = "\xD0\x9F\xD1\x80\xE2\x98\x83\xF0\x9F\x98\x80";
+  const WideString wide = u"\u041F\u0440\u2603\U0001F600";
+  EXPECT_EQ(Utf8ToWide(utf8), wide);
+  EXPECT_EQ(WideToUtf8(wide), utf8);
+  // Malformed input, encoded surrogates and code points past U+10FFFF are
+  // shown as replacement characters, one per bad byte or sequence.
+  EXPECT_EQ(Utf8ToWide("a\xFF" "b\xC3"), u"a\uFFFDb\uFFFD");
+  EXPECT_EQ(Utf8ToWide("\xED\xA0\x80"), u"\uFFFD");
+  EXPECT_EQ(Utf8ToWide("\xF7\xBF\xBF\xBF"), u"\uFFFD");
+  EXPECT_EQ(WideToUtf8(std::u16string(1, u'\xD800') + u"x"), "\xEF\xBF\xBDx");
+}
