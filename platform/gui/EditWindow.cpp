@@ -13,6 +13,7 @@
 #include "platform/core/ScopeGuard.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Gdi.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/Messages.h"
 
 namespace {
@@ -724,6 +725,48 @@ void Char(Edit& e, unsigned char c) {
   if (!ReplaceSelection(e, s, true, true)) MessageBeep(0);
 }
 
+// The context menu: each item sends the message a key would, so a
+// subclass that refuses a message refuses the item too.
+void ContextMenu(Edit& e, TPoint pt) {
+  HWND h = e.h;
+  if (GetFocus() != h) SetFocus(h);
+  if (pt.X == -1 && pt.Y == -1) {
+    pt = PosFromChar(e, e.caret);
+    pt.Y += e.lineHeight;
+    ClientToScreen(h, &pt);
+  }
+  bool sel = e.SelStart() != e.SelEnd(), ro = e.ReadOnly(), secret = e.passwordChar != 0;
+  struct Entry {
+    const char* caption;  // UTF-8; "-" a separator
+    UINT msg;
+    bool enabled;
+  };
+  const Entry entries[] = {
+      {"Отменить", WM_UNDO, e.undo.can && !ro},
+      {"-", 0, true},
+      {"Вырезать", WM_CUT, sel && !ro && !secret},
+      {"Копировать", WM_COPY, sel && !secret},
+      {"Вставить", WM_PASTE, !ro && IsClipboardFormatAvailable(CF_TEXT)},
+      {"Удалить", WM_CLEAR, sel && !ro},
+      {"-", 0, true},
+      {"Выделить все", EM_SETSEL, !e.text.empty() && !(e.SelStart() == 0 && e.SelEnd() == e.text.size())},
+  };
+  TPopupMenu menu(nullptr);
+  for (const Entry& en : entries) {
+    auto* item = new TMenuItem(&menu);
+    item->SetCaption(en.msg ? Utf8ToAnsi(en.caption) : AnsiString("-"));
+    item->SetEnabled(en.enabled);
+    UINT msg = en.msg;
+    if (msg)
+      item->OnClick = [h, msg](TObject*) {
+        if (msg == EM_SETSEL) SendMessage(h, EM_SETSEL, 0, -1);
+        else SendMessage(h, msg, 0, 0);
+      };
+    menu.Items()->Add(item);
+  }
+  menu.Popup(pt.X, pt.Y);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -1015,6 +1058,9 @@ LRESULT EditWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     }
     case EM_GETPASSWORDCHAR: return static_cast<unsigned char>(e.passwordChar);
+    case WM_CONTEXTMENU:
+      ContextMenu(e, {GET_X_LPARAM(l), GET_Y_LPARAM(l)});
+      return 0;
     case WM_COPY: Copy(e); return 0;
     case WM_CUT:
       if (e.passwordChar || e.ReadOnly()) return 0;

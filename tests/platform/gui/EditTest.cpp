@@ -175,6 +175,43 @@ TEST_F(EditTest, ClipboardKeysGoThroughTheMessagesAndUndoTogglesOneStep) {
   EXPECT_EQ(Clipboard()->AsText(), " one twofirst12");
 }
 
+TEST_F(EditTest, TheContextMenuActsThroughTheSameMessages) {
+  edit->SetText("hello world");
+  edit->SetSelStart(0);
+  edit->SetSelLength(5);
+  HWND h = edit->Handle();
+  // Undo is not possible yet: the first item to take is "Вырезать", then "Копировать".
+  guitest::Click(h, 20, 8, guitest::Button::Right);
+  guitest::DialogKey(VK_DOWN);
+  guitest::DialogKey(VK_DOWN);
+  guitest::DialogKey(VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(Clipboard()->AsText(), "hello");
+  EXPECT_EQ(edit->Text(), "hello world");
+  // The last item, "Выделить все".
+  edit->SetSelStart(3);
+  guitest::Click(h, 20, 8, guitest::Button::Right);
+  guitest::DialogKey(VK_UP);
+  guitest::DialogKey(VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(edit->SelLength(), 11);
+  // "Удалить", the fourth enabled item, through WM_CLEAR.
+  std::vector<UINT> seen;
+  TWndMethod old = edit->WindowProc;
+  edit->WindowProc = [&, old](TMessage& m) {
+    if (m.Msg >= WM_CUT && m.Msg <= WM_UNDO) seen.push_back(m.Msg);
+    old(m);
+  };
+  edit->SelectAll();
+  guitest::Click(h, 20, 8, guitest::Button::Right);
+  for (int i = 0; i < 4; ++i) guitest::DialogKey(VK_DOWN);
+  guitest::DialogKey(VK_RETURN);
+  guitest::RunUntilIdle();
+  edit->WindowProc = old;
+  EXPECT_EQ(edit->Text(), "");
+  EXPECT_EQ(seen, std::vector<UINT>{WM_CLEAR});
+}
+
 // Drops digits in KeyPress and refuses WM_PASTE.
 class LettersOnlyEdit : public TEdit {
 public:
