@@ -48,7 +48,7 @@ void AddScheme(TMultiHighlighter* multi, const char* start, const char* end,
 
 }  // namespace
 
-TData::TData(TComponent* AOwner) : TComponent(AOwner) {
+TData::TData(TComponent* AOwner) : TDataModule(AOwner) {
   // The components in the order of the module's component list.
   Pas = Make<TPasHighlighter>(this, "Pas");
   Pas->SetDefaultFilter(
@@ -106,7 +106,7 @@ TData::TData(TComponent* AOwner) : TComponent(AOwner) {
   AddScheme(HtmlEx, "<script.+language=(\"|')?javascript(\"|')?[^>]*>", "</script>", Js);
   AddScheme(HtmlEx, "<\\?(php)?", "\\?>", php);
 
-  LoadSyntax();
+  OnCreate = [this](TObject*) { LoadSyntax(); };
 }
 
 TData::~TData() {

@@ -2,7 +2,7 @@
 // The highlighter data module: one instance of each language highlighter,
 // shared by every document's editor, and their colour files "Syntax\<Name>.ini".
 
-#include "platform/core/Classes.h"
+#include "platform/gui/Forms.h"
 
 class TCodeCustomHighlighter;
 class TCustomCodeEdit;
@@ -18,9 +18,10 @@ class TPHPHighlighter;
 class TPerlHighlighter;
 class TMultiHighlighter;
 
-class TData : public TComponent {
+class TData : public TDataModule {
 public:
-  // Makes the highlighters with their settings, then loads the colour files.
+  // Makes the highlighters with their settings; its OnCreate (run by
+  // Application->CreateForm, or AfterConstruction) loads the colour files.
   explicit TData(TComponent* AOwner);
   ~TData() override;
 

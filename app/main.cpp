@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   Application->Initialize();
   Application->SetTitle(kTitle);
   CreateMainWindow();
-  Data = new TData(Application);
+  Data = Application->CreateForm<TData>();
   Open(CommandLinePaths());
   // The application's loop runs the main form, which is not made here yet.
   MSG msg;
@@ -82,6 +82,5 @@ int main(int argc, char** argv) {
     DispatchMessage(&msg);
   }
   StopServingWindows();
-  delete Data;
   return 0;
 }

@@ -24,13 +24,17 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "platform/core/InstanceLock.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/detail/Layer.h"
 
@@ -99,13 +103,22 @@ struct Fd {
   }
 };
 
-bool SocketAddress(const AnsiString& name, sockaddr_un& addr) {
+// The socket's file; when its path is too long for a socket address, a name
+// in the abstract namespace made from that path (no file; the peer's user is
+// checked all the same). Answers the address's length.
+socklen_t SocketAddress(const AnsiString& name, sockaddr_un& addr) {
   const std::string path = ToNativePath(WindowLinkSocketName(name));
-  if (path.size() >= sizeof(addr.sun_path)) return false;
   std::memset(&addr, 0, sizeof addr);
   addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  return true;
+  if (path.size() < sizeof(addr.sun_path)) {
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    return sizeof addr;
+  }
+  char abstract[64];
+  const int n = std::snprintf(abstract, sizeof abstract, "vellumar-link-%u-%016zx", unsigned(::getuid()),
+                              std::hash<std::string>{}(path));
+  std::memcpy(addr.sun_path + 1, abstract, static_cast<std::size_t>(n));
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + static_cast<std::size_t>(n));
 }
 
 // Waits until fd is ready; false at the deadline.
@@ -152,11 +165,12 @@ std::uint64_t RemoteId(HWND hwnd) {
 
 // One request and its answer; false when nobody serves or the exchange fails.
 bool Exchange(const std::string& request, std::uint64_t& answer) {
+  if (LinkName().empty()) return false;
   sockaddr_un addr{};
-  if (LinkName().empty() || !SocketAddress(LinkName(), addr)) return false;
+  const socklen_t addrLen = SocketAddress(LinkName(), addr);
   Fd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (s.fd < 0) return false;
-  if (::connect(s.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
+  if (::connect(s.fd, reinterpret_cast<sockaddr*>(&addr), addrLen) != 0) return false;
   std::string frame;
   PutU32(frame, static_cast<std::uint32_t>(request.size()));
   frame += request;
@@ -231,38 +245,67 @@ std::uint64_t Serve(const std::string& request) {
   }
 }
 
+// One client's request: read as it arrives, run from the loop, answered once.
 class Connection {
 public:
-  explicit Connection(int fd) : fd_(fd), notifier_(fd, QSocketNotifier::Read) {
+  Connection(int fd, HWND server) : fd_(fd), server_(server), notifier_(fd, QSocketNotifier::Read) {
     QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { OnReadable(); });
   }
   ~Connection() { ::close(fd_); }
   bool Done() const { return done_; }
+  // A whole request waits to be run.
+  bool Waiting() const { return posted_ && !done_; }
+  // Runs the request and answers it, also when running it raised.
+  void Run() {
+    std::uint64_t answer = 0;
+    ScopeGuard reply([&] { Reply(answer); });
+    answer = Serve(request_);
+  }
 
 private:
   void OnReadable();
+  void Reply(std::uint64_t answer) {
+    std::string reply;
+    PutU32(reply, 8);
+    PutU64(reply, answer);
+    // The client waits for these twelve bytes; a client that went away loses them.
+    (void)::send(fd_, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    done_ = true;
+  }
+  void Drop() {
+    done_ = true;
+    notifier_.setEnabled(false);
+  }
 
   int fd_;
+  HWND server_;
   QSocketNotifier notifier_;
   std::string in_;
+  std::string request_;
+  bool posted_ = false;
   bool done_ = false;
 };
+
+constexpr UINT kRunRequest = WM_APP + 0x4C4E;
 
 class Server {
 public:
   ~Server() { Stop(); }
   bool Start(const AnsiString& name);
   void Stop();
-  void Sweep() {
-    for (auto it = connections_.begin(); it != connections_.end();)
-      it = it->second->Done() ? connections_.erase(it) : std::next(it);
-  }
 
 private:
   void OnAccept();
+  // Finished connections go; the one being run stays.
+  void Sweep(const Connection* keep) {
+    for (auto it = connections_.begin(); it != connections_.end();)
+      it = it->second->Done() && it->first != keep ? connections_.erase(it) : std::next(it);
+  }
+  LRESULT WindowProc(HWND h, UINT msg, WPARAM w, LPARAM l);
 
   int fd_ = -1;
   std::string path_;
+  HWND window_ = nullptr;  // runs the requests from the program's loop
   std::unique_ptr<QSocketNotifier> notifier_;
   std::map<Connection*, std::unique_ptr<Connection>> connections_;
 };
@@ -278,29 +321,29 @@ void Connection::OnReadable() {
   char buf[4096];
   const ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-  if (n <= 0) {
-    done_ = true;
-    notifier_.setEnabled(false);
-    return;
-  }
+  if (n <= 0) return Drop();
   in_.append(buf, static_cast<std::size_t>(n));
   if (in_.size() < 4) return;
   std::uint32_t len = 0;
   Reader(in_).U32(len);
-  if (len > kMaxFrame) {
-    done_ = true;
-    notifier_.setEnabled(false);
-    return;
-  }
+  if (len > kMaxFrame) return Drop();
   if (in_.size() < 4 + std::size_t(len)) return;
-  notifier_.setEnabled(false);  // one request per connection; nothing re-enters while it runs
-  done_ = true;
-  const std::uint64_t answer = Serve(in_.substr(4, len));
-  std::string reply;
-  PutU32(reply, 8);
-  PutU64(reply, answer);
-  // The client waits for these twelve bytes; a client that went away loses them.
-  (void)::send(fd_, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  // One request per connection. It runs from the program's loop, where the
+  // windows' procedures run and their exceptions are handled, not from here.
+  notifier_.setEnabled(false);
+  request_ = in_.substr(4, len);
+  in_.clear();
+  posted_ = true;
+  PostMessage(server_, kRunRequest, 0, reinterpret_cast<LPARAM>(this));
+}
+
+LRESULT Server::WindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg != kRunRequest) return DefWindowProc(h, msg, w, l);
+  auto* conn = reinterpret_cast<Connection*>(l);
+  auto it = connections_.find(conn);
+  if (it == connections_.end() || !it->second->Waiting()) return 0;
+  it->second->Run();
+  return 0;
 }
 
 bool Server::Start(const AnsiString& name) {
@@ -308,20 +351,25 @@ bool Server::Start(const AnsiString& name) {
   // Its own windows it finds itself: a process that serves asks nobody.
   LinkName().clear();
   sockaddr_un addr{};
-  if (!SocketAddress(name, addr)) return false;
+  const socklen_t addrLen = SocketAddress(name, addr);
   layer::EnsureQt();
   Fd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (s.fd < 0) return false;
   // The caller holds the instance lock: a socket file still there was left
   // by a process that has ended.
-  ::unlink(addr.sun_path);
+  if (addr.sun_path[0]) ::unlink(addr.sun_path);
   const mode_t old = ::umask(0177);
-  const int bound = ::bind(s.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  const int bound = ::bind(s.fd, reinterpret_cast<sockaddr*>(&addr), addrLen);
   ::umask(old);
   if (bound != 0 || ::listen(s.fd, 16) != 0) return false;
+  WNDCLASS wc;
+  wc.lpszClassName = "VellumarWindowLink";
+  RegisterClass(wc);
+  window_ = CreateWindowWithProc(0, "VellumarWindowLink", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                                 [this](HWND h, UINT m, WPARAM w, LPARAM l) { return WindowProc(h, m, w, l); });
   fd_ = s.fd;
   s.fd = -1;
-  path_ = addr.sun_path;
+  path_ = addr.sun_path;  // empty for an abstract name
   notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
   QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { OnAccept(); });
   return true;
@@ -330,15 +378,19 @@ bool Server::Start(const AnsiString& name) {
 void Server::Stop() {
   notifier_.reset();
   connections_.clear();
+  if (window_) {
+    DestroyWindow(window_);
+    window_ = nullptr;
+  }
   if (fd_ >= 0) {
     ::close(fd_);
-    ::unlink(path_.c_str());
+    if (!path_.empty()) ::unlink(path_.c_str());
     fd_ = -1;
   }
 }
 
 void Server::OnAccept() {
-  Sweep();
+  Sweep(nullptr);
   for (;;) {
     const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (c < 0) return;
@@ -349,7 +401,7 @@ void Server::OnAccept() {
       ::close(c);
       continue;
     }
-    auto conn = std::make_unique<Connection>(c);
+    auto conn = std::make_unique<Connection>(c, window_);
     Connection* key = conn.get();
     connections_.emplace(key, std::move(conn));
   }

@@ -2,7 +2,9 @@
 // Windows of another running process of this program, for the same user.
 //
 // The process that owns a link (ServeWindows) listens on a local socket in
-// the user's runtime folder ("<name>-<uid>.sock", mode 0600). Another process
+// the user's runtime folder ("<name>-<uid>.sock", mode 0600; where that path
+// is too long for a socket, a name in the abstract namespace made from it);
+// only processes of the same user are answered. Another process
 // of the same user that opened the link under the same name (UseWindowLink)
 // finds that process's windows by class name and title and sends them
 // messages: FindLinkedWindow and FindLinkedWindowEx answer handles that

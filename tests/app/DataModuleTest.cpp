@@ -29,8 +29,15 @@ protected:
   TempFolder tmp;
 };
 
+// The module as the entry makes it: built, then its creation handler run.
+struct Module {
+  Module() { data.AfterConstruction(); }
+  TData data{nullptr};
+};
+
 TEST_F(DataModuleTest, EverySyntaxNumberGivesItsHighlighter) {
-  TData data(nullptr);
+  Module m;
+  TData& data = m.data;
   TCodeEdit edit(nullptr);
   const std::pair<int, const char*> table[] = {{1, "Pas"}, {2, "Cpp"}, {3, "HtmlEx"}, {4, "Css"},
                                                {5, "Ini"}, {6, "Js"},  {7, "Vb"},     {8, "Xml"},
@@ -53,7 +60,8 @@ TEST_F(DataModuleTest, EverySyntaxNumberGivesItsHighlighter) {
 }
 
 TEST_F(DataModuleTest, TheFormValuesAreSet) {
-  TData data(nullptr);
+  Module m;
+  TData& data = m.data;
   EXPECT_EQ(data.Pas->AsmAttri()->Foreground(), 0x0080FF);
   EXPECT_EQ(data.Pas->StringAttri()->Foreground(), clGray);
   EXPECT_EQ(data.Pas->DefaultFilter(),
@@ -95,7 +103,8 @@ std::string Owners(const TData& data, const AnsiString& line) {
 }
 
 TEST_F(DataModuleTest, BlocksInsideHtmlAreColouredByTheirLanguage) {
-  TData data(nullptr);
+  Module m;
+  TData& data = m.data;
   EXPECT_EQ(Owners(data, "<p>ID1</p><?php ID2; ?> ID3"), "ID1=html ID2=php ID3=html ");
   EXPECT_EQ(Owners(data, "<? ID1 ?>"), "ID1=php ");
   EXPECT_EQ(Owners(data, "<STYLE type=\"text/css\">ID1 { }</Style>ID2"), "ID1=css ID2=html ");
@@ -109,7 +118,8 @@ TEST_F(DataModuleTest, BlocksInsideHtmlAreColouredByTheirLanguage) {
 TEST_F(DataModuleTest, ColoursRoundTripThroughASyntaxFolderItMakes) {
   ASSERT_FALSE(DirectoryExists(tmp / "prog/Syntax"));
   {
-    TData data(nullptr);
+    Module m;
+    TData& data = m.data;
     data.php->CommentAttri()->SetForeground(0x112233);
     data.Css->StringAttri()->SetStyle(TFontStyles{TFontStyle::fsUnderline});
     data.SaveSyntax();
@@ -117,7 +127,8 @@ TEST_F(DataModuleTest, ColoursRoundTripThroughASyntaxFolderItMakes) {
   for (const char* name : {"Pas", "Cpp", "Html", "Css", "Ini", "Js", "Vb", "Xml", "php", "perl"})
     EXPECT_TRUE(FileExists(tmp / "prog/Syntax/" + AnsiString(name) + ".ini")) << name;
   EXPECT_FALSE(FileExists(tmp / "prog/Syntax/HtmlEx.ini"));
-  TData again(nullptr);
+  Module m2;
+  TData& again = m2.data;
   EXPECT_EQ(again.php->CommentAttri()->Foreground(), 0x112233);
   EXPECT_EQ(again.Css->StringAttri()->Style(), TFontStyles{TFontStyle::fsUnderline});
   EXPECT_EQ(again.Js->KeyAttri()->Foreground(), clPurple);
@@ -128,7 +139,8 @@ TEST_F(DataModuleTest, AMissingOrDamagedFileKeepsTheFormValues) {
   WriteFileAtomic(tmp / "prog/Syntax/Js.ini",
                   "garbage\r\n[Comment]\r\nForeground=notanumber\r\nStyle=zz\r\n[Number]\r\nForeground=255\r\n"
                   "\x01\x02\xff\r\n[");
-  TData data(nullptr);
+  Module m;
+  TData& data = m.data;
   EXPECT_EQ(data.Js->CommentAttri()->Foreground(), clGray);
   EXPECT_EQ(data.Js->NumberAttri()->Foreground(), 255);
   EXPECT_EQ(data.php->CommentAttri()->Foreground(), 33023);
@@ -139,14 +151,16 @@ TEST_F(DataModuleTest, AReadOnlyProgramFolderKeepsColoursInTheUsersFolder) {
   WriteFileAtomic(tmp / "prog/Syntax/php.ini", "[Comment]\r\nForeground=42\r\n");
   SetDataRootsForTesting(tmp / "prog/", tmp / "user/", tmp / "config/", false);
   {
-    TData data(nullptr);
+    Module m;
+    TData& data = m.data;
     EXPECT_EQ(data.php->CommentAttri()->Foreground(), 42);  // the shipped file
     data.php->KeyAttri()->SetForeground(0x0A0B0C);
     data.SaveSyntax();
   }
   EXPECT_EQ(ReadFileBytes(tmp / "prog/Syntax/php.ini"), "[Comment]\r\nForeground=42\r\n");
   ASSERT_TRUE(FileExists(tmp / "user/Syntax/php.ini"));
-  TData again(nullptr);
+  Module m2;
+  TData& again = m2.data;
   EXPECT_EQ(again.php->KeyAttri()->Foreground(), 0x0A0B0C);
   EXPECT_EQ(again.php->CommentAttri()->Foreground(), 42);
 }

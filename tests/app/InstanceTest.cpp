@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -70,15 +71,15 @@ public:
   // The exit status, or -1 when it still runs after `limit`.
   int Wait(std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
+    for (;;) {
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         exited_ = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
+      if (std::chrono::steady_clock::now() >= end) return -1;
       std::this_thread::sleep_for(10ms);
     }
-    return -1;
   }
   void Kill() {
     ::kill(pid_, SIGKILL);
@@ -116,7 +117,10 @@ bool WaitForHandOvers(const std::string& file, int count, std::chrono::milliseco
 
 class InstanceTest : public testing::Test {
 protected:
-  InstanceTest() { std::filesystem::create_directories(std::filesystem::path(tmp.Dir()) / "rt"); }
+  InstanceTest() {
+    std::filesystem::create_directories(std::filesystem::path(tmp.Dir()) / "rt");
+    std::filesystem::permissions(std::filesystem::path(tmp.Dir()) / "rt", std::filesystem::perms::owner_all);
+  }
   std::string Runtime() const { return tmp.Dir() + "rt"; }
   std::string Out(const char* name) const { return tmp.Dir() + name; }
   TempFolder tmp;
@@ -149,15 +153,22 @@ TEST_F(InstanceTest, FiveSimultaneousStartsLeaveOneInstance) {
     starts.push_back(std::make_unique<Program>(std::vector<std::string>{"/f/" + name + ".php"}, Runtime(),
                                                tmp.Dir(), Out(name.c_str())));
   }
-  int ended = 0, running = -1;
+  // Four end, one runs on.
+  std::vector<int> status(5, -1);
+  int ended = 0;
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (ended < 4 && std::chrono::steady_clock::now() < end) {
+    for (std::size_t i = 0; i < 5; ++i)
+      if (status[i] == -1 && (status[i] = starts[i]->Wait(0ms)) != -1) ++ended;
+    std::this_thread::sleep_for(10ms);
+  }
+  int running = -1;
   for (int i = 0; i < 5; ++i) {
-    const int rc = starts[static_cast<std::size_t>(i)]->Wait(15s);
-    if (rc == -1) {
+    if (status[static_cast<std::size_t>(i)] == -1) {
       EXPECT_EQ(running, -1) << "two instances run";
       running = i;
     } else {
-      EXPECT_EQ(rc, 0) << Read(Out(("start" + std::to_string(i)).c_str()) + ".err");
-      ++ended;
+      EXPECT_EQ(status[static_cast<std::size_t>(i)], 0) << Read(Out(("start" + std::to_string(i)).c_str()) + ".err");
     }
   }
   ASSERT_NE(running, -1);
@@ -205,6 +216,62 @@ TEST_F(InstanceTest, TheLockIsHeldUntilTheEnd) {
   EXPECT_TRUE(HoldsInstanceLock());
   EXPECT_FALSE(other.TryAcquire());
   StopServingWindows();
+  ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+// The running instance's side in this process: a client thread asks, the
+// loop here answers.
+int setTexts = 0;
+LRESULT ThrowingProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_SETTEXT) {
+    ++setTexts;
+    if (std::string(reinterpret_cast<const char*>(l)) == "raise") throw Exception("refused");
+  }
+  return DefWindowProc(h, msg, w, l);
+}
+
+TEST_F(InstanceTest, ARequestThatRaisesIsAnsweredAndTheErrorHandledByTheLoop) {
+  ::setenv("XDG_RUNTIME_DIR", Runtime().c_str(), 1);
+  WNDCLASS wc;
+  wc.lpszClassName = "LinkTestForm";
+  wc.lpfnWndProc = &ThrowingProc;
+  RegisterClass(wc);
+  HWND form = CreateWindowEx(0, "LinkTestForm", "t", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(ServeWindows("_VellumarLinkTest"));
+  UseWindowLink("_VellumarLinkTest");
+  std::vector<AnsiString> errors;
+  Application->OnException = [&](TObject*, const std::exception& e) { errors.push_back(e.what()); };
+  std::atomic<bool> done{false};
+  LRESULT results[4] = {-1, -1, -1, -1};
+  std::thread client([&] {
+    HWND linked = FindLinkedWindow("LinkTestForm", nullptr);
+    results[0] = linked != nullptr;
+    results[1] = SendMessage(linked, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("raise"));
+    results[2] = SendMessage(linked, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("fine"));
+    results[3] = SendMessage(linked, WM_USER, 1, 2);  // not carried
+    done = true;
+  });
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (!done && std::chrono::steady_clock::now() < end) {
+    try {
+      Application->ProcessMessages();
+    } catch (const std::exception& e) {
+      errors.push_back(e.what());
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  client.join();
+  EXPECT_EQ(results[0], 1);
+  EXPECT_EQ(results[1], 0);
+  EXPECT_EQ(results[2], 1);
+  EXPECT_EQ(results[3], 0);
+  EXPECT_EQ(setTexts, 2);
+  EXPECT_EQ(GetWindowText(form), "fine");
+  EXPECT_EQ(errors, std::vector<AnsiString>{"refused"});
+  Application->OnException = nullptr;
+  StopServingWindows();
+  UseWindowLink("");
+  DestroyWindow(form);
   ::unsetenv("XDG_RUNTIME_DIR");
 }
 
