@@ -239,7 +239,30 @@ void RebuildRows(Edit& e) {
 void UpdateRows(Edit& e, size_t pos, size_t removed, const std::string& inserted) {
   if (!e.Multi()) return;
   if (e.Wrap()) {
-    RebuildRows(e);
+    // Only the lines the change touched are wrapped again.
+    const std::string& t = e.text;
+    size_t ls = pos == 0 ? std::string::npos : t.rfind('\n', pos - 1);
+    ls = ls == std::string::npos ? 0 : ls + 1;
+    size_t le = t.find("\r\n", pos + inserted.size());
+    if (le == std::string::npos) le = t.size();
+    long long delta = static_cast<long long>(inserted.size()) - static_cast<long long>(removed);
+    size_t oldLe = static_cast<size_t>(static_cast<long long>(le) - delta);
+    auto& r = e.rows;
+    auto first = std::lower_bound(r.begin(), r.end(), ls);
+    auto last = std::upper_bound(first, r.end(), oldLe);
+    size_t at = static_cast<size_t>(first - r.begin());
+    r.erase(first, last);
+    for (size_t i = at; i < r.size(); ++i) r[i] = static_cast<size_t>(static_cast<long long>(r[i]) + delta);
+    std::vector<size_t> added;
+    int width = FormatRect(e).Width();
+    for (size_t start = ls;;) {
+      size_t br = t.find("\r\n", start);
+      size_t end = (br == std::string::npos || br > le) ? le : br;
+      WrapLine(e, start, end, width, added);
+      if (end >= le) break;
+      start = end + 2;
+    }
+    r.insert(r.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
     return;
   }
   auto& r = e.rows;

@@ -187,6 +187,34 @@ TEST_F(MemoTest, WordWrapBreaksAtBlanksAndScrollingFollowsTheCaret) {
   EXPECT_EQ(si.nMax, 60);
 }
 
+TEST_F(MemoTest, RowsAfterEditsAreTheRowsOfTheSameTextWrappedAfresh) {
+  auto* fresh = new TMemo(form);
+  fresh->SetParent(form);
+  fresh->SetBounds(220, 10, 200, 100);
+  const char* pieces[] = {"word ", "longerword ", " ", "\r\n", "x", "averyveryverylongwordthatdoesnotfit ", "\r\n\r\n", ""};
+  unsigned seed = 12345;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  HWND h = memo->Handle();
+  for (int step = 0; step < 300; ++step) {
+    auto len = static_cast<unsigned>(Send(WM_GETTEXTLENGTH));
+    unsigned a = next(len + 1), b = next(len + 1);
+    if (next(3) == 0) b = a;  // a plain insertion
+    SendMessage(h, EM_SETSEL, a, b);
+    const char* piece = pieces[next(8)];
+    SendMessage(h, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(piece));
+    fresh->SetText(memo->Text());
+    HWND f = fresh->Handle();
+    LRESULT rows = SendMessage(f, EM_GETLINECOUNT);
+    ASSERT_EQ(Send(EM_GETLINECOUNT), rows) << "step " << step;
+    for (LRESULT r = 0; r < rows; ++r)
+      ASSERT_EQ(Send(EM_LINEINDEX, static_cast<WPARAM>(r)), SendMessage(f, EM_LINEINDEX, static_cast<WPARAM>(r)))
+          << "step " << step << " row " << r;
+  }
+}
+
 TEST_F(MemoTest, RightAlignedLinesEndAtTheRightEdge) {
   memo->SetAlignment(taRightJustify);
   memo->Lines()->Add("right");
