@@ -616,8 +616,18 @@ TEST_F(PaintTest, TheSelectedViewerPaintsLastExceptInAPopupsFirstPaint) {
   EXPECT_EQ(g_painted, (std::vector<TBarCustomItem*>{b, c, a}));
 }
 
-TEST(ViewWindow, OneChangedItemRepaintsOnlyItsViewer) {
+namespace {
+// A form without a frame for a view to show in.
+TForm* BareForm() {
   Application->Initialize();
+  auto* form = new TForm(nullptr);
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(20, 20, 400, 60);
+  return form;
+}
+}  // namespace
+
+TEST(ViewWindow, OneChangedItemRepaintsOnlyItsViewer) {
   TComponent owner(nullptr);
   auto* root = new TBarRootItem(&owner);
   std::vector<TBarCustomItem*> items;
@@ -627,9 +637,7 @@ TEST(ViewWindow, OneChangedItemRepaintsOnlyItsViewer) {
     root->Add(item);
     items.push_back(item);
   }
-  auto* form = new TForm(nullptr);
-  form->SetBorderStyle(bsNone);
-  form->SetBounds(20, 20, 400, 60);
+  TForm* form = BareForm();
   form->Show();
   guitest::RunUntilIdle();
   {
@@ -649,4 +657,120 @@ TEST(ViewWindow, OneChangedItemRepaintsOnlyItsViewer) {
   }
   delete form;
   guitest::RunUntilIdle();
+}
+
+TEST_F(ViewTest, PressAndReleaseRules) {
+  TBarCustomItem* button = Add(root, u"Button");
+  TBarCustomItem* off = Add(root, u"Off");
+  off->SetEnabled(false);
+  auto* sub = Add<SubmenuItem>(root, u"Menu");
+  TBarView* bar = NewView(true);
+  bar->ValidatePositions();
+  TBarItemViewer* bv = bar->Find(button);
+  // A release without a press on the button does nothing in a toolbar.
+  bar->SetSelected(bv);
+  bar->MouseOverSelected = true;
+  bv->MouseUp(2, 2, false);
+  EXPECT_EQ(bar->DoneAction().Kind, TBarDoneActionKind::daNone);
+  // Press and release on it: pushed, then clicked (not from a popup).
+  bool onMenu = false;
+  bv->MouseDown({TShiftStateE::ssLeft}, 2, 2, onMenu);
+  EXPECT_TRUE(bar->Captured);
+  bar->MouseOverSelected = true;
+  bv->MouseUp(2, 2, false);
+  EXPECT_FALSE(bar->Captured);
+  EXPECT_EQ(bar->DoneAction().Kind, TBarDoneActionKind::daClick);
+  EXPECT_EQ(bar->DoneAction().ClickItem, button);
+  EXPECT_FALSE(bar->DoneAction().ClickFromPopup);
+  bar->ClearDoneAction();
+  // Released elsewhere: a root toolbar ends its loop.
+  bv->MouseDown({TShiftStateE::ssLeft}, 2, 2, onMenu);
+  bar->MouseOverSelected = false;
+  bv->MouseUp(-5, -5, false);
+  EXPECT_EQ(bar->DoneAction().Kind, TBarDoneActionKind::daEnd);
+  bar->ClearDoneAction();
+  // A sub-menu item's release only ends the loop when the press was on its
+  // open menu; a disabled item's press ends it at once.
+  TBarItemViewer* sv = bar->Find(sub);
+  bar->SetSelected(sv);
+  bar->MouseOverSelected = true;
+  sv->MouseUp(2, 2, false);
+  EXPECT_EQ(bar->DoneAction().Kind, TBarDoneActionKind::daNone);
+  sv->MouseUp(2, 2, true);
+  EXPECT_EQ(bar->DoneAction().Kind, TBarDoneActionKind::daEnd);
+  bar->ClearDoneAction();
+  bar->Find(off)->MouseDown({TShiftStateE::ssLeft}, 2, 2, onMenu);
+  EXPECT_EQ(bar->DoneAction().Kind, TBarDoneActionKind::daEnd);
+}
+
+TEST(ViewWindow, ControlItemsShowOnlyTheirOwnWindowsControls) {
+  TComponent owner(nullptr);
+  auto* root = new TBarRootItem(&owner);
+  TForm* form = BareForm();
+  auto* other = new TForm(nullptr);
+  auto* mine = new TCustomControl(form);
+  mine->SetParent(form);
+  mine->SetBounds(0, 0, 50, 20);
+  auto* foreign = new TCustomControl(other);
+  foreign->SetParent(other);
+  foreign->SetBounds(0, 0, 40, 20);
+  auto* a = new TBarCustomItem(&owner);
+  a->SetCaption(u"A");
+  root->Add(a);
+  auto* ci = new TBarControlItem(&owner, mine);
+  ci->SetDontFreeControl(true);
+  root->Add(ci);
+  auto* cf = new TBarControlItem(&owner, foreign);
+  cf->SetDontFreeControl(true);
+  root->Add(cf);
+  {
+    TBarView view(nullptr, nullptr, root, form, true, false, true);
+    view.UpdatePositions();
+    TBarItemViewer* mv = view.Find(ci);
+    EXPECT_TRUE(mv->Show);
+    EXPECT_EQ(mv->BoundsRect.Width(), 50);
+    EXPECT_EQ(mv->BoundsRect.Left, view.Find(a)->BoundsRect.Right);
+    EXPECT_EQ(mine->BoundsRect(), mv->BoundsRect);  // the control moved with its viewer
+    EXPECT_FALSE(view.Find(cf)->Show);
+  }
+  delete root;
+  delete form;
+  delete other;
+  guitest::RunUntilIdle();
+}
+
+TEST_F(ViewTest, TallPopupsScrollBehindTheirArrows) {
+  for (int i = 0; i < 40; ++i) Add(root, u"Line");
+  TBarView* menu = NewView(false);
+  const int h = Measure(menu->Viewers(0)).cy;
+  menu->MaxHeight = 10 * h;
+  const TPoint size = menu->UpdatePositions();
+  EXPECT_EQ(size.Y, 10 * h);
+  EXPECT_FALSE(menu->ShowUpArrow);
+  EXPECT_TRUE(menu->ShowDownArrow);
+  // Everything that reaches into the bottom arrow's 19 pixels is clipped.
+  auto shown = [&] {
+    std::vector<int> v;
+    for (int i = 0; i < menu->ViewerCount(); ++i)
+      if (menu->Viewers(i)->Show) v.push_back(i);
+    return v;
+  };
+  std::vector<int> s = shown();
+  ASSERT_FALSE(s.empty());
+  EXPECT_EQ(s.front(), 0);
+  EXPECT_LE(menu->Viewers(s.back())->BoundsRect.Bottom, 10 * h - kPopupScrollArrowSize);
+  EXPECT_TRUE(menu->Viewers(s.back() + 1)->Clipped);
+  // One step down brings the first clipped item to the arrow's edge.
+  menu->Scroll(true);
+  EXPECT_TRUE(menu->ShowUpArrow);
+  EXPECT_GT(menu->ScrollOffset, 0);
+  s = shown();
+  EXPECT_GE(menu->Viewers(s.front())->BoundsRect.Top, kPopupScrollArrowSize);
+  // Selecting the last item by keyboard scrolls it into sight.
+  menu->State += vsModal;
+  Word key = VK_END;
+  menu->KeyDown(key, {});
+  EXPECT_TRUE(menu->Selected()->Show);
+  EXPECT_FALSE(menu->ShowDownArrow);
+  EXPECT_EQ(menu->ScrollOffset, 40 * h - 10 * h);
 }
