@@ -2,8 +2,8 @@
 // instance and ends without a window; the first start builds the
 // application and runs its loop.
 //
-// Until the main window exists, the first instance shows a small window of
-// the main window's class with the hidden hand-over edit `buf`, and writes
+// Until the main window exists, the first instance shows a window of the
+// main window's class with the hidden hand-over edit `buf` only, and writes
 // each path it is given (on its command line or handed over) to standard
 // output, one "open: <path>" line each.
 
@@ -15,6 +15,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InstanceLink.h"
+#include "platform/gui/StdCtrls.h"
 
 namespace {
 
@@ -26,42 +27,31 @@ void Open(const std::vector<AnsiString>& paths) {
   std::fflush(stdout);
 }
 
-LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  const LRESULT r = DefWindowProc(h, msg, w, l);
-  // Every WM_SETTEXT is a change, even one that sets the same text.
-  if (msg == WM_SETTEXT) {
-    Open(HandOverPaths(GetWindowText(h)));
-    HWND form = GetParent(h);
-    ShowWindow(form, IsIconic(form) ? SW_RESTORE : SW_SHOW);
-    SetForegroundWindow(form);
+// Until the main window exists: the main window's class with its hand-over
+// edit and nothing else.
+class TNoteForm : public TForm {
+public:
+  explicit TNoteForm(TComponent* AOwner) : TForm(AOwner) {
+    SetCaption(kTitle);
+    SetBounds(180, 130, 700, 500);
+    // `buf`: off the visible client area, out of the tab order.
+    buf = new TEdit(this);
+    buf->SetParent(this);
+    buf->SetBounds(-50, 72, 20, 21);
+    buf->SetTabStop(false);
+    buf->OnChange = [this](TObject*) { bufChange(); };
   }
-  return r;
-}
 
-LRESULT FormProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  if (msg == WM_CLOSE) {
-    DestroyWindow(h);
-    return 0;
+  TEdit* buf;
+
+private:
+  // Every WM_SETTEXT is a change, also one that sets the same text.
+  void bufChange() {
+    Open(HandOverPaths(buf->Text()));
+    Application->Restore();
+    SetForegroundWindow(Handle());
   }
-  if (msg == WM_DESTROY) PostQuitMessage(0);
-  return DefWindowProc(h, msg, w, l);
-}
-
-void CreateMainWindow() {
-  WNDCLASS form;
-  form.lpszClassName = "TNoteForm";
-  form.lpfnWndProc = &FormProc;
-  RegisterClass(form);
-  WNDCLASS edit;
-  edit.lpszClassName = "TEdit";
-  edit.lpfnWndProc = &EditProc;
-  RegisterClass(edit);
-  HWND wnd = CreateWindowEx(0, "TNoteForm", kTitle, WS_OVERLAPPEDWINDOW, 180, 130, 700, 500, nullptr,
-                            nullptr, nullptr);
-  // `buf`: off the visible client area, out of the tab order.
-  CreateWindowEx(0, "TEdit", "", WS_CHILD | WS_VISIBLE, -50, 72, 20, 21, wnd, nullptr, nullptr);
-  ShowWindow(wnd, SW_SHOW);
-}
+};
 
 }  // namespace
 
@@ -72,15 +62,10 @@ int main(int argc, char** argv) {
 
   Application->Initialize();
   Application->SetTitle(kTitle);
-  CreateMainWindow();
+  Application->CreateForm<TNoteForm>();
   Data = Application->CreateForm<TData>();
   Open(CommandLinePaths());
-  // The application's loop runs the main form, which is not made here yet.
-  MSG msg;
-  while (GetMessage(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
+  Application->Run();
   StopServingWindows();
   return 0;
 }

@@ -144,6 +144,20 @@ TEST_F(InstanceTest, ASecondStartHandsItsPathsOverAndEndsWithoutAWindow) {
   EXPECT_EQ(third.Wait(10s), 0);
   EXPECT_TRUE(WaitForHandOvers(Out("first.out"), 3));
   EXPECT_EQ(first.Wait(0ms), -1);  // still running
+
+  // Closing its main window from here ends it cleanly: the socket goes, and
+  // the next start is the first again.
+  ::setenv("XDG_RUNTIME_DIR", Runtime().c_str(), 1);
+  UseWindowLink("_Vellumar");
+  HWND form = FindWindow("TNoteForm", "Vellumar 2007");
+  ASSERT_NE(form, nullptr);
+  EXPECT_NE(FindWindowEx(form, nullptr, "TEdit", nullptr), nullptr);
+  SendMessage(form, WM_CLOSE, 0, 0);
+  EXPECT_EQ(first.Wait(20s), 0) << Read(Out("first.out.err"));
+  EXPECT_FALSE(std::filesystem::exists(Runtime() + "/_Vellumar-" + std::to_string(::getuid()) + ".sock"));
+  EXPECT_EQ(FindWindow("TNoteForm", nullptr), nullptr);
+  UseWindowLink("");
+  ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(InstanceTest, FiveSimultaneousStartsLeaveOneInstance) {
