@@ -774,3 +774,58 @@ TEST_F(ViewTest, TallPopupsScrollBehindTheirArrows) {
   EXPECT_FALSE(menu->ShowDownArrow);
   EXPECT_EQ(menu->ScrollOffset, 40 * h - 10 * h);
 }
+
+namespace {
+class ToolbarSizeItem : public TBarCustomItem {
+public:
+  explicit ToolbarSizeItem(TComponent* owner) : TBarCustomItem(owner) {
+    SetOptions({boToolbarStyle, boToolbarSize});
+  }
+};
+}  // namespace
+
+TEST_F(ViewTest, MenuItemsTakeTheMenusWidthAndToolbarSizedOnesFlowInALine) {
+  TBarCustomItem* wide = Add(root, u"A rather long menu caption");
+  TBarCustomItem* narrow = Add(root, u"Cut");
+  auto* b1 = Add<ToolbarSizeItem>(root, u"B1");
+  auto* b2 = Add<ToolbarSizeItem>(root, u"B2");
+  TBarCustomItem* after = Add(root, u"Paste");
+  TBarView* menu = NewView(false);
+  const TPoint size = menu->UpdatePositions();
+  const TRect rw = menu->Find(wide)->BoundsRect, rn = menu->Find(narrow)->BoundsRect;
+  EXPECT_EQ(rn.Width(), rw.Width());  // every menu item is as wide as the menu
+  EXPECT_EQ(rw.Right, size.X);
+  const TRect r1 = menu->Find(b1)->BoundsRect, r2 = menu->Find(b2)->BoundsRect;
+  EXPECT_EQ(r1.Top, rn.Bottom);  // the buttons share one line below the items
+  EXPECT_EQ(r2.Top, r1.Top);
+  EXPECT_EQ(r2.Left, r1.Right);
+  const TRect ra = menu->Find(after)->BoundsRect;
+  EXPECT_EQ(ra.Left, 0);  // the next item starts below everything
+  EXPECT_EQ(ra.Top, std::max(r1.Bottom, r2.Bottom));
+}
+
+TEST_F(PaintTest, AcceleratorsAreUnderlinedOnlyWhenTheViewShowsThem) {
+  TBarCustomItem* item = Add(root, u"&Open");
+  // A popup's accelerators follow the desktop's keyboard cues, which are off
+  // until a key asks for them.
+  TBarView* menu = NewView(false);
+  menu->ValidatePositions();
+  ASSERT_FALSE(AreKeyboardCuesEnabled());
+  ASSERT_TRUE(menu->Style.Contains(vsUseHiddenAccels));
+  const TRect r = menu->Find(item)->BoundsRect;
+  auto picture = [&] {
+    Fill(Sys(COLOR_MENU));
+    menu->DrawItem(&canvas, menu->Find(item), false);
+    std::vector<COLORREF> v;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) v.push_back(At(x, y));
+    return v;
+  };
+  const auto hidden = picture();
+  menu->UpdateAccelVisibility(true);
+  EXPECT_TRUE(menu->State.Contains(vsShowAccels));
+  const auto shown = picture();
+  EXPECT_NE(hidden, shown);  // the underline
+  menu->UpdateAccelVisibility(false);
+  EXPECT_EQ(picture(), hidden);
+}
