@@ -829,3 +829,42 @@ TEST_F(PaintTest, AcceleratorsAreUnderlinedOnlyWhenTheViewShowsThem) {
   menu->UpdateAccelVisibility(false);
   EXPECT_EQ(picture(), hidden);
 }
+
+TEST(ViewWindow, OffscreenPaintsEraseWithTheWindowsBackground) {
+  TComponent owner(nullptr);
+  auto* root = new TBarRootItem(&owner);
+  auto* item = new TBarCustomItem(&owner);
+  item->SetCaption(u"Item");
+  root->Add(item);
+  TForm* form = BareForm();
+  form->SetColor(clBtnFace);
+  form->Show();
+  guitest::RunUntilIdle();
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateBitmap(200, 60);
+  SelectObject(dc, bmp);
+  const TRect all = Rect(0, 0, 200, 60);
+  HBRUSH red = CreateSolidBrush(0x0000FF);
+  FillRect(dc, &all, red);
+  DeleteObject(red);
+  {
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    TBarView view(nullptr, nullptr, root, form, true, false, true);
+    TBarItemViewer* v = view.Find(item);
+    view.ValidatePositions();
+    item->Invalidate();  // marks the viewer for an off-screen paint
+    view.DrawItem(&canvas, v, false);
+    EXPECT_FALSE(v->OffscreenPaint);
+    const TRect r = v->BoundsRect;
+    // The viewer's place took the window's background, the rest stayed red.
+    EXPECT_EQ(GetPixel(dc, r.Left + 1, r.Top + 1), static_cast<COLORREF>(ColorToRGB(clBtnFace)));
+    EXPECT_EQ(GetPixel(dc, r.Right + 2, r.Top + 1), 0x0000FFu);
+    canvas.SetHandle(nullptr);
+  }
+  DeleteDC(dc);
+  DeleteObject(bmp);
+  delete root;
+  delete form;
+  guitest::RunUntilIdle();
+}
