@@ -316,6 +316,10 @@ private:
   std::unique_ptr<std::vector<TControl*>> controls_;
 };
 
+// Moves a control's controller link: leaves the old controller, stores the
+// new one and joins it (which pushes its settings at once).
+void LinkFrameController(TControl* Control, TUiFrameController*& Link, TUiFrameController* NewController);
+
 // ---------------------------------------------------------------------------
 // Blinking: one list and one timer for the process, made by the first
 // control that joins and freed with the last that leaves. On each tick the

@@ -247,6 +247,19 @@ void TUiFrameController::Notification(TComponent* AComponent, TOperation Operati
       }
 }
 
+void LinkFrameController(TControl* Control, TUiFrameController*& Link, TUiFrameController* NewController) {
+  if (NewController == Link) return;
+  if (Link) {
+    Link->RemoveControl(Control);
+    Link->RemoveFreeNotification(Control);
+  }
+  Link = NewController;
+  if (NewController) {
+    NewController->FreeNotification(Control);
+    NewController->AddControl(Control);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Blinking
 

@@ -57,18 +57,7 @@ void TUiCustomPanel::SetTransparent(bool v) {
   for (int i = 0; i < ControlCount(); ++i) Controls(i)->Invalidate();
 }
 
-void TUiCustomPanel::SetFrameController(TUiFrameController* v) {
-  if (v == frameController_) return;
-  if (frameController_) {
-    frameController_->RemoveControl(this);
-    frameController_->RemoveFreeNotification(this);
-  }
-  frameController_ = v;
-  if (v) {
-    v->FreeNotification(this);
-    v->AddControl(this);
-  }
-}
+void TUiCustomPanel::SetFrameController(TUiFrameController* v) { LinkFrameController(this, frameController_, v); }
 
 void TUiCustomPanel::Notification(TComponent* AComponent, TOperation Operation) {
   TCustomPanel::Notification(AComponent, Operation);

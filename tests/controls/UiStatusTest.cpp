@@ -1,0 +1,145 @@
+// Status panes: frame and caption, AutoSize, blinking, the shared polling
+// timer, and the key pane with toggled keys.
+
+#include <gtest/gtest.h>
+
+#include "controls/UiPanel.h"
+#include "controls/UiStatus.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/TestSupport.h"
+
+namespace {
+
+COLORREF Ref(TColor c) { return static_cast<COLORREF>(ColorToRGB(c)); }
+
+class UiStatusPaneTest : public ::testing::Test {
+protected:
+  TForm* form = nullptr;
+  TUiStatusBar* bar = nullptr;
+  void SetUp() override {
+    form = new TForm(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(20, 20, 400, 100);
+    bar = new TUiStatusBar(form);
+    bar->SetParent(form);
+  }
+  void TearDown() override {
+    delete form;
+    guitest::RunUntilIdle();
+  }
+  template <typename T>
+  T* Pane(int width) {
+    auto* p = new T(form);
+    p->SetParent(bar);
+    p->SetWidth(width);
+    p->SetAlign(alLeft);
+    return p;
+  }
+  guitest::Pixels Shot() {
+    form->Show();
+    guitest::RunUntilIdle();
+    return guitest::ClientPixels(bar->Handle());
+  }
+};
+
+TEST_F(UiStatusPaneTest, FrameFillAndCaption) {
+  auto* p = Pane<TUiStatusPane>(120);
+  p->SetFillColor(clWhite);
+  p->SetCaption("Line 12");
+  auto px = Shot();
+  int x0 = p->Left();  // -1: the bar aligns its panes from one pixel left
+  EXPECT_EQ(px.At(x0 + 119, 10), Ref(AdjustColor(clBtnShadow, 30)));  // fsFlat
+  EXPECT_EQ(px.At(x0 + 118, 10), Ref(clWhite));
+  // Left-justified: the text from x 1 + 1 + 2 + 1 of the pane.
+  int first = -1;
+  for (int x = x0; x < x0 + 120 && first < 0; ++x)
+    if (px.CountNot(Rect(x, 3, x + 1, 17), Ref(clWhite)) > 0 && x > x0) first = x - x0;
+  EXPECT_GE(first, 5);
+  EXPECT_LE(first, 6);
+  p->SetAutoSize(true);
+  TSize ext;
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, CachedFontHandle(LogFontOfFont(*p->Font())));
+  GetTextExtentPoint32(dc, "Line 12", 7, &ext);
+  DeleteDC(dc);
+  EXPECT_EQ(p->Width(), ext.cx + 2 + 2 + 6);
+  p->SetCaption("");
+  EXPECT_EQ(p->Width(), 40);
+}
+
+TEST_F(UiStatusPaneTest, BlinkingSwitchesTheTextColour) {
+  auto* p = Pane<TUiStatusPane>(120);
+  p->Font()->SetColor(clBlack);
+  p->SetBlinkColor(clRed);
+  p->SetBlinking(true);
+  p->SetBlinkIntervalOff(50);
+  p->SetBlinkIntervalOn(50);
+  std::vector<TColor> seen;
+  for (int i = 0; i < 12 && seen.size() < 3; ++i) {
+    guitest::RunFor(100);
+    if (seen.empty() || seen.back() != p->TextColor()) seen.push_back(p->TextColor());
+  }
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_TRUE((seen[0] == clRed && seen[1] == clBlack) || (seen[0] == clBlack && seen[1] == clRed));
+}
+
+TEST_F(UiStatusPaneTest, OneIntervalForEveryPollingPane) {
+  EXPECT_FALSE(PollingListExists());
+  auto* a = Pane<TUiPollingStatus>(60);
+  auto* b = Pane<TUiPollingStatus>(60);
+  int ticksA = 0, ticksB = 0;
+  a->OnTimerExpired = [&](TObject*) { ++ticksA; };
+  b->OnTimerExpired = [&](TObject*) { ++ticksB; };
+  EXPECT_EQ(a->Interval(), 500);
+  a->SetInterval(40);
+  EXPECT_EQ(b->Interval(), 40);
+  form->Show();
+  guitest::RunFor(300);
+  EXPECT_GE(ticksA, 3);
+  EXPECT_GE(ticksB, 3);
+  b->SetVisible(false);
+  int before = ticksB;
+  guitest::RunFor(150);
+  EXPECT_EQ(ticksB, before);  // hidden panes are not told
+  b->SetActive(false);
+  EXPECT_FALSE(a->Active());
+  delete a;
+  delete b;
+  EXPECT_FALSE(PollingListExists());
+  auto* c = Pane<TUiPollingStatus>(60);
+  EXPECT_EQ(c->Interval(), 500);
+  EXPECT_TRUE(c->Active());
+}
+
+TEST_F(UiStatusPaneTest, KeyPaneShowsToggledKeys) {
+  auto* caps = Pane<TUiKeyStatus>(45);
+  EXPECT_EQ(caps->Width(), 45);
+  EXPECT_EQ(caps->Alignment(), taCenter);
+  auto* ins = Pane<TUiKeyStatus>(80);
+  ins->SetKey(tkInsert);
+  ins->SetInsertState(isOverwrite);
+  caps->SetInterval(30);
+  form->Show();
+  guitest::RunUntilIdle();
+  bool capsWasOn = (GetKeyState(VK_CAPITAL) & 1) != 0;
+  guitest::RunFor(100);
+  EXPECT_EQ(caps->KeyOn(), capsWasOn);
+  EXPECT_EQ(ins->InsertState(), isOverwrite);  // not flipped by the ticks
+  guitest::RunFor(100);
+  EXPECT_EQ(ins->InsertState(), isOverwrite);
+  // The Insert key toggles the mode shown.
+  guitest::Key(form->Handle(), VK_INSERT);
+  guitest::RunFor(100);
+  EXPECT_EQ(ins->InsertState(), isInsert);
+  // A lock key shows its string while on and nothing while off.
+  auto px = Shot();
+  int inkCaps = px.CountNot(Rect(caps->Left() + 2, 3, caps->Left() + 43, 17), Ref(clBtnFace));
+  EXPECT_EQ(inkCaps > 0, caps->KeyOn());
+  guitest::Key(form->Handle(), VK_INSERT);
+  guitest::RunFor(100);
+  EXPECT_EQ(ins->InsertState(), isOverwrite);
+  caps->KeyStrings()->SetCapsLock("ВЕРХ");
+  EXPECT_EQ(caps->KeyStrings()->CapsLock(), "ВЕРХ");
+}
+
+}  // namespace
