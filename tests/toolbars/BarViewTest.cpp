@@ -868,3 +868,67 @@ TEST(ViewWindow, OffscreenPaintsEraseWithTheWindowsBackground) {
   delete form;
   guitest::RunUntilIdle();
 }
+
+namespace {
+// A sub-menu item that records the popups asked of it.
+class PopupProbe : public TBarCustomItem {
+public:
+  explicit PopupProbe(TComponent* owner, bool noAutoOpen = false) : TBarCustomItem(owner) {
+    SetItemStyle(ItemStyle() + isSubmenu + (noAutoOpen ? TBarItemStyle{isNoAutoOpen} : TBarItemStyle{}));
+  }
+  struct Call {
+    TBarView* parent;
+    bool selectFirst;
+    bool asSubmenu;
+  };
+  std::vector<Call> calls;
+  TWinControl* CreatePopup(TBarView* ParentView, TBarItemViewer*, TPoint, bool, bool SelectFirstItem,
+                           bool PositionAsSubmenu) override {
+    calls.push_back({ParentView, SelectFirstItem, PositionAsSubmenu});
+    return nullptr;
+  }
+};
+}  // namespace
+
+TEST_F(ViewTest, DropDownsOpenOnSelectionInAToolbarInMenuMode) {
+  auto* file = Add<PopupProbe>(root, u"&File");
+  auto* edit = Add<PopupProbe>(root, u"&Edit", true);
+  auto* view = Add<PopupProbe>(root, u"&View");
+  TBarView* bar = NewView(true);
+  bar->ValidatePositions();
+  bar->State += vsModal;
+  // Not in menu mode: selecting opens nothing.
+  bar->SetSelected(bar->Find(file));
+  EXPECT_TRUE(file->calls.empty());
+  // In menu mode the selected item's drop-down opens at once: by keyboard
+  // with its first item selected, below the toolbar (not as a sub-menu).
+  bar->State += vsDropDownMenus;
+  bar->SetSelected(bar->Find(view));
+  ASSERT_EQ(view->calls.size(), 1u);
+  EXPECT_EQ(view->calls[0].parent, bar);
+  EXPECT_TRUE(view->calls[0].selectFirst);
+  EXPECT_FALSE(view->calls[0].asSubmenu);
+  // An item that does not open by itself waits for the keyboard's Down.
+  bar->SetSelected(bar->Find(edit));
+  EXPECT_TRUE(edit->calls.empty());
+  Word key = VK_DOWN;
+  bar->KeyDown(key, {});
+  EXPECT_EQ(edit->calls.size(), 1u);
+  // By mouse it opens too, without selecting a first item.
+  bar->SetSelected(bar->Find(file), true);
+  ASSERT_EQ(file->calls.size(), 1u);
+  EXPECT_FALSE(file->calls[0].selectFirst);
+  // Cancelling the drop-downs leaves menu mode: selecting opens nothing again.
+  bar->CancelChildPopups();
+  EXPECT_FALSE(bar->State.Contains(vsDropDownMenus));
+  bar->SetSelected(bar->Find(view));
+  EXPECT_EQ(view->calls.size(), 1u);
+  // A popup opens a sub-menu item's popup beside itself with Right.
+  TBarView* menu = NewView(false);
+  menu->State += vsModal;
+  menu->SetSelected(menu->Find(file));
+  key = VK_RIGHT;
+  menu->KeyDown(key, {});
+  ASSERT_EQ(file->calls.size(), 2u);
+  EXPECT_TRUE(file->calls[1].asSubmenu);
+}
