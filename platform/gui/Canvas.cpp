@@ -561,6 +561,18 @@ void TPicture::RegisterFileFormat(const AnsiString& Extension, const AnsiString&
   formats.push_back({ext, Description, std::move(Maker)});
 }
 
+void TPicture::UnregisterFileFormat(const AnsiString& Extension) {
+  AnsiString ext = AnsiLowerCase(Extension);
+  if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+  auto& formats = FileFormats();
+  std::erase_if(formats, [&](const FileFormat& f) { return f.extension == ext; });
+}
+
+AnsiString TPicture::FileFormatDescription(const AnsiString& Extension) {
+  const FileFormat* f = FormatOf("." + Extension);
+  return f ? f->description : AnsiString();
+}
+
 void TPicture::Changed() {
   if (OnChange) OnChange(this);
 }

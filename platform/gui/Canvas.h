@@ -222,6 +222,9 @@ public:
   // Registers the maker of a kind for files with an extension ("png", no
   // dot; case does not matter).
   static void RegisterFileFormat(const AnsiString& Extension, const AnsiString& Description, TGraphicMaker Maker);
+  static void UnregisterFileFormat(const AnsiString& Extension);
+  // The description a kind was registered with (empty for none).
+  static AnsiString FileFormatDescription(const AnsiString& Extension);
 
   TNotifyEvent OnChange;
 

@@ -84,6 +84,50 @@ bool ImageList_Draw(HIMAGELIST himl, int i, HDC dc, int x, int y, unsigned fStyl
   return DrawStored(himl, i, dc, x, y, fStyle, true);
 }
 
+bool ImageList_DrawEx(HIMAGELIST himl, int i, HDC dc, int x, int y, int dx, int dy, COLORREF rgbBk, COLORREF,
+                      unsigned fStyle) {
+  if (!himl || !dc || i < 0 || i >= static_cast<int>(himl->images.size())) return false;
+  const int w = dx > 0 ? dx : himl->cx;
+  const int h = dy > 0 ? dy : himl->cy;
+  if (rgbBk != CLR_NONE && rgbBk != CLR_DEFAULT && !(fStyle & ILD_TRANSPARENT)) {
+    HBRUSH b = CreateSolidBrush(rgbBk);
+    TRect r = Rect(x, y, x + w, y + h);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+  }
+  if (!(fStyle & ILD_SCALE) || (w == himl->cx && h == himl->cy)) {
+    if (w == himl->cx && h == himl->cy) return DrawStored(himl, i, dc, x, y, fStyle, true);
+    // Without scaling the image is cut to the size asked for.
+    const QImage& img = himl->images[static_cast<size_t>(i)];
+    layer::DrawArgbImage(dc, x, y, img.copy(0, 0, std::min(w, himl->cx), std::min(h, himl->cy)));
+    return true;
+  }
+  auto scaled = [&](const QImage& img) {
+    return img.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+  };
+  layer::DrawArgbImage(dc, x, y, scaled(himl->images[static_cast<size_t>(i)]));
+  const unsigned overlay = (fStyle & ILD_OVERLAYMASK) >> 8;
+  const int over = overlay ? himl->overlays[overlay] - 1 : -1;
+  if (over >= 0 && over < static_cast<int>(himl->images.size()))
+    layer::DrawArgbImage(dc, x, y, scaled(himl->images[static_cast<size_t>(over)]));
+  return true;
+}
+
+bool ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy) {
+  if (!himl) return false;
+  if (cx) *cx = himl->cx;
+  if (cy) *cy = himl->cy;
+  return true;
+}
+
+bool ImageList_GetArgb(HIMAGELIST himl, int i, std::uint32_t* pixels) {
+  if (!himl || !pixels || i < 0 || i >= static_cast<int>(himl->images.size())) return false;
+  const QImage& img = himl->images[static_cast<size_t>(i)];
+  for (int y = 0; y < himl->cy; ++y)
+    std::memcpy(pixels + static_cast<size_t>(y) * himl->cx, img.constScanLine(y), static_cast<size_t>(himl->cx) * 4);
+  return true;
+}
+
 TChangeLink::~TChangeLink() {
   if (sender_) sender_->UnRegisterChanges(this);
 }
@@ -215,7 +259,91 @@ void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabl
 }
 
 void TCustomImageList::Draw(HDC DC, int X, int Y, int Index, bool Enabled) {
-  DrawStored(store_, Index, DC, X, Y, ILD_NORMAL, Enabled);
+  if (Index < 0 || Index >= Count()) return;
+  DoDraw(Index, DC, X, Y, ILD_NORMAL, Enabled);
+}
+
+void TCustomImageList::DoDraw(int Index, HDC DC, int X, int Y, unsigned Style, bool Enabled) {
+  DrawStored(store_, Index, DC, X, Y, Style, Enabled);
+}
+
+void TCustomImageList::Assign(TPersistent* Source) {
+  if (!Source) {
+    Clear();
+    return;
+  }
+  auto* other = dynamic_cast<TCustomImageList*>(Source);
+  if (!other) {
+    TComponent::Assign(Source);
+    return;
+  }
+  if (other == this) return;
+  width_ = store_->cx = other->width_;
+  height_ = store_->cy = other->height_;
+  store_->images = other->store_->images;
+  std::copy(std::begin(other->store_->overlays), std::end(other->store_->overlays), std::begin(store_->overlays));
+  allocBy_ = other->allocBy_;
+  bkColor_ = other->bkColor_;
+  Change();
+}
+
+void TCustomImageList::DefineProperties(TFiler* Filer) {
+  Filer->DefineBinaryProperty(
+      "Bitmap", [this](TStream& s) { ReadData(s); }, [this](TStream& s) { WriteData(s); }, Count() > 0);
+}
+
+namespace {
+
+void PutLE32(TStream& s, std::uint32_t v) {
+  const Byte b[4] = {Byte(v), Byte(v >> 8), Byte(v >> 16), Byte(v >> 24)};
+  s.WriteBuffer(b, 4);
+}
+
+std::uint32_t GetLE32(TStream& s) {
+  Byte b[4];
+  s.ReadBuffer(b, 4);
+  return std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 24);
+}
+
+}  // namespace
+
+void TCustomImageList::WriteData(TStream& Stream) {
+  PutLE32(Stream, static_cast<std::uint32_t>(width_));
+  PutLE32(Stream, static_cast<std::uint32_t>(height_));
+  PutLE32(Stream, static_cast<std::uint32_t>(Count()));
+  std::vector<std::uint32_t> px(static_cast<size_t>(width_) * height_);
+  for (int i = 0; i < Count(); ++i) {
+    ImageList_GetArgb(store_, i, px.data());
+    for (std::uint32_t v : px) PutLE32(Stream, v);
+  }
+}
+
+void TCustomImageList::ReadData(TStream& Stream) {
+  const std::uint32_t w = GetLE32(Stream), h = GetLE32(Stream), n = GetLE32(Stream);
+  // The pixels must be there before anything is allocated for them.
+  const Int64 left = Stream.Size() - Stream.Position();
+  const Int64 imageBytes = Int64{w} * h * 4;
+  if (w < 1 || h < 1 || w > 0x4000 || h > 0x4000 || imageBytes > left || (n > 0 && Int64{n} > left / imageBytes))
+    throw EReadError("Invalid image list data");
+  std::vector<QImage> images;
+  images.reserve(n);
+  std::vector<std::uint32_t> px(static_cast<size_t>(w) * h);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    Stream.ReadBuffer(px.data(), static_cast<int>(px.size() * 4));
+    QImage img(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32);
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x) {
+        const auto* b = reinterpret_cast<const Byte*>(&px[y * w + x]);
+        reinterpret_cast<QRgb*>(img.scanLine(static_cast<int>(y)))[x] =
+            std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 24);
+      }
+    images.push_back(img);
+  }
+  width_ = store_->cx = static_cast<int>(w);
+  height_ = store_->cy = static_cast<int>(h);
+  store_->images = std::move(images);
+  for (int& o : store_->overlays) o = 0;
+  Change();
 }
 
 bool TCustomImageList::Overlay(int ImageIndex, int Overlay) {
@@ -227,9 +355,8 @@ bool TCustomImageList::Overlay(int ImageIndex, int Overlay) {
 
 void TCustomImageList::DrawOverlay(TCanvas* Canvas, int X, int Y, int ImageIndex, int Overlay,
                                    bool Enabled) {
-  if (!Canvas || Overlay < 0 || Overlay > 14) return;
-  DrawStored(store_, ImageIndex, Canvas->Handle(), X, Y,
-             INDEXTOOVERLAYMASK(static_cast<unsigned>(Overlay) + 1), Enabled);
+  if (!Canvas || Overlay < 0 || Overlay > 14 || ImageIndex < 0 || ImageIndex >= Count()) return;
+  DoDraw(ImageIndex, Canvas->Handle(), X, Y, INDEXTOOVERLAYMASK(static_cast<unsigned>(Overlay) + 1), Enabled);
 }
 
 void TCustomImageList::GetBitmap(int Index, TBitmap* Image) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/Classes.h"
+#include "platform/core/Filer.h"
 #include "platform/core/Graphics.h"
 #include "platform/gui/Canvas.h"
 
@@ -33,6 +34,18 @@ int ImageList_AddArgb(HIMAGELIST himl, int width, int height, const std::uint32_
 bool ImageList_SetOverlayImage(HIMAGELIST himl, int iImage, int iOverlay);
 // Draws image i, then the overlay image the style names over it.
 bool ImageList_Draw(HIMAGELIST himl, int i, HDC dc, int x, int y, unsigned fStyle);
+// ILD_SCALE: drawn at dx x dy pixels (0: the image's size) instead of cut
+// to them. rgbBk: CLR_NONE draws with transparency, another colour fills
+// the image's rectangle first (CLR_DEFAULT: the list's background colour,
+// none here).
+constexpr unsigned ILD_SCALE = 0x2000;
+constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
+constexpr COLORREF CLR_DEFAULT = 0xFF000000;
+bool ImageList_DrawEx(HIMAGELIST himl, int i, HDC dc, int x, int y, int dx, int dy, COLORREF rgbBk,
+                      COLORREF rgbFg, unsigned fStyle);
+bool ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy);
+// The pixels of image i (cx x cy words 0xAARRGGBB); false outside the list.
+bool ImageList_GetArgb(HIMAGELIST himl, int i, std::uint32_t* pixels);
 
 // A registration for change notices of an image list.
 class TChangeLink : public TObject {
@@ -58,6 +71,9 @@ public:
   void SetHeight(int v) { SetSize(width_, v); }
   void SetSize(int w, int h);
   int Count() const;
+  // How many images the store grows by at a time (a hint; 4 at first).
+  int AllocBy() const { return allocBy_; }
+  void SetAllocBy(int v) { allocBy_ = v; }
 
   // Adds the image (or, when it is a multiple of Width wide, each Width-wide
   // part of it). In the mask, black keeps a pixel and white leaves it out; no
@@ -95,11 +111,25 @@ public:
   void UnRegisterChanges(TChangeLink* Value);
   void BeginUpdate() { ++updateCount_; }
   void EndUpdate();
+  bool Updating() const { return updateCount_ > 0; }
+
+  // Another list's size and images (null empties this one).
+  void Assign(TPersistent* Source) override;
+  // The images are stored as the property "Bitmap".
+  void DefineProperties(TFiler* Filer) override;
 
   TNotifyEvent OnChange;
 
 protected:
   virtual void Change();
+  // Every drawing of an image comes here.
+  virtual void DoDraw(int Index, HDC DC, int X, int Y, unsigned Style, bool Enabled);
+  // The stored images: width, height and count as 32-bit little-endian
+  // numbers, then the pixels of each image as 0xAARRGGBB words. Reading
+  // replaces the images; data that is short or does not add up raises
+  // EReadError and leaves the list as it was.
+  virtual void ReadData(TStream& Stream);
+  virtual void WriteData(TStream& Stream);
 
 private:
   void FreeStore();
@@ -108,6 +138,7 @@ private:
   bool ownStore_ = true;  // made by this list, not handed to it
   int width_ = 16;
   int height_ = 16;
+  int allocBy_ = 4;
   TColor bkColor_ = clNone;
   int updateCount_ = 0;
   bool changed_ = false;

@@ -327,6 +327,9 @@ HWND CreateImpl(DWORD exStyle, const AnsiString& className, const AnsiString& wi
       h->popup = (f & Qt::ToolTip) == Qt::ToolTip;
       h->widget = new LayerWidget(h, (f & Qt::ToolTip) == Qt::ToolTip ? nullptr : ownerWidget, f);
       if ((f & Qt::ToolTip) == Qt::ToolTip) h->widget->setAttribute(Qt::WA_ShowWithoutActivating);
+      // A layered window may show a picture with per-pixel alpha: its
+      // surface keeps an alpha channel (seen where a compositing manager runs).
+      if (exStyle & WS_EX_LAYERED) h->widget->setAttribute(Qt::WA_TranslucentBackground);
       h->widget->setWindowTitle(ToQ(h->text));
     }
     h->widget->hide();
