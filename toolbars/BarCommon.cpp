@@ -314,11 +314,11 @@ int DrawTextWide(HDC DC, const WideString& S, int Length, TRect& R, UINT Format)
   return DrawTextW(DC, S.data(), n, &R, Format);
 }
 
-HFONT CreateRotatedFont(HDC DC) {
+HFONT CreateRotatedFont(HDC DC, int Escapement) {
   LOGFONT lf;
   GetObject(GetCurrentFont(DC) ? GetCurrentFont(DC) : GetStockFont(DEFAULT_GUI_FONT), &lf);
-  lf.lfEscapement = 2700;
-  lf.lfOrientation = 2700;
+  lf.lfEscapement = Escapement;
+  lf.lfOrientation = Escapement;
   lf.lfOutPrecision = OUT_TT_ONLY_PRECIS;
   AnsiString face(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
   if (SameText(face, "MS Sans Serif") || SameText(face, "Microsoft Sans Serif")) {
@@ -338,16 +338,19 @@ HFONT CreateRotatedFont(HDC DC) {
   return CreateFontIndirect(&lf);
 }
 
-void DrawRotatedText(HDC DC, WideString S, const TRect& R, UINT Format) {
+void DrawRotatedText(HDC DC, WideString S, const TRect& R, UINT Format, int Escapement) {
   if (S.empty()) return;
-  HFONT font = CreateRotatedFont(DC);
+  const bool up = Escapement == 900;
+  HFONT font = CreateRotatedFont(DC, up ? 900 : 2700);
   ScopeGuard deleteFont([font] { DeleteObject(font); });
   // Restored before the font is deleted.
   TSavedDC saved(DC);
   SelectObject(DC, font);
   TEXTMETRIC tm;
   GetTextMetrics(DC, &tm);
-  const int x = R.Left + (R.Width() - tm.tmHeight) / 2;
+  // The cell lies right of the reference point running downward, left of
+  // it running upward.
+  const int x = R.Left + (R.Width() - tm.tmHeight) / 2 + (up ? tm.tmHeight : 0);
   if (!(Format & DT_NOCLIP)) IntersectClipRect(DC, R.Left, R.Top, R.Right, R.Bottom);
   int accel = -1;  // index of the underlined character in S
   if (!(Format & DT_NOPREFIX)) {
@@ -380,17 +383,18 @@ void DrawRotatedText(HDC DC, WideString S, const TRect& R, UINT Format) {
     if (accel >= static_cast<int>(S.size()) - (height < 3 ? 0 : 3)) accel = -1;
     textWidth = width(S);
   }
-  int y = R.Top;
-  if (Format & DT_CENTER) y = R.Top + (height - textWidth) / 2;
+  int y = up ? R.Bottom : R.Top;
+  if (Format & DT_CENTER) y = up ? R.Bottom - (height - textWidth) / 2 : R.Top + (height - textWidth) / 2;
   const UINT oldAlign = SetTextAlign(DC, TA_BOTTOM);
   TextOutW(DC, x, y, S.data(), static_cast<int>(S.size()));
   SetTextAlign(DC, oldAlign);
   if (accel >= 0 && !(Format & DT_HIDEPREFIX)) {
-    const int from = y + width(S.substr(0, static_cast<size_t>(accel)));
-    const int to = from + width(S.substr(static_cast<size_t>(accel), 1));
+    const int dir = up ? -1 : 1;
+    const int from = y + dir * width(S.substr(0, static_cast<size_t>(accel)));
+    const int to = from + dir * width(S.substr(static_cast<size_t>(accel), 1));
     HPEN pen = CreatePen(PS_SOLID, 1, GetTextColor(DC));
     HPEN old = SelectObject(DC, pen);
-    const int ux = x + tm.tmDescent - 2;
+    const int ux = up ? x - tm.tmDescent + 1 : x + tm.tmDescent - 2;
     MoveToEx(DC, ux, from, nullptr);
     LineTo(DC, ux, to);
     SelectObject(DC, old);

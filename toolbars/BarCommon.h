@@ -108,13 +108,15 @@ int GetTextWidthW(HDC DC, const WideString& S, bool Prefix);
 TSize GetTextExtentW(HDC DC, const WideString& S);
 // The first Length characters (all when negative), as DrawTextW does.
 int DrawTextWide(HDC DC, const WideString& S, int Length, TRect& R, UINT Format);
-// The context's font turned to run downward (escapement 2700); "MS Sans
-// Serif" becomes "Arial" of the same height. The caller deletes it.
-HFONT CreateRotatedFont(HDC DC);
-// Text running downward in a rectangle: DT_CENTER centres it along the
-// height, DT_END_ELLIPSIS shortens it with "...", the accelerator (unless
-// DT_NOPREFIX) is underlined unless DT_HIDEPREFIX, clipped unless DT_NOCLIP.
-void DrawRotatedText(HDC DC, WideString S, const TRect& R, UINT Format);
+// The context's font turned to run downward (escapement 2700) or upward
+// (900); "MS Sans Serif" becomes "Arial" of the same height. The caller
+// deletes it.
+HFONT CreateRotatedFont(HDC DC, int Escapement = 2700);
+// Text running downward (or, with escapement 900, upward from the bottom)
+// in a rectangle: DT_CENTER centres it along the height, DT_END_ELLIPSIS
+// shortens it with "...", the accelerator (unless DT_NOPREFIX) is
+// underlined unless DT_HIDEPREFIX, clipped unless DT_NOCLIP.
+void DrawRotatedText(HDC DC, WideString S, const TRect& R, UINT Format, int Escapement = 2700);
 
 WideString StripAccelCharsW(const WideString& S);
 WideString EscapeAmpersandsW(const WideString& S);
