@@ -4,7 +4,7 @@
 // (LED, bar, 3-D bar, trapezoid) and the LED bar with its percent text.
 // Each page of the window is one function; later controls add pages.
 //
-//   example_framed [--page frames]
+//   example_framed [--page frames|status]
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +15,8 @@
 #include "controls/UiBorder.h"
 #include "controls/UiGrafx.h"
 #include "controls/UiPanel.h"
+#include "controls/UiPrgres.h"
+#include "controls/UiStatus.h"
 #include "platform/core/Cp1251.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
@@ -167,6 +169,54 @@ void FramesPage(TForm* form) {
   Meters(form, 262);
 }
 
+// A main-window status bar: text panes, a blinking pane, lock-key and
+// insert panes, a progress bar in a status bar, and simple mode.
+void StatusPage(TForm* form) {
+  form->SetBorderStyle(bsSizeable);
+  auto* bar = Put<TUiStatusBar>(form, 0, 0, 740, 19);
+  auto pane = [bar](int width, const char* text) {
+    auto* p = new TUiStatusPane(bar);
+    p->SetParent(bar);
+    p->SetAlign(alLeft);
+    p->SetWidth(width);
+    p->SetCaption(text);
+    return p;
+  };
+  pane(90, "Line 12: 5");
+  pane(80, "Modified");
+  auto* blink = pane(110, "Saving...");
+  blink->SetBlinking(true);
+  blink->SetBlinkColor(clRed);
+  pane(220, "/var/www/index.php");
+  for (TUiToggleKey k : {tkInsert, tkCapsLock, tkNumLock}) {
+    auto* key = new TUiKeyStatus(bar);
+    key->SetParent(bar);
+    key->SetAlign(alLeft);
+    key->SetKey(k);
+    if (k == tkInsert) key->SetWidth(70);
+  }
+  auto* ftp = Put<TUiPanel>(form, 10, 20, 400, 60);
+  ftp->SetBorderOuter(fsGroove);
+  ftp->SetCaption("Upload");
+  ftp->SetVerticalAlignment(avTop);
+  auto* ftpBar = Put<TUiStatusBar>(ftp, 0, 0, 400, 22);
+  auto* progress = Put<TUiProgressBar>(ftpBar, 0, 0, 200, 19);
+  progress->SetAlign(alRight);
+  progress->SetBarStyle(bsLED);
+  progress->SetBarColor(RGB(0x20, 0xA0, 0x40));
+  progress->SetBackColor(clBlack);
+  progress->SetTotalParts(3);
+  progress->SetPartsComplete(2);
+  auto* plain = Put<TUiProgressBar>(form, 10, 100, 300, 22);
+  plain->SetPercent(45);
+  auto* tall = Put<TUiProgressBar>(form, 330, 100, 22, 150);
+  tall->SetPercent(70);
+  tall->SetShowPercent(false);
+  auto* simple = Put<TUiStatusBar>(form, 0, 0, 740, 19);
+  simple->SetSimpleCaption("Simple mode: one caption instead of the panes");
+  simple->SetSimpleStatus(true);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,6 +231,8 @@ int main(int argc, char** argv) {
   form->SetBounds(40, 40, 748, 370);
   if (std::strcmp(page, "frames") == 0) {
     FramesPage(form);
+  } else if (std::strcmp(page, "status") == 0) {
+    StatusPage(form);
   } else {
     std::fprintf(stderr, "example_framed: no page \"%s\"\n", page);
     return 2;
