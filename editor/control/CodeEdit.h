@@ -33,6 +33,8 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/ExtCtrls.h"
 
+class TBasicAction;
+
 // ---------------------------------------------------------------------------
 // Enumerations and sets
 
@@ -538,6 +540,12 @@ public:
   void CopyToClipboard();
   void CutToClipboard();
   void PasteFromClipboard();
+  // The standard edit actions (cut, copy, paste, delete, undo, select all):
+  // ExecuteAction carries one out and answers true, false for any other
+  // action; UpdateAction, while the control has the focus, enables one by
+  // what it can do now and answers true.
+  virtual bool ExecuteAction(TBasicAction* Action);
+  virtual bool UpdateAction(TBasicAction* Action);
   void SetClipboardText(const AnsiString& Text);
   void SetWordBlock(TBufferCoord Value);
   void SetSelWord();

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "editor/control/CodeEdit.h"
+#include "platform/gui/StdActns.h"
 
 namespace {
 TRect Union(const TRect& a, const TRect& b) {
@@ -605,4 +606,45 @@ void TCustomCodeEdit::LockUndo() {
 void TCustomCodeEdit::UnlockUndo() {
   undoList_->Unlock();
   redoList_->Unlock();
+}
+
+// ---------------------------------------------------------------------------
+// The standard edit actions
+
+bool TCustomCodeEdit::ExecuteAction(TBasicAction* Action) {
+  if (!dynamic_cast<TEditAction*>(Action)) return false;
+  if (dynamic_cast<TEditCut*>(Action))
+    CutToClipboard();
+  else if (dynamic_cast<TEditCopy*>(Action))
+    CopyToClipboard();
+  else if (dynamic_cast<TEditPaste*>(Action))
+    PasteFromClipboard();
+  else if (dynamic_cast<TEditDelete*>(Action)) {
+    // A read-only text keeps its selection, as it does against Cut.
+    if (SelAvail() && !ReadOnly()) SetSelText(AnsiString());
+  } else if (dynamic_cast<TEditUndo*>(Action))
+    Undo();
+  else if (dynamic_cast<TEditSelectAll*>(Action))
+    SelectAll();
+  else
+    return false;
+  return true;
+}
+
+bool TCustomCodeEdit::UpdateAction(TBasicAction* Action) {
+  auto* action = dynamic_cast<TEditAction*>(Action);
+  if (!action || !Focused()) return false;
+  if (dynamic_cast<TEditCopy*>(Action))
+    action->SetEnabled(SelAvail());
+  else if (dynamic_cast<TEditCut*>(Action) || dynamic_cast<TEditDelete*>(Action))
+    action->SetEnabled(SelAvail() && !ReadOnly());
+  else if (dynamic_cast<TEditPaste*>(Action))
+    action->SetEnabled(CanPaste());
+  else if (dynamic_cast<TEditUndo*>(Action))
+    action->SetEnabled(CanUndo());
+  else if (dynamic_cast<TEditSelectAll*>(Action))
+    action->SetEnabled(true);
+  else
+    return false;
+  return true;
 }
