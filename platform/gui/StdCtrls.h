@@ -222,8 +222,9 @@ public:
 // what the class leaves of a message goes to the edit's own procedure, so a
 // subclass sees every message (WM_PASTE, WM_CUT, keys, WM_NCPAINT) first.
 
+// Not brought into the enclosing scope: the editor's case commands share
+// these names.
 enum class TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
-using enum TEditCharCase;
 
 class TCustomEdit : public TWinControl {
 public:
@@ -295,7 +296,7 @@ private:
   bool autoSize_ = true;
   TBorderStyle borderStyle_ = bsSingle;
   bool ctl3D_ = true;
-  TEditCharCase charCase_ = ecNormal;
+  TEditCharCase charCase_ = TEditCharCase::ecNormal;
   bool hideSelection_ = true;
   char passwordChar_ = 0;
   HBRUSH brush_ = nullptr;

@@ -32,8 +32,8 @@ void TCustomEdit::CreateParams(TCreateParams& p) {
   }
   if (readOnly_) p.Style |= ES_READONLY;
   if (!hideSelection_) p.Style |= ES_NOHIDESEL;
-  if (charCase_ == ecUpperCase) p.Style |= ES_UPPERCASE;
-  else if (charCase_ == ecLowerCase) p.Style |= ES_LOWERCASE;
+  if (charCase_ == TEditCharCase::ecUpperCase) p.Style |= ES_UPPERCASE;
+  else if (charCase_ == TEditCharCase::ecLowerCase) p.Style |= ES_LOWERCASE;
   if (passwordChar_) p.Style |= ES_PASSWORD;
   p.WindowClass.style = CS_DBLCLKS;
   p.WindowClass.hCursor = LoadCursor(IDC_IBEAM);

@@ -402,14 +402,14 @@ TEST_F(EditTest, PropertiesKeptOverANewWindowAndCharCaseConverts) {
   edit->SetText("Mixed Текст"_a);
   edit->SetSelStart(2);
   edit->SetSelLength(3);
-  edit->SetCharCase(ecUpperCase);
+  edit->SetCharCase(TEditCharCase::ecUpperCase);
   EXPECT_EQ(edit->Text(), "MIXED ТЕКСТ"_a);
   EXPECT_EQ(edit->SelStart(), 2);
   EXPECT_EQ(edit->SelLength(), 3);
   Key(VK_END);
   Type("ab"_a);
   EXPECT_EQ(edit->Text(), "MIXED ТЕКСТAB"_a);
-  edit->SetCharCase(ecLowerCase);
+  edit->SetCharCase(TEditCharCase::ecLowerCase);
   Type("Я"_a);
   EXPECT_EQ(edit->Text(), "mixed текстabя"_a);
   // A password shows its character and gives nothing to the clipboard.
