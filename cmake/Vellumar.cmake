@@ -76,3 +76,41 @@ function(vellumar_tests name)
       ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${i}")
   endforeach()
 endfunction()
+
+# vellumar_libfuzzer(<name> TEST <test> LABEL <label> SOURCES ... [FLAGS ...]
+#                    [LIBS ...] [ARGS ...] [SEEDS <dir>] [ENVIRONMENT ...])
+# A libFuzzer target built with clang (libFuzzer is clang's) under
+# AddressSanitizer and UndefinedBehaviorSanitizer from the given sources
+# (ours, compiled here with clang), linked with LIBS, and a test that runs it
+# with ARGS (a bounded time) over a corpus of its own and the seeds. Call it
+# only when VELLUMAR_CLANGXX was found.
+function(vellumar_libfuzzer name)
+  cmake_parse_arguments(ARG "" "TEST;LABEL;SEEDS" "SOURCES;FLAGS;LIBS;ARGS;ENVIRONMENT" ${ARGN})
+  set(flags -std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
+    -fno-sanitize-recover=all ${ARG_FLAGS})
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  set(objects)
+  foreach(src IN LISTS ARG_SOURCES)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    string(REPLACE "/" "_" obj ${rel})
+    set(obj ${dir}/${obj}.o)
+    add_custom_command(OUTPUT ${obj}
+      COMMAND ${CCACHE_PROGRAM} ${VELLUMAR_CLANGXX} ${flags} -I${PROJECT_SOURCE_DIR} -MD -MF ${obj}.d
+        -c ${src} -o ${obj}
+      DEPENDS ${src} DEPFILE ${obj}.d
+      COMMENT "Compiling ${rel} for ${name}" VERBATIM)
+    list(APPEND objects ${obj})
+  endforeach()
+  set(exe ${dir}/${name})
+  add_custom_command(OUTPUT ${exe}
+    COMMAND ${VELLUMAR_CLANGXX} ${flags} ${objects} ${ARG_LIBS} -o ${exe}
+    DEPENDS ${objects}
+    COMMENT "Linking ${name}" VERBATIM)
+  add_custom_target(${name} ALL DEPENDS ${exe})
+  file(MAKE_DIRECTORY ${dir}/corpus)
+  add_test(NAME ${ARG_TEST} COMMAND ${exe} ${ARG_ARGS} ${dir}/corpus ${ARG_SEEDS})
+  set_tests_properties(${ARG_TEST} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120)
+  if(ARG_ENVIRONMENT)
+    set_tests_properties(${ARG_TEST} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+endfunction()

@@ -10,6 +10,10 @@
 // A position in the text: 1-based character index in the line, then the
 // 1-based line number.
 struct TBufferCoord {
+  // Constructors of its own, so that TBufferCoord(char, line) reads the same
+  // to every compiler (not all of them take parentheses for an aggregate).
+  constexpr TBufferCoord() = default;
+  constexpr TBufferCoord(std::int32_t AChar, std::int32_t ALine) : Char(AChar), Line(ALine) {}
   std::int32_t Char = 0;
   std::int32_t Line = 0;
   constexpr bool operator==(const TBufferCoord&) const = default;

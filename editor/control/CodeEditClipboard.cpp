@@ -113,10 +113,13 @@ void TCustomCodeEdit::PastePrivateBlock(TCodeSelectionMode Mode, const AnsiStrin
   TBufferCoord start = CaretXY();
   if (SelAvail()) {
     undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelTextForUndo(), activeSelectionMode_);
-    start = BlockBegin();
-    if (activeSelectionMode_ == smLine) start.Char = 1;
-    // Text replacing a column block goes in at the block's left side.
-    if (activeSelectionMode_ == smColumn) start.Char = std::min(blockBegin_.Char, blockEnd_.Char);
+    // The selection goes first; the text goes in where the caret then
+    // stands: at the start of a line block, at the left side of a column
+    // block, within the caret's limits (a column block may start past a
+    // line's end).
+    SetSelTextPrimitiveEx(Mode, AnsiString(), true);
+    start = CaretXY();
+    SetBlockPair(start, start, start, activeSelectionMode_);
   }
   SetSelTextPrimitiveEx(Mode, Text, true);
   // An empty block only took the selection away. A column insertion

@@ -192,7 +192,9 @@ void TCustomCodeEdit::DeleteSelection() {
       if (lines_->Count() == 0) break;
       AnsiString joined = Slice(LineAt(bb.Line), 1, bb.Char) + Slice(LineAt(be.Line), be.Char, INT_MAX);
       if (be.Line > bb.Line) lines_->DeleteLines(bb.Line, be.Line - bb.Line);
-      ProperSetLine(bb.Line - 1, joined);
+      // What a deletion leaves was all in the text before: trimming takes
+      // none of it, so that undo gives back the line exactly.
+      lines_->SetStrings(bb.Line - 1, joined);
       InternalSetCaretXY(bb);
       if (be.Line > bb.Line) DoLinesDeleted(bb.Line, be.Line - bb.Line);
       break;
@@ -221,7 +223,7 @@ void TCustomCodeEdit::DeleteSelection() {
         if (from <= static_cast<int>(line.size()))
           line.erase(static_cast<std::size_t>(from - 1),
                      static_cast<std::size_t>(std::max(0, to - from)));
-        ProperSetLine(l - 1, line);
+        lines_->SetStrings(l - 1, line);
       }
       InternalSetCaretXY(BufferCoord(c1, blockEnd_.Line));
       break;
@@ -236,28 +238,40 @@ void TCustomCodeEdit::InsertText(TCodeSelectionMode PasteMode, const AnsiString&
   int startChar = caretX_;
   int added = 0;
   if (lines_->Count() == 0 && PasteMode != smLine) lines_->Add(AnsiString());
+  // Trimming takes only the blanks this insertion puts at a line's end
+  // (padding and inserted text); blanks that were in the text before stay,
+  // so that undo finds every byte it did not put in.
+  const bool trim = options_.Contains(eoTrimTrailingSpaces);
+  auto store = [&](int Index, const AnsiString& Before, const AnsiString& Inserted, const AnsiString& After) {
+    if (trim && After.empty())
+      lines_->SetStrings(Index, Before + TrimTrailingSpaces(Inserted));
+    else
+      lines_->SetStrings(Index, Before + Inserted + After);
+  };
   switch (PasteMode) {
     case smNormal: {
       AnsiString line = LineAt(caretY_);
-      AnsiString left = Slice(line, 1, caretX_);
+      const AnsiString kept = Slice(line, 1, caretX_);
+      AnsiString left = kept;
       const int padFrom = static_cast<int>(left.size()) + 1;
       if (static_cast<int>(left.size()) < caretX_ - 1)
         left.append(static_cast<std::size_t>(caretX_ - 1) - left.size(), ' ');
+      const AnsiString pad = left.substr(kept.size());
       AnsiString right = Slice(line, caretX_, INT_MAX);
       int y = caretY_;
       AnsiString lastLine;
       if (pieces.size() == 1) {
         lastLine = left + pieces[0];
-        ProperSetLine(y - 1, lastLine + right);
+        store(y - 1, kept, pad + pieces[0], right);
       } else {
-        ProperSetLine(y - 1, left + pieces[0]);
+        store(y - 1, kept, pad + pieces[0], AnsiString());
         added = static_cast<int>(pieces.size()) - 1;
         lines_->InsertLines(y, added);
         for (std::size_t i = 1; i < pieces.size(); ++i) {
           ++y;
           if (i + 1 == pieces.size()) {
             lastLine = pieces[i];
-            ProperSetLine(y - 1, lastLine + right);
+            store(y - 1, AnsiString(), lastLine, right);
           } else {
             ProperSetLine(y - 1, pieces[i]);
           }
@@ -273,10 +287,8 @@ void TCustomCodeEdit::InsertText(TCodeSelectionMode PasteMode, const AnsiString&
         statusChanges_.Include(scCaretY);
       }
       int x;
-      if (!options_.Contains(eoTrimTrailingSpaces))
+      if (!trim || !right.empty())
         x = LineLength(y) + 1 - static_cast<int>(right.size());
-      else if (!TrimTrailingSpaces(right).empty())
-        x = LineLength(y) + 1 - static_cast<int>(TrimTrailingSpaces(right).size());
       else
         // The trimmed line holds no trailing blanks; the caret stays where
         // the inserted text ended.
@@ -304,7 +316,11 @@ void TCustomCodeEdit::InsertText(TCodeSelectionMode PasteMode, const AnsiString&
         lines_->Add(options_.Contains(eoTrimTrailingSpaces) ? TrimTrailingSpaces(rest) : rest);
         ++added;
       } else if (!rest.empty()) {
-        ProperSetLine(y - 1, rest + LineAt(y));
+        // The line it goes in front of keeps its own trailing blanks.
+        if (LineAt(y).empty())
+          ProperSetLine(y - 1, rest);
+        else
+          lines_->SetStrings(y - 1, rest + LineAt(y));
       }
       caretX_ = static_cast<int>(rest.size()) + 1;
       statusChanges_.Include(scCaretX);
@@ -315,20 +331,31 @@ void TCustomCodeEdit::InsertText(TCodeSelectionMode PasteMode, const AnsiString&
       int y = caretY_;
       for (std::size_t i = 0; i < pieces.size(); ++i, ++y) {
         if (y > lines_->Count()) {
-          int prevLen = LineLength(lines_->Count());
+          // A line break at the end of the last line, as Enter makes it:
+          // blanks trimming takes from that line travel with the record,
+          // so that undo and redo give back the same two lines.
+          const AnsiString prev = LineAt(lines_->Count());
+          const int prevLen = static_cast<int>(prev.size());
+          AnsiString carried;
+          if (trim) {
+            const AnsiString trimmed = TrimTrailingSpaces(prev);
+            carried = prev.substr(trimmed.size());
+            if (!carried.empty()) lines_->SetStrings(lines_->Count() - 1, trimmed);
+          }
           lines_->Add(AnsiString(static_cast<std::size_t>(col - 1), ' '));
           if (AddToUndoList)
             undoList_->AddUndoChange(TCodeUndoReason::crLineBreak,
                                      BufferCoord(prevLen + 1, y - 1), BufferCoord(prevLen + 1, y - 1),
-                                     AnsiString(), activeSelectionMode_);
+                                     carried, activeSelectionMode_);
         }
         AnsiString line = LineAt(y);
         const int oldLen = static_cast<int>(line.size());
         if (oldLen < col - 1) line.append(static_cast<std::size_t>(col - 1 - oldLen), ' ');
         int at = col, dummy = col;
         FixDoubleByteRange(line, at, dummy);
-        line.insert(static_cast<std::size_t>(at - 1), pieces[i]);
-        ProperSetLine(y - 1, line);
+        const std::size_t split = static_cast<std::size_t>(at - 1);
+        const std::size_t kept = std::min(split, static_cast<std::size_t>(oldLen));
+        store(y - 1, line.substr(0, kept), line.substr(kept, split - kept) + pieces[i], line.substr(split));
         // Spaces that carried a short line out to the column are recorded,
         // so that undo takes them away with the piece.
         if (AddToUndoList && oldLen < col - 1 && LineLength(y) >= col - 1)
