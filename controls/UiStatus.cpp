@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/gui/ExtCtrls.h"
+#include "platform/gui/ImgList.h"
 
 // ---------------------------------------------------------------------------
 // TUiCustomStatusPane
@@ -114,6 +115,10 @@ void TUiCustomStatusPane::Dispatch(TMessage& m) {
       textColor_ = m.WParam ? Font()->Color() : blinkColor_;
       Repaint();
       return;
+    case CM_ENABLEDCHANGED:
+      TGraphicControl::Dispatch(m);
+      Invalidate();
+      return;
     case CM_MOUSEENTER:
       TGraphicControl::Dispatch(m);
       if (OnMouseEnter) OnMouseEnter(this);
@@ -175,6 +180,105 @@ void TUiCustomStatusPane::PaintFrameAndCaption(const TRect& Area) {
 }
 
 void TUiCustomStatusPane::Paint() { PaintFrameAndCaption(TextArea()); }
+
+// ---------------------------------------------------------------------------
+// The glyph pane
+
+TUiCustomGlyphStatus::TUiCustomGlyphStatus(TComponent* AOwner)
+    : TUiCustomStatusPane(AOwner), glyph_(std::make_unique<TBitmap>()), imageLink_(std::make_unique<TChangeLink>()) {
+  glyph_->OnChange = [this](TObject*) { Repaint(); };
+  imageLink_->OnChange = [this](TObject*) { Repaint(); };
+}
+
+TUiCustomGlyphStatus::~TUiCustomGlyphStatus() {
+  if (images_) images_->UnRegisterChanges(imageLink_.get());
+}
+
+void TUiCustomGlyphStatus::SetGlyph(TBitmap* v) {
+  if (v) glyph_->Assign(v);
+  else glyph_->SetSize(0, 0);
+  Repaint();
+}
+
+void TUiCustomGlyphStatus::SetNumGlyphs(int v) { Store(numGlyphs_, v < 1 ? 1 : v); }
+void TUiCustomGlyphStatus::SetGlyphAlignment(TGlyphAlignment v) { Store(glyphAlignment_, v); }
+void TUiCustomGlyphStatus::SetImageIndex(int v) { Store(imageIndex_, v); }
+void TUiCustomGlyphStatus::SetDisabledIndex(int v) { Store(disabledIndex_, v); }
+
+void TUiCustomGlyphStatus::SetGlyphOffset(int v) {
+  Store(glyphOffset_, v);
+  AdjustSize();
+}
+
+void TUiCustomGlyphStatus::SetShowGlyph(bool v) {
+  Store(showGlyph_, v);
+  AdjustSize();
+}
+
+void TUiCustomGlyphStatus::SetImages(TCustomImageList* v) {
+  if (v == images_) return;
+  if (images_) {
+    images_->UnRegisterChanges(imageLink_.get());
+    images_->RemoveFreeNotification(this);
+  }
+  images_ = v;
+  if (v) {
+    v->RegisterChanges(imageLink_.get());
+    v->FreeNotification(this);
+  }
+  Repaint();
+}
+
+void TUiCustomGlyphStatus::Notification(TComponent* AComponent, TOperation Operation) {
+  TUiCustomStatusPane::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && AComponent == images_) images_ = nullptr;
+}
+
+TSize TUiCustomGlyphStatus::GlyphSize() const {
+  if (images_ && imageIndex_ >= 0) return TSize{images_->Width(), images_->Height()};
+  if (glyph_->Empty()) return TSize{0, 0};
+  return TSize{glyph_->Width() / numGlyphs_, glyph_->Height()};
+}
+
+void TUiCustomGlyphStatus::Paint() {
+  TSize g = GlyphSize();
+  if (!showGlyph_ || g.cx <= 0 || g.cy <= 0) {
+    TUiCustomStatusPane::Paint();
+    return;
+  }
+  int frame = 0;
+  switch (FrameStyle()) {
+    case fsFlat:
+    case fsStatus:
+    case fsPopup: frame = 1; break;
+    case fsNone:
+    case fsFlatBold: break;
+    default: frame = 2; break;
+  }
+  int x = glyphAlignment_ == gaLeft ? glyphOffset_ + BorderWidth() : Width() - (glyphOffset_ + g.cx + BorderWidth() + 2);
+  x += frame;
+  int y = (Height() - g.cy) / 2;
+  // The caption beside the glyph.
+  TRect area = TextArea();
+  if (glyphAlignment_ == gaLeft) area.Left += g.cx + glyphOffset_;
+  else area.Right -= g.cx + glyphOffset_;
+  PaintFrameAndCaption(area);
+  TCanvas* c = Canvas();
+  if (images_ && imageIndex_ >= 0) {
+    if (Enabled()) images_->Draw(c, x, y, imageIndex_, true);
+    else if (disabledIndex_ >= 0) images_->Draw(c, x, y, disabledIndex_, true);
+    else images_->Draw(c, x, y, imageIndex_, false);
+    return;
+  }
+  int cell = (!Enabled() && numGlyphs_ > 1) ? 1 : 0;
+  TBitmap off;
+  off.SetSize(g.cx, g.cy);
+  off.Canvas()->Brush()->SetColor(FillColor());
+  off.Canvas()->FillRect(Rect(0, 0, g.cx, g.cy));
+  off.Canvas()->BrushCopy(Rect(0, 0, g.cx, g.cy), glyph_.get(), Bounds(cell * g.cx, 0, g.cx, g.cy),
+                          glyph_->TransparentColor());
+  c->Draw(x, y, &off);
+}
 
 // ---------------------------------------------------------------------------
 // The shared polling timer

@@ -3,6 +3,7 @@
 // framed cell; panes refreshed by one shared polling timer; and a pane
 // showing a lock key or the insert mode.
 
+#include <memory>
 #include <vector>
 
 #include "controls/UiCommon.h"
@@ -90,6 +91,59 @@ private:
 class TUiStatusPane : public TUiCustomStatusPane {
 public:
   using TUiCustomStatusPane::TUiCustomStatusPane;
+};
+
+class TCustomImageList;
+class TChangeLink;
+
+enum class TGlyphAlignment { gaLeft, gaRight };
+using enum TGlyphAlignment;
+
+// A pane with a glyph beside its caption: a cell of Glyph (the second cell
+// while disabled, when there is one), or an image of an image list.
+class TUiCustomGlyphStatus : public TUiCustomStatusPane {
+public:
+  explicit TUiCustomGlyphStatus(TComponent* AOwner);
+  ~TUiCustomGlyphStatus() override;
+
+  TBitmap* Glyph() const { return glyph_.get(); }
+  void SetGlyph(TBitmap* v);
+  int NumGlyphs() const { return numGlyphs_; }
+  void SetNumGlyphs(int v);
+  TGlyphAlignment GlyphAlignment() const { return glyphAlignment_; }
+  void SetGlyphAlignment(TGlyphAlignment v);
+  int GlyphOffset() const { return glyphOffset_; }
+  void SetGlyphOffset(int v);
+  bool ShowGlyph() const { return showGlyph_; }
+  void SetShowGlyph(bool v);
+  TCustomImageList* Images() const { return images_; }
+  void SetImages(TCustomImageList* v);
+  int ImageIndex() const { return imageIndex_; }
+  void SetImageIndex(int v);
+  int DisabledIndex() const { return disabledIndex_; }
+  void SetDisabledIndex(int v);
+  // The glyph's size; 0 x 0 without one.
+  TSize GlyphSize() const;
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void Paint() override;
+
+private:
+  std::unique_ptr<TBitmap> glyph_;
+  int numGlyphs_ = 1;
+  TGlyphAlignment glyphAlignment_ = gaLeft;
+  int glyphOffset_ = 2;
+  bool showGlyph_ = true;
+  TCustomImageList* images_ = nullptr;
+  int imageIndex_ = -1;
+  int disabledIndex_ = -1;
+  std::unique_ptr<TChangeLink> imageLink_;
+};
+
+class TUiGlyphStatus : public TUiCustomGlyphStatus {
+public:
+  using TUiCustomGlyphStatus::TUiCustomGlyphStatus;
 };
 
 // A pane refreshed on the ticks of the one timer all polling panes share;

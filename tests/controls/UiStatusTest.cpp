@@ -67,6 +67,42 @@ TEST_F(UiStatusPaneTest, FrameFillAndCaption) {
   EXPECT_EQ(p->Width(), 40);
 }
 
+TEST_F(UiStatusPaneTest, GlyphCellsBesideTheCaption) {
+  auto* p = Pane<TUiGlyphStatus>(120);
+  p->SetFillColor(clWhite);
+  // Two 8 x 8 cells: lime (enabled) and gray (disabled), fuchsia corners
+  // left transparent.
+  TBitmap glyph;
+  glyph.SetSize(16, 8);
+  glyph.Canvas()->Brush()->SetColor(clLime);
+  glyph.Canvas()->FillRect(Rect(0, 0, 8, 8));
+  glyph.Canvas()->Brush()->SetColor(clGray);
+  glyph.Canvas()->FillRect(Rect(8, 0, 16, 8));
+  glyph.Canvas()->SetPixels(0, 7, clFuchsia);
+  glyph.Canvas()->SetPixels(8, 7, clFuchsia);
+  glyph.SetTransparentColor(clFuchsia);
+  p->SetGlyph(&glyph);
+  p->SetNumGlyphs(2);
+  EXPECT_EQ(p->GlyphSize().cx, 8);
+  auto px = Shot();
+  // x = GlyphOffset 2 + BorderWidth 1 + 1 for fsFlat; centred in 19 rows.
+  int x0 = p->Left() + 4, y0 = p->Top() + (p->Height() - 8) / 2;
+  EXPECT_EQ(px.At(x0 + 3, y0 + 3), Ref(clLime));
+  EXPECT_EQ(px.At(x0, y0 + 7), Ref(clWhite));  // the transparent corner shows the fill
+  EXPECT_EQ(px.At(x0 + 8, y0 + 3), Ref(clWhite));
+  p->SetEnabled(false);
+  px = Shot();
+  EXPECT_EQ(px.At(x0 + 3, y0 + 3), Ref(clGray));
+  p->SetGlyphAlignment(gaRight);
+  p->SetEnabled(true);
+  px = Shot();
+  int xr = p->Left() + 120 - (2 + 8 + 1 + 2) + 1;
+  EXPECT_EQ(px.At(xr + 3, y0 + 3), Ref(clLime));
+  p->SetShowGlyph(false);
+  px = Shot();
+  EXPECT_EQ(px.Count(Rect(p->Left(), 0, p->Left() + 120, 19), Ref(clLime)), 0);
+}
+
 TEST_F(UiStatusPaneTest, BlinkingSwitchesTheTextColour) {
   auto* p = Pane<TUiStatusPane>(120);
   p->Font()->SetColor(clBlack);
