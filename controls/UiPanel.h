@@ -190,6 +190,7 @@ public:
   // The rectangle the panes are aligned in.
   TRect ClientRect() override;
   void Loaded() override;
+  void WndProc(TMessage& Message) override;
   void Dispatch(TMessage& Message) override;
 
 protected:

@@ -192,17 +192,21 @@ void TUiStatusBar::ScalePanes() {
   previousWidth_ = Width();
 }
 
+void TUiStatusBar::WndProc(TMessage& m) {
+  // Before the panes see the press: a pane or progress bar lying under the
+  // grip lets it work through.
+  if (m.Msg == WM_LBUTTONDOWN && gripAllowed_ && showSizeGrip_ && PtInRect(GripRect(), {m.XPos(), m.YPos()})) {
+    if (TCustomForm* form = GetParentForm(this)) {
+      ReleaseCapture();
+      SendMessage(form->Handle(), WM_SYSCOMMAND, kSizeFromBottomRight, 0);
+    }
+    return;
+  }
+  TUiCustomPanel::WndProc(m);
+}
+
 void TUiStatusBar::Dispatch(TMessage& m) {
   switch (m.Msg) {
-    case WM_LBUTTONDOWN:
-      if (gripAllowed_ && showSizeGrip_ && PtInRect(GripRect(), {m.XPos(), m.YPos()})) {
-        if (TCustomForm* form = GetParentForm(this)) {
-          ReleaseCapture();
-          SendMessage(form->Handle(), WM_SYSCOMMAND, kSizeFromBottomRight, 0);
-        }
-        return;
-      }
-      break;
     case WM_SETCURSOR:
       if (showSizeGrip_ && gripAllowed_) {
         TPoint p = GetClientCursorPos();

@@ -94,6 +94,20 @@ TEST_F(UiStatusBarTest, GripDotsPressAndCursor) {
   guitest::Click(bar->Handle(), 40, 10);
   guitest::RunUntilIdle();
   EXPECT_EQ(sysCommands.size(), 1u);
+  // A pane reaching the bar's right edge lets the grip work through it.
+  auto* last = Pane(60);
+  last->SetAlign(alRight);
+  int clicks = 0;
+  last->OnClick = [&](TObject*) { ++clicks; };
+  guitest::RunUntilIdle();
+  guitest::Click(bar->Handle(), w - 5, 10);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(sysCommands.size(), 2u);
+  EXPECT_EQ(clicks, 0);
+  guitest::Click(bar->Handle(), w - 40, 10);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(sysCommands.size(), 2u);
 }
 
 TEST_F(UiStatusBarTest, NoGripOnDialogsOrMaximisedForms) {
