@@ -485,6 +485,22 @@ AnsiString AdjustLineBreaks(const AnsiString& s) {
   return out;
 }
 
+AnsiString UnifyLineBreaks(const AnsiString& s, const AnsiString& lineBreak) {
+  AnsiString out;
+  out.reserve(s.size() + s.size() / 16);
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '\r' || c == '\n') {
+      char other = c == '\r' ? '\n' : '\r';
+      if (i + 1 < s.size() && s[i + 1] == other) ++i;
+      out += lineBreak;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------------------
 // File names
 

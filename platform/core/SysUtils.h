@@ -159,6 +159,8 @@ AnsiString StringReplace(const AnsiString& s, const AnsiString& oldPattern,
 
 // Splits at CR LF, CR or LF. Used by message texts and the like.
 AnsiString AdjustLineBreaks(const AnsiString& s);
+// Every line break (CR LF, LF CR, a lone CR or LF) as one lineBreak.
+AnsiString UnifyLineBreaks(const AnsiString& s, const AnsiString& lineBreak);
 
 // ---------------------------------------------------------------------------
 // File names. Both "\" and "/" separate folders; names are 1251.

@@ -27,18 +27,7 @@ struct BoxButton {
 // The text as the box shows it: one "\n" for each kind of line break, no
 // trailing tabs.
 AnsiString BoxText(const AnsiString& text) {
-  AnsiString out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r' || c == '\n') {
-      char other = c == '\r' ? '\n' : '\r';
-      if (i + 1 < text.size() && text[i + 1] == other) ++i;
-      out += '\n';
-    } else {
-      out += c;
-    }
-  }
+  AnsiString out = UnifyLineBreaks(text, "\n");
   while (!out.empty() && out.back() == '\t') out.pop_back();
   return out;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/ScopeGuard.h"
+#include "platform/core/SysUtils.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/Menus.h"
@@ -377,17 +378,8 @@ AnsiString Normalised(const Edit& e, const std::string& s) {
   DWORD style = e.Style();
   if (e.Multi()) {
     // Every kind of line break becomes CR LF.
-    out.reserve(s.size() + s.size() / 16);
-    for (size_t i = 0; i < s.size(); ++i) {
-      char c = s[i];
-      if (c == '\r' || c == '\n') {
-        char other = c == '\r' ? '\n' : '\r';
-        if (i + 1 < s.size() && s[i + 1] == other) ++i;
-        out += "\r\n";
-      } else if (c != '\0') {
-        out += c;
-      }
-    }
+    out = UnifyLineBreaks(s, "\r\n");
+    out.erase(std::remove(out.begin(), out.end(), '\0'), out.end());
   } else {
     out = s.substr(0, s.find('\0'));
   }

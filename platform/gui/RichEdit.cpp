@@ -7,26 +7,6 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Gdi.h"
 
-namespace {
-
-// Every kind of line break becomes one '\r'.
-std::string Paragraphs(const AnsiString& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '\r' || c == '\n') {
-      char other = c == '\r' ? '\n' : '\r';
-      if (i + 1 < s.size() && s[i + 1] == other) ++i;
-      out += '\r';
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 // The paragraphs as lines.
 class TRichEditStrings : public TStrings {
@@ -134,7 +114,7 @@ AnsiString TCustomRichEdit::GetText() const {
 }
 
 void TCustomRichEdit::SetText(const AnsiString& v) {
-  chars_ = Paragraphs(v);
+  chars_ = UnifyLineBreaks(v, "\r");
   styles_.assign(chars_.size(), TFontStyles{});
   selStart_ = selLength_ = 0;
   Changed();

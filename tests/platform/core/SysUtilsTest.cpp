@@ -116,6 +116,13 @@ TEST(Strings, QuotingAndReplacing) {
   EXPECT_EQ(StringReplace("aaa", "a", "aa", all), "aaaaaa");
 }
 
+TEST(Strings, EveryKindOfLineBreakIsOne) {
+  EXPECT_EQ(UnifyLineBreaks("a\r\nb\n\rc\rd\ne\r\n\r\nf", "\n"), "a\nb\nc\nd\ne\n\nf");
+  EXPECT_EQ(UnifyLineBreaks("a\n\n\rb", "\r\n"), "a\r\n\r\nb");
+  EXPECT_EQ(UnifyLineBreaks("\r", "<>"), "<>");
+  EXPECT_EQ(UnifyLineBreaks("", "\n"), "");
+}
+
 TEST(FileNames, BothSeparatorsAreAccepted) {
   EXPECT_EQ(ExtractFileName("C:\\dir\\file.php"), "file.php");
   EXPECT_EQ(ExtractFileName("/home/u/file.tar.gz"), "file.tar.gz");
