@@ -228,12 +228,14 @@ bool GetClassInfo(const AnsiString& className, WNDCLASS& out) {
 
 namespace {
 
-Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle) {
+Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool owned) {
   if ((style & WS_CAPTION) == WS_CAPTION && !(style & WS_CHILD)) return Qt::Window;
   if (exStyle & (WS_EX_NOACTIVATE | WS_EX_TOPMOST))
     return Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
            Qt::WindowDoesNotAcceptFocus;
-  if (exStyle & WS_EX_TOOLWINDOW) return Qt::Tool | Qt::FramelessWindowHint;
+  // An owned window stays above its owner: the window manager is told so
+  // (a transient window), which it is only for a tool window.
+  if ((exStyle & WS_EX_TOOLWINDOW) || owned) return Qt::Tool | Qt::FramelessWindowHint;
   return Qt::Window | Qt::FramelessWindowHint;
 }
 
@@ -323,7 +325,7 @@ HWND CreateImpl(DWORD exStyle, const AnsiString& className, const AnsiString& wi
       h->widget = new LayerWidget(h, h->parent->widget, Qt::Widget);
     } else {
       QWidget* ownerWidget = h->owner ? h->owner->widget : nullptr;
-      Qt::WindowFlags f = TopLevelFlags(style, exStyle);
+      Qt::WindowFlags f = TopLevelFlags(style, exStyle, ownerWidget != nullptr);
       h->popup = (f & Qt::ToolTip) == Qt::ToolTip;
       h->widget = new LayerWidget(h, (f & Qt::ToolTip) == Qt::ToolTip ? nullptr : ownerWidget, f);
       if ((f & Qt::ToolTip) == Qt::ToolTip) h->widget->setAttribute(Qt::WA_ShowWithoutActivating);
