@@ -13,6 +13,8 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/RichEdit.h"
+#include "platform/gui/Spin.h"
 #include "platform/gui/StdCtrls.h"
 
 namespace {
@@ -50,7 +52,7 @@ int main(int argc, char** argv) {
   dlg->SetBorderStyle(bsDialog);
   dlg->SetCaption("Controls");
   dlg->SetColor(clBtnFace);
-  dlg->SetBounds(60, 60, 520, 380);
+  dlg->SetBounds(60, 60, 520, 480);
 
   // The tool panel with a group of speed buttons.
   auto* tools = Put<TPanel>(dlg, 0, 0, 520, 34, "");
@@ -108,13 +110,38 @@ int main(int argc, char** argv) {
   hover->OnMouseEnter = [hover](TObject*) { hover->Font()->SetColor(clHighlight); };
   hover->OnMouseLeave = [hover](TObject*) { hover->Font()->SetColor(clWindowText); };
 
-  auto* ok = Put<TButton>(dlg, 264, 312, 75, 25, "OK");
+  // A memo, a spin edit and a rich edit with bold runs.
+  auto* notesLabel = Put<TLabel>(dlg, 12, 282, 120, 17, "&Заметки:");
+  auto* notes = Put<TMemo>(dlg, 12, 300, 248, 92, "");
+  notes->SetScrollBars(ssVertical);
+  for (const char* line : {"Первая строка заметок", "A second line long enough to be wrapped at the memo's width",
+                           "Третья"})
+    notes->Lines()->Add(operator""_a(line, std::strlen(line)));
+  notesLabel->SetFocusControl(notes);
+  auto* tabLabel = Put<TLabel>(dlg, 272, 282, 140, 17, "Размер &табуляции:");
+  auto* tabSize = Put<TSpinEdit>(dlg, 420, 278, 84, 21, "");
+  tabSize->SetMinValue(1);
+  tabSize->SetMaxValue(16);
+  tabSize->SetValue(4);
+  tabLabel->SetFocusControl(tabSize);
+  auto* hintText = Put<TRichEdit>(dlg, 272, 308, 232, 84, "");
+  hintText->SetReadOnly(true);
+  hintText->SetColor(clInfoBk);
+  hintText->SetText("strlen(string $str)\rDescription: returns the length of the string");
+  hintText->SetSelStart(7);
+  hintText->SetSelLength(11);
+  hintText->SelAttributes()->SetStyle({fsBold});
+  hintText->SetSelStart(20);
+  hintText->SetSelLength(12);
+  hintText->SelAttributes()->SetStyle({fsBold});
+
+  auto* ok = Put<TButton>(dlg, 264, 412, 75, 25, "OK");
   ok->SetDefault(true);
   ok->SetModalResult(mrOk);
-  auto* cancel = Put<TButton>(dlg, 346, 312, 75, 25, "Отмена");
+  auto* cancel = Put<TButton>(dlg, 346, 412, 75, 25, "Отмена");
   cancel->SetCancel(true);
   cancel->SetModalResult(mrCancel);
-  auto* about = Put<TButton>(dlg, 428, 312, 75, 25, "&О программе");
+  auto* about = Put<TButton>(dlg, 428, 412, 75, 25, "&О программе");
   about->SetEnabled(!disabled);
   about->OnClick = [](TObject*) {
     MessageDlg("Vellumar 2007\n\rStandard controls example"_a, mtInformation, {mbOK});
