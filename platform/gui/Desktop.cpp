@@ -201,10 +201,16 @@ QImage ComposeScreen(const QRect& r) {
     if (!Valid(h) || !h->widget || h->widget->isHidden()) continue;
     const QRect wr(h->windowRect.Left, h->windowRect.Top, h->windowRect.Width(), h->windowRect.Height());
     if (!wr.intersects(r)) continue;
+    const bool layered = h->exStyle & WS_EX_LAYERED;
     p.save();
     p.translate(wr.topLeft());
     if (h->shape) p.setClipRegion(*h->shape);
-    const bool layered = h->exStyle & WS_EX_LAYERED;
+    if (layered && showsAlpha && !d.backdrop.isNull()) {
+      // The screen taken at the start shows it blended with what lies below.
+      p.drawImage(QPoint(0, 0), d.backdrop, QRect(wr.topLeft() - d.backdropOrigin, wr.size()));
+      p.restore();
+      continue;
+    }
     if (layered && showsAlpha) p.setOpacity(h->alpha / 255.0);
     if (layered && !h->layered.isNull()) {
       p.drawImage(0, 0, h->layered);
