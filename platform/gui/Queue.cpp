@@ -380,8 +380,10 @@ AnsiString ImmGetResultString(HWND) { return Q().imeResult; }
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   // A window of another process of ours (InstanceLink.h).
   if (IsLinkedWindow(hwnd)) return SendLinkedMessage(hwnd, msg, w, l);
-  if (!Valid(hwnd)) return 0;
   if (!IsUiThread()) {
+    // The window records belong to the user-interface thread: the handle is
+    // checked there, when the message is delivered.
+    if (!hwnd) return 0;
     auto e = std::make_shared<SentEntry>();
     e->hwnd = hwnd;
     e->msg = msg;
@@ -395,6 +397,7 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     WakeLoop();
     return f.get();
   }
+  if (!Valid(hwnd)) return 0;
   if (HooksInstalled(WH_CALLWNDPROC)) {
     CWPSTRUCT cwp{l, w, msg, hwnd};
     CallHooks(WH_CALLWNDPROC, HC_ACTION, 0, reinterpret_cast<LPARAM>(&cwp));
