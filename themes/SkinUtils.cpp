@@ -230,19 +230,10 @@ void DitherRect(HDC DC, const TRect& R, TColor C1, TColor C2) {
         if (((x + y) & 1) == phase) SetPixel(DC, x, y, c);
     return;
   }
-  // The two-colour pattern: C1 where x + y is even, C2 where it is odd.
-  HBITMAP pattern = CreateBitmap(8, 8);
-  HDC pdc = CreateCompatibleDC(nullptr);
-  HBITMAP old = SelectObject(pdc, pattern);
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x)
-      SetPixel(pdc, x, y, static_cast<COLORREF>(ColorToRGB(((x + y) & 1) ? C2 : C1)));
-  SelectObject(pdc, old);
-  DeleteDC(pdc);
-  HBRUSH brush = CreatePatternBrush(pattern);
+  // The class library's two-colour pattern: C1 where x + y is even.
+  HBRUSH brush = CreatePatternBrush(AllocPatternBitmap(C1, C2)->Handle());
   ::FillRect(DC, &R, brush);
   DeleteObject(brush);
-  DeleteObject(pattern);
 }
 
 void Frame3D(HDC DC, TRect& R, TColor TopLeft, TColor BottomRight, bool Adjust) {

@@ -351,6 +351,19 @@ private:
 };
 }  // namespace
 
+TBitmap* AllocPatternBitmap(TColor BkColor, TColor FgColor) {
+  // Kept to the end of the process, past the GUI's shutdown.
+  static auto* patterns = new std::map<std::pair<TColor, TColor>, std::unique_ptr<TBitmap>>;
+  auto& b = (*patterns)[{ColorToRGB(BkColor), ColorToRGB(FgColor)}];
+  if (!b) {
+    b = std::make_unique<TBitmap>();
+    b->SetSize(8, 8);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) b->Canvas()->SetPixels(x, y, ((x + y) & 1) ? FgColor : BkColor);
+  }
+  return b.get();
+}
+
 TBitmap::TBitmap() = default;
 
 TBitmap::~TBitmap() {

@@ -192,6 +192,11 @@ private:
   TTransparentMode transparentMode_ = tmAuto;
 };
 
+// The shared 8 x 8 pattern of two colours (BkColor where x + y is even,
+// FgColor where it is odd), one per pair of colours for the life of the
+// process; its owner frees it, never the caller.
+TBitmap* AllocPatternBitmap(TColor BkColor, TColor FgColor);
+
 using TGraphicMaker = std::function<std::unique_ptr<TGraphic>()>;
 
 // Holds one picture of any registered kind; files are read by the kind

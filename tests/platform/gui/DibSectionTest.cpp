@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/gui/Canvas.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/MonoBitmap.h"
 #include "platform/gui/SysInfo.h"
@@ -185,6 +186,16 @@ TEST(DibSectionTest, ScreenDepthAndNearestColour) {
   guitest::SetScreenBitsPerPixel(0);
   EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 32);
   ReleaseDC(nullptr, dc);
+}
+
+TEST(DibSectionTest, TwoColourPatternBitmapIsSharedPerPair) {
+  TBitmap* p = AllocPatternBitmap(clRed, clBlue);
+  EXPECT_EQ(p, AllocPatternBitmap(clRed, clBlue));
+  EXPECT_NE(p, AllocPatternBitmap(clBlue, clRed));
+  EXPECT_EQ(p->Width(), 8);
+  EXPECT_EQ(p->Canvas()->Pixels(0, 0), clRed);
+  EXPECT_EQ(p->Canvas()->Pixels(1, 0), clBlue);
+  EXPECT_EQ(p->Canvas()->Pixels(7, 7), clRed);
 }
 
 }  // namespace
