@@ -21,6 +21,12 @@ class TBarCustomItem;
 class TBarItemViewer;
 class TBarView;
 class TBarCustomItemActionLink;
+class TBarPopupWindow;
+struct TBarPopupPositionRec;
+
+// Makes a popup window of one class (AOwner, ParentView, Item, Customizing).
+using TBarPopupWindowClass = TBarPopupWindow* (*)(TComponent* AOwner, TBarView* ParentView, TBarCustomItem* Item,
+                                                  bool Customizing);
 
 // The class of viewer an item shows itself with: it makes viewers of that
 // class. ViewerClassOf<T>() is the class of T.
@@ -233,10 +239,13 @@ public:
   // items the popup shows.
   virtual TBarView* GetChevronParentView() { return nullptr; }
   // Opens the item's sub-menu in a popup window beside the parent viewer
-  // (or at Pt without a parent view) and answers the window. The popup
-  // windows come with the menu loop; until then none opens.
-  virtual TWinControl* CreatePopup(TBarView* ParentView, TBarItemViewer* ParentViewer, TPoint Pt,
+  // (or at the screen point Pt, aligned there, without a parent view) and
+  // answers the shown window.
+  virtual TWinControl* CreatePopup(TBarView* ParentView, TBarItemViewer* ParentViewer, int Alignment, TPoint Pt,
                                    bool Customizing, bool SelectFirstItem, bool PositionAsSubmenu);
+  // Places a popup on its monitor: may change X, Y, AnimDir and PlaySound.
+  virtual void GetPopupPosition(TBarView* ParentView, TBarPopupWindow* PopupWindow, TBarPopupPositionRec& Rec);
+  virtual TBarPopupWindowClass GetPopupWindowClass();
 
   // Actions, popups, clicks
   virtual void Click();
@@ -501,6 +510,15 @@ constexpr UINT_PTR kBarViewTimerBase = 9000;
 
 constexpr int kPopupScrollArrowSize = 19;
 
+// How a menu loop starts. bmoMouseDown: as if the mouse had been pressed on
+// the selected viewer; bmoRightButton: the right button acts like the left
+// one; bmoKeyboard: a viewer is selected by keyboard and the accelerators
+// are underlined; bmoExecute (with bmoKeyboard): that viewer's popup opens
+// with its first item selected, or the viewer is executed.
+enum class TBarModalOption { bmoMouseDown, bmoRightButton, bmoKeyboard, bmoExecute };
+using enum TBarModalOption;
+using TBarModalOptions = Set<TBarModalOption>;
+
 class TBarView : public TComponent {
 public:
   TBarView(TComponent* AOwner, TBarView* AParentView, TBarCustomItem* AParentItem, TWinControl* AWindow,
@@ -585,6 +603,11 @@ public:
   void ClearDoneAction() { doneAction_ = TBarDoneAction{}; }
   bool IsModalEnding();
 
+  // The menu loop of this (root) view: see TBarModalOption. Only when no
+  // loop runs yet. KeyboardViewer: the viewer the keyboard entry selects
+  // (none: the first selectable one).
+  void EnterModalLoop(TBarModalOptions Options, TBarItemViewer* KeyboardViewer = nullptr);
+
   TBarView* GetRootView();
   TBarView* GetParentToolbarView();
   // Adds the controls of control items hidden behind the chevron.
@@ -606,6 +629,8 @@ public:
   TColor BackgroundColor = clDefault;
   TPoint TotalSize{0, 0};
   bool Captured = false;
+  // The menu loop's capture window while a loop runs.
+  HWND CaptureWnd = nullptr;
   int ChevronOffset = 0;
   int ChevronSize = 0;
   TBarView* ChevronParentView = nullptr;
@@ -681,3 +706,112 @@ inline bool BarHintShortCuts = true;
 // UpdateMenuFont.
 TFont* BarMenuFont();
 void UpdateMenuFont();
+
+// ---------------------------------------------------------------------------
+// Popup windows and the menu loop
+
+// The popup-display notice sent to a popup window: wParam 1 asks whether
+// the popup may animate (a nonzero answer refuses), 2 tells that an
+// animation ended, 3 that the popup was shown without one.
+constexpr UINT WM_BARPOPUPDISPLAY = 0x062A;
+// Steps and end of a popup's animation (see BarAnim.h).
+constexpr UINT WM_BARANIMSTEP = 0x0955;
+constexpr UINT WM_BARANIMEND = 0x0956;
+
+// Where a popup grows from: bits 1 (to the left), 2 (to the right), 4
+// (downward), 8 (upward).
+enum class TBarAnimateDirectionE { badLeft, badRight, badDown, badUp };
+using enum TBarAnimateDirectionE;
+using TBarAnimateDirection = Set<TBarAnimateDirectionE>;
+
+enum : int { bpaLeft = 0, bpaRight = 1, bpaCenter = 2 };
+
+struct TBarPopupPositionRec {
+  bool PositionAsSubmenu = false;  // beside a menu item, not below a button
+  int Alignment = bpaLeft;         // at a point: bpaLeft, bpaRight, bpaCenter
+  bool Opposite = false;           // try the left side first
+  TRect MonitorRect;               // the whole monitor
+  TRect ParentItemRect;            // the opening viewer on the screen; empty at the point
+  int NCSizeX = 0, NCSizeY = 0;
+  int X = 0, Y = 0, W = 0, H = 0;  // the proposed bounds
+  TBarAnimateDirection AnimDir;
+  bool PlaySound = true;
+};
+
+// What the placement needs to know of the parent view.
+struct TBarPopupPlacement {
+  bool HasParentView = false;
+  // Below (beside) an item of a vertical toolbar, not as a sub-menu.
+  bool BelowVerticalToolbar = false;
+  // The parent view's shown viewers on the screen: a place covering fewer
+  // of them is preferred.
+  std::vector<TRect> ParentViewerRects;
+};
+// Adjusts X, Y and AnimDir of the record; answers true when a sub-menu
+// went to the opposite (left) side, which its own sub-menus then try first.
+bool PlacePopup(TBarPopupPositionRec& Rec, const TBarPopupPlacement& Placement);
+
+// The window of a popup menu: a borderless top-most tool window with a
+// 3-pixel frame, owning the view that shows the item's sub-items.
+class TBarPopupWindow : public TCustomControl {
+public:
+  TBarPopupWindow(TComponent* AOwner, TBarView* ParentView, TBarCustomItem* Item, bool Customizing);
+  ~TBarPopupWindow() override;
+
+  // The class function of T: a window of class T with its view.
+  template <typename T>
+  static TBarPopupWindow* CreatePopupWindow(TComponent* AOwner, TBarView* ParentView, TBarCustomItem* Item,
+                                            bool Customizing) {
+    auto* w = new T(AOwner, ParentView, Item, Customizing);
+    w->InitView(ParentView, Item, Customizing);
+    return w;
+  }
+
+  TBarView* View() const { return view_.get(); }
+  TBarAnimateDirection AnimationDirection;
+  // The frame's width and height.
+  virtual TSize GetNCSize() const { return TSize{3, 3}; }
+
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  // The class of the view.
+  virtual TBarView* CreateView(TBarView* ParentView, TBarCustomItem* Item, bool Customizing);
+  virtual void PaintScrollArrows();
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void DestroyWindowHandle() override;
+  void Paint() override;
+  // The frame on a window context.
+  void DrawNCArea(HDC DC);
+  // Showing or hiding: animated, or at once with the notice.
+  void ShowingChanged();
+
+private:
+  void InitView(TBarView* ParentView, TBarCustomItem* Item, bool Customizing);
+  std::unique_ptr<TBarView> view_;
+  bool accelsInitialized_ = false;
+};
+
+template <typename T>
+TBarPopupWindowClass PopupWindowClassOf() {
+  return &TBarPopupWindow::CreatePopupWindow<T>;
+}
+
+// Holds the mouse for a menu loop: capture on the given window (or on a
+// hidden window of its own, which ends the loop on WM_CANCELMODE), the
+// arrow cursor, foreground changes locked; all released when freed.
+class TBarModalHandler {
+public:
+  // RootView: the loop's view (its popups hide on WM_CANCELMODE).
+  TBarModalHandler(HWND Wnd, TBarView* RootView);
+  ~TBarModalHandler();
+  TBarModalHandler(const TBarModalHandler&) = delete;
+  TBarModalHandler& operator=(const TBarModalHandler&) = delete;
+  HWND Wnd() const { return wnd_; }
+
+private:
+  HWND wnd_ = nullptr;
+  bool createdWnd_ = false;
+  bool accStarted_ = false;
+};

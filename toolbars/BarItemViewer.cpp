@@ -15,10 +15,6 @@ TBarItemViewerClass TBarCustomItem::GetViewerClass() { return ViewerClassOf<TBar
 
 bool TBarCustomItem::NeedToRecreateViewer(TBarItemViewer*) { return false; }
 
-TWinControl* TBarCustomItem::CreatePopup(TBarView*, TBarItemViewer*, TPoint, bool, bool, bool) {
-  return nullptr;
-}
-
 TBarItemViewerClass TBarSeparatorItem::GetViewerClass() { return ViewerClassOf<TBarSeparatorItemViewer>(); }
 
 // ---------------------------------------------------------------------------

@@ -372,8 +372,12 @@ TFont* TBarView::GetFont() {
 }
 
 void TBarPopupView::AutoSize(int Width, int Height) {
-  // The popup window's frame: 3 pixels on each side.
-  if (Window()) Window()->SetBounds(Window()->Left(), Window()->Top(), Width + 6, Height + 6);
+  // The popup window's frame on each side.
+  TWinControl* w = Window();
+  if (!w) return;
+  TSize nc{3, 3};
+  if (auto* popup = dynamic_cast<TBarPopupWindow*>(w)) nc = popup->GetNCSize();
+  w->SetBounds(w->Left(), w->Top(), Width + 2 * nc.cx, Height + 2 * nc.cy);
 }
 
 TFont* TBarPopupView::GetFont() { return Window() ? Window()->Font() : TBarView::GetFont(); }
@@ -487,7 +491,8 @@ bool TBarView::OpenChildPopup(bool SelectFirstItem) {
   if (selected_ != OpenViewer) {
     CloseChildPopups();
     if (selected_ && selected_->Item()->Enabled() && selected_->Item()->ItemStyle().Contains(isSubmenu))
-      selected_->Item()->CreatePopup(this, selected_, TPoint{0, 0}, customizing_, SelectFirstItem, !isToolbar_);
+      selected_->Item()->CreatePopup(this, selected_, bpaLeft, TPoint{0, 0}, customizing_, SelectFirstItem,
+                                      !isToolbar_);
   }
   return OpenViewerWindow != nullptr;
 }

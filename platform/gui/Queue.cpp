@@ -489,7 +489,10 @@ void DeliverInbox() {
 
 // Targets a raw mouse message: the capture window, else the window under
 // the point and its hit-test code. False when no window of ours takes it.
-bool TargetMouse(InputEntry& e) {
+// Only a message being removed counts for the next double click, so that a
+// press looked at first (a menu loop peeking) is still a single press when
+// it is taken.
+bool TargetMouse(InputEntry& e, bool remove) {
   auto& q = Q();
   MSG& m = e.msg;
   TPoint pt = m.pt;
@@ -521,9 +524,9 @@ bool TargetMouse(InputEntry& e) {
                m.time - q.lastDownTime <= GetDoubleClickTime() &&
                std::abs(pt.X - q.lastDownPt.X) <= cx && std::abs(pt.Y - q.lastDownPt.Y) <= cy;
     if (dbl) {
-      q.lastDownHwnd = nullptr;
+      if (remove) q.lastDownHwnd = nullptr;
       if (hit != HTCLIENT || (target->classStyle & CS_DBLCLKS)) msg += 2;
-    } else {
+    } else if (remove) {
       q.lastDownHwnd = target;
       q.lastDownMsg = msg;
       q.lastDownTime = m.time;
@@ -696,7 +699,7 @@ bool PeekQueue(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
   for (auto it = q.input.begin(); it != q.input.end();) {
     InputEntry e = *it;
     if (e.mouse) {
-      if (!TargetMouse(e)) {
+      if (!TargetMouse(e, remove)) {
         it = q.input.erase(it);
         continue;
       }

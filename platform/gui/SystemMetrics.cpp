@@ -18,6 +18,10 @@ namespace {
 
 UINT g_doubleClickTime = 500;
 UINT g_wheelLines = 3;
+// Menu animation and fading, on by default; the program may
+// turn them off for itself.
+bool g_menuAnimation = true;
+bool g_menuFade = true;
 int g_dragDistance = 4;
 
 COLORREF FromQ(const QColor& c) { return static_cast<COLORREF>(RGB(c.red(), c.green(), c.blue())); }
@@ -141,9 +145,19 @@ bool SystemParametersInfo(UINT action, UINT param, void* pv, UINT) {
       return true;
     // Flat menus, menu animation with fading, gradient captions; keyboard
     // cues (underlined accelerators, focus rectangles) only after a key.
-    case SPI_GETFLATMENU:
     case SPI_GETMENUANIMATION:
+      if (pv) *static_cast<BOOL*>(pv) = g_menuAnimation ? 1 : 0;
+      return true;
     case SPI_GETMENUFADE:
+      if (pv) *static_cast<BOOL*>(pv) = g_menuFade ? 1 : 0;
+      return true;
+    case SPI_SETMENUANIMATION:
+      g_menuAnimation = pv != nullptr;
+      return true;
+    case SPI_SETMENUFADE:
+      g_menuFade = pv != nullptr;
+      return true;
+    case SPI_GETFLATMENU:
     case SPI_GETGRADIENTCAPTIONS:
       if (pv) *static_cast<BOOL*>(pv) = 1;
       return true;

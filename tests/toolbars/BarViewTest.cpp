@@ -882,7 +882,7 @@ public:
     bool asSubmenu;
   };
   std::vector<Call> calls;
-  TWinControl* CreatePopup(TBarView* ParentView, TBarItemViewer*, TPoint, bool, bool SelectFirstItem,
+  TWinControl* CreatePopup(TBarView* ParentView, TBarItemViewer*, int, TPoint, bool, bool SelectFirstItem,
                            bool PositionAsSubmenu) override {
     calls.push_back({ParentView, SelectFirstItem, PositionAsSubmenu});
     return nullptr;

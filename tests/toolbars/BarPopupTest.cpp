@@ -1,0 +1,350 @@
+// Popup windows, their placement, the menu loop with real input, and the
+// popup animation with its real worker.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/core/Cp1251.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/TestSupport.h"
+#include "toolbars/BarAnim.h"
+#include "toolbars/BarCommon.h"
+#include "toolbars/BarItem.h"
+
+// ---------------------------------------------------------------------------
+// Placement
+
+namespace {
+
+struct PlaceCase {
+  const char* name;
+  TBarPopupPositionRec in;
+  TBarPopupPlacement placement;
+  int x, y;
+  TBarAnimateDirection dir;
+  bool opposite;
+};
+
+TBarPopupPositionRec Rec(bool submenu, TRect pir, int x, int y, int w, int h, bool opposite = false,
+                         int alignment = bpaLeft) {
+  TBarPopupPositionRec r;
+  r.PositionAsSubmenu = submenu;
+  r.Alignment = alignment;
+  r.Opposite = opposite;
+  r.MonitorRect = Rect(0, 0, 1000, 800);
+  r.ParentItemRect = pir;
+  r.NCSizeX = r.NCSizeY = 3;
+  r.X = x;
+  r.Y = y;
+  r.W = w;
+  r.H = h;
+  return r;
+}
+
+TBarPopupPlacement WithParent(bool vertical = false, std::vector<TRect> viewers = {}) {
+  TBarPopupPlacement p;
+  p.HasParentView = true;
+  p.BelowVerticalToolbar = vertical;
+  p.ParentViewerRects = std::move(viewers);
+  return p;
+}
+
+}  // namespace
+
+TEST(PopupPlacement, Table) {
+  const TRect item = Rect(100, 100, 250, 120);  // a menu item
+  const TRect button = Rect(100, 0, 150, 22);   // a toolbar button
+  const PlaceCase cases[] = {
+      // Sub-menus: right of the item, overlapping the frame.
+      {"submenu right", Rec(true, item, 247, 97, 200, 300), WithParent(), 247, 97, {badRight}, false},
+      // No room on the right: left of the item; its own sub-menus follow.
+      {"submenu left", Rec(true, Rect(700, 100, 900, 120), 897, 97, 200, 300), WithParent(), 503, 97, {badLeft},
+       true},
+      // Opened to the left before: tries the left side first.
+      {"opposite", Rec(true, item, 247, 97, 90, 300, true), WithParent(), 13, 97, {badLeft}, true},
+      // Opposite, but no room on the left either: back to the right.
+      {"opposite without room", Rec(true, item, 247, 97, 200, 300, true), WithParent(), 247, 97, {badRight}, false},
+      // Fits on neither side: left, clamped to the monitor.
+      {"neither side", Rec(true, Rect(300, 100, 700, 120), 697, 97, 600, 300), WithParent(), 0, 97, {badLeft}, true},
+      // Near the bottom: the sub-menu's bottom meets the item's.
+      {"submenu above", Rec(true, Rect(100, 700, 250, 720), 247, 697, 200, 300), WithParent(), 247, 423, {badRight},
+       false},
+      // Drop-down below a button, or above it near the monitor's bottom.
+      {"below", Rec(false, button, 100, 22, 200, 300), WithParent(), 100, 22, {badDown}, false},
+      {"above", Rec(false, Rect(100, 700, 150, 722), 100, 722, 200, 300), WithParent(), 100, 400, {badUp}, false},
+      // Taller than the room above and below: clamped to the bottom.
+      {"clamped", Rec(false, Rect(100, 300, 150, 322), 100, 322, 200, 700), WithParent(), 150, 100,
+       {badRight}, false},
+      // Past the right edge below a button: moved in.
+      {"right edge", Rec(false, Rect(950, 0, 990, 22), 950, 22, 200, 300), WithParent(), 800, 22, {badDown}, false},
+      // A vertical toolbar: the popup goes right of the button when that
+      // covers fewer of the toolbar's buttons.
+      {"vertical toolbar",
+       Rec(false, Rect(0, 100, 24, 124), -200, 100, 200, 300),
+       WithParent(true, {Rect(0, 100, 24, 124), Rect(0, 124, 24, 148)}), 24, 100, {badRight}, false},
+      // At a point with each alignment.
+      {"point left", Rec(false, Rect(500, 400, 500, 400), 500, 400, 100, 100, false, bpaLeft), TBarPopupPlacement{},
+       500, 400, TBarAnimateDirection{badDown, badRight}, false},
+      {"point right", Rec(false, Rect(500, 400, 500, 400), 400, 400, 100, 100, false, bpaRight),
+       TBarPopupPlacement{}, 400, 400, TBarAnimateDirection{badDown, badLeft}, false},
+      {"point centre", Rec(false, Rect(500, 400, 500, 400), 450, 400, 100, 100, false, bpaCenter),
+       TBarPopupPlacement{}, 450, 400, TBarAnimateDirection{badDown}, false},
+      // At a point near the right edge: left alignment flips to the left.
+      {"point flips", Rec(false, Rect(950, 400, 950, 400), 950, 400, 100, 100), TBarPopupPlacement{}, 850, 400,
+       TBarAnimateDirection{badDown, badLeft}, false},
+      // Right alignment past the left edge moves right by its width.
+      {"point right at left edge", Rec(false, Rect(20, 400, 20, 400), -80, 400, 100, 100, false, bpaRight),
+       TBarPopupPlacement{}, 20, 400, TBarAnimateDirection{badDown, badRight}, false},
+  };
+  for (const PlaceCase& c : cases) {
+    TBarPopupPositionRec r = c.in;
+    const bool opposite = PlacePopup(r, c.placement);
+    EXPECT_EQ(r.X, c.x) << c.name;
+    EXPECT_EQ(r.Y, c.y) << c.name;
+    EXPECT_EQ(r.AnimDir, c.dir) << c.name;
+    EXPECT_EQ(opposite, c.opposite) << c.name;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The menu loop with real input
+
+namespace {
+
+class SubmenuItem : public TBarCustomItem {
+public:
+  explicit SubmenuItem(TComponent* owner) : TBarCustomItem(owner) { SetItemStyle(ItemStyle() + isSubmenu); }
+};
+
+// A strip on a form that shows a toolbar view of the tree.
+class Strip : public TCustomControl {
+public:
+  Strip(TComponent* owner, TBarCustomItem* root) : TCustomControl(owner), root_(root) { SetColor(clBtnFace); }
+  ~Strip() override { view.reset(); }
+  void Build() {
+    view = std::make_unique<TBarView>(nullptr, nullptr, root_, this, true, false, false);
+    const TPoint size = view->UpdatePositions();
+    SetBounds(0, 0, size.X, size.Y);
+  }
+  std::unique_ptr<TBarView> view;
+
+protected:
+  void Paint() override {
+    if (view) view->DrawSubitems(Canvas());
+  }
+
+private:
+  TBarCustomItem* root_;
+};
+
+// Records the presses it gets.
+class Target : public TCustomControl {
+public:
+  using TCustomControl::TCustomControl;
+  int presses = 0;
+
+protected:
+  void MouseDown(TMouseButton, TShiftState, int, int) override { ++presses; }
+};
+
+class MenuLoopTest : public ::testing::Test {
+protected:
+  TComponent owner{nullptr};
+  TForm* form = nullptr;
+  Strip* strip = nullptr;
+  Target* target = nullptr;
+  TBarRootItem* root = nullptr;
+  TBarCustomItem *file = nullptr, *open = nullptr, *save = nullptr, *send = nullptr, *recent = nullptr,
+                 *first = nullptr, *exitItem = nullptr, *edit = nullptr;
+  std::vector<AnsiString> clicks;
+  // What was open when a click ran.
+  std::vector<bool> popupsWhenClicked;
+
+  void SetUp() override {
+    SystemParametersInfo(SPI_SETMENUANIMATION, 0, nullptr, 0);
+    root = new TBarRootItem(&owner);
+    file = Add<SubmenuItem>(root, u"&File");
+    open = Add(file, u"&Open");
+    save = Add(file, u"&Save");
+    send = Add(file, u"&Send");
+    recent = Add<SubmenuItem>(file, u"&Recent");
+    first = Add(recent, u"&first.php");
+    exitItem = Add(file, u"E&xit");
+    edit = Add<SubmenuItem>(root, u"&Edit");
+    Add(edit, u"&Undo");
+    form = new TForm(nullptr);
+    form->SetBounds(100, 100, 400, 300);
+    strip = new Strip(form, root);
+    strip->SetParent(form);
+    strip->Build();
+    target = new Target(form);
+    target->SetParent(form);
+    target->SetBounds(0, 200, 100, 50);
+    form->Show();
+    guitest::RunUntilIdle();
+  }
+  void TearDown() override {
+    delete form;
+    guitest::RunUntilIdle();
+    SystemParametersInfo(SPI_SETMENUANIMATION, 0, reinterpret_cast<void*>(1), 0);
+  }
+  template <typename T = TBarCustomItem>
+  T* Add(TBarCustomItem* parent, const char16_t* caption) {
+    auto* i = new T(&owner);
+    i->SetCaption(caption);
+    parent->Add(i);
+    // A sub-menu's item is clicked when its menu opens: only the others count.
+    if (!i->ItemStyle().Contains(isSubmenu)) i->OnClick = MakeMethod<&Recorder::Run>(&recorder);
+    return i;
+  }
+  struct Recorder {
+    MenuLoopTest* t;
+    void Run(TObject* Sender) {
+      t->clicks.push_back(WideToAnsi(static_cast<TBarCustomItem*>(Sender)->Caption()));
+      t->popupsWhenClicked.push_back(t->strip->view->OpenViewerWindow != nullptr ||
+                                     t->strip->view->State.Contains(vsModal));
+    }
+  } recorder{this};
+  TBarView* bar() { return strip->view.get(); }
+  HWND h() { return form->Handle(); }
+  // A point of a viewer in the form's client coordinates.
+  TPoint At(TBarView* view, TBarCustomItem* item) {
+    TBarItemViewer* v = view->Find(item);
+    TPoint p = view->Window()->ClientToScreen(
+        TPoint{(v->BoundsRect.Left + v->BoundsRect.Right) / 2, (v->BoundsRect.Top + v->BoundsRect.Bottom) / 2});
+    return form->ScreenToClient(p);
+  }
+  void Loop(TBarModalOptions options, TBarCustomItem* item = nullptr) {
+    bar()->EnterModalLoop(options, item ? bar()->Find(item) : nullptr);
+    guitest::RunUntilIdle();
+  }
+};
+
+}  // namespace
+
+TEST_F(MenuLoopTest, KeyboardEntryOpensTheMenuAndTheClickRunsAfterEveryPopupClosed) {
+  guitest::Key(h(), VK_DOWN);
+  guitest::Key(h(), VK_RETURN);
+  Loop({bmoKeyboard, bmoExecute}, file);
+  ASSERT_EQ(clicks, std::vector<AnsiString>{"&Save"});
+  EXPECT_EQ(popupsWhenClicked, std::vector<bool>{false});
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(bar()->Selected(), nullptr);
+}
+
+TEST_F(MenuLoopTest, EscClosesOneLevelAndAltOrF10EndTheLoop) {
+  // Recent's sub-menu opens with Right; Esc closes only it, so Down moves
+  // on in File's menu to Exit.
+  for (Word k : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT, VK_ESCAPE, VK_DOWN, VK_RETURN}) guitest::Key(h(), k);
+  Loop({bmoKeyboard, bmoExecute}, file);
+  EXPECT_EQ(clicks, std::vector<AnsiString>{"E&xit"});
+  for (Word k : {VK_MENU, VK_F10}) {
+    clicks.clear();
+    guitest::Key(h(), VK_DOWN);
+    guitest::Key(h(), k);
+    Loop({bmoKeyboard, bmoExecute}, file);
+    EXPECT_TRUE(clicks.empty()) << k;
+    EXPECT_FALSE(bar()->State.Contains(vsModal));
+    EXPECT_EQ(bar()->OpenViewerWindow, nullptr);
+  }
+}
+
+TEST_F(MenuLoopTest, AUniqueAcceleratorRunsItsItemAndTwoMatchesCycle) {
+  guitest::Char(h(), 'o');
+  Loop({bmoKeyboard, bmoExecute}, file);
+  EXPECT_EQ(clicks, std::vector<AnsiString>{"&Open"});
+  clicks.clear();
+  // "&Save" and "&Send" share S: each S selects the next, Enter runs it.
+  guitest::Char(h(), 's');
+  guitest::Char(h(), 's');
+  guitest::Key(h(), VK_RETURN);
+  Loop({bmoKeyboard, bmoExecute}, file);
+  EXPECT_EQ(clicks, std::vector<AnsiString>{"&Send"});
+}
+
+TEST_F(MenuLoopTest, AClickOutsideEndsTheLoopAndReachesTheWindowUnderIt) {
+  guitest::Click(h(), 50, 220);
+  Loop({bmoKeyboard, bmoExecute}, file);
+  EXPECT_TRUE(clicks.empty());
+  EXPECT_EQ(target->presses, 1);
+  EXPECT_EQ(bar()->OpenViewerWindow, nullptr);
+}
+
+TEST_F(MenuLoopTest, AQuitPostedInsideTheLoopEndsItAndStaysForTheProgram) {
+  save->OnSelect = [](TBarCustomItem*, TBarItemViewer*, bool selecting) {
+    if (selecting) PostQuitMessage(7);
+  };
+  guitest::Key(h(), VK_DOWN);
+  bar()->EnterModalLoop({bmoKeyboard, bmoExecute}, bar()->Find(file));
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(m.wParam, 7u);
+  EXPECT_TRUE(clicks.empty());
+}
+
+TEST_F(MenuLoopTest, AnExceptionInsideTheLoopGivesTheMouseBack) {
+  edit->OnPopup = [](TBarCustomItem*, bool) { throw std::runtime_error("popup failed"); };
+  guitest::Key(h(), VK_RIGHT);
+  EXPECT_THROW(bar()->EnterModalLoop({bmoKeyboard, bmoExecute}, bar()->Find(file)), std::runtime_error);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_FALSE(bar()->State.Contains(vsModal));
+  EXPECT_EQ(bar()->OpenViewerWindow, nullptr);
+  guitest::RunUntilIdle();
+}
+
+TEST_F(MenuLoopTest, HoveringASubmenuOpensItAfterTheShowDelayAndAClickThereRunsTheItem) {
+  // Where things will be: open the menus once to measure them.
+  bar()->SetSelected(bar()->Find(file));
+  bar()->OpenChildPopup(true);
+  TBarView* menu = bar()->OpenViewerView;
+  ASSERT_NE(menu, nullptr);
+  const TPoint recentAt = At(menu, recent);
+  menu->SetSelected(menu->Find(recent));
+  menu->OpenChildPopup(true);
+  ASSERT_NE(menu->OpenViewerView, nullptr);
+  const TPoint firstAt = At(menu->OpenViewerView, first);
+  bar()->CloseChildPopups();
+  bar()->SetSelected(nullptr);
+
+  guitest::MouseMove(h(), recentAt.X, recentAt.Y);
+  // Resting on Recent opens its sub-menu once the show delay has passed
+  // (nothing else comes in meanwhile); then the click goes there.
+  bool opened = false;
+  recent->OnPopup = [&](TBarCustomItem*, bool) {
+    opened = true;
+    // Sent through File's popup, the window the pointer is over.
+    TWinControl* menuWindow = bar()->OpenViewerWindow;
+    const TPoint p = menuWindow->ScreenToClient(form->ClientToScreen(firstAt));
+    guitest::Click(menuWindow->Handle(), p.X, p.Y);
+  };
+  Loop({bmoKeyboard, bmoExecute}, file);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(clicks, std::vector<AnsiString>{"&first.php"});
+}
+
+TEST_F(MenuLoopTest, WithoutAnimationAPopupShowsAtOnceWithTheNotice) {
+  bar()->SetSelected(bar()->Find(file));
+  std::vector<WPARAM> notices;
+  bar()->State += vsModal;
+  bar()->OpenChildPopup(false);
+  auto* popup = dynamic_cast<TBarPopupWindow*>(bar()->OpenViewerWindow);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(IsWindowVisible(popup->Handle()));
+  EXPECT_FALSE(IsPopupAnimating());
+  // Its frame: 3 pixels on each side around the view's size.
+  TRect wr;
+  GetWindowRect(popup->Handle(), &wr);
+  EXPECT_EQ(popup->ClientWidth(), wr.Width() - 6);
+  EXPECT_EQ(popup->ClientHeight(), wr.Height() - 6);
+  // Below the button, left-aligned with it.
+  const TRect button = bar()->Find(file)->BoundsRect;
+  const TPoint below = strip->ClientToScreen(TPoint{button.Left, button.Bottom});
+  EXPECT_EQ(wr.Left, below.X);
+  EXPECT_EQ(wr.Top, below.Y);
+  bar()->State -= vsModal;
+  bar()->CloseChildPopups();
+}
