@@ -28,7 +28,9 @@ void TBarHintWindow::ActivateHint(TRect Rect, const AnsiString& AHint) {
   THintWindow::ActivateHint(Rect, AHint);
 }
 
-bool TBarHintWindow::CanResize(int&, int&) { return !textChanging_; }
+bool TBarHintWindow::CanResize(int& NewWidth, int& NewHeight) {
+  return !textChanging_ && THintWindow::CanResize(NewWidth, NewHeight);
+}
 
 void TBarHintWindow::Dispatch(TMessage& Message) {
   if (Message.Msg != CM_TEXTCHANGED) {

@@ -19,7 +19,7 @@ public:
   void ActivateHint(TRect Rect, const AnsiString& AHint) override;
   // Refuses while the inherited text-changed handling runs, so that only
   // the wide measurement sizes the window.
-  virtual bool CanResize(int& NewWidth, int& NewHeight);
+  bool CanResize(int& NewWidth, int& NewHeight) override;
 
   void Dispatch(TMessage& Message) override;
 

@@ -221,7 +221,20 @@ void TControl::SetParent(TWinControl* AParent) {
   if (AParent) AParent->InsertControl(this);
 }
 
+void TControl::CheckNewSize(int& AWidth, int& AHeight) {
+  if (AWidth == width_ && AHeight == height_) return;
+  int w = AWidth, h = AHeight;
+  if (CanResize(w, h)) {
+    AWidth = w;
+    AHeight = h;
+  } else {
+    AWidth = width_;
+    AHeight = height_;
+  }
+}
+
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  CheckNewSize(AWidth, AHeight);
   constraints_->Apply(AWidth, AHeight);
   AWidth = std::max(AWidth, 0);
   AHeight = std::max(AHeight, 0);
@@ -1007,6 +1020,7 @@ void TWinControl::AlignControls(TControl*, TRect& r) {
 }
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  CheckNewSize(AWidth, AHeight);
   Constraints()->Apply(AWidth, AHeight);
   AWidth = std::max(AWidth, 0);
   AHeight = std::max(AHeight, 0);

@@ -184,6 +184,13 @@ public:
   void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
   void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
   virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+  // Asked by SetBounds before the size changes: a control may adjust the
+  // new size or refuse it (false keeps the old size; a move still moves).
+  virtual bool CanResize(int& NewWidth, int& NewHeight) {
+    (void)NewWidth;
+    (void)NewHeight;
+    return true;
+  }
   TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
   void SetBoundsRect(const TRect& r) { SetBounds(r.Left, r.Top, r.Width(), r.Height()); }
   virtual TRect ClientRect();
@@ -278,6 +285,9 @@ public:
 
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // The size SetBounds goes on with: the new one as CanResize leaves it, or
+  // the old one when it refuses.
+  void CheckNewSize(int& AWidth, int& AHeight);
   virtual AnsiString GetText() const { return text_; }
   virtual void SetText(const AnsiString& v);
   virtual void Click();

@@ -62,6 +62,33 @@ TEST(BarHintWindow, ANewTextSizesTheWindowExceptWhileShowing) {
   delete hint;
 }
 
+TEST(BarHintWindow, RefusesOtherSizesWhileTheInheritedTextChangeRuns) {
+  auto* hint = new TBarHintWindow(nullptr);
+  hint->HandleNeeded();
+  hint->SetBounds(10, 20, 5, 5);
+  // The inherited handling passes the text on to the window; a resize made
+  // from there stands for any size the base class would give the text.
+  std::vector<TRect> seen;
+  const TWndMethod inherited = hint->WindowProc;
+  hint->WindowProc = [&](TMessage& m) {
+    if (m.Msg == WM_SETTEXT) {
+      hint->SetBounds(hint->Left(), hint->Top(), 300, 200);
+      seen.push_back(hint->BoundsRect());
+    }
+    inherited(m);
+  };
+  hint->SetCaption(WideToUtf8(kHint));
+  const TSize size = Extent(hint, kHint);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), Bounds(10, 20, 5, 5));
+  EXPECT_EQ(hint->BoundsRect(), Bounds(10, 20, size.cx + 6, size.cy + 4));
+  // Outside the text change sizes are taken.
+  hint->WindowProc = inherited;
+  hint->SetBounds(10, 20, 300, 200);
+  EXPECT_EQ(hint->BoundsRect(), Bounds(10, 20, 300, 200));
+  delete hint;
+}
+
 TEST(BarHintWindow, PaintsTheTextInTheHintFontsColourFromTwoPixelsIn) {
   const TColor oldColor = Screen->HintFont()->Color();
   Screen->HintFont()->SetColor(clRed);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Controls.h"
@@ -184,6 +186,64 @@ TEST_F(ControlsTest, AlignedControlsFollowTheirParentsSize) {
   guitest::RunUntilIdle();
   EXPECT_EQ(client->BoundsRect(), Rect(50, 30, 300, 200));
   EXPECT_EQ(client->ClientWidth(), 250);
+}
+
+// A control that keeps its width within a limit and may refuse any new size.
+template <class Base>
+class SizeGuard : public Base {
+public:
+  using Base::Base;
+  bool refuse = false;
+  int maxWidth = 1000;
+  int asked = 0;
+  bool CanResize(int& NewWidth, int& NewHeight) override {
+    ++asked;
+    if (refuse) return false;
+    NewWidth = std::min(NewWidth, maxWidth);
+    return Base::CanResize(NewWidth, NewHeight);
+  }
+};
+
+TEST_F(ControlsTest, SetBoundsAsksCanResizeBeforeTheSizeChanges) {
+  auto* windowed = new SizeGuard<Probe>(form);
+  windowed->SetParent(form);
+  auto* graphic = new SizeGuard<TGraphicControl>(form);
+  graphic->SetParent(form);
+  ShowForm();
+  ASSERT_TRUE(windowed->HandleAllocated());
+  auto check = [](auto* c, HWND h) {
+    SCOPED_TRACE(h ? "windowed" : "graphic");
+    auto windowRect = [h] {
+      TRect r;
+      GetWindowRect(h, &r);
+      TPoint tl = r.TopLeft();
+      ::ScreenToClient(GetParent(h), &tl);
+      return Bounds(tl.X, tl.Y, r.Width(), r.Height());
+    };
+    c->SetBounds(10, 20, 80, 40);
+    EXPECT_EQ(c->BoundsRect(), Bounds(10, 20, 80, 40));
+    // The control narrows the size it is given.
+    c->maxWidth = 50;
+    c->SetBounds(10, 20, 120, 60);
+    EXPECT_EQ(c->BoundsRect(), Bounds(10, 20, 50, 60));
+    // A refused size stays; the move is still made.
+    c->refuse = true;
+    c->SetBounds(30, 40, 20, 10);
+    EXPECT_EQ(c->BoundsRect(), Bounds(30, 40, 50, 60));
+    if (h) {
+      EXPECT_EQ(windowRect(), Bounds(30, 40, 50, 60));
+    }
+    // A move alone does not ask.
+    const int asked = c->asked;
+    c->SetBounds(35, 45, 50, 60);
+    EXPECT_EQ(c->asked, asked);
+    EXPECT_EQ(c->BoundsRect(), Bounds(35, 45, 50, 60));
+    c->refuse = false;
+    c->SetWidth(30);
+    EXPECT_EQ(c->Width(), 30);
+  };
+  check(windowed, windowed->Handle());
+  check(graphic, nullptr);
 }
 
 TEST_F(ControlsTest, FontAndColourComeFromTheParentUntilSetOwnValues) {
