@@ -13,6 +13,7 @@
 
 class TBarDock;
 class TBarCustomDockableWindow;
+class TBarFloatingWindowParent;
 
 enum class TBarDockPosition { dpTop, dpBottom, dpLeft, dpRight };
 using enum TBarDockPosition;
@@ -29,9 +30,108 @@ enum class TBarShrinkMode { bsmNone, bsmWrap, bsmChevron };
 using enum TBarShrinkMode;
 enum class TBarDragHandleStyle { dhDouble, dhNone, dhSingle };
 using enum TBarDragHandleStyle;
+// Whether a dockable window may float, and whether it may change docks.
+enum class TBarDockMode { dmCanFloat, dmCannotFloat, dmCannotFloatOrChangeDocks };
+using enum TBarDockMode;
+// Whom a floating window stays above: its own form or every form.
+enum class TBarFloatingMode { fmOnTopOfParentForm, fmOnTopOfAllForms };
+using enum TBarFloatingMode;
+using TBarDockableTo = Set<TBarDockPosition>;
+
+// Hit codes of the frames of dockable windows: the drag handle or the
+// docked frame, a close button, the floating caption.
+constexpr int HT_BAR_DRAG = 2000;
+constexpr int HT_BAR_CLOSE = 2001;
+constexpr int HT_BAR_CAPTION = 2002;
 
 using TBarInsertRemoveEvent = std::function<void(TObject* Sender, bool Inserting, TBarCustomDockableWindow* Bar)>;
 using TBarRequestDockEvent = std::function<void(TObject* Sender, TBarCustomDockableWindow* Bar, bool& Accept)>;
+
+// ---------------------------------------------------------------------------
+// The geometry a drag and the floating frame work with.
+
+// One row of a dock as a drag finds it: how thick, and whether a FullSize
+// window is in it.
+struct TBarDragRow {
+  int Thickness = 0;
+  bool FullSize = false;
+};
+// The row a dragged window goes to; NewRow asks for a row of its own,
+// placed before the windows now in Row.
+struct TBarDragRowChoice {
+  int Row = 0;
+  bool NewRow = false;
+  bool operator==(const TBarDragRowChoice&) const = default;
+};
+// The row chosen from the centre of the dragged rectangle across the dock
+// (an offset from the dock's client edge). Empty rows are passed over. The
+// first quarter of a row means a new row before it, the middle half the
+// row itself, the last quarter goes on to the next row; a row holding a
+// FullSize window (or any row, when the dragged window is FullSize) has
+// only halves: the first means a new row before it. Past the last row: a
+// new row after it.
+TBarDragRowChoice BarDragRowAt(const std::vector<TBarDragRow>& Rows, int Centre, bool WindowFullSize);
+
+// Where a floating window's rectangle goes to be inside the work area of
+// the monitor nearest to it: right edge first, then bottom, left and top,
+// so that a window larger than the area shows its top left corner. With
+// OnlyIfFullyOffscreen a rectangle overlapping the work area stays.
+TRect BarKeepRectOnScreen(const TRect& R, bool OnlyIfFullyOffscreen);
+TRect BarKeepRectInside(const TRect& R, const TRect& WorkArea, bool OnlyIfFullyOffscreen);
+
+// What decides whether a floating window shows.
+struct TBarFloatingShowState {
+  bool WindowVisible = true;
+  TBarFloatingMode Mode = fmOnTopOfParentForm;
+  // The owning form's window, for fmOnTopOfParentForm: visible, and it or
+  // a window above it minimised.
+  bool FormVisible = true;
+  bool FormMinimised = false;
+  bool HideWhenInactive = true;
+  // The thread has an active window.
+  bool ActiveWindowPresent = true;
+};
+bool BarFloatingShouldShow(const TBarFloatingShowState& State);
+
+// A floating parent's frame in window coordinates: the border on each
+// side, the small caption below the top border (height 0 without one).
+struct TBarFloatingFrame {
+  TSize WindowSize;
+  TSize Border;
+  int CaptionHeight = 0;
+  bool CloseButton = true;
+  bool Resizable = true;
+};
+TRect BarFloatingClientRect(const TBarFloatingFrame& Frame);
+TRect BarFloatingCaptionRect(const TBarFloatingFrame& Frame);
+// The close button: a square at the right end of the caption, 2 pixels in.
+TRect BarFloatingCloseButtonRect(const TBarFloatingFrame& Frame);
+// HTCLIENT inside; over the caption HT_BAR_CLOSE on the close button (when
+// there is one), HT_BAR_CAPTION elsewhere; over the border the sizing
+// codes (corners reach a caption's height along each edge) when
+// resizable, HTBORDER when not; HTNOWHERE outside the window.
+int BarFloatingHitTest(const TBarFloatingFrame& Frame, TPoint P);
+
+// A docked window's frame in window coordinates: its client size, its
+// dock's direction, the drag handle's size (0 when the dock does not let
+// windows be dragged) and whether the close button shows.
+struct TBarDockedFrame {
+  TSize ClientSize;
+  bool Vertical = false;
+  int HandleSize = 6;
+  bool CloseButton = false;
+};
+TRect BarDockedClientRect(const TBarDockedFrame& Frame);
+// A square of the handle size less 3: at (3, 2) on a horizontal dock, at
+// (client width + 2 - size, 3) on a vertical one.
+TRect BarDockedCloseButtonRect(const TBarDockedFrame& Frame);
+// HTCLIENT inside; HT_BAR_CLOSE on the close button; HT_BAR_DRAG on the
+// rest of the frame; HTNOWHERE outside the window.
+int BarDockedHitTest(const TBarDockedFrame& Frame, TPoint P);
+
+// The cross of a close button, 8 by 8, centred in the rectangle (one pixel
+// lower and to the right while pushed), in the button text colour.
+void DrawCloseGlyph(HDC DC, const TRect& ButtonRect, bool Pushed);
 
 // A background painter shared by docks (and the windows on them).
 class TBarBasicBackground : public TComponent {
@@ -164,6 +264,83 @@ public:
   bool Docked() const { return docked_; }
   bool Floating() const { return floating_; }
 
+  bool ActivateParent() const { return activateParent_; }
+  void SetActivateParent(bool Value) { activateParent_ = Value; }
+  bool AutoResize() const { return autoResize_; }
+  void SetAutoResize(bool Value);
+  TFormBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TFormBorderStyle Value);
+  // The wide caption; the control's text carries it as UTF-8.
+  const WideString& Caption() const { return caption_; }
+  void SetCaption(const WideString& Value);
+  bool CloseButton() const { return closeButton_; }
+  void SetCloseButton(bool Value);
+  TBarDock* DefaultDock() const { return defaultDock_; }
+  void SetDefaultDock(TBarDock* Value);
+  bool DblClickUndock() const { return dblClickUndock_; }
+  void SetDblClickUndock(bool Value) { dblClickUndock_ = Value; }
+  TBarDockableTo DockableTo() const { return dockableTo_; }
+  void SetDockableTo(TBarDockableTo Value) { dockableTo_ = Value; }
+  TBarDockMode DockMode() const { return dockMode_; }
+  void SetDockMode(TBarDockMode Value) { dockMode_ = Value; }
+  TBarFloatingMode FloatingMode() const { return floatingMode_; }
+  void SetFloatingMode(TBarFloatingMode Value);
+  bool HideWhenInactive() const { return hideWhenInactive_; }
+  void SetHideWhenInactive(bool Value);
+  bool Resizable() const { return resizable_; }
+  void SetResizable(bool Value);
+  bool ShowCaption() const { return showCaption_; }
+  void SetShowCaption(bool Value);
+  bool SmoothDrag() const { return smoothDrag_; }
+  void SetSmoothDrag(bool Value) { smoothDrag_ = Value; }
+  // The floating parent's screen position ("FloatLeft", "FloatTop").
+  TPoint FloatingPosition() const { return floatingPosition_; }
+  void SetFloatingPosition(TPoint Value);
+  TBarFloatingWindowParent* FloatingParent() const { return floatingParent_; }
+
+  using TDockChangingEvent = std::function<void(TObject* Sender, bool Floating, TBarDock* DockingTo)>;
+  TNotifyEvent OnClose;
+  TCloseQueryEvent OnCloseQuery;
+  TNotifyEvent OnDockChanged;
+  TDockChangingEvent OnDockChanging;
+  TDockChangingEvent OnDockChangingHidden;
+  TNotifyEvent OnMove;
+  TNotifyEvent OnRecreated;
+  TNotifyEvent OnRecreating;
+  TNotifyEvent OnResize;
+  TNotifyEvent OnVisibleChanged;
+
+  // To float (within the owning form's floating parent) or back onto the
+  // owning form. Raises "Control '%s' has no parent window" without a form.
+  void MakeFloating(bool Value);
+  // Moves the floating parent inside the work area of its monitor.
+  void KeepOnScreen(bool OnlyIfFullyOffscreen);
+  bool CanDrag();
+  virtual bool CanDockTo(TBarDock* Dock);
+  // The double-click action: a docked window floats (when it may), a
+  // floating one docks to LastDock or DefaultDock; without either nothing
+  // happens.
+  void DoubleClick();
+  // Asks OnCloseQuery, hides the window and fires OnClose.
+  void Close();
+  // The floating parent's border: the fixed or the sizing frame.
+  virtual void GetFloatingBorderSize(TPoint& Size);
+  // The docked close button in window coordinates.
+  virtual TRect GetDockedCloseButtonRect(bool LeftRight);
+  virtual void GetMinMaxSize(TPoint& AMinClientSize, TPoint& AMaxClientSize);
+  virtual void SizeChanging(int AWidth, int AHeight) {
+    (void)AWidth;
+    (void)AHeight;
+  }
+  // Whether the floating window should show now (its form, activation).
+  bool ShouldBeVisible();
+  // Shows or hides the floating parent as ShouldBeVisible says.
+  void UpdateFloatingVisibility();
+  // The modal loops of a drag (from a press at a screen point) and of
+  // sizing a floating window by one of its edges (HTLEFT..HTBOTTOMRIGHT).
+  void BeginDragLoop(TPoint ScreenPoint);
+  void BeginSizing(int Edge);
+
   // Where the last arrange put the window: its row (-1 when not placed)
   // and its offset along the row.
   int EffectiveDockRow() const { return effectiveDockRow_; }
@@ -233,10 +410,40 @@ private:
   int updatingBounds_ = 0;
   int arrangeLock_ = 0;
   bool arrangePending_ = false;
+
+  bool activateParent_ = true;
+  bool autoResize_ = true;
+  TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSingle;
+  WideString caption_;
+  bool closeButton_ = true;
+  TBarDock* defaultDock_ = nullptr;
+  bool dblClickUndock_ = true;
+  TBarDockableTo dockableTo_{dpTop, dpBottom, dpLeft, dpRight};
+  TBarDockMode dockMode_ = dmCanFloat;
+  TBarFloatingMode floatingMode_ = fmOnTopOfParentForm;
+  bool hideWhenInactive_ = true;
+  bool resizable_ = true;
+  bool showCaption_ = true;
+  bool smoothDrag_ = true;
+  TPoint floatingPosition_{0, 0};
+  TBarFloatingWindowParent* floatingParent_ = nullptr;
+  int moveSuppressed_ = 0;
+  int hiddenWhileChanging_ = 0;
+  bool closeHot_ = false;
+  bool closePushed_ = false;
+
+  TBarDockedFrame DockedFrame();
+  void DrawDockedNCArea(HDC DC);
+  // The dock's background over R (window coordinates), R lying at Offset
+  // within the dock.
+  void DrawDockBackground(HDC DC, const TRect& R, TPoint Offset);
+  void TrackDockedCloseButton();
 };
 
-// The small tool-window form a floating dockable window lives in, as far
-// as the window routines need it: the form that owns it and its window.
+// The small tool-window form a floating dockable window lives in: it draws
+// its own border, small caption and close button, and passes the
+// caption's actions (drag, size, double click, close, context menu) back
+// to the dockable window.
 class TBarFloatingWindowParent : public TCustomForm {
 public:
   explicit TBarFloatingWindowParent(TComponent* AOwner);
@@ -244,8 +451,33 @@ public:
   void SetParentForm(TCustomForm* Value) { parentForm_ = Value; }
   TBarCustomDockableWindow* DockableWindow() const { return dockableWindow_; }
   void SetDockableWindow(TBarCustomDockableWindow* Value) { dockableWindow_ = Value; }
+  const WideString& Caption() const { return caption_; }
+  void SetCaption(const WideString& Value);
+  // The frame as the hit test and the painting see it now.
+  TBarFloatingFrame Frame();
+  // Whether the dockable window wants the form shown (the visibility
+  // rules); the form shows only while Visible too.
+  bool ShouldShow() const { return shouldShow_; }
+  void SetShouldShow(bool Value);
+
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  void CreateParams(TCreateParams& Params) override;
+  void AlignControls(TControl* AControl, TRect& Rect) override;
+  // The three parts of the frame's painting.
+  virtual void DrawBorders(HDC DC, const TRect& WindowRect);
+  virtual void DrawCaption(HDC DC, const TRect& CaptionRect, bool Active);
+  virtual void DrawCloseButton(HDC DC, const TRect& ButtonRect, bool Pushed);
 
 private:
+  void DrawNCArea(HDC DC, bool Active);
+  void RedrawNCArea();
+
   TCustomForm* parentForm_ = nullptr;
   TBarCustomDockableWindow* dockableWindow_ = nullptr;
+  WideString caption_;
+  bool shouldShow_ = true;
+  bool closePushed_ = false;
 };
+

@@ -820,7 +820,7 @@ void TWinControl::RemoveControl(TControl* c) {
   controls_.erase(it);
   c->parent_ = nullptr;
   if (mouseControl_ == c) mouseControl_ = nullptr;
-  if (c->isWin_) static_cast<TWinControl*>(c)->DestroyHandle();
+  if (c->isWin_ && !c->controlState_.Contains(csKeepHandle)) static_cast<TWinControl*>(c)->DestroyHandle();
   Realign();
 }
 

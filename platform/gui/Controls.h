@@ -62,7 +62,10 @@ using TControlStyle = Set<TControlStyleE>;
 
 enum class TControlStateE {
   csLButtonDown, csClicked, csPalette, csReadingState, csAlignmentNeeded, csFocusing, csCreating,
-  csPaintCopy, csCustomPaint, csDestroyingHandle, csDocking
+  csPaintCopy, csCustomPaint, csDestroyingHandle, csDocking,
+  // Set while a windowed control changes parents: it keeps its window,
+  // which the new parent takes over when it has one.
+  csKeepHandle
 };
 using enum TControlStateE;
 using TControlState = Set<TControlStateE>;
