@@ -47,8 +47,15 @@ void TSpinButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
 TSpinEdit::TSpinEdit(TComponent* AOwner) : TCustomEdit(AOwner) {
   button_ = new TSpinButton(this);
   button_->SetParent(this);
-  button_->OnUpClick = [this](TObject*) { UpClick(); };
-  button_->OnDownClick = [this](TObject*) { DownClick(); };
+  // A press of an arrow gives the edit the focus, then steps.
+  button_->OnUpClick = [this](TObject*) {
+    if (!Focused() && CanFocus()) SetFocus();
+    UpClick();
+  };
+  button_->OnDownClick = [this](TObject*) {
+    if (!Focused() && CanFocus()) SetFocus();
+    DownClick();
+  };
   SetText("0");
 }
 

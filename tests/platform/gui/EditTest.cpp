@@ -336,7 +336,7 @@ TEST_F(EditTest, EditMessagesClampWhatIsOutOfRange) {
   std::memcpy(buf, &room, sizeof room);
   EXPECT_EQ(SendMessage(h, EM_GETLINE, 0, reinterpret_cast<LPARAM>(buf)), 5);
   EXPECT_EQ(std::string(buf, 5), "hello");
-  // A character outside 1251 typed through the input method becomes "?".
+  // Committed input-method text goes in as typed text.
   edit->SetText("");
   guitest::ImeCommit(h, "a\xe9?");
   guitest::RunUntilIdle();

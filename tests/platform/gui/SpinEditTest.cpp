@@ -64,7 +64,10 @@ TEST_F(SpinEditTest, KeysArrowsAndTheWheelStepWithinTheRange) {
   // The arrows at the right: the upper half steps up, the lower down.
   TSpinButton* b = spin->Button();
   EXPECT_GT(b->Left(), spin->ClientWidth() / 2);
+  other->SetFocus();
   guitest::Click(b->Handle(), 5, 2);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(spin->Focused());
   guitest::Click(b->Handle(), 5, 2);
   guitest::Click(b->Handle(), 5, b->Height() - 2);
   guitest::RunUntilIdle();
