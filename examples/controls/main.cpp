@@ -3,6 +3,9 @@
 // among the radio buttons, Enter presses "OK" and Escape "Отмена"; the
 // speed buttons on the tool panel form a group of which one stays down.
 // Closing the dialog shows what it was closed with in a message box.
+// The menu bar holds submenus, shortcuts, check and radio items, a bold
+// default item, a disabled item, recent files added at run time and
+// owner-drawn items; a chosen item's caption shows in the window title.
 //
 //   example_controls [--disabled]   (the right column disabled)
 
@@ -15,6 +18,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/RichEdit.h"
 #include "platform/gui/Spin.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
 
 namespace {
@@ -52,7 +56,70 @@ int main(int argc, char** argv) {
   dlg->SetBorderStyle(bsDialog);
   dlg->SetCaption("Controls");
   dlg->SetColor(clBtnFace);
-  dlg->SetBounds(60, 60, 520, 480);
+  dlg->SetBounds(60, 60, 520, 500);
+
+  // The menu bar.
+  auto* bar = new TMainMenu(dlg);
+  auto add = [dlg](TMenuItem* parent, const char* caption, TShortCut sc = 0) {
+    auto* it = new TMenuItem(dlg);
+    it->SetCaption(Utf8ToAnsi(caption));
+    it->SetShortCut(sc);
+    it->OnClick = [dlg, it](TObject*) { dlg->SetCaption("Controls: " + it->Caption()); };
+    parent->Add(it);
+    return it;
+  };
+  const TShiftState ctrl{TShiftStateE::ssCtrl};
+  TMenuItem* file = add(bar->Items(), "&Файл");
+  file->OnClick = nullptr;
+  add(file, "&Новый", ShortCut('N', ctrl))->SetDefault(true);
+  add(file, "&Открыть...", ShortCut('O', ctrl));
+  TMenuItem* recent = add(file, "&Последние");
+  recent->OnClick = nullptr;
+  for (const char* f : {"index.php", "style.css", "main.js"}) add(recent, f);
+  add(file, "-");
+  add(file, "&Сохранить всё", ShortCut('3', TShiftState{TShiftStateE::ssShift, TShiftStateE::ssCtrl}));
+  add(file, "Печать")->SetEnabled(false);
+  add(file, "-");
+  TMenuItem* more = add(file, "Добавить последний файл");
+  more->OnClick = [recent, add](TObject*) {
+    TMenuItem* it = add(recent, "new.html");
+    recent->Remove(it);
+    recent->Insert(0, it);
+  };
+  TMenuItem* view = add(bar->Items(), "&Вид");
+  view->OnClick = nullptr;
+  TMenuItem* panel = add(view, "&Панель инструментов");
+  panel->SetAutoCheck(true);
+  panel->SetChecked(true);
+  add(view, "-");
+  for (const char* size : {"&Крупно", "&Средне", "&Мелко"}) {
+    TMenuItem* it = add(view, size);
+    it->SetRadioItem(true);
+    it->SetGroupIndex(1);
+    it->SetAutoCheck(true);
+  }
+  view->Items(3)->SetChecked(true);
+  TMenuItem* drawn = add(bar->Items(), "&Цвета");
+  drawn->OnClick = nullptr;
+  for (TColor c : {clRed, clGreen, clBlue}) {
+    TMenuItem* it = add(drawn, c == clRed ? "Красный" : c == clGreen ? "Зелёный" : "Синий");
+    it->OnMeasureItem = [](TObject*, TCanvas*, int& w, int& h) {
+      w = 140;
+      h = 24;
+    };
+    it->OnAdvancedDrawItem = [c, it](TObject*, TCanvas* canvas, const TRect& r, TOwnerDrawState s) {
+      canvas->Brush()->SetColor(s.Contains(odSelected) ? clHighlight : clMenu);
+      canvas->FillRect(r);
+      canvas->Brush()->SetColor(c);
+      canvas->Rectangle(r.Left + 4, r.Top + 4, r.Left + 28, r.Bottom - 4);
+      canvas->Brush()->SetStyle(bsClear);
+      canvas->Font()->SetColor(s.Contains(odSelected) ? clHighlightText : clMenuText);
+      canvas->TextOut(r.Left + 36, r.Top + 5, it->Caption());
+    };
+  }
+  add(bar->Items(), "&Справка")->OnClick = nullptr;
+  bar->SetOwnerDraw(true);  // the items without handlers draw the classic look
+  dlg->SetMenu(bar);
 
   // The tool panel with a group of speed buttons.
   auto* tools = Put<TPanel>(dlg, 0, 0, 520, 34, "");

@@ -2,6 +2,8 @@
 
 #include "platform/gui/Forms.h"
 
+#include "platform/gui/Menus.h"
+
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
@@ -127,6 +129,25 @@ void TCustomForm::CreateWnd() {
   TCustomControl::CreateWnd();
   if (formStyle_ == fsStayOnTop) SetWindowPos(handle_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   if (alphaBlend_) ApplyAlphaBlend();
+  if (menu_) menu_->SetWindowHandle(handle_);
+}
+
+void TCustomForm::SetMenu(TMainMenu* v) {
+  if (menu_ == v) return;
+  if (menu_) {
+    menu_->SetWindowHandle(nullptr);
+    menu_->RemoveFreeNotification(this);
+  }
+  menu_ = v;
+  if (v) {
+    v->FreeNotification(this);
+    if (HandleAllocated()) v->SetWindowHandle(handle_);
+  }
+}
+
+void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
+  TCustomControl::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && AComponent == menu_) menu_ = nullptr;
 }
 
 void TCustomForm::SetAlphaBlend(bool v) {
@@ -154,6 +175,7 @@ void TCustomForm::ApplyAlphaBlend() {
 bool TCustomForm::IsShortCut(TMessage& Message) {
   bool handled = false;
   if (OnShortCut) OnShortCut(Message, handled);
+  if (!handled && menu_) handled = menu_->IsShortCut(Message);
   return handled;
 }
 
@@ -284,6 +306,14 @@ void WinIniChanged(TWinControl* c, const TMessage& m) {
 
 void TCustomForm::Dispatch(TMessage& m) {
   switch (m.Msg) {
+    case WM_COMMAND:
+    case WM_INITMENUPOPUP:
+    case WM_MENUCHAR:
+    case WM_MEASUREITEM:
+    case WM_DRAWITEM:
+      // The messages of the form's menu bar.
+      if (menu_ && menu_->DispatchMenuMessage(m)) return;
+      break;
     case WM_CLOSE: Close(); return;
     case CM_VISIBLECHANGED:
       if (Visible()) {

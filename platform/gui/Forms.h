@@ -7,6 +7,8 @@
 
 #include "platform/gui/Controls.h"
 
+class TMainMenu;
+
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 using enum TCloseAction;
 enum class TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
@@ -61,6 +63,9 @@ public:
   // OnShortCut decides; a form without a menu takes nothing else.
   virtual bool IsShortCut(TMessage& Message);
   TShortCutEvent OnShortCut;
+  // The menu bar of the form; its shortcuts are the form's.
+  TMainMenu* Menu() const { return menu_; }
+  void SetMenu(TMainMenu* v);
 
   void Show();
   void Hide() { SetVisible(false); }
@@ -94,8 +99,10 @@ protected:
   virtual void DoHide();
   virtual void Activate();
   virtual void Deactivate();
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+  TMainMenu* menu_ = nullptr;
   TFormBorderStyle borderStyle_ = bsSizeable;
   TFormStyle formStyle_ = fsNormal;
   TPosition position_ = poDesigned;

@@ -10,6 +10,7 @@
 #include "platform/core/Cp1251.h"
 #include "platform/gui/WindowPrint.h"
 #include "platform/gui/detail/Layer.h"
+#include "platform/gui/detail/MenuDraw.h"
 
 using namespace layer;
 
@@ -165,6 +166,7 @@ void PaintNonClient(HWND h) {
                ToQColor(GetSysColor(COLOR_BTNFACE)));
   }
   p.end();
+  if (!h->parent && h->menu) PaintMenuBar(h);
   // Only the frame changed: the client area on the screen stays as it is.
   const TRect& c = h->clientRect;
   QRegion frame(win);
@@ -369,6 +371,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (!l) return 0;
       auto* p = reinterpret_cast<NCCALCSIZE_PARAMS*>(l);
       TRect& r = p->rgrc[0];
+      if (!h->parent && h->menu) r.Top += std::min(MenuBarHeight(h, r.Right - r.Left), std::max(0, r.Bottom - r.Top));
       bool topCaption = !h->parent && (h->style & WS_CAPTION) == WS_CAPTION;
       if ((h->style & WS_BORDER) && !topCaption) InflateRect(r, -1, -1);
       if (h->exStyle & WS_EX_CLIENTEDGE) InflateRect(r, -2, -2);
@@ -390,6 +393,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       TPoint p{GET_X_LPARAM(l) - o.x(), GET_Y_LPARAM(l) - o.y()};
       if (!PtInRect(Rect(0, 0, h->windowRect.Width(), h->windowRect.Height()), p)) return HTNOWHERE;
       if (PtInRect(h->clientRect, p)) return HTCLIENT;
+      if (!h->parent && h->menu && MenuBarHit(h, {GET_X_LPARAM(l), GET_Y_LPARAM(l)})) return HTMENU;
       TRect b;
       if (ScrollBarRect(h, SB_VERT, b) && PtInRect(b, p)) return HTVSCROLL;
       if (ScrollBarRect(h, SB_HORZ, b) && PtInRect(b, p)) return HTHSCROLL;
@@ -454,8 +458,13 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         if (r) return r;
       }
       return MA_ACTIVATE;
+    case WM_NCMOUSEMOVE:
+    case WM_NCMOUSELEAVE:
+      if (!h->parent && h->menu) MenuBarMouse(h, msg, {GET_X_LPARAM(l), GET_Y_LPARAM(l)});
+      return 0;
     case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONDBLCLK:
+      if (w == HTMENU && msg == WM_NCLBUTTONDOWN) MenuBarMouse(h, msg, {GET_X_LPARAM(l), GET_Y_LPARAM(l)});
       if (w == HTVSCROLL || w == HTHSCROLL) {
         TrackScrollBar(h, w == HTVSCROLL ? SB_VERT : SB_HORZ, {GET_X_LPARAM(l), GET_Y_LPARAM(l)});
       }
@@ -490,6 +499,10 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       }
       return 0;
     case WM_SYSKEYUP:
+      if (w == VK_F10) {
+        if (HWND top = TopLevelOf(h)) SendMessage(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        return 0;
+      }
       if (w == VK_MENU && AltPressedAlone()) {
         HWND top = TopLevelOf(h);
         if (top) SendMessage(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
@@ -502,6 +515,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       switch (w & 0xFFF0) {
         case SC_MINIMIZE: ShowWindow(h, SW_MINIMIZE); return 0;
         case SC_RESTORE: ShowWindow(h, SW_RESTORE); return 0;
+        case SC_KEYMENU: MenuBarKey(h, static_cast<WPARAM>(l)); return 0;
       }
       return 0;
     case WM_QUERYUISTATE: return static_cast<LRESULT>(h->uiState);

@@ -23,6 +23,7 @@
 #include "platform/gui/InstanceLink.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/detail/Layer.h"
+#include "platform/gui/detail/MenuDraw.h"
 #include "platform/gui/detail/CursorRecord.h"
 
 using namespace layer;
@@ -144,6 +145,8 @@ void QueueInput(const InputEntry& e) {
 }
 
 HWND KeyTarget() {
+  // The menu loop takes every key while it runs.
+  if (HWND m = MenuLoopWindow()) return m;
   if (HWND f = GetFocus()) return f;
   return GetActiveWindow();
 }

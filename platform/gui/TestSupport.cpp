@@ -19,6 +19,7 @@
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/detail/Layer.h"
+#include "platform/gui/detail/MenuDraw.h"
 
 using namespace layer;
 
@@ -242,11 +243,17 @@ void LayoutKey(HWND h, char32_t layoutKey, unsigned scanCode, const AnsiString& 
   }
 }
 
+void Then(std::function<void()> step) {
+  EnsureQt();
+  Feed(std::move(step));
+}
+
 void DialogKey(Word vk) {
   EnsureQt();
   FeedWhen([vk] {
     QWidget* w = QApplication::activePopupWidget();
     if (!w) w = QApplication::activeModalWidget();
+    if (!w && MenuLoopWindow()) w = WidgetOf(MenuLoopWindow());
     if (!w) return false;
     int key = QtKeyFromVk(vk);
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, TextFor(vk, 0));

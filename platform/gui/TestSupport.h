@@ -4,6 +4,7 @@
 // Tests of the components above use these and never include Qt.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/gui/Windows.h"
@@ -59,6 +60,10 @@ void Drag(HWND hwnd, TPoint from, TPoint to, int steps = 4, unsigned mods = None
 void DropFiles(HWND hwnd, int x, int y, const std::vector<AnsiString>& files);
 // One wheel step is 120; positive turns away from the user.
 void Wheel(HWND hwnd, int x, int y, int delta, unsigned mods = None);
+
+// Runs a step once the input scripted before it is delivered and the loop
+// has run dry, inside whichever loop runs then (a menu's, a dialog's).
+void Then(std::function<void()> step);
 
 // Runs the loop (translate and dispatch) until nothing is left to do;
 // timers that are not yet due are not waited for.

@@ -85,6 +85,8 @@ struct HWND__ {
   // Made as a popup that never takes the activation (WS_EX_NOACTIVATE or
   // WS_EX_TOPMOST at creation: menus, hints, completion lists).
   bool popup = false;
+  // The menu bar of a top-level window (SetMenu).
+  HMENU menu = nullptr;
 };
 
 namespace layer {

@@ -1,0 +1,493 @@
+// Menus drawn by the layer: popup menus and the form's bar driven by real
+// keys and clicks, owner drawing read back from the open menu, run-time
+// items, radio groups, shortcuts and actions.
+
+#include <gtest/gtest.h>
+
+#include "platform/core/Cp1251.h"
+#include "platform/core/SysUtils.h"
+#include "platform/gui/ActnList.h"
+#include "platform/gui/Canvas.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/Menus.h"
+#include "platform/gui/TestSupport.h"
+
+namespace {
+
+// The drop-down windows shown, front first.
+std::vector<HWND> MenuWindows() {
+  std::vector<HWND> r;
+  EnumWindows(
+      [&](HWND h, LPARAM) {
+        if (GetClassName(h) == "#32768" && IsWindowVisible(h)) r.push_back(h);
+        return true;
+      },
+      0);
+  return r;
+}
+
+class KeyProbe : public TCustomControl {
+public:
+  explicit KeyProbe(TComponent* owner) : TCustomControl(owner) { SetTabStop(true); }
+  std::vector<std::string> keys;
+
+protected:
+  void KeyDown(Word& Key, TShiftState Shift) override {
+    keys.push_back(Format("down %d", {int(Key)}));
+    TCustomControl::KeyDown(Key, Shift);
+  }
+  void KeyPress(char& Key) override {
+    keys.push_back(Format("press %d", {int(static_cast<unsigned char>(Key))}));
+    TCustomControl::KeyPress(Key);
+  }
+};
+
+struct Runs {
+  int count = 0;
+  void Run(TObject*) { ++count; }
+};
+
+class MenusTest : public ::testing::Test {
+protected:
+  TForm* form = nullptr;
+  std::vector<std::string> log;
+  static void SetUpTestSuite() { Application->Initialize(); }
+  void SetUp() override {
+    form = new TForm(nullptr);
+    form->SetBounds(60, 60, 400, 300);
+    form->SetCaption("Menus");
+  }
+  void TearDown() override {
+    delete form;
+    guitest::RunUntilIdle();
+  }
+  TMenuItem* Item(TMenuItem* parent, const char* caption, TShortCut sc = 0) {
+    auto* it = new TMenuItem(form);
+    it->SetCaption(Utf8ToAnsi(caption));
+    it->SetShortCut(sc);
+    std::string name = caption;
+    it->OnClick = [this, name](TObject*) {
+      log.push_back(name + (MenuWindows().empty() ? "" : " (menu still open)"));
+    };
+    parent->Add(it);
+    return it;
+  }
+  void ShowForm() {
+    form->Show();
+    guitest::RunUntilIdle();
+  }
+};
+
+TEST_F(MenusTest, KeysWalkThePopupAndItsSubmenusAndTheClickRunsAfterTheLoop) {
+  TPopupMenu menu(form);
+  Item(menu.Items(), "&Open");
+  Item(menu.Items(), "-");
+  Item(menu.Items(), "Gone")->SetEnabled(false);
+  TMenuItem* sub = Item(menu.Items(), "&Recent");
+  Item(sub, "&Alpha");
+  Item(sub, "&Beta");
+  ShowForm();
+  std::vector<size_t> open;
+  guitest::DialogKey(VK_DOWN);                       // Open
+  guitest::DialogKey(VK_DOWN);                       // over the separator and the disabled item
+  guitest::DialogKey(VK_RIGHT);                      // Recent opens, Alpha selected
+  guitest::Then([&] { open.push_back(MenuWindows().size()); });
+  guitest::DialogKey(VK_ESCAPE);                     // one level only
+  guitest::Then([&] { open.push_back(MenuWindows().size()); });
+  guitest::DialogKey(VK_RETURN);                     // Recent again
+  guitest::DialogKey(VK_END);                        // Beta
+  guitest::DialogKey(VK_RETURN);
+  menu.Popup(100, 100);
+  EXPECT_EQ(open, (std::vector<size_t>{2, 1}));
+  // The parent item's click comes each time before its submenu opens.
+  EXPECT_EQ(log, (std::vector<std::string>{"&Recent (menu still open)", "&Recent (menu still open)", "&Beta"}));
+  EXPECT_TRUE(MenuWindows().empty());
+
+  // Escape at the popup's own level closes it and chooses nothing.
+  log.clear();
+  guitest::DialogKey(VK_DOWN);
+  guitest::DialogKey(VK_ESCAPE);
+  menu.Popup(100, 100);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(MenusTest, AccessLettersFollowThe1251CaseAndDoubledAmpersandsAreLiteral) {
+  TPopupMenu menu(form);
+  Item(menu.Items(), "Save && &Close");
+  Item(menu.Items(), "&Правка");
+  Item(menu.Items(), "Ends with &");
+  TMenuItem* sub = Item(menu.Items(), "&Вид");
+  Item(sub, "&Шрифт");
+  ShowForm();
+  HWND h = form->Handle();
+  // "п" typed in lower case picks "&Правка"; "&&" is no access letter.
+  guitest::Char(h, Utf8ToAnsi("п")[0]);
+  menu.Popup(100, 100);
+  EXPECT_EQ(log, (std::vector<std::string>{"&Правка"}));
+  log.clear();
+  guitest::Char(h, 'c');
+  menu.Popup(100, 100);
+  EXPECT_EQ(log, (std::vector<std::string>{"Save && &Close"}));
+  // A letter of a submenu opens it; the next picks inside.
+  log.clear();
+  guitest::Char(h, Utf8ToAnsi("В")[0]);
+  guitest::Char(h, Utf8ToAnsi("ш")[0]);
+  menu.Popup(100, 100);
+  EXPECT_EQ(log, (std::vector<std::string>{"&Вид (menu still open)", "&Шрифт"}));
+  // A letter nobody has leaves the menu open; Escape closes it.
+  log.clear();
+  guitest::Char(h, 'z');
+  guitest::Then([&] { log.push_back(MenuWindows().size() == 1 ? "open" : "closed"); });
+  guitest::DialogKey(VK_ESCAPE);
+  menu.Popup(100, 100);
+  EXPECT_EQ(log, (std::vector<std::string>{"open"}));
+}
+
+TEST_F(MenusTest, ClicksChooseItemsAndAClickOutsideClosesTheMenu) {
+  TPopupMenu menu(form);
+  Item(menu.Items(), "First");
+  Item(menu.Items(), "Second");
+  ShowForm();
+  TRect second;
+  guitest::Then([&] {
+    HWND m = MenuWindows().at(0);
+    GetMenuItemRect(nullptr, menu.Handle(), 1, &second);
+    TPoint p{second.Left + 5, second.Top + 3};
+    ScreenToClient(m, &p);
+    guitest::MouseMove(m, p.X, p.Y);
+    guitest::Click(m, p.X, p.Y);
+  });
+  menu.Popup(120, 90);
+  EXPECT_EQ(log, (std::vector<std::string>{"Second"}));
+  log.clear();
+  guitest::Then([&] { guitest::Click(form->Handle(), 300, 250); });
+  menu.Popup(120, 90);
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(MenuWindows().empty());
+}
+
+TEST_F(MenusTest, RadioItemsOfAGroupCheckOneAtATime) {
+  TPopupMenu menu(form);
+  TMenuItem* a = Item(menu.Items(), "A");
+  TMenuItem* b = Item(menu.Items(), "B");
+  TMenuItem* c = Item(menu.Items(), "C");
+  for (TMenuItem* it : {a, b}) {
+    it->SetRadioItem(true);
+    it->SetGroupIndex(1);
+    it->SetAutoCheck(true);
+  }
+  c->SetRadioItem(true);  // group 0: not touched
+  c->SetChecked(true);
+  a->SetChecked(true);
+  ShowForm();
+  guitest::DialogKey(VK_DOWN);
+  guitest::DialogKey(VK_DOWN);
+  guitest::DialogKey(VK_RETURN);
+  menu.Popup(100, 100);
+  EXPECT_FALSE(a->Checked());
+  EXPECT_TRUE(b->Checked());
+  EXPECT_TRUE(c->Checked());
+  HMENU h = menu.Handle();
+  EXPECT_EQ(GetMenuState(h, 0, MF_BYPOSITION) & (MF_CHECKED | MFT_RADIOCHECK), UINT(MFT_RADIOCHECK));
+  EXPECT_EQ(GetMenuState(h, 1, MF_BYPOSITION) & (MF_CHECKED | MFT_RADIOCHECK), UINT(MF_CHECKED | MFT_RADIOCHECK));
+}
+
+// The recent-files list: a file inserted at the top and the sixth deleted,
+// also while the menu is open.
+TEST_F(MenusTest, ItemsInsertedAndDeletedAtRunTimeReachTheOpenMenu) {
+  TPopupMenu menu(form);
+  for (int i = 1; i <= 6; ++i) Item(menu.Items(), Format("file%d.php", {i}).c_str());
+  ShowForm();
+  int heightBefore = 0, heightAfter = 0;
+  std::vector<AnsiString> shown;
+  guitest::Then([&] {
+    TRect r;
+    GetWindowRect(MenuWindows().at(0), &r);
+    heightBefore = r.Height();
+    auto* fresh = new TMenuItem(form);
+    fresh->SetCaption("new.php");
+    menu.Items()->Insert(0, fresh);
+    delete menu.Items()->Items(6);  // the sixth file
+    delete menu.Items()->Items(5);
+  });
+  guitest::Then([&] {
+    TRect r;
+    GetWindowRect(MenuWindows().at(0), &r);
+    heightAfter = r.Height();
+    HMENU h = menu.Handle();
+    for (int i = 0; i < GetMenuItemCount(h); ++i) shown.push_back(GetMenuString(h, i, MF_BYPOSITION));
+  });
+  guitest::DialogKey(VK_HOME);
+  guitest::DialogKey(VK_RETURN);
+  menu.Popup(100, 100);
+  EXPECT_EQ(shown, (std::vector<AnsiString>{"new.php", "file1.php", "file2.php", "file3.php", "file4.php"}));
+  EXPECT_LT(heightAfter, heightBefore);
+  EXPECT_TRUE(log.empty());  // "new.php" has no handler; nothing stale ran
+}
+
+TEST_F(MenusTest, AnItemFreedByItsOwnClickOrByOnPopupLeavesNothingStale) {
+  TPopupMenu menu(form);
+  TMenuItem* self = Item(menu.Items(), "Self");
+  self->OnClick = [&](TObject* sender) {
+    delete static_cast<TMenuItem*>(sender);
+    log.push_back("freed");
+  };
+  TMenuItem* doomed = Item(menu.Items(), "Doomed");
+  menu.OnPopup = [&](TObject*) {
+    if (doomed) {
+      delete doomed;
+      doomed = nullptr;
+    }
+  };
+  ShowForm();
+  guitest::DialogKey(VK_DOWN);
+  guitest::DialogKey(VK_RETURN);
+  menu.Popup(100, 100);
+  EXPECT_EQ(log, (std::vector<std::string>{"freed"}));
+  EXPECT_EQ(menu.Items()->Count(), 0);
+  // The selected item freed while the menu is open: Enter chooses nothing.
+  TMenuItem* open = Item(menu.Items(), "Open");
+  log.clear();
+  guitest::DialogKey(VK_DOWN);
+  guitest::Then([&] { delete open; });
+  guitest::DialogKey(VK_RETURN);
+  guitest::DialogKey(VK_ESCAPE);
+  menu.Popup(100, 100);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(MenusTest, AnItemInsertedTwiceIsRefused) {
+  TPopupMenu menu(form);
+  TMenuItem* a = Item(menu.Items(), "A");
+  try {
+    menu.Items()->Add(a);
+    FAIL() << "no error";
+  } catch (const EMenuError& e) {
+    EXPECT_EQ(AnsiString(e.Message()), "Menu inserted twice");
+  }
+  EXPECT_THROW(a->Add(menu.Items()), EMenuError);
+  EXPECT_EQ(menu.Items()->Count(), 1);
+}
+
+// Owner drawing: the measured sizes are kept (0 and huge ones clamped), the
+// states reach the handler and what it draws is what the open menu shows.
+TEST_F(MenusTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheirHandlers) {
+  TPopupMenu menu(form);
+  menu.SetOwnerDraw(true);
+  TMenuItem* a = Item(menu.Items(), "A");
+  TMenuItem* b = Item(menu.Items(), "B");
+  TMenuItem* c = Item(menu.Items(), "C");
+  TMenuItem* d = Item(menu.Items(), "D");
+  c->SetEnabled(false);
+  d->SetDefault(true);
+  std::map<AnsiString, std::pair<int, int>> sizes = {{"A", {120, 25}}, {"B", {0, 0}}, {"C", {60, 20}}, {"D", {60, 1000000}}};
+  std::map<AnsiString, TOwnerDrawState> states;
+  for (TMenuItem* it : {a, b, c, d}) {
+    it->OnMeasureItem = [&, it](TObject*, TCanvas*, int& w, int& h) {
+      w = sizes[it->Caption()].first;
+      h = sizes[it->Caption()].second;
+    };
+    it->OnAdvancedDrawItem = [&, it](TObject*, TCanvas* canvas, const TRect& r, TOwnerDrawState s) {
+      states[it->Caption()] = states[it->Caption()] + s;
+      canvas->Brush()->SetColor(s.Contains(odSelected) ? clRed : clBlue);
+      canvas->FillRect(r);
+    };
+  }
+  ShowForm();
+  guitest::Pixels before, after;
+  TRect work;
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  TRect itemA, itemB, shown;
+  guitest::Then([&] {
+    HWND m = MenuWindows().at(0);
+    before = guitest::ClientPixels(m);
+    GetWindowRect(m, &shown);
+    GetMenuItemRect(nullptr, menu.Handle(), 0, &itemA);
+    GetMenuItemRect(nullptr, menu.Handle(), 1, &itemB);
+  });
+  guitest::DialogKey(VK_DOWN);
+  guitest::Then([&] { after = guitest::ClientPixels(MenuWindows().at(0)); });
+  guitest::DialogKey(VK_ESCAPE);
+  menu.Popup(100, 100);
+  EXPECT_EQ(itemA.Height(), 25);
+  EXPECT_EQ(itemA.Width(), 120);  // the widest item gives the width
+  EXPECT_EQ(itemB.Height(), 1);
+  EXPECT_LE(shown.Height(), work.Height());
+  // Item A at the client's top-left: blue, then red once selected.
+  EXPECT_EQ(before.At(5, 12), ColorToRGB(clBlue));
+  EXPECT_EQ(after.At(5, 12), ColorToRGB(clRed));
+  EXPECT_EQ(after.At(119, 24), ColorToRGB(clRed));
+  EXPECT_EQ(after.At(5, 26), ColorToRGB(clBlue));  // item B is not selected
+  EXPECT_TRUE(states["A"].Contains(odSelected));
+  EXPECT_TRUE(states["C"].Contains(odDisabled));
+  EXPECT_FALSE(states["C"].Contains(odSelected));
+  EXPECT_TRUE(states["D"].Contains(odDefault));
+  EXPECT_FALSE(states["A"].Contains(odDefault));
+}
+
+TEST_F(MenusTest, APopupAtTheScreensEdgeStaysInTheWorkAreaAndSubmenusOpenLeftwards) {
+  guitest::SetMonitors({{Rect(0, 0, 800, 600), Rect(0, 0, 800, 570), true}});
+  TPopupMenu menu(form);
+  TMenuItem* sub = Item(menu.Items(), "&Sub");
+  Item(sub, "A long item in the submenu");
+  ShowForm();
+  TRect popup, submenu;
+  guitest::DialogKey(VK_DOWN);
+  guitest::DialogKey(VK_RIGHT);
+  guitest::Then([&] {
+    auto w = MenuWindows();
+    ASSERT_EQ(w.size(), 2u);
+    GetWindowRect(w[1], &popup);
+    GetWindowRect(w[0], &submenu);
+  });
+  guitest::DialogKey(VK_ESCAPE);
+  guitest::DialogKey(VK_ESCAPE);
+  menu.Popup(790, 590);
+  guitest::ResetMonitors();
+  EXPECT_LE(popup.Right, 800);
+  EXPECT_LE(popup.Bottom, 570);
+  EXPECT_LE(submenu.Right, popup.Left + 3);  // leftwards
+  EXPECT_GE(submenu.Left, 0);
+}
+
+// The bar in the form's non-client area: Alt, F10, Alt+letter and a click
+// open it; the click runs after the loop through WM_COMMAND.
+TEST_F(MenusTest, TheBarIsEnteredByAltF10AltLetterAndAClick) {
+  TMainMenu bar(form);
+  TMenuItem* file = Item(bar.Items(), "&File");
+  Item(file, "&New");
+  Item(file, "&Quit");
+  TMenuItem* edit = Item(bar.Items(), "&Edit");
+  Item(edit, "&Copy");
+  form->SetMenu(&bar);
+  ShowForm();
+  HWND h = form->Handle();
+  TRect wr, cr;
+  GetWindowRect(h, &wr);
+  GetClientRect(h, &cr);
+  EXPECT_EQ(wr.Height() - cr.Height(), GetSystemMetrics(SM_CYMENU));
+
+  // Alt alone selects the bar; Down opens File; End and Enter take Quit.
+  UINT state = 0;
+  guitest::Key(h, VK_MENU);
+  guitest::Then([&] { state = GetMenuState(bar.Handle(), 0, MF_BYPOSITION); });
+  guitest::DialogKey(VK_DOWN);
+  guitest::DialogKey(VK_END);
+  guitest::DialogKey(VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(state & MF_HILITE);
+  EXPECT_EQ(log, (std::vector<std::string>{"&File", "&Quit"}));
+
+  // F10, Right to Edit, Down, Enter: Copy.
+  log.clear();
+  guitest::Key(h, VK_F10);
+  guitest::DialogKey(VK_RIGHT);
+  guitest::DialogKey(VK_DOWN);
+  guitest::DialogKey(VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(log, (std::vector<std::string>{"&Edit", "&Copy"}));
+
+  // Alt+E opens Edit with its first item selected.
+  log.clear();
+  guitest::Key(h, 'E', guitest::Alt);
+  guitest::DialogKey(VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(log, (std::vector<std::string>{"&Edit", "&Copy"}));
+
+  // A click on File opens it; Escape goes back to the bar, Escape leaves.
+  log.clear();
+  TRect fileRect;
+  GetMenuItemRect(h, bar.Handle(), 0, &fileRect);
+  size_t shown = 0;
+  guitest::Click(h, fileRect.Left - wr.Left + 5, fileRect.Top - wr.Top - (wr.Height() - cr.Height()) + 5);
+  guitest::Then([&] { shown = MenuWindows().size(); });
+  guitest::DialogKey(VK_ESCAPE);
+  guitest::DialogKey(VK_ESCAPE);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(shown, 1u);
+  EXPECT_EQ(log, (std::vector<std::string>{"&File"}));
+  EXPECT_TRUE(MenuWindows().empty());
+}
+
+TEST_F(MenusTest, BarItemsAddedAtRunTimeWidenTheBarAndANarrowFormTakesMoreRows) {
+  TMainMenu bar(form);
+  Item(bar.Items(), "&File");
+  form->SetMenu(&bar);
+  ShowForm();
+  HWND h = form->Handle();
+  TRect before, after;
+  GetMenuItemRect(h, bar.Handle(), 0, &before);
+  for (const char* c : {"&Edit", "&Search", "&View", "&Tools", "&Window", "&Help", "&Options", "&Documents"})
+    Item(bar.Items(), c);
+  EXPECT_EQ(GetMenuItemCount(bar.Handle()), 9);
+  form->SetWidth(120);
+  guitest::RunUntilIdle();
+  TRect wr, cr;
+  GetWindowRect(h, &wr);
+  GetClientRect(h, &cr);
+  EXPECT_GE(wr.Height() - cr.Height(), 3 * GetSystemMetrics(SM_CYMENU));
+  GetMenuItemRect(h, bar.Handle(), 8, &after);
+  EXPECT_GT(after.Top, before.Top);
+}
+
+// Shortcuts reach their items before the focused control, also when the
+// keyboard layout is Cyrillic (the physical key counts).
+TEST_F(MenusTest, ShortcutsReachTheirItemsBeforeTheFocusedControl) {
+  TMainMenu bar(form);
+  TMenuItem* edit = Item(bar.Items(), "&Edit");
+  Item(edit, "Heading 3", ShortCut('3', TShiftState{TShiftStateE::ssShift, TShiftStateE::ssCtrl}));
+  Item(edit, "Copy", ShortCut(VK_INSERT, TShiftState{TShiftStateE::ssCtrl}));
+  Item(edit, "Hidden", ShortCut('K', TShiftState{TShiftStateE::ssCtrl}))->SetVisible(false);
+  Item(edit, "Shown", ShortCut('K', TShiftState{TShiftStateE::ssCtrl}));
+  Item(edit, "Paste", ShortCut('V', TShiftState{TShiftStateE::ssCtrl}));
+  form->SetMenu(&bar);
+  auto* probe = new KeyProbe(form);
+  probe->SetParent(form);
+  probe->SetBounds(10, 10, 100, 50);
+  ShowForm();
+  probe->SetFocus();
+  guitest::RunUntilIdle();
+  HWND p = probe->Handle();
+  guitest::Key(p, '3', guitest::Ctrl | guitest::Shift);
+  guitest::Key(p, VK_INSERT, guitest::Ctrl);
+  guitest::Key(p, 'K', guitest::Ctrl);
+  // Ctrl+М on a Russian layout is the V key.
+  guitest::LayoutKey(p, U'м', 47, Utf8ToAnsi("м"), guitest::Ctrl);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(log, (std::vector<std::string>{"Heading 3", "Copy", "Shown", "Paste"}));
+  EXPECT_TRUE(probe->keys.empty() || probe->keys == std::vector<std::string>{}) << probe->keys.size();
+}
+
+TEST_F(MenusTest, ItemsFollowTheirActions) {
+  TActionList list(form);
+  TAction action(form);
+  action.SetActionList(&list);
+  action.SetCaption("&Wrap");
+  action.SetShortCut(ShortCut('W', TShiftState{TShiftStateE::ssCtrl}));
+  Runs runs;
+  action.SetOnExecute(MakeMethod<&Runs::Run>(&runs));
+  TPopupMenu menu(form);
+  auto* item = new TMenuItem(form);
+  menu.Items()->Add(item);
+  item->SetAction(&action);
+  EXPECT_EQ(item->Caption(), "&Wrap");
+  EXPECT_EQ(item->ShortCut(), action.ShortCut());
+  action.SetEnabled(false);
+  EXPECT_FALSE(item->Enabled());
+  EXPECT_TRUE(GetMenuState(menu.Handle(), 0, MF_BYPOSITION) & MF_GRAYED);
+  action.SetEnabled(true);
+  action.SetChecked(true);
+  EXPECT_TRUE(item->Checked());
+  EXPECT_TRUE(GetMenuState(menu.Handle(), 0, MF_BYPOSITION) & MF_CHECKED);
+  action.SetCaption("No &wrap");
+  EXPECT_EQ(GetMenuString(menu.Handle(), 0, MF_BYPOSITION), "No &wrap\tCtrl+W");
+  ShowForm();
+  guitest::DialogKey(VK_RETURN);  // nothing selected yet: nothing chosen
+  guitest::DialogKey(VK_DOWN);
+  guitest::DialogKey(VK_RETURN);
+  menu.Popup(100, 100);
+  EXPECT_EQ(runs.count, 1);
+}
+
+}  // namespace
