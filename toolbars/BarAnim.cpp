@@ -175,9 +175,10 @@ void StartPopupAnimation(HWND Wnd, bool Fade, TBarAnimateDirection Direction) {
   r.memDC = CreateCompatibleDC(r.windowDC);
   r.bitmap = CreateCompatibleBitmap(r.windowDC, r.width, r.height);
   r.oldBitmap = SelectObject(r.memDC, r.bitmap);
-  r.live = true;
   SendMessage(Wnd, WM_PRINT, reinterpret_cast<WPARAM>(r.memDC),
               PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+  // Live from here: the capture's own erasing and painting stop nothing.
+  r.live = true;
   // The picture holds all the window would paint now.
   ValidateRect(Wnd, nullptr);
 
@@ -200,6 +201,9 @@ void StartPopupAnimation(HWND Wnd, bool Fade, TBarAnimateDirection Direction) {
   SetWindowPos(Wnd, nullptr, 0, 0, 0, 0,
                SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_SHOWWINDOW |
                    SWP_NOOWNERZORDER);
+  // Nothing to paint while the steps show the picture (the window's shown
+  // part grows with them).
+  ValidateRect(Wnd, nullptr);
   try {
     a.worker = std::thread(Worker, &r);
   } catch (const std::system_error&) {

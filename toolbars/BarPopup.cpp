@@ -310,7 +310,8 @@ TBarPopupWindow::~TBarPopupWindow() {
 
 void TBarPopupWindow::CreateParams(TCreateParams& Params) {
   TCustomControl::CreateParams(Params);
-  Params.Style = (Params.Style & ~(WS_CHILD | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) | WS_POPUP;
+  // Shown only through ShowingChanged, animated or not.
+  Params.Style = (Params.Style & ~(WS_CHILD | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_VISIBLE)) | WS_POPUP;
   Params.ExStyle |= WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
   // Drop shadows are left to the themes.
   Params.WindowClass.style |= CS_SAVEBITS | CS_DROPSHADOW;

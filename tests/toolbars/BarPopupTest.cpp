@@ -348,3 +348,148 @@ TEST_F(MenuLoopTest, WithoutAnimationAPopupShowsAtOnceWithTheNotice) {
   bar()->State -= vsModal;
   bar()->CloseChildPopups();
 }
+
+// ---------------------------------------------------------------------------
+// Popup animation with its real worker
+
+namespace {
+
+// A popup window that records the animation's messages and, at each step,
+// the height of the shown part.
+class RecordingPopup : public TBarPopupWindow {
+public:
+  using TBarPopupWindow::TBarPopupWindow;
+  struct Seen {
+    UINT msg;
+    WPARAM w;
+    LPARAM l;
+    int shownHeight;  // -1: no region (all shown)
+  };
+  std::vector<Seen> seen;
+  void Dispatch(TMessage& m) override {
+    const bool record = m.Msg == WM_BARANIMSTEP || m.Msg == WM_BARANIMEND || m.Msg == WM_BARPOPUPDISPLAY;
+    // In the order they arrive; the shown part as the message left it.
+    const size_t at = seen.size();
+    if (record) seen.push_back({m.Msg, m.WParam, m.LParam, -1});
+    TBarPopupWindow::Dispatch(m);
+    if (!record || !HandleAllocated()) return;
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    TRect box;
+    seen[at].shownHeight = GetWindowRgn(Handle(), rgn) != 0 && GetRgnBox(rgn, &box) != 0 ? box.Bottom : -1;
+    DeleteObject(rgn);
+  }
+  int Count(UINT msg) const {
+    int n = 0;
+    for (const Seen& s : seen) n += s.msg == msg;
+    return n;
+  }
+};
+
+class AnimationTest : public ::testing::Test {
+protected:
+  TComponent owner{nullptr};
+  TBarRootItem* root = nullptr;
+  std::vector<std::unique_ptr<RecordingPopup>> popups;
+  void SetUp() override {
+    root = new TBarRootItem(&owner);
+    for (const char16_t* c : {u"&New", u"&Open", u"&Save"}) {
+      auto* i = new TBarCustomItem(&owner);
+      i->SetCaption(c);
+      root->Add(i);
+    }
+    SetCursorPos(5, 5);
+  }
+  void TearDown() override {
+    StopPopupAnimation();
+    popups.clear();
+    guitest::ResetFunctionPresence("UpdateLayeredWindow");
+    guitest::RunUntilIdle();
+  }
+  RecordingPopup* Show(int x, TBarAnimateDirection dir) {
+    auto* w = static_cast<RecordingPopup*>(
+        TBarPopupWindow::CreatePopupWindow<RecordingPopup>(nullptr, nullptr, root, false));
+    popups.emplace_back(w);
+    w->View()->UpdatePositions();
+    w->SetBounds(x, 100, w->Width(), w->Height());
+    w->AnimationDirection = dir;
+    w->SetVisible(true);
+    return w;
+  }
+};
+
+}  // namespace
+
+TEST_F(AnimationTest, ASlideGrowsStepByStepAndEndsWithTheWholeWindow) {
+  guitest::SetFunctionPresent("UpdateLayeredWindow", false);
+  RecordingPopup* w = Show(300, {badDown});
+  ASSERT_TRUE(IsPopupAnimating(w->Handle()));
+  EXPECT_TRUE(IsWindowVisible(w->Handle()));
+  guitest::RunFor(400);
+  EXPECT_FALSE(IsPopupAnimating());
+  // Steps, the worker's last step (which finishes), the end, then the
+  // notice that the animation ended.
+  ASSERT_GE(w->Count(WM_BARANIMSTEP), 3);
+  ASSERT_GE(w->seen.size(), 3u);
+  const auto& last = w->seen.back();
+  EXPECT_EQ(last.msg, WM_BARPOPUPDISPLAY);
+  EXPECT_EQ(last.w, 2u);
+  EXPECT_EQ(w->seen[w->seen.size() - 2].msg, WM_BARANIMEND);
+  EXPECT_EQ(w->seen[w->seen.size() - 3].msg, WM_BARANIMSTEP);
+  EXPECT_EQ(w->Count(WM_BARANIMEND), 1);
+  // Sliding down: the shown part's bottom only grows, within the window.
+  int before = 0;
+  for (const auto& s : w->seen)
+    if (s.msg == WM_BARANIMSTEP && s.shownHeight >= 0) {
+      EXPECT_GE(s.shownHeight, before);
+      EXPECT_LE(s.shownHeight, w->Height());
+      before = s.shownHeight;
+    }
+  // Finished: no region, the whole picture on the window.
+  EXPECT_EQ(last.shownHeight, -1);
+  const guitest::Pixels px = guitest::WindowPixels(w->Handle());
+  EXPECT_GT(px.CountNot(Rect(3, 3, w->Width() - 3, w->Height() - 3), ColorToRGB(clMenu)), 0);
+  // A step arriving late, with that animation's number, changes nothing.
+  LPARAM seq = 0;
+  for (const auto& s : w->seen)
+    if (s.msg == WM_BARANIMSTEP) seq = s.l;
+  const size_t n = w->seen.size();
+  SendMessage(w->Handle(), WM_BARANIMSTEP, 0, seq);
+  EXPECT_EQ(w->seen.size(), n + 1);  // the step itself, and nothing after it
+  EXPECT_EQ(w->Count(WM_BARANIMEND), 1);
+}
+
+TEST_F(AnimationTest, ASecondPopupStopsTheFirstAndACursorInsideEndsAtOnce) {
+  guitest::SetFunctionPresent("UpdateLayeredWindow", false);
+  RecordingPopup* a = Show(300, {badRight});
+  RecordingPopup* b = Show(600, {badDown});
+  // The first one was completed before the second started.
+  EXPECT_EQ(a->Count(WM_BARANIMEND), 1);
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetWindowRgn(a->Handle(), rgn), 0);
+  DeleteObject(rgn);
+  ASSERT_TRUE(IsPopupAnimating(b->Handle()));
+  // Moving into the popup ends its animation: far sooner than its 150 ms.
+  TRect r;
+  GetWindowRect(b->Handle(), &r);
+  SetCursorPos(r.Left + 10, r.Top + 10);
+  for (int i = 0; i < 50 && IsPopupAnimating(); ++i) guitest::RunFor(2);
+  EXPECT_FALSE(IsPopupAnimating());
+  EXPECT_EQ(b->Count(WM_BARANIMEND), 1);
+}
+
+TEST_F(AnimationTest, FadeNeedsLayeredWindowsElseItSlides) {
+  guitest::SetFunctionPresent("UpdateLayeredWindow", true);
+  RecordingPopup* faded = Show(300, {badDown});
+  EXPECT_NE(GetWindowLong(faded->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+  StopPopupAnimation(faded->Handle());
+  EXPECT_EQ(GetWindowLong(faded->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+  guitest::SetFunctionPresent("UpdateLayeredWindow", false);
+  RecordingPopup* slid = Show(600, {badDown});
+  EXPECT_EQ(GetWindowLong(slid->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_NE(GetWindowRgn(slid->Handle(), rgn), 0);
+  DeleteObject(rgn);
+  // Freed mid-animation: the worker is stopped first.
+  popups.pop_back();
+  EXPECT_FALSE(IsPopupAnimating());
+}
