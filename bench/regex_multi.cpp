@@ -18,6 +18,29 @@ namespace {
 
 const char* const kScriptStart = "<script.+language=(\"|')?javascript(\"|')?[^>]*>";
 
+// The multi-language highlighter as an HTML document uses it: style, script
+// and PHP blocks over the HTML scanner.
+struct THtmlSetUp {
+  THTMLHighlighter html{nullptr};
+  TCssHighlighter css{nullptr};
+  TJScriptHighlighter js{nullptr};
+  TPHPHighlighter php{nullptr};
+  TMultiHighlighter multi{nullptr};
+  THtmlSetUp() {
+    multi.SetDefaultHighlighter(&html);
+    Add("<style[^>]*>", "</style>", &css);
+    Add(kScriptStart, "</script>", &js);
+    Add("<\\?(php)?", "\\?>", &php);
+  }
+  void Add(const char* start, const char* end, TCodeCustomHighlighter* hl) {
+    TScheme* s = multi.Schemes()->Add();
+    s->SetCaseSensitive(false);
+    s->SetStartExpr(start);
+    s->SetEndExpr(end);
+    s->SetHighlighter(hl);
+  }
+};
+
 // About 4 MB of HTML: text, tags, style, script and PHP blocks, some on one
 // line, some over several.
 const std::vector<std::string>& Document() {
@@ -93,44 +116,15 @@ void BM_HtmlPlainScan(benchmark::State& state) {
 BENCHMARK(BM_HtmlPlainScan)->Unit(benchmark::kMillisecond);
 
 void BM_HtmlMultiScan(benchmark::State& state) {
-  THTMLHighlighter html(nullptr);
-  TCssHighlighter css(nullptr);
-  TJScriptHighlighter js(nullptr);
-  TPHPHighlighter php(nullptr);
-  TMultiHighlighter multi(nullptr);
-  multi.SetDefaultHighlighter(&html);
-  auto add = [&](const char* start, const char* end, TCodeCustomHighlighter* hl) {
-    TScheme* s = multi.Schemes()->Add();
-    s->SetCaseSensitive(false);
-    s->SetStartExpr(start);
-    s->SetEndExpr(end);
-    s->SetHighlighter(hl);
-  };
-  add("<style[^>]*>", "</style>", &css);
-  add(kScriptStart, "</script>", &js);
-  add("<\\?(php)?", "\\?>", &php);
-  ScanAll(multi, state);
+  THtmlSetUp setUp;
+  ScanAll(setUp.multi, state);
 }
 BENCHMARK(BM_HtmlMultiScan)->Unit(benchmark::kMillisecond);
 
 // A minified page: one line of about a megabyte with thousands of PHP blocks.
 void BM_MinifiedLine(benchmark::State& state) {
-  THTMLHighlighter html(nullptr);
-  TCssHighlighter css(nullptr);
-  TJScriptHighlighter js(nullptr);
-  TPHPHighlighter php(nullptr);
-  TMultiHighlighter multi(nullptr);
-  multi.SetDefaultHighlighter(&html);
-  auto add = [&](const char* start, const char* end, TCodeCustomHighlighter* hl) {
-    TScheme* s = multi.Schemes()->Add();
-    s->SetCaseSensitive(false);
-    s->SetStartExpr(start);
-    s->SetEndExpr(end);
-    s->SetHighlighter(hl);
-  };
-  add("<style[^>]*>", "</style>", &css);
-  add(kScriptStart, "</script>", &js);
-  add("<\\?(php)?", "\\?>", &php);
+  THtmlSetUp setUp;
+  TMultiHighlighter& multi = setUp.multi;
   std::string line;
   while (line.size() < 1024 * 1024)
     line += "<td class=\"n\"><?php echo $row['name']; ?></td><td><?= $row['price'] ?></td>";
@@ -183,5 +177,44 @@ void BM_RegexGroups(benchmark::State& state) {
   SearchAll("(\\w+)=(\"[^\"]*\"|'[^']*')", false, state);
 }
 BENCHMARK(BM_RegexGroups)->Unit(benchmark::kMillisecond);
+
+// Lines full of start markers that never close ("<style" or "<script" with
+// no ">"), of the given length in kilobytes, through the multi-language
+// highlighter's set-up: the marker search must stay linear in the line.
+void OpenersLine(const char* opener, benchmark::State& state) {
+  THtmlSetUp setUp;
+  TMultiHighlighter& multi = setUp.multi;
+  std::string line;
+  while (line.size() < static_cast<std::size_t>(state.range(0)) * 1024) line += opener;
+  for (auto _ : state) {
+    multi.ResetRange();
+    multi.SetLine(line, 0);
+    while (!multi.GetEol()) multi.Next();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(line.size()));
+}
+
+void BM_StyleOpenersLine(benchmark::State& state) { OpenersLine("<style ", state); }
+BENCHMARK(BM_StyleOpenersLine)->Arg(16)->Arg(64)->Arg(600)->Unit(benchmark::kMillisecond);
+
+void BM_ScriptOpenersLine(benchmark::State& state) { OpenersLine("<script language=x ", state); }
+BENCHMARK(BM_ScriptOpenersLine)->Arg(16)->Arg(64)->Arg(600)->Unit(benchmark::kMillisecond);
+
+// Nested quantifiers over a subject of the given length that cannot match
+// (a "y" first, so the search cannot skip it): without a bound the
+// backtracking doubles with every character or two.
+void NestedQuantifiers(const char* expression, benchmark::State& state) {
+  TRegexEngine re;
+  re.SetExpression(expression);
+  const std::string subject = "y" + std::string(static_cast<std::size_t>(state.range(0)), 'x');
+  for (auto _ : state) benchmark::DoNotOptimize(re.Exec(subject));
+  state.counters["error"] = re.LastError();
+}
+
+void BM_RegexNestedPlus(benchmark::State& state) { NestedQuantifiers("(x+x+)+y", state); }
+BENCHMARK(BM_RegexNestedPlus)->Arg(16)->Arg(20)->Arg(24)->Arg(30)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_RegexNestedAlternatives(benchmark::State& state) { NestedQuantifiers("(x|xx)+y", state); }
+BENCHMARK(BM_RegexNestedAlternatives)->Arg(16)->Arg(24)->Arg(30)->Arg(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -112,13 +112,14 @@ struct TRegexEngine::Frame {
     LoopPopped, // undo: push back {B, C}
     Repeat,     // A = next node, B = base position, C = width, D = count,
                 // E = bound (min when greedy, max when lazy), F = character
-                // the next node starts with (-1: any), G = operand node
+                // the next node starts with (-1: any), G = operand node,
+                // H = greedy: every count from D up to H is known to fail
     LoopExit,   // A = loop node, B = position: leave the loop here
     LoopIter,   // A = loop node, B = position: run the body once more
   };
   Kind K;
   bool Greedy;
-  int A, B, C, D, E, F, G;
+  int A, B, C, D, E, F, G, H;
 };
 
 // ---------------------------------------------------------------------------
@@ -298,7 +299,7 @@ AnsiString TRegexEngine::ErrorMsg(int AErrorID) {
     case reeDumpCorruptedOpcode: return "TRegexEngine(dump): Corrupted Opcode";
     case reeLoopStackExceeded: return "TRegexEngine(exec): Loop Stack Exceeded";
     case reeLoopWithoutEntry: return "TRegexEngine(exec): Loop Without LoopEntry !";
-    case reeBacktrackStackExceeded: return "TRegexEngine(exec): Backtrack Stack Exceeded";
+    case reeRunawaySearch: return "TRegexEngine(exec): Runaway Search";
     case reeBadPCodeImported: return "TRegexEngine(misc): Bad p-code imported";
     default: return "Unknown error";
   }
@@ -374,6 +375,15 @@ void TRegexEngine::Compile() {
   firstCharSet_.reset();
   std::vector<bool> visited(program_.size(), false);
   FillFirstCharSet(programStart_, visited);
+  // Greedy "*" and "+" loops over operands that always consume text behave
+  // alike on every pass; counted loops and back-references bring history in.
+  positionOnly_ = true;
+  for (const Node& n : program_)
+    if (n.Op == opBackRef || n.Op == opBackRefNoCase || n.Op == opLoopLazy ||
+        (n.Op == opLoopEntry && n.Group != 0) ||
+        (n.Op == opLoop && (n.Min > 1 || n.Max != kInfinite)))
+      positionOnly_ = false;
+  memo_.assign(program_.size(), RepeatMemo{});
   looksBehind_ = false;
   for (const Node& n : program_)
     if (n.Op == opInputStart || n.Op == opLineStartMulti || n.Op == opLineEndMulti ||
@@ -1098,6 +1108,66 @@ int TRegexEngine::RepeatCount(const Node& N, int Pos, int Max, int Width) const 
   return count;
 }
 
+TRegexEngine::RepeatMemo& TRegexEngine::Memo(int Operand) {
+  RepeatMemo& m = memo_[static_cast<std::size_t>(Operand)];
+  if (m.Gen != memoGen_) {
+    m = RepeatMemo{};
+    m.Gen = memoGen_;
+  }
+  return m;
+}
+
+// How often the one-character operand repeats from Pos, at most Max. The
+// run ends where the operand first fails, whatever position inside it a
+// count starts from, so one scan serves every start inside the run: tries
+// at successive positions of a long run cost its length once, not each.
+int TRegexEngine::RunLength(int Operand, int Pos, int Max) {
+  const Node& op = program_[static_cast<std::size_t>(Operand)];
+  if (op.Op == opAnyChar) return RepeatCount(op, Pos, Max, 1);
+  RepeatMemo& m = Memo(Operand);
+  if (m.RunFrom >= 0 && Pos >= m.RunFrom && Pos <= m.RunEnd) {
+    const int left = m.RunEnd - Pos;
+    return left < Max ? left : Max;
+  }
+  if (m.RunFrom > Pos) {
+    // A start before the known run: scan up to it and join it.
+    const int gap = m.RunFrom - Pos;
+    const int count = RepeatCount(op, Pos, gap < Max ? gap : Max, 1);
+    steps_ += count;
+    if (count == gap) {
+      m.RunFrom = Pos;
+      const int left = m.RunEnd - Pos;
+      return left < Max ? left : Max;
+    }
+    if (count < gap && count < Max) {
+      m.RunFrom = Pos;
+      m.RunEnd = Pos + count;
+    }
+    return count;
+  }
+  const int count = RepeatCount(op, Pos, Max, 1);
+  steps_ += count;
+  if (count < Max) {
+    m.RunFrom = Pos;
+    m.RunEnd = Pos + count;
+  }
+  return count;
+}
+
+// Records that the rest of the expression after the repeat of Operand fails
+// from every position Lo..Hi; joined with what is known when they touch.
+void TRegexEngine::MarkDead(int Operand, int Lo, int Hi) {
+  if (!positionOnly_ || Lo > Hi) return;
+  RepeatMemo& m = Memo(Operand);
+  if (m.DeadLo <= m.DeadHi && Lo <= m.DeadHi + 1 && Hi + 1 >= m.DeadLo) {
+    if (Lo < m.DeadLo) m.DeadLo = Lo;
+    if (Hi > m.DeadHi) m.DeadHi = Hi;
+  } else if (m.DeadLo > m.DeadHi || Hi - Lo >= m.DeadHi - m.DeadLo) {
+    m.DeadLo = Lo;
+    m.DeadHi = Hi;
+  }
+}
+
 bool TRegexEngine::MatchAt(int StartPos, int& EndPos) {
   stack_.clear();
   loopStack_.clear();
@@ -1109,7 +1179,7 @@ bool TRegexEngine::MatchAt(int StartPos, int& EndPos) {
   int pos = StartPos;
 
   auto push = [&](Frame::Kind k, int a, int b, int c = 0) {
-    stack_.push_back(Frame{k, false, a, b, c, 0, 0, 0, 0});
+    stack_.push_back(Frame{k, false, a, b, c, 0, 0, 0, 0, 0});
   };
   auto setLoop = [&](int count, int iterStart) {
     const int idx = static_cast<int>(loopStack_.size()) - 1;
@@ -1137,8 +1207,25 @@ bool TRegexEngine::MatchAt(int StartPos, int& EndPos) {
     return c == t || ((code & 0x100) && U(invert_[t]) == c);
   };
 
+  // The largest count from K down to Bound after which the next node may
+  // match (-1 past Bound): counts the memo knows to fail are skipped at once.
+  auto greedyCount = [&](int operandNode, int base, int k, int bound, int prune) {
+    const RepeatMemo* m = positionOnly_ ? &Memo(operandNode) : nullptr;
+    while (k >= bound) {
+      const int p = base + k;
+      if (m && Dead(*m, p)) {
+        k = m->DeadLo - 1 - base;
+        continue;
+      }
+      if (pruneOk(prune, p)) return k;
+      --k;
+      ++steps_;
+    }
+    return -1;
+  };
+
   for (;;) {
-    if (stack_.size() > limit) {
+    if (stack_.size() > limit || ++steps_ > stepLimit_) {
       stackOverflow_ = true;
       return false;
     }
@@ -1266,22 +1353,41 @@ bool TRegexEngine::MatchAt(int StartPos, int& EndPos) {
           }
         }
         const int prune = pruneChar(n.Next);
-        if (greedy) {
+        if (greedy && operand.Op != opBackRef && operand.Op != opBackRefNoCase) {
+          const int most = RunLength(n.Operand, pos, n.Max);
+          const int k = greedyCount(n.Operand, pos, most, n.Min, prune);
+          if (k < 0) {
+            MarkDead(n.Operand, pos + n.Min, pos + most);
+            goto fail;
+          }
+          // With the memo, a frame even at the least count: coming back to
+          // it records the counts that failed.
+          if (k > n.Min || positionOnly_)
+            stack_.push_back(
+                Frame{Frame::Repeat, true, n.Next, pos, width, k, n.Min, prune, n.Operand, pos + most});
+          pos += k;
+        } else if (greedy) {
           int k = RepeatCount(operand, pos, n.Max, width);
-          while (k >= n.Min && !pruneOk(prune, pos + k * width)) --k;
+          steps_ += k;
+          while (k >= n.Min && !pruneOk(prune, pos + k * width)) {
+            --k;
+            ++steps_;
+          }
           if (k < n.Min) goto fail;
           if (k > n.Min)
-            stack_.push_back(Frame{Frame::Repeat, true, n.Next, pos, width, k, n.Min, prune, n.Operand});
+            stack_.push_back(Frame{Frame::Repeat, true, n.Next, pos, width, k, n.Min, prune, n.Operand, -1});
           pos += k * width;
         } else {
           if (RepeatCount(operand, pos, n.Min, width) < n.Min) goto fail;
+          steps_ += n.Min;
           int k = n.Min;
           while (!pruneOk(prune, pos + k * width)) {
             if (k >= n.Max || !UnitAt(operand, pos + k * width, width)) goto fail;
             ++k;
+            ++steps_;
           }
           if (k < n.Max)
-            stack_.push_back(Frame{Frame::Repeat, false, n.Next, pos, width, k, n.Max, prune, n.Operand});
+            stack_.push_back(Frame{Frame::Repeat, false, n.Next, pos, width, k, n.Max, prune, n.Operand, 0});
           pos += k * width;
         }
         pc = n.Next;
@@ -1353,6 +1459,10 @@ bool TRegexEngine::MatchAt(int StartPos, int& EndPos) {
     // Undo changes back to the most recent choice and take it.
     for (;;) {
       if (stack_.empty()) return false;
+      if (++steps_ > stepLimit_) {
+        stackOverflow_ = true;
+        return false;
+      }
       Frame& f = stack_.back();
       switch (f.K) {
         case Frame::Alt:
@@ -1384,9 +1494,22 @@ bool TRegexEngine::MatchAt(int StartPos, int& EndPos) {
           continue;
         case Frame::Repeat: {
           const Node& operand = prog[f.G];
-          if (f.Greedy) {
+          if (f.Greedy && f.H >= 0) {
+            // Every count from D up has failed now.
+            MarkDead(f.G, f.B + f.D, f.H);
+            const int k = greedyCount(f.G, f.B, f.D - 1, f.E, f.F);
+            if (k < 0) {
+              MarkDead(f.G, f.B + f.E, f.H);
+              stack_.pop_back();
+              continue;
+            }
+            f.D = k;
+          } else if (f.Greedy) {
             int k = f.D - 1;
-            while (k >= f.E && !pruneOk(f.F, f.B + k * f.C)) --k;
+            while (k >= f.E && !pruneOk(f.F, f.B + k * f.C)) {
+              --k;
+              ++steps_;
+            }
             if (k < f.E) {
               stack_.pop_back();
               continue;
@@ -1397,6 +1520,7 @@ bool TRegexEngine::MatchAt(int StartPos, int& EndPos) {
             bool ok = false;
             while (k < f.E && UnitAt(operand, f.B + k * f.C, f.C)) {
               ++k;
+              ++steps_;
               if (pruneOk(f.F, f.B + k * f.C)) {
                 ok = true;
                 break;
@@ -1446,6 +1570,13 @@ bool TRegexEngine::ExecPrim(int AOffset) {
   if (AOffset > inputEnd_ + 1) return false;
   lastError_ = 0;
   stackOverflow_ = false;
+  steps_ = 0;
+  stepLimit_ = StepBudgetBase + StepBudgetPerChar * (inputEnd_ - AOffset + 2);
+  // A new generation forgets what earlier searches learnt.
+  if (++memoGen_ == 0) {
+    memo_.assign(program_.size(), RepeatMemo{});
+    memoGen_ = 1;
+  }
   const int from = AOffset - 1;
   const std::string_view in(data_, static_cast<std::size_t>(inputEnd_));
   if (!mustString_.empty() && in.find(mustString_, static_cast<std::size_t>(from)) == std::string_view::npos)
@@ -1474,7 +1605,7 @@ bool TRegexEngine::ExecPrim(int AOffset) {
   };
   auto overflowed = [&]() {
     if (!stackOverflow_) return false;
-    lastError_ = reeBacktrackStackExceeded;
+    lastError_ = reeRunawaySearch;
     stack_.clear();
     stack_.shrink_to_fit();
     return true;

@@ -43,6 +43,12 @@ public:
   static constexpr int NSUBEXP = 15;
   // Complex loops that may be nested while matching.
   static constexpr int LoopStackMax = 10;
+  // Steps one search may take: a fixed allowance plus so many per character
+  // searched. A step is a node visited, a choice taken back or a character
+  // examined by a repeat; an ordinary search of a line takes a few per
+  // character. Past the budget the search fails with reeRunawaySearch.
+  static constexpr long long StepBudgetBase = 1LL << 23;
+  static constexpr long long StepBudgetPerChar = 64;
   // The largest repeat count a brace quantifier can give.
   static constexpr int MaxBracesArg = 0x7FFFFFFF - 1;
 
@@ -89,8 +95,10 @@ public:
     reeModifierUnsupported = 1013,
     reeLoopStackExceeded = 1014,
     reeLoopWithoutEntry = 1015,
-    // The backtrack stack outgrew its bound; the search answers no match.
-    reeBacktrackStackExceeded = 1016,
+    // A runaway search: it used up its step budget (see StepBudget) or its
+    // backtrack stack outgrew its bound. The search answers no match.
+    reeRunawaySearch = 1016,
+    reeBacktrackStackExceeded = reeRunawaySearch,
     reeBadPCodeImported = 2000,
   };
 
@@ -157,6 +165,9 @@ public:
   const AnsiString& LinePairedSeparator() const { return linePairedSeparator_; }
   void SetLinePairedSeparator(const AnsiString& Value);
 
+  // Steps the last search took (see StepBudgetBase).
+  long long LastSearchSteps() const { return steps_; }
+
   // Code of the last error (0 none) and its text.
   int LastError() const { return lastError_; }
   static AnsiString ErrorMsg(int AErrorID);
@@ -185,6 +196,15 @@ protected:
 private:
   struct Node;
   struct Frame;
+  // What one search learnt about a repeat (by its operand node): the run
+  // of its operand found last, and positions after the repeat from which
+  // the rest of the expression is known to fail. Valid while Gen is the
+  // search's generation.
+  struct RepeatMemo {
+    unsigned Gen = 0;
+    int RunFrom = -1, RunEnd = -1;
+    int DeadLo = 1, DeadHi = 0;
+  };
   struct LoopCounter {
     int Count;
     int IterStart;  // position where the current pass through the body began
@@ -222,6 +242,10 @@ private:
   bool MatchOne(const Node& N, int Pos) const;
   bool UnitAt(const Node& N, int Pos, int Width) const;
   int RepeatCount(const Node& N, int Pos, int Max, int Width) const;
+  RepeatMemo& Memo(int Operand);
+  int RunLength(int Operand, int Pos, int Max);
+  bool Dead(const RepeatMemo& M, int Pos) const { return Pos >= M.DeadLo && Pos <= M.DeadHi; }
+  void MarkDead(int Operand, int Lo, int Hi);
   bool IsSeparator(char Ch) const;
   bool IsWordChar(char Ch) const;
   void ClearMatches();
@@ -239,6 +263,9 @@ private:
   bool looksBehind_ = false;
   AnsiString mustString_;
   int groupCount_ = 0;
+  // Neither back-references nor counted loops: whether the rest of the
+  // expression matches from a node depends on the position alone.
+  bool positionOnly_ = false;
 
   // Compiler state
   std::size_t parse_ = 0;
@@ -273,4 +300,8 @@ private:
   std::vector<Frame> stack_;
   std::vector<LoopCounter> loopStack_;
   bool stackOverflow_ = false;
+  long long steps_ = 0;
+  long long stepLimit_ = 0;
+  std::vector<RepeatMemo> memo_;
+  unsigned memoGen_ = 0;
 };

@@ -576,4 +576,34 @@ TEST_F(MultiTest, CompiledOnceFindsWhatAFreshEngineFinds) {
   }
 }
 
+// A long line full of start markers that never close is scanned in time
+// linear in the line: no marker, every byte a token of the default scanner.
+// (Searched afresh from each opener, such lines took minutes.)
+TEST_F(MultiTest, LongLinesOfOpenersWithoutClosers) {
+  HtmlLikeSchemes();
+  AddScheme("Js", "<script.+language=(\"|')?javascript(\"|')?[^>]*>", "</script>", &js);
+  for (const char* unit : {"<style ", "<script language=x ", "<STYLE<SCRIPT.."}) {
+    SCOPED_TRACE(unit);
+    std::string line;
+    while (line.size() < 300000) line += unit;
+    multi.ResetRange();
+    multi.SetLine(line, 0);
+    EXPECT_TRUE(multi.Markers().empty());
+    std::size_t covered = 0;
+    bool allDefault = true;
+    while (!multi.GetEol()) {
+      const TCodeHighlighterAttributes* a = multi.GetTokenAttribute();
+      allDefault = allDefault && (a == def.word || a == def.space || a == def.symbol);
+      covered += multi.GetToken().size();
+      multi.Next();
+    }
+    EXPECT_TRUE(allDefault);
+    EXPECT_EQ(covered, line.size());
+    // A closing ">" at the end makes the first opener a marker up to there.
+    multi.ResetRange();
+    multi.SetLine(line + ">", 0);
+    EXPECT_EQ(multi.Markers().size(), 1u);
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -558,11 +559,67 @@ TEST(RegexEngine, RunawayBacktrackingEndsWithAnError) {
   TRegexEngine re;
   re.SetExpression(pattern);
   EXPECT_FALSE(re.Exec(std::string(60000, 'a') + "x"));
-  EXPECT_EQ(re.LastError(), TRegexEngine::reeBacktrackStackExceeded);
+  EXPECT_EQ(re.LastError(), TRegexEngine::reeRunawaySearch);
   EXPECT_EQ(re.MatchStart(0), -1);
   // Shorter subjects are fine, and so is the engine afterwards.
   EXPECT_TRUE(re.Exec(std::string(1000, 'a') + "x"));
   EXPECT_EQ(re.LastError(), 0);
+}
+
+// Searches that backtrack without end give up after their step budget with
+// the runaway error (the engine stays usable); those whose outcome from a
+// point depends on the position alone, as marker expressions do, are
+// searched in time linear in the subject, however many starts fail.
+TEST(RegexEngine, SearchesStayWithinTheirStepBudget) {
+  const std::string xs = "y" + std::string(40, 'x');
+  for (const char* runaway : {"(x|xx)+y", "(x+x+){2,}y", "(x+)+\\1y"}) {
+    SCOPED_TRACE(runaway);
+    TRegexEngine re;
+    re.SetExpression(runaway);
+    EXPECT_FALSE(re.Exec(xs));
+    EXPECT_EQ(re.LastError(), TRegexEngine::reeRunawaySearch);
+    EXPECT_EQ(re.MatchStart(0), -1);
+    EXPECT_LE(re.LastSearchSteps(),
+              TRegexEngine::StepBudgetBase + TRegexEngine::StepBudgetPerChar * 42 + 1);
+    EXPECT_TRUE(re.Exec("xxxxy"));
+    EXPECT_EQ(re.LastError(), 0);
+    EXPECT_EQ(re.MatchStart(0), 1);
+  }
+  EXPECT_EQ(TRegexEngine::ErrorMsg(TRegexEngine::reeRunawaySearch),
+            "TRegexEngine(exec): Runaway Search");
+
+  struct Case {
+    const char* Expression;
+    bool Caseless;
+    std::string Subject;
+    const char* Tail;  // makes the subject match, from Start
+    int Start;
+  };
+  auto repeated = [](std::string head, const std::string& unit, std::size_t size) {
+    while (head.size() < size) head += unit;
+    return head;
+  };
+  const std::size_t n = 200000;
+  const Case cases[] = {
+      {"(x+x+)+y", false, repeated("y", "x", n), "y", 2},
+      {"x*x*x*y", true, repeated("", "x", n), "Y", 1},
+      {"<style[^>]*>", true, repeated("", "<style ", n), ">", 1},
+      {"<script.+language=(\"|')?javascript(\"|')?[^>]*>", true,
+       repeated("", "<script language=x ", n), "<SCRIPT language='javascript'>", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Expression);
+    TRegexEngine re;
+    re.SetModifierI(c.Caseless);
+    re.SetExpression(c.Expression);
+    EXPECT_FALSE(re.Exec(c.Subject));
+    EXPECT_EQ(re.LastError(), 0);
+    EXPECT_LT(re.LastSearchSteps(), 40 * static_cast<long long>(c.Subject.size()));
+    ASSERT_TRUE(re.Exec(c.Subject + c.Tail));
+    EXPECT_EQ(re.MatchStart(0), c.Start);
+    EXPECT_EQ(re.MatchStart(0) - 1 + re.MatchLength(0),
+              static_cast<int>(c.Subject.size() + std::strlen(c.Tail)));
+  }
 }
 
 }  // namespace
