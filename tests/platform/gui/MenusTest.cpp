@@ -491,3 +491,34 @@ TEST_F(MenusTest, ItemsFollowTheirActions) {
 }
 
 }  // namespace
+
+namespace {
+// An owner-drawn bar entered by F10 keeps its items and its drop-down's
+// items once each.
+TEST_F(MenusTest, AnOwnerDrawnBarKeepsItsItemsWhileTheLoopRuns) {
+  TMainMenu bar(form);
+  TMenuItem* file = Item(bar.Items(), "&File");
+  file->OnClick = nullptr;
+  Item(file, "&New");
+  TMenuItem* recent = Item(file, "&Recent");
+  recent->OnClick = nullptr;
+  Item(recent, "a.php");
+  Item(file, "-");
+  Item(file, "&Quit");
+  Item(bar.Items(), "&View")->OnClick = nullptr;
+  bar.SetOwnerDraw(true);
+  form->SetMenu(&bar);
+  ShowForm();
+  int before = GetMenuItemCount(bar.Handle());
+  int sub = -1;
+  guitest::Key(form->Handle(), VK_F10);
+  guitest::DialogKey(VK_DOWN);
+  guitest::Then([&] { sub = GetMenuItemCount(file->Handle()); });
+  guitest::DialogKey(VK_ESCAPE);
+  guitest::DialogKey(VK_ESCAPE);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(before, 2);
+  EXPECT_EQ(GetMenuItemCount(bar.Handle()), 2);
+  EXPECT_EQ(sub, 4);
+}
+}  // namespace
