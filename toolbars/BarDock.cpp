@@ -1402,11 +1402,22 @@ void TBarCustomDockableWindow::BeginDragLoop(TPoint ScreenPoint) {
     }
   };
 
+  // Moving the window between parents may cost it the capture (its old
+  // parent hides); it takes it back.
+  auto step = [&](TPoint p) {
+    moveStep(p);
+    if (GetCapture() == nullptr && IsWindow(wnd)) SetCapture(wnd);
+  };
+
   // 3. The loop.
   bool accept = false;
   TPoint last = ScreenPoint;
   MSG msg;
-  while (GetCapture() == wnd) {
+  for (;;) {
+    // Lost to nobody (the window's old parent hid): taken back; lost to
+    // another window: the drag ends.
+    if (GetCapture() == nullptr && IsWindow(wnd)) SetCapture(wnd);
+    if (GetCapture() != wnd) break;
     const int got = GetMessage(&msg, nullptr, 0, 0);
     if (got == -1) break;
     if (got == 0) {
@@ -1424,7 +1435,7 @@ void TBarCustomDockableWindow::BeginDragLoop(TPoint ScreenPoint) {
         noDock = msg.message == WM_KEYDOWN;
         TPoint p;
         GetCursorPos(&p);
-        moveStep(p);
+        step(p);
         continue;
       }
       if (msg.wParam == VK_ESCAPE) break;
@@ -1434,7 +1445,7 @@ void TBarCustomDockableWindow::BeginDragLoop(TPoint ScreenPoint) {
       const TPoint p = GetMessagePos();
       if (p.X != last.X || p.Y != last.Y) {
         last = p;
-        moveStep(p);
+        step(p);
       }
       continue;
     }
@@ -1444,7 +1455,9 @@ void TBarCustomDockableWindow::BeginDragLoop(TPoint ScreenPoint) {
   if (GetCapture() == wnd) ReleaseCapture();
 
   // 8. The end: a cancelled drag puts the window back; an accepted one
-  // without SmoothDrag goes where the outline was.
+  // without SmoothDrag goes where the outline was. The drag's own-row and
+  // keep-order wishes end here.
+  SetDragFlags(false, false, false);
   if (!accept) {
     if (smoothDrag_) {
       dockRow_ = startDockRow;
@@ -1475,6 +1488,7 @@ void TBarCustomDockableWindow::BeginDragLoop(TPoint ScreenPoint) {
       SetFloatingPosition(floatAt);
     }
   }
+  if (docked_ && currentDock_) currentDock_->ArrangeToolbars();
   if (floating_) KeepOnScreen(true);
 }
 
