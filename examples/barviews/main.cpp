@@ -4,7 +4,10 @@
 // items: buttons with images drawn in code, separators, a split button, a
 // button with a drop-down arrow, a checked button, a radio pair, a default
 // item and a disabled one. Hovering frames a button, pressing pushes it,
-// and a click shows in the window's title (Bold and Italic toggle).
+// and a click shows in the window's title (Bold and Italic toggle). A menu
+// bar below them opens cascading menus (File, Recent, More) and a menu of
+// 80 items, taller than the screen, that scrolls behind its arrows; what an
+// item ran shows in the title too.
 //
 //   barviews-example
 
@@ -19,7 +22,7 @@
 
 namespace {
 
-// An item that opens a sub-menu (the menus themselves come later).
+// An item that opens a sub-menu.
 class MenuButton : public TBarCustomItem {
 public:
   MenuButton(TComponent* owner, bool split) : TBarCustomItem(owner) {
@@ -88,7 +91,7 @@ protected:
     view_->UpdateSelection(&p, true);
     view_->MouseOverSelected = view_->Selected() != nullptr;
   }
-  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override {
+  void MouseDown(TMouseButton Button, TShiftState, int X, int Y) override {
     if (!view_ || Button != TMouseButton::mbLeft) return;
     TPoint p{X, Y};
     ::ClientToScreen(Handle(), &p);
@@ -96,22 +99,14 @@ protected:
     TBarItemViewer* v = view_->Selected();
     if (!v) return;
     view_->MouseOverSelected = true;
-    bool onMenu = false;
-    v->MouseDown(Shift, X - v->BoundsRect.Left, Y - v->BoundsRect.Top, onMenu);
-  }
-  void MouseUp(TMouseButton Button, TShiftState, int X, int Y) override {
-    if (!view_ || Button != TMouseButton::mbLeft) return;
-    if (TBarItemViewer* v = view_->Selected()) {
-      v->MouseUp(X - v->BoundsRect.Left, Y - v->BoundsRect.Top, false);
-      v->Invalidate();
-    }
-    // The click runs after the press is over, as after a menu loop.
-    const TBarDoneAction done = view_->DoneAction();
-    view_->ClearDoneAction();
-    ExecuteDoneAction(done);
+    // The menu loop takes the mouse from here: it presses the button or
+    // opens its menu, and a chosen item's click runs after it.
+    view_->EnterModalLoop({bmoMouseDown});
+    Invalidate();
   }
   void CMMouseLeave(TMessage&) {
-    if (view_ && !view_->Captured) view_->SetSelected(nullptr);
+    // While the menu loop runs, the selection is the loop's.
+    if (view_ && !view_->Captured && !view_->State.Contains(vsModal)) view_->SetSelected(nullptr);
   }
   void WndProc(TMessage& Message) override {
     if (Message.Msg == CM_MOUSELEAVE) CMMouseLeave(Message);
@@ -213,7 +208,27 @@ public:
     vertical_ = new Strip(this, root_, bvoVertical, 0, 0);
     vertical_->SetParent(this);
     vertical_->SetBounds(420, 10, 30, 400);
-    for (Strip* s : {wrapped_, chevroned_, vertical_}) s->Build();
+    // The menu bar and its menus.
+    menus_ = new TBarRootItem(this);
+    TBarCustomItem* file = Menu(menus_, u"&File");
+    for (const char16_t* c : {u"&New", u"&Open...", u"&Save"}) Command(file, c);
+    TBarCustomItem* recent = Menu(file, u"&Recent");
+    for (const char16_t* c : {u"&1 index.php", u"&2 style.css"}) Command(recent, c);
+    TBarCustomItem* more = Menu(recent, u"&More");
+    for (const char16_t* c : {u"&3 main.js", u"&4 notes.txt"}) Command(more, c);
+    file->Add(new TBarSeparatorItem(this));
+    Command(file, u"E&xit");
+    TBarCustomItem* edit = Menu(menus_, u"&Edit");
+    for (const char16_t* c : {u"&Undo", u"&Redo", u"Cu&t", u"&Copy", u"&Paste"}) Command(edit, c);
+    TBarCustomItem* lines = Menu(menus_, u"&Lines");
+    for (int i = 1; i <= 80; ++i) {
+      const std::string text = "Line " + std::to_string(i);
+      Command(lines, AnsiToWide(text).c_str());
+    }
+    menuBar_ = new Strip(this, menus_, bvoHorizontal, 0, 0);
+    menuBar_->SetParent(this);
+    menuBar_->SetBounds(10, 200, 300, 22);
+    for (Strip* s : {wrapped_, chevroned_, vertical_, menuBar_}) s->Build();
   }
 
 private:
@@ -225,6 +240,18 @@ private:
     return item;
   }
   void Separator() { root_->Add(new TBarSeparatorItem(this)); }
+  TBarCustomItem* Menu(TBarCustomItem* parent, const char16_t* caption) {
+    auto* item = new MenuButton(this, false);
+    item->SetCaption(caption);
+    parent->Add(item);
+    return item;
+  }
+  void Command(TBarCustomItem* parent, const char16_t* caption) {
+    auto* item = new TBarCustomItem(this);
+    item->SetCaption(caption);
+    item->OnClick = MakeMethod<&Board::ItemClick>(this);
+    parent->Add(item);
+  }
   void Take(TBarCustomItem* item) {
     item->OnClick = MakeMethod<&Board::ItemClick>(this);
     root_->Add(item);
@@ -239,6 +266,8 @@ private:
   Strip* wrapped_;
   Strip* chevroned_;
   Strip* vertical_;
+  TBarRootItem* menus_;
+  Strip* menuBar_;
 };
 
 }  // namespace
