@@ -1,0 +1,74 @@
+#pragma once
+// The list box control of the class library over the layer's list box
+// window (platform/gui/ListBox.h): Items bound to the window, with their
+// objects kept as the items' data.
+
+#include <memory>
+
+#include "platform/core/Classes.h"
+#include "platform/gui/Controls.h"
+
+enum class TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
+using enum TListBoxStyle;
+
+class TCustomListBox : public TWinControl {
+public:
+  explicit TCustomListBox(TComponent* AOwner);
+  ~TCustomListBox() override;
+
+  TStrings* Items() const { return items_.get(); }
+  void SetItems(TStrings* v) { items_->Assign(v); }
+  // The selected item (single selection) or the focused one (multiple); -1: none.
+  int ItemIndex() const;
+  void SetItemIndex(int v);
+  int SelCount() const;
+  // Raises EListError for an index out of range.
+  bool Selected(int Index) const;
+  void SetSelected(int Index, bool v);
+  bool MultiSelect() const { return multiSelect_; }
+  void SetMultiSelect(bool v);
+  // With MultiSelect: Shift and Ctrl select ranges (else each click toggles).
+  bool ExtendedSelect() const { return extendedSelect_; }
+  void SetExtendedSelect(bool v);
+  bool Sorted() const { return sorted_; }
+  void SetSorted(bool v);
+  TListBoxStyle Style() const { return style_; }
+  void SetStyle(TListBoxStyle v);
+  int ItemHeight() const;
+  void SetItemHeight(int v);
+  int TopIndex() const;
+  void SetTopIndex(int v);
+  bool IntegralHeight() const { return integralHeight_; }
+  void SetIntegralHeight(bool v);
+  // The item under a client point; -1 past the items unless Existing is false.
+  int ItemAtPos(TPoint Pos, bool Existing) const;
+  TRect ItemRect(int Index) const;
+  void Clear() { items_->Clear(); }
+
+  void Dispatch(TMessage& Message) override;
+  void DefaultHandler(TMessage& Message) override;
+
+protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void FontChanged() override;
+
+private:
+  friend class TListBoxStrings;
+  std::unique_ptr<TStrings> items_;
+  // The items while there is no window.
+  std::unique_ptr<TStringList> saved_;
+  int savedIndex_ = -1;
+  int itemHeight_ = 0;  // 0: the font's
+  bool multiSelect_ = false;
+  bool extendedSelect_ = true;
+  bool sorted_ = false;
+  bool integralHeight_ = false;
+  TListBoxStyle style_ = lbStandard;
+};
+
+class TListBox : public TCustomListBox {
+public:
+  using TCustomListBox::TCustomListBox;
+};
