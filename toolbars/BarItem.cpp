@@ -530,8 +530,28 @@ void TBarCustomItem::Click() {
 
 void TBarCustomItem::QueuedClick(WPARAM) { Click(); }
 
+TBarFreeWatch::TBarFreeWatch(TComponent* Watched) : TComponent(nullptr), watched_(Watched) {
+  Watched->FreeNotification(this);
+}
+
+TBarFreeWatch::~TBarFreeWatch() {
+  if (watched_) watched_->RemoveFreeNotification(this);
+}
+
+void TBarFreeWatch::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && AComponent == watched_) watched_ = nullptr;
+}
+
 void TBarCustomItem::DoPopup(TBarCustomItem* Sender, bool FromLink) {
-  if (OnPopup) OnPopup(Sender, FromLink);
+  if (OnPopup) {
+    // OnPopup may free this item (a menu rebuilding itself): then there is
+    // nothing left to click.
+    TBarFreeWatch watch(this);
+    TBarPopupEvent handler = OnPopup;
+    handler(Sender, FromLink);
+    if (watch.Freed()) return;
+  }
   if (!itemStyle_.Contains(isSplitButton)) Click();
 }
 

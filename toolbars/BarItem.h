@@ -111,6 +111,21 @@ void CancelQueuedClicks(TBarQueueClient* Obj);
 // The hidden window of this thread's queue; null while none is needed.
 HWND BarQueueWindow();
 
+// Hears whether a component is freed while a handler runs (an OnPopup that
+// rebuilds its menu).
+class TBarFreeWatch : public TComponent {
+public:
+  explicit TBarFreeWatch(TComponent* Watched);
+  ~TBarFreeWatch() override;
+  bool Freed() const { return watched_ == nullptr; }
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+  TComponent* watched_;
+};
+
 // The action a menu loop leaves to run after it ended.
 enum class TBarDoneActionKind { daNone, daEnd, daClick, daSysMenu, daHelp };
 struct TBarDoneAction {

@@ -131,25 +131,6 @@ TBarPopupWindowClass TBarCustomItem::GetPopupWindowClass() { return PopupWindowC
 
 namespace {
 
-// Hears when a component goes away while a handler runs.
-class GoneWatch : public TComponent {
-public:
-  explicit GoneWatch(TComponent* watched) : TComponent(nullptr), watched_(watched) { watched->FreeNotification(this); }
-  ~GoneWatch() override {
-    if (watched_) watched_->RemoveFreeNotification(this);
-  }
-  bool Gone() const { return watched_ == nullptr; }
-
-protected:
-  void Notification(TComponent* AComponent, TOperation Operation) override {
-    TComponent::Notification(AComponent, Operation);
-    if (Operation == TOperation::opRemove && AComponent == watched_) watched_ = nullptr;
-  }
-
-private:
-  TComponent* watched_;
-};
-
 bool g_popupSoundPlayed = false;
 
 }  // namespace
@@ -158,13 +139,13 @@ TWinControl* TBarCustomItem::CreatePopup(TBarView* ParentView, TBarItemViewer* P
                                          bool Customizing, bool SelectFirstItem, bool PositionAsSubmenu) {
   {
     // OnPopup may change the tree, this item included.
-    GoneWatch watch(this);
-    std::unique_ptr<GoneWatch> viewWatch;
-    if (ParentView) viewWatch = std::make_unique<GoneWatch>(ParentView);
+    TBarFreeWatch watch(this);
+    std::unique_ptr<TBarFreeWatch> viewWatch;
+    if (ParentView) viewWatch = std::make_unique<TBarFreeWatch>(ParentView);
     if (linkSubitems_) linkSubitems_->DoPopup(this, true);
-    if (watch.Gone()) return nullptr;
+    if (watch.Freed()) return nullptr;
     DoPopup(this, false);
-    if (watch.Gone() || (viewWatch && viewWatch->Gone())) return nullptr;
+    if (watch.Freed() || (viewWatch && viewWatch->Freed())) return nullptr;
     if (ParentView && (ParentView->IndexOf(ParentViewer) < 0 || !Visible() || !Enabled())) return nullptr;
   }
 

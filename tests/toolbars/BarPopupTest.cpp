@@ -493,3 +493,39 @@ TEST_F(AnimationTest, FadeNeedsLayeredWindowsElseItSlides) {
   popups.pop_back();
   EXPECT_FALSE(IsPopupAnimating());
 }
+
+TEST_F(MenuLoopTest, APopupTallerThanItsMonitorScrollsAndOneThatLosesItsItemStaysShut) {
+  guitest::SetMonitors({{Rect(0, 0, 1024, 300), Rect(0, 0, 1024, 300), true},
+                        {Rect(1024, 0, 2048, 768), Rect(1024, 0, 2048, 768), false}});
+  for (int i = 0; i < 40; ++i) Add(edit, u"Line");
+  bar()->SetSelected(bar()->Find(edit));
+  bar()->OpenChildPopup(false);
+  TBarView* menu = bar()->OpenViewerView;
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->MaxHeight, 300 - 2 * 3);
+  EXPECT_TRUE(menu->ShowDownArrow);
+  TRect wr;
+  GetWindowRect(bar()->OpenViewerWindow->Handle(), &wr);
+  EXPECT_GE(wr.Top, 0);
+  EXPECT_LE(wr.Bottom, 300);
+  bar()->CloseChildPopups();
+  guitest::ResetMonitors();
+
+  // An OnPopup that frees its own item: no popup, nothing left behind.
+  TBarCustomItem** gone = &recent;
+  recent->OnPopup = [gone](TBarCustomItem* sender, bool) {
+    *gone = nullptr;
+    delete sender;
+  };
+  bar()->SetSelected(bar()->Find(file));
+  bar()->OpenChildPopup(true);
+  menu = bar()->OpenViewerView;
+  ASSERT_NE(menu, nullptr);
+  TBarItemViewer* recentViewer = menu->Find(recent);
+  menu->SetSelected(recentViewer);
+  menu->OpenChildPopup(true);
+  EXPECT_EQ(recent, nullptr);
+  EXPECT_EQ(menu->IndexOf(recentViewer), -1);
+  EXPECT_EQ(menu->OpenViewerWindow, nullptr);
+  bar()->CloseChildPopups();
+}
