@@ -1152,6 +1152,50 @@ QImage SourcePart(HDC src, QRect r) {
   return img->copy(r.translated(Off(src)));
 }
 
+// An unscaled transfer whose source lies wholly inside its image draws
+// straight from the source: no copy of the pixels is made (for a large
+// bitmap that copy cost more than the drawing). Within one image this holds
+// only while source and destination do not overlap. A mirrored one is done
+// so for a plain copy between images of one 32-bit format, inside the
+// target and its clipping. Answers false when it does not apply.
+bool DrawSourceDirect(HDC dst, QPoint d, HDC src, const QRect& r, bool mx, bool my, DWORD rop) {
+  QPainter::CompositionMode mode;
+  if (!RopMode(rop, mode) || src->kind == HDC__::Device || dst->kind == HDC__::Device) return false;
+  if (src->kind != HDC__::Memory && IsDesktop(src->hwnd)) return false;
+  QImage* img = src->Target();
+  QImage* target = dst->Target();
+  if (!img || img->isNull() || !target || target->isNull()) return false;
+  if (img->format() == QImage::Format_MonoLSB || img->format() == QImage::Format_Mono) return false;
+  const QRect sr = r.translated(Off(src));
+  if (sr.isEmpty() || !img->rect().contains(sr)) return false;
+  const QRect dr(d + Off(dst), sr.size());
+  if (img == target && dr.intersects(sr)) return false;
+  if (mx || my) {
+    if (rop != SRCCOPY || img->format() != target->format() || img->depth() != 32) return false;
+    if (!target->rect().contains(dr) || (ClipInImage(dst) & dr) != QRegion(dr)) return false;
+    ReleasePainters(img);
+    ReleasePainters(target);
+    const int n = sr.width();
+    for (int row = 0; row < sr.height(); ++row) {
+      const auto* from = reinterpret_cast<const QRgb*>(img->constScanLine(sr.top() + row)) + sr.left();
+      auto* to = reinterpret_cast<QRgb*>(target->scanLine(my ? dr.bottom() - row : dr.top() + row)) + dr.left();
+      if (mx)
+        for (int i = 0; i < n; ++i) to[n - 1 - i] = from[i];
+      else
+        std::memcpy(to, from, static_cast<size_t>(n) * sizeof(QRgb));
+    }
+    Touch(dst, dr);
+    return true;
+  }
+  if (img != target) ReleasePainters(img);
+  QPainter* p = Begin(dst);
+  if (!p) return false;
+  p->setCompositionMode(mode);
+  p->drawImage(dr.topLeft(), *img, sr);
+  Touch(dst, dr);
+  return true;
+}
+
 }  // namespace
 
 bool PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop) {
@@ -1181,6 +1225,10 @@ bool StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, in
   if (PatternOnly(rop)) return PatBlt(dst, x, y, w, h, rop);
   if (!src || w == 0 || h == 0 || sw == 0 || sh == 0) return false;
   QRect sr(sw < 0 ? sx + sw + 1 : sx, sh < 0 ? sy + sh + 1 : sy, std::abs(sw), std::abs(sh));
+  if (std::abs(w) == std::abs(sw) && std::abs(h) == std::abs(sh) &&
+      DrawSourceDirect(dst, QPoint(w < 0 ? x + w + 1 : x, h < 0 ? y + h + 1 : y), src, sr, (w < 0) != (sw < 0),
+                       (h < 0) != (sh < 0), rop))
+    return true;
   QImage part = SourcePart(src, sr);
   if (part.isNull()) return false;
   return StretchImage(dst, x, y, w, h, part, (w < 0) != (sw < 0), (h < 0) != (sh < 0), rop);

@@ -213,6 +213,59 @@ TEST_F(GdiTest, BlockTransfersCopyMirrorAndCombine) {
   DeleteObject(blue);
 }
 
+// Copies within one image and mirrored copies put each source pixel where
+// it belongs, whether the pixels are taken straight from the source or
+// copied first (overlap, clipping, a source reaching past its image).
+TEST_F(GdiTest, UnscaledTransfersPlaceEveryPixel) {
+  auto colour = [](int i, int j) { return static_cast<COLORREF>(RGB(i * 40 + 5, j * 60 + 3, 200 - i - j)); };
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 6; ++i) SetPixel(dc, i, j, colour(i, j));
+  HDC other = CreateCompatibleDC(nullptr);
+  HBITMAP ob = CreateBitmap(20, 20);
+  SelectObject(other, ob);
+  struct Case {
+    const char* what;
+    HDC to;
+    int x, y, w, h, sw, sh;
+    // where pixel (i, j) of the block lands
+    int ax, bx, ay, by;  // x = ax + bx * i, y = ay + by * j
+  } cases[] = {
+      {"same image, apart", dc, 10, 0, 6, 4, 6, 4, 10, 1, 0, 1},
+      {"same image, mirrored across", dc, 29, 0, -6, 4, 6, 4, 29, -1, 0, 1},
+      {"same image, mirrored down", dc, 40, 13, 6, -4, 6, 4, 40, 1, 13, -1},
+      {"same image, mirrored by the source", dc, 50, 20, 6, 4, -6, -4, 55, -1, 23, -1},
+      {"other image, plain", other, 2, 3, 6, 4, 6, 4, 2, 1, 3, 1},
+      {"other image, mirrored both ways", other, 19, 19, -6, -4, 6, 4, 19, -1, 19, -1},
+  };
+  for (const auto& c : cases) {
+    if (c.sw < 0) StretchBlt(c.to, c.x, c.y, c.w, c.h, dc, 5, 3, c.sw, c.sh, SRCCOPY);
+    else StretchBlt(c.to, c.x, c.y, c.w, c.h, dc, 0, 0, c.sw, c.sh, SRCCOPY);
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 6; ++i)
+        ASSERT_EQ(GetPixel(c.to, c.ax + c.bx * i, c.ay + c.by * j), colour(i, j)) << c.what << " " << i << "," << j;
+  }
+  // Overlapping within one image: the pixels before the copy, mirrored.
+  StretchBlt(dc, 7, 30, -6, 4, dc, 0, 0, 6, 4, SRCCOPY);  // a copy to work on, away from the rest
+  StretchBlt(dc, 2, 30, 6, 4, dc, 2, 30, 6, 4, SRCCOPY);
+  StretchBlt(dc, 9, 30, -6, 4, dc, 2, 30, 6, 4, SRCCOPY);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(GetPixel(dc, 4 + i, 31), colour(i, 1)) << i;
+  // Clipping keeps a mirrored copy inside the clip.
+  TRect clear = Rect(0, 40, 100, 60);
+  HBRUSH white = CreateSolidBrush(kWhite);
+  FillRect(dc, &clear, white);
+  IntersectClipRect(dc, 0, 40, 63, 60);
+  StretchBlt(dc, 65, 40, -6, 4, dc, 0, 0, 6, 4, SRCCOPY);
+  SelectClipRgn(dc, nullptr);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(GetPixel(dc, 65 - i, 41), 65 - i < 63 ? colour(i, 1) : kWhite) << i;
+  // A source reaching past its image gives black there.
+  BitBlt(other, 0, 0, 4, 4, dc, 98, 0, SRCCOPY);
+  EXPECT_EQ(GetPixel(other, 1, 1), kWhite);
+  EXPECT_EQ(GetPixel(other, 2, 1), kBlack);
+  DeleteDC(other);
+  DeleteObject(ob);
+  DeleteObject(white);
+}
+
 TEST_F(GdiTest, WindowsFaceNamesMapToInstalledFontsWithTheirMetrics) {
   EXPECT_EQ(MappedFontFace("Courier New"), "Liberation Mono");
   EXPECT_EQ(MappedFontFace("ARIAL"), "Liberation Sans");
