@@ -33,3 +33,37 @@ struct SHFILEINFO {
 // when the list is not well formed.
 std::uintptr_t SHGetFileInfo(LPCITEMIDLIST pidl, DWORD dwFileAttributes, SHFILEINFO* psfi, UINT uFlags);
 
+
+// ---------------------------------------------------------------------------
+// Opening a document or a URL with the desktop's opener (xdg-open). The
+// target is handed over as one argument, never through a shell, so spaces,
+// quotes and shell characters stay part of it. Only the verb "open" (or an
+// empty verb) is known. A URL must be http, https, mailto or file; anything
+// else is a path, which must exist (a relative one is taken from the
+// current folder).
+
+constexpr DWORD SEE_MASK_NOCLOSEPROCESS = 0x40;
+constexpr DWORD SEE_MASK_FLAG_DDEWAIT = 0x100;
+constexpr DWORD SEE_MASK_FLAG_NO_UI = 0x400;
+
+// Results of ShellExecute at or below 32 are errors.
+constexpr std::intptr_t SE_ERR_FNF = 2;
+constexpr std::intptr_t SE_ERR_NOASSOC = 31;
+
+struct SHELLEXECUTEINFO {
+  DWORD cbSize = sizeof(SHELLEXECUTEINFO);
+  DWORD fMask = 0;
+  HWND hwnd = nullptr;
+  AnsiString lpVerb;
+  AnsiString lpFile;
+  AnsiString lpParameters;
+  AnsiString lpDirectory;
+  int nShow = SW_SHOWNORMAL;
+  std::intptr_t hInstApp = 0;  // set: above 32 on success, else the error
+};
+
+// True when the opener took the target: it ended reporting success, or it
+// is still running after a few seconds (it started a program that stays).
+bool ShellExecuteEx(SHELLEXECUTEINFO* info);
+std::intptr_t ShellExecute(HWND hwnd, const char* verb, const char* file, const char* parameters,
+                           const char* directory, int show);
