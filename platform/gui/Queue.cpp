@@ -934,6 +934,11 @@ void QueueWindowDestroyed(HWND h) {
                                [&](const InputEntry& e) { return !e.mouse && e.msg.hwnd == h; }),
                 q.input.end());
 }
+void SetKeyToggled(int vk, bool on) {
+  if (vk < 0 || vk > 255) return;
+  Byte& b = Q().keys[vk];
+  b = static_cast<Byte>(on ? (b | 1) : (b & ~1));
+}
 }  // namespace layer
 
 

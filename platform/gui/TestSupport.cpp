@@ -89,6 +89,9 @@ int QtKeyFromVk(Word vk) {
     case VK_SHIFT: return Qt::Key_Shift;
     case VK_CONTROL: return Qt::Key_Control;
     case VK_MENU: return Qt::Key_Alt;
+    case VK_CAPITAL: return Qt::Key_CapsLock;
+    case VK_NUMLOCK: return Qt::Key_NumLock;
+    case VK_SCROLL: return Qt::Key_ScrollLock;
     case VK_ESCAPE: return Qt::Key_Escape;
     case VK_SPACE: return Qt::Key_Space;
     case VK_PRIOR: return Qt::Key_PageUp;
@@ -494,6 +497,8 @@ void SetFunctionPresent(const AnsiString& name, bool present) { layer::ForceFunc
 void ResetFunctionPresence(const AnsiString& name) { layer::ForceFunctionPresence(name, std::nullopt); }
 
 int BeepCount() { return layer::BeepCount(); }
+
+void SetKeyToggled(Word vk, bool on) { layer::SetKeyToggled(vk, on); }
 
 void SetScreenBitsPerPixel(int bits) { layer::SetScreenBitsPerPixel(bits); }
 

@@ -119,4 +119,9 @@ void SetScreenBitsPerPixel(int bits);
 // Beeps (MessageBeep) since the program started.
 int BeepCount();
 
+// Sets whether a lock key (VK_CAPITAL, VK_NUMLOCK, VK_SCROLL) or Insert
+// reads as toggled on (the low bit of GetKeyState); a later press of the
+// key toggles it from there.
+void SetKeyToggled(Word vk, bool on);
+
 }  // namespace guitest

@@ -167,10 +167,20 @@ TEST_F(UiStatusPaneTest, KeyPaneShowsToggledKeys) {
   guitest::Key(form->Handle(), VK_INSERT);
   guitest::RunFor(100);
   EXPECT_EQ(ins->InsertState(), isInsert);
-  // A lock key shows its string while on and nothing while off.
-  auto px = Shot();
-  int inkCaps = px.CountNot(Rect(caps->Left() + 2, 3, caps->Left() + 43, 17), Ref(clBtnFace));
-  EXPECT_EQ(inkCaps > 0, caps->KeyOn());
+  // A lock key shows its string while on and nothing while off; pressing
+  // it toggles it.
+  auto ink = [&] { return Shot().CountNot(Rect(caps->Left() + 2, 3, caps->Left() + 43, 17), Ref(clBtnFace)); };
+  for (bool on : {true, false}) {
+    guitest::SetKeyToggled(VK_CAPITAL, on);
+    guitest::RunFor(100);
+    EXPECT_EQ(caps->KeyOn(), on);
+    EXPECT_EQ(ink() > 0, on);
+  }
+  guitest::Key(form->Handle(), VK_CAPITAL);
+  guitest::RunFor(100);
+  EXPECT_TRUE(caps->KeyOn());
+  EXPECT_GT(ink(), 0);
+  guitest::SetKeyToggled(VK_CAPITAL, false);
   guitest::Key(form->Handle(), VK_INSERT);
   guitest::RunFor(100);
   EXPECT_EQ(ins->InsertState(), isOverwrite);

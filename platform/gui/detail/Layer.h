@@ -178,6 +178,9 @@ void LockedWindowDestroyed(HWND hwnd);
 void SetMonitorTable(const std::vector<MONITORINFO>* table);
 // Beeps since the start (MessageBeep), for test support.
 int BeepCount();
+// Test support: sets the toggle bit GetKeyState reports for a key (Caps
+// Lock, Num Lock, Scroll Lock, Insert) as the layer's key tracking keeps it.
+void SetKeyToggled(int vk, bool on);
 // True while Alt is down and no other key or button came since it went
 // down (letting it go then opens the window menu: SC_KEYMENU 0).
 bool AltPressedAlone();
