@@ -103,20 +103,18 @@ HWND SetActiveWindow(HWND h) {
   q.active = h;
   if (h) {
     auto& t = TopLevels_();
-    t.erase(std::remove(t.begin(), t.end(), h), t.end());
-    t.insert(t.begin(), h);
-    // The windows it owns stay above it, in their order.
+    BringToTop(h);
+    // The windows it owns stay above it, in their order; windows that stay
+    // on top stay above them all.
     std::vector<HWND> owned;
     for (HWND x : t)
       if (x->owner == h) owned.push_back(x);
-    for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
-      t.erase(std::remove(t.begin(), t.end(), *it), t.end());
-      t.insert(t.begin(), *it);
-    }
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) BringToTop(*it);
     // When the desktop itself reported the activation, asking it again
     // would only echo back (stale reports would make windows take turns).
     if (!q.fromDesktop && h->widget && !h->widget->isHidden()) {
       if (QGuiApplication::platformName() != QLatin1String("offscreen")) h->widget->raise();
+      RestackAbove(h);
       q.pendingActivation = h;
       q.pendingSince = std::chrono::steady_clock::now();
       h->widget->activateWindow();

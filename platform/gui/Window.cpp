@@ -107,6 +107,27 @@ std::vector<HWND> BroadcastTargets() {
 bool NeverActivates(HWND h) { return Valid(h) && (h->popup || (h->exStyle & WS_EX_NOACTIVATE)); }
 bool IsTopMost(HWND h) { return Valid(h) && (h->popup || (h->exStyle & WS_EX_TOPMOST)); }
 
+void BringToTop(HWND h) {
+  auto& t = TopLevels();
+  t.erase(std::remove(t.begin(), t.end(), h), t.end());
+  auto at = t.begin();
+  if (!IsTopMost(h)) at = std::find_if(t.begin(), t.end(), [](HWND x) { return !IsTopMost(x); });
+  t.insert(at, h);
+}
+
+void RestackAbove(HWND h) {
+  // Without a window manager a raised or newly shown window lands above
+  // everything, the popups that bypass the manager too; those in front of
+  // it are raised again, the lowest first.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+  const auto& t = TopLevels();
+  auto it = std::find(t.begin(), t.end(), h);
+  while (it != t.begin()) {
+    --it;
+    if ((*it)->widget && !(*it)->widget->isHidden()) (*it)->widget->raise();
+  }
+}
+
 HWND TopLevelOf(HWND hwnd) {
   while (Valid(hwnd) && hwnd->parent) hwnd = hwnd->parent;
   return Valid(hwnd) ? hwnd : nullptr;
@@ -329,6 +350,7 @@ HWND CreateImpl(DWORD exStyle, const AnsiString& className, const AnsiString& wi
       h->popup = (f & Qt::ToolTip) == Qt::ToolTip;
       h->widget = new LayerWidget(h, (f & Qt::ToolTip) == Qt::ToolTip ? nullptr : ownerWidget, f);
       if ((f & Qt::ToolTip) == Qt::ToolTip) h->widget->setAttribute(Qt::WA_ShowWithoutActivating);
+      BringToTop(h);
       // A layered window may show a picture with per-pixel alpha: its
       // surface keeps an alpha channel (seen where a compositing manager runs).
       if (exStyle & WS_EX_LAYERED) h->widget->setAttribute(Qt::WA_TranslucentBackground);
@@ -729,8 +751,10 @@ bool SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
       sib.push_back(h);
       if (h->parent || QGuiApplication::platformName() != QLatin1String("offscreen")) h->widget->lower();
     } else if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST || !Valid(after)) {
-      sib.insert(sib.begin(), h);
+      if (h->parent) sib.insert(sib.begin(), h);
+      else BringToTop(h);
       if (h->parent || QGuiApplication::platformName() != QLatin1String("offscreen")) h->widget->raise();
+      if (!h->parent) RestackAbove(h);
     } else {
       auto it = std::find(sib.begin(), sib.end(), after);
       sib.insert(it == sib.end() ? sib.end() : it + 1, h);
@@ -865,6 +889,7 @@ bool ShowWindow(HWND h, int cmd) {
       if (!activate) h->widget->setAttribute(Qt::WA_ShowWithoutActivating);
       if (cmd == SW_SHOWMAXIMIZED) h->widget->showMaximized();
       else h->widget->show();
+      RestackAbove(h);
     } else {
       h->widget->show();
     }

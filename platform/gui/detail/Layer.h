@@ -188,6 +188,12 @@ bool AltPressedAlone();
 bool NeverActivates(HWND hwnd);
 // Top-most for the z-order: a popup or a window put there (HWND_TOPMOST).
 bool IsTopMost(HWND hwnd);
+// Puts a top-level window first in the z-order of its kind: a top-most one
+// first of all, any other first after the top-most ones.
+void BringToTop(HWND hwnd);
+// On a real display, raises again the shown top-level windows the z-order
+// keeps in front of this one (after it was raised or shown).
+void RestackAbove(HWND hwnd);
 // Whether a compositing manager shows transparency on this desktop.
 bool CompositorRunning();
 // Regions given to windows (Layered.cpp).

@@ -127,6 +127,44 @@ TEST_F(ScreenTest, LayeredWindowsBlendWithWhatLiesBelow) {
   (void)below;
 }
 
+TEST_F(ScreenTest, PopupsThatStayOnTopStayAboveAFormActivatedRaisedOrMadeAfterThem) {
+  constexpr COLORREF kGreen = RGB(0, 255, 0);
+  HWND form = Make(300, 100, 200, 200, kRed);
+  // A menu-like popup and its shadow, a layered window half over the form.
+  HWND popup = Make(350, 150, 60, 60, kBlue, WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE);
+  HWND shadow = Make(410, 150, 10, 60, kGreen, WS_EX_LAYERED | WS_EX_TOPMOST | WS_EX_NOACTIVATE);
+  ASSERT_TRUE(SetLayeredWindowAttributes(shadow, 0, 255, LWA_ALPHA));
+  const auto shows = [&](const char* after) {
+    SCOPED_TRACE(after);
+    guitest::RunUntilIdle();
+    auto px = guitest::ScreenPixels(Rect(300, 100, 500, 300));
+    EXPECT_EQ(px.At(80, 80), kBlue);
+    EXPECT_EQ(px.At(115, 80), kGreen);
+    EXPECT_EQ(px.At(150, 150), kRed);
+    EXPECT_EQ(WindowFromPoint({380, 180}), popup);
+    HWND first = GetWindow(form, GW_HWNDFIRST);
+    EXPECT_TRUE(first == popup || first == shadow);
+  };
+  shows("made");
+  SetActiveWindow(form);
+  shows("activated");
+  SetWindowPos(form, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  shows("raised");
+  ShowWindow(form, SW_HIDE);
+  ShowWindow(form, SW_SHOW);
+  shows("shown again");
+  SetWindowPos(form, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  shows("put out of the top-most ones");
+  HWND later = Make(300, 100, 200, 200, kRed);
+  EXPECT_NE(GetWindow(later, GW_HWNDPREV), nullptr);
+  shows("another form made");
+  // A window put top-most itself comes before the popups.
+  SetWindowPos(later, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(guitest::ScreenPixels(Rect(380, 180, 381, 181)).At(0, 0), kRed);
+  EXPECT_EQ(GetWindow(form, GW_HWNDFIRST), later);
+}
+
 TEST_F(ScreenTest, XorDrawingOnTheDesktopShowsTheInverseAndEraseLeavesNothing) {
   HWND w = Make(200, 200, 100, 100, RGB(255, 255, 255));
   HDC desk = GetDCEx(GetDesktopWindow(), nullptr, DCX_WINDOW | DCX_CACHE | DCX_LOCKWINDOWUPDATE);
