@@ -29,6 +29,10 @@ struct Edit {
   // Starts of the rows (visual lines): after each CR LF, and where word
   // wrap breaks a line. rows[0] is 0.
   std::vector<size_t> rows{0};
+  // The width of each row while a horizontal scroll bar shows the widest;
+  // kept up to date with the rows an edit changes, empty when every row is
+  // to be measured again.
+  std::vector<int> rowWidths;
   size_t limit = kMaxLimit;
   bool modified = false;
   char passwordChar = 0;
@@ -220,6 +224,7 @@ void WrapLine(const Edit& e, size_t from, size_t to, int width, std::vector<size
 
 void RebuildRows(Edit& e) {
   e.rows.assign(1, 0);
+  e.rowWidths.clear();
   if (!e.Multi()) return;
   int width = e.Wrap() ? FormatRect(e).Width() : 0;
   std::vector<size_t> rows;
@@ -238,6 +243,7 @@ void RebuildRows(Edit& e) {
 // After [pos, pos + removed) became `inserted` characters: without wrap the
 // row starts are moved, not rebuilt.
 void UpdateRows(Edit& e, size_t pos, size_t removed, const std::string& inserted) {
+  if (!e.Multi() || e.Wrap()) e.rowWidths.clear();
   if (!e.Multi()) return;
   if (e.Wrap()) {
     // Only the lines the change touched are wrapped again.
@@ -270,6 +276,10 @@ void UpdateRows(Edit& e, size_t pos, size_t removed, const std::string& inserted
   auto first = std::upper_bound(r.begin(), r.end(), pos);
   auto last = std::upper_bound(first, r.end(), pos + removed);
   size_t at = static_cast<size_t>(first - r.begin());
+  const bool measured = e.rowWidths.size() == r.size();
+  if (measured)
+    e.rowWidths.erase(e.rowWidths.begin() + static_cast<std::ptrdiff_t>(at),
+                      e.rowWidths.begin() + (last - r.begin()));
   r.erase(first, last);
   long long delta = static_cast<long long>(inserted.size()) - static_cast<long long>(removed);
   for (size_t i = at; i < r.size(); ++i) r[i] = static_cast<size_t>(static_cast<long long>(r[i]) + delta);
@@ -277,6 +287,15 @@ void UpdateRows(Edit& e, size_t pos, size_t removed, const std::string& inserted
   for (size_t i = inserted.find('\n'); i != std::string::npos; i = inserted.find('\n', i + 1))
     added.push_back(pos + i + 1);
   r.insert(r.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+  if (!measured) {
+    e.rowWidths.clear();
+    return;
+  }
+  // The row holding `pos` and the rows the change added are measured again;
+  // the rest only moved.
+  e.rowWidths.insert(e.rowWidths.begin() + static_cast<std::ptrdiff_t>(at), added.size(), 0);
+  for (size_t row = at - 1; row < at + added.size(); ++row)
+    e.rowWidths[row] = TextWidth(e, r[row], RowEnd(e, row));
 }
 
 // ---------------------------------------------------------------------------
@@ -301,9 +320,12 @@ void UpdateScrollBars(Edit& e) {
     SetScrollInfo(e.h, SB_VERT, &si, true);
   }
   if (style & WS_HSCROLL) {
-    int widest = 0;
-    for (size_t row = 0; row < e.rows.size(); ++row)
-      widest = std::max(widest, TextWidth(e, e.rows[row], RowEnd(e, row)));
+    if (e.rowWidths.size() != e.rows.size()) {
+      e.rowWidths.resize(e.rows.size());
+      for (size_t row = 0; row < e.rows.size(); ++row)
+        e.rowWidths[row] = TextWidth(e, e.rows[row], RowEnd(e, row));
+    }
+    const int widest = *std::max_element(e.rowWidths.begin(), e.rowWidths.end());
     SCROLLINFO si;
     si.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
     si.nMin = 0;

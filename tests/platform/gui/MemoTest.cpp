@@ -215,6 +215,51 @@ TEST_F(MemoTest, RowsAfterEditsAreTheRowsOfTheSameTextWrappedAfresh) {
   }
 }
 
+TEST_F(MemoTest, TheHorizontalRangeAfterEditsIsTheWidestRowOfTheSameTextAfresh) {
+  memo->SetWordWrap(false);
+  memo->SetScrollBars(ssBoth);
+  auto* fresh = new TMemo(form);
+  fresh->SetParent(form);
+  fresh->SetBounds(220, 10, 200, 100);
+  fresh->SetWordWrap(false);
+  fresh->SetScrollBars(ssBoth);
+  memo->SetText("short\r\nthe widest line of all, by far\r\nmid line");
+  guitest::RunUntilIdle();
+  auto range = [](HWND h) {
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    GetScrollInfo(h, SB_HORZ, &si);
+    return si.nMax;
+  };
+  HWND h = memo->Handle();
+  const int wide = range(h);
+  // Shortening the widest row narrows the range; a break inside a row
+  // splits its width.
+  SendMessage(h, EM_SETSEL, 10, 36);
+  SendMessage(h, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(""));
+  EXPECT_LT(range(h), wide);
+  const char* pieces[] = {"wide wide wide wide wide ", "x", "\r\n", "\r\n\r\n", "", "WWWWWWWWWWWWWWWWWWWWWW\r\nW"};
+  unsigned seed = 4242;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int step = 0; step < 300; ++step) {
+    auto len = static_cast<unsigned>(Send(WM_GETTEXTLENGTH));
+    unsigned a = next(len + 1), b = next(len + 1);
+    if (next(3) == 0) b = a;
+    SendMessage(h, EM_SETSEL, a, b);
+    SendMessage(h, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(pieces[next(6)]));
+    fresh->SetText(memo->Text());
+    ASSERT_EQ(range(h), range(fresh->Handle())) << "step " << step;
+  }
+  // A new font measures every row again.
+  memo->Font()->SetSize(20);
+  fresh->Font()->SetSize(20);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(range(h), range(fresh->Handle()));
+}
+
 TEST_F(MemoTest, RightAlignedLinesEndAtTheRightEdge) {
   memo->SetAlignment(taRightJustify);
   memo->Lines()->Add("right");
