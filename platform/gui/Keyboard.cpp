@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <string>
 
 #include "platform/core/Cp1251.h"
 #include "platform/gui/detail/Layer.h"
@@ -156,13 +157,12 @@ AnsiString KeyText(Word vk, const QString& text, Qt::KeyboardModifiers mods) {
     if (vk == VK_OEM_6) return AnsiString(1, '\x1D');
     return {};
   }
-  AnsiString out;
-  for (QChar c : text) {
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F) continue;
-    unsigned char b;
-    out += cp1251::FromUnicode(c.unicode(), b) ? static_cast<char>(b) : '?';
-  }
-  return out;
+  // Through the one conversion: a character outside 1251 (also one of two
+  // UTF-16 units) is one "?".
+  std::u16string typed;
+  for (QChar c : text)
+    if (c.unicode() >= 0x20 && c.unicode() != 0x7F) typed.push_back(c.unicode());
+  return WideToAnsi(typed);
 }
 
 std::uint64_t PackText(const AnsiString& s) {

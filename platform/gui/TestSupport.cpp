@@ -3,6 +3,7 @@
 #include "platform/gui/TestSupport.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -303,6 +304,48 @@ void ImeCommit(HWND h, const AnsiString& text) {
     if (!w) return;
     QInputMethodEvent e;
     e.setCommitString(QString::fromStdU16String(AnsiToWide(text)));
+    QCoreApplication::sendEvent(w, &e);
+  });
+}
+
+void UnicodeKey(HWND h, const std::u16string& text) {
+  EnsureQt();
+  QString t = QString::fromStdU16String(text);
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    Feed([=] {
+      QWidget* w = WidgetOf(h);
+      if (!w) return;
+      QKeyEvent e(type, 0, Qt::NoModifier, t);
+      QCoreApplication::sendEvent(w, &e);
+    });
+  }
+}
+
+void UnicodeImeCommit(HWND h, const std::u16string& text) {
+  EnsureQt();
+  Feed([=] {
+    QWidget* w = WidgetOf(h);
+    if (!w) return;
+    QInputMethodEvent e;
+    e.setCommitString(QString::fromStdU16String(text));
+    QCoreApplication::sendEvent(w, &e);
+  });
+}
+
+void SetDesktopClipboardText(const std::u16string& text) {
+  EnsureQt();
+  QGuiApplication::clipboard()->setText(QString::fromStdU16String(text));
+}
+
+void KeyRepeat(HWND h, Word vk, unsigned mods) {
+  mods = WithKeypad(vk, mods);
+  EnsureQt();
+  const int key = QtKeyFromVk(vk);
+  const QString text = TextFor(vk, mods);
+  Feed([=] {
+    QWidget* w = WidgetOf(h);
+    if (!w) return;
+    QKeyEvent e(QEvent::KeyPress, key, QMods(mods), text, true);
     QCoreApplication::sendEvent(w, &e);
   });
 }

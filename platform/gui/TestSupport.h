@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/gui/Windows.h"
@@ -47,6 +48,14 @@ void AnswerBox(Word vk, ShownBox* seen = nullptr);
 void LayoutKey(HWND hwnd, char32_t layoutKey, unsigned scanCode, const AnsiString& text, unsigned mods = None);
 // Committed input-method text (1251).
 void ImeCommit(HWND hwnd, const AnsiString& text);
+// Text as the desktop hands it over (UTF-16, any character, 1251 or not):
+// typed as one key press carrying it, committed by the input method, or put
+// on the desktop's clipboard by another program.
+void UnicodeKey(HWND hwnd, const std::u16string& text);
+void UnicodeImeCommit(HWND hwnd, const std::u16string& text);
+void SetDesktopClipboardText(const std::u16string& text);
+// A key press the keyboard repeats while the key is held (no release).
+void KeyRepeat(HWND hwnd, Word vk, unsigned mods = None);
 
 // Mouse input at client coordinates of the window.
 void MouseDown(HWND hwnd, int x, int y, Button b = Button::Left, unsigned mods = None);

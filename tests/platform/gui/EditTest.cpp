@@ -397,6 +397,113 @@ TEST_F(EditTest, PaintsTheSunkenBorderTextSelectionAndMargins) {
   EXPECT_EQ(px.At(150, 8), static_cast<COLORREF>(ColorToRGB(clYellow)));
 }
 
+TEST_F(EditTest, TheCaretInvertsWhatItCovers) {
+  guitest::SetCaretBlinking(false);
+  edit->SetText("ab");
+  edit->SetSelStart(2);
+  guitest::RunUntilIdle();
+  HWND h = edit->Handle();
+  const int x = GET_X_LPARAM(SendMessage(h, EM_POSFROMCHAR, 2));
+  const int mid = 17 / 2;
+  const COLORREF window = static_cast<COLORREF>(ColorToRGB(clWindow));
+  auto px = guitest::ClientPixels(h);
+  EXPECT_EQ(px.At(x, mid), window ^ 0xFFFFFFu);
+  EXPECT_EQ(px.At(x + 4, mid), window);
+  // Over another colour it is that colour's inverse.
+  edit->SetColor(clYellow);
+  guitest::RunUntilIdle();
+  px = guitest::ClientPixels(h);
+  EXPECT_EQ(px.At(x, mid), static_cast<COLORREF>(ColorToRGB(clYellow)) ^ 0xFFFFFFu);
+  HideCaret(h);
+  px = guitest::ClientPixels(h);
+  EXPECT_EQ(px.At(x, mid), static_cast<COLORREF>(ColorToRGB(clYellow)));
+  ShowCaret(h);
+  guitest::SetCaretBlinking(true);
+}
+
+TEST_F(EditTest, AHeldKeyRepeatsWithThePreviousStateBitSet) {
+  edit->SetText("abcd");
+  edit->SetSelStart(4);
+  std::vector<std::pair<UINT, LPARAM>> keys;
+  TWndMethod old = edit->WindowProc;
+  edit->WindowProc = [&, old](TMessage& m) {
+    if (m.Msg == WM_KEYDOWN || m.Msg == WM_KEYUP) keys.emplace_back(m.Msg, m.LParam);
+    old(m);
+  };
+  HWND h = edit->Handle();
+  guitest::KeyDown(h, VK_LEFT);
+  guitest::KeyRepeat(h, VK_LEFT);
+  guitest::KeyRepeat(h, VK_LEFT);
+  guitest::KeyUp(h, VK_LEFT);
+  guitest::RunUntilIdle();
+  edit->WindowProc = old;
+  EXPECT_EQ(edit->SelStart(), 1);  // every repeat moves
+  const LPARAM held = LPARAM{1} << 30;
+  ASSERT_EQ(keys.size(), 4u);
+  EXPECT_EQ(keys[0].first, static_cast<UINT>(WM_KEYDOWN));
+  EXPECT_EQ(keys[0].second & held, 0);
+  for (int i : {1, 2}) {
+    EXPECT_EQ(keys[static_cast<size_t>(i)].first, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_NE(keys[static_cast<size_t>(i)].second & held, 0) << i;
+  }
+  EXPECT_EQ(keys[3].first, static_cast<UINT>(WM_KEYUP));
+  EXPECT_NE(keys[3].second & held, 0);
+}
+
+TEST_F(EditTest, KeysReachAnEditInsideAPopupThatIsNeverActivated) {
+  WNDCLASS wc;
+  wc.lpszClassName = "EditTestPopup";
+  RegisterClass(wc);
+  HWND popup = CreateWindowWithProc(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, "EditTestPopup", "", WS_POPUP, 100, 300,
+                                    220, 40, form->Handle(), nullptr, nullptr,
+                                    [](HWND hw, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(hw, m, wp, lp); });
+  ASSERT_TRUE(popup);
+  RegisterEditClass();
+  HWND inner = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 4, 4, 200, 21, popup, nullptr,
+                              nullptr);
+  ASSERT_TRUE(inner);
+  ShowWindow(popup, SW_SHOWNOACTIVATE);
+  guitest::RunUntilIdle();
+  const HWND active = GetActiveWindow();
+  EXPECT_EQ(active, form->Handle());
+  SetFocus(inner);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(GetFocus(), inner);
+  // The keys come to the active window from the desktop; they reach the
+  // focus, and the popup never becomes active.
+  guitest::Type(form->Handle(), "ab");
+  guitest::Key(form->Handle(), VK_LEFT);
+  guitest::Char(form->Handle(), 'x');
+  guitest::KeyRepeat(form->Handle(), VK_BACK);
+  guitest::RunUntilIdle();
+  char buf[32] = {};
+  SendMessage(inner, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
+  EXPECT_STREQ(buf, "ab");
+  EXPECT_EQ(GetActiveWindow(), active);
+  DestroyWindow(popup);
+  guitest::RunUntilIdle();
+}
+
+TEST_F(EditTest, ACharacterOutside1251BecomesAQuestionMark) {
+  HWND h = edit->Handle();
+  // Typed: one "?" a character, also one of two UTF-16 units.
+  guitest::UnicodeKey(h, u"\u00FC");
+  guitest::UnicodeKey(h, u"\u0436");
+  guitest::UnicodeKey(h, u"\U0001F600");
+  guitest::RunUntilIdle();
+  EXPECT_EQ(edit->Text(), Utf8ToAnsi("?ж?"));
+  // Committed by the input method.
+  edit->SetText("");
+  guitest::UnicodeImeCommit(h, u"a\u20AC\u4E2D\U0001F600b");
+  guitest::RunUntilIdle();
+  EXPECT_EQ(edit->Text(), "a\x88??b");
+  // Pasted from another program.
+  edit->SetText("");
+  guitest::SetDesktopClipboardText(u"x\U0001F600y\u4E2D\u0451");
+  Key('V', Ctrl);
+  EXPECT_EQ(edit->Text(), Utf8ToAnsi("x?y?ё"));
+}
+
 TEST_F(EditTest, PropertiesKeptOverANewWindowAndCharCaseConverts) {
   edit->SetAutoSelect(false);  // the new window takes the focus again
   edit->SetText("Mixed Текст"_a);

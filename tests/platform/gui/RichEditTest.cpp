@@ -92,4 +92,16 @@ TEST_F(RichEditTest, ABoldRunIsPaintedBolderThanTheSameTextPlain) {
   EXPECT_GT(bold, plain);
 }
 
+TEST_F(RichEditTest, AClickIsToldToItsOwner) {
+  rich->SetText("int strlen(string $string)");
+  int clicks = 0;
+  rich->OnClick = [&](TObject* sender) {
+    EXPECT_EQ(sender, rich);
+    ++clicks;
+  };
+  guitest::Click(rich->Handle(), 30, 8);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(clicks, 1);
+}
+
 }  // namespace
