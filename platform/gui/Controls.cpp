@@ -10,6 +10,7 @@
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/ListBox.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/detail/CursorRecord.h"
 
@@ -1305,6 +1306,28 @@ void TWinControl::Dispatch(TMessage& m) {
         }
       }
       break;
+    case WM_DRAWITEM:
+    case WM_DELETEITEM:
+    case WM_MEASUREITEM: {
+      // A child's owner-drawn item goes back to the child's control: found
+      // by its window, or (measuring) by its identifier.
+      HWND item = nullptr;
+      if (m.Msg == WM_DRAWITEM && m.LParam) item = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam)->hwndItem;
+      if (m.Msg == WM_DELETEITEM && m.LParam) item = reinterpret_cast<DELETEITEMSTRUCT*>(m.LParam)->hwndItem;
+      if (m.Msg == WM_MEASUREITEM && m.LParam) {
+        auto id = static_cast<std::intptr_t>(reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam)->CtlID);
+        for (int i = 0; id && i < ControlCount() && !item; ++i)
+          if (auto* w = dynamic_cast<TWinControl*>(Controls(i)); w && w->HandleAllocated() &&
+                                                                static_cast<std::intptr_t>(GetWindowLongPtr(w->Handle(), GWLP_ID)) == id)
+            item = w->Handle();
+      }
+      TWinControl* child = item ? FindControl(item) : nullptr;
+      if (child && child != this) {
+        m.Result = child->Perform(CN_BASE + m.Msg, m.WParam, m.LParam);
+        return;
+      }
+      break;
+    }
     case CM_DIALOGKEY: {
       // A parentless control (a form) moves the focus itself; then the
       // children are asked in turn (buttons take Enter and Escape).

@@ -141,12 +141,44 @@ void Notify(const List& e, Word code) {
   SendMessage(parent, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(e.h));
 }
 
+bool OwnerDraw(const List& e) { return (e.Style() & (DWORD{LBS_OWNERDRAWFIXED} | DWORD{LBS_OWNERDRAWVARIABLE})) != 0; }
+
+// Asks the parent for an owner-drawn item's height (a fixed box: for all).
+void Measure(List& e, int i) {
+  HWND parent = GetParent(e.h);
+  if (!parent) return;
+  MEASUREITEMSTRUCT mis;
+  mis.CtlType = ODT_LISTBOX;
+  mis.CtlID = static_cast<UINT>(GetWindowLongPtr(e.h, GWLP_ID));
+  mis.itemID = static_cast<UINT>(i);
+  mis.itemHeight = static_cast<UINT>(e.itemHeight);
+  if (i >= 0) mis.itemData = e.items[static_cast<size_t>(i)].data;
+  SendMessage(parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+  // An answer of 0 (or a huge one) keeps the height there was.
+  if (mis.itemHeight >= 1 && mis.itemHeight <= 255) e.itemHeight = static_cast<int>(mis.itemHeight);
+}
+
+// Tells the parent an item with data goes.
+void Deleted(const List& e, int i) {
+  const Item& it = e.items[static_cast<size_t>(i)];
+  HWND parent = GetParent(e.h);
+  if (!parent || !it.data) return;
+  DELETEITEMSTRUCT dis;
+  dis.CtlType = ODT_LISTBOX;
+  dis.CtlID = static_cast<UINT>(GetWindowLongPtr(e.h, GWLP_ID));
+  dis.itemID = static_cast<UINT>(i);
+  dis.hwndItem = e.h;
+  dis.itemData = it.data;
+  SendMessage(parent, WM_DELETEITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+}
+
 int Insert(List& e, long long at, const char* s) {
   std::string text = s ? s : "";
   if (at < 0 || at > e.Count()) at = e.Count();
   auto pos = e.items.begin() + static_cast<std::ptrdiff_t>(at);
   e.items.insert(pos, Item{std::move(text), 0, false});
   int i = static_cast<int>(at);
+  if (e.Style() & LBS_OWNERDRAWVARIABLE) Measure(e, i);
   if (e.cur >= i) ++e.cur;
   if (e.Count() > 1 && e.caret >= i) ++e.caret;
   if (e.Count() > 1 && e.anchor >= i) ++e.anchor;
@@ -164,6 +196,7 @@ int SortedPlace(const List& e, const char* s) {
 }
 
 void Delete(List& e, int i) {
+  Deleted(e, i);
   e.items.erase(e.items.begin() + i);
   if (e.cur == i) e.cur = -1;
   else if (e.cur > i) --e.cur;
@@ -268,6 +301,25 @@ void Paint(List& e, HDC dc) {
   int last = std::min(e.Count(), e.top + rows);
   for (int i = e.top; i < last; ++i) {
     TRect r = ItemRect(e, i);
+    if (OwnerDraw(e)) {
+      HWND parent = GetParent(e.h);
+      DRAWITEMSTRUCT dis;
+      dis.CtlType = ODT_LISTBOX;
+      dis.CtlID = static_cast<UINT>(GetWindowLongPtr(e.h, GWLP_ID));
+      dis.itemID = static_cast<UINT>(i);
+      dis.itemAction = ODA_DRAWENTIRE;
+      dis.itemState = (IsSelected(e, i) ? ODS_SELECTED : 0u) | (e.focused && i == e.caret ? ODS_FOCUS : 0u) |
+                      (enabled ? 0u : ODS_DISABLED);
+      dis.hwndItem = e.h;
+      dis.hDC = dc;
+      dis.rcItem = r;
+      dis.itemData = e.items[static_cast<size_t>(i)].data;
+      int saved = SaveDC(dc);
+      IntersectClipRect(dc, r.Left, r.Top, r.Right, r.Bottom);
+      LRESULT drawn = parent ? SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis)) : 0;
+      RestoreDC(dc, saved);
+      if (drawn) continue;
+    }
     const std::string& s = e.items[static_cast<size_t>(i)].text;
     TRect textRect = r;
     textRect.Left += 2;
@@ -367,6 +419,7 @@ LRESULT ListBoxWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     return DefWindowProc(h, msg, w, l);
   }
   List& e = State(h);
+  if (msg == WM_CREATE && (e.Style() & LBS_OWNERDRAWFIXED)) Measure(e, -1);
   auto index = [&] { return static_cast<long long>(static_cast<std::intptr_t>(w)); };
   switch (msg) {
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -476,6 +529,7 @@ LRESULT ListBoxWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       Delete(e, static_cast<int>(index()));
       return e.Count();
     case LB_RESETCONTENT:
+      for (int i = e.Count() - 1; i >= 0; --i) Deleted(e, i);
       e.items.clear();
       e.cur = -1;
       e.caret = e.anchor = e.top = 0;

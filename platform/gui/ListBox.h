@@ -6,6 +6,7 @@
 // control that subclasses a list box passes what it leaves to
 // ListBoxWindowProc. Names and numbers are the Windows ones.
 
+#include "platform/gui/WinMenus.h"
 #include "platform/gui/Windows.h"
 
 // List box styles (the low word of the window style).
@@ -36,6 +37,22 @@ enum : Word { LBN_SELCHANGE = 1, LBN_DBLCLK = 2, LBN_SELCANCEL = 3, LBN_SETFOCUS
 
 // The colour question a list box asks its parent before painting.
 enum : UINT { WM_CTLCOLORLISTBOX = 0x0134 };
+
+// Owner drawing (LBS_OWNERDRAWFIXED, LBS_OWNERDRAWVARIABLE): the box sends
+// its parent WM_MEASUREITEM for each new item (a variable box; a fixed box
+// once, for item -1 ... answered by LB_SETITEMHEIGHT as well), WM_DRAWITEM
+// for each item it paints, and WM_DELETEITEM for each item with non-zero
+// data that goes. The class library reflects them to the control as
+// CN_DRAWITEM, CN_MEASUREITEM and CN_DELETEITEM.
+enum : UINT { ODT_LISTBOX = 2, ODT_COMBOBOX = 3 };
+enum : UINT { WM_DELETEITEM = 0x002D };
+struct DELETEITEMSTRUCT {
+  UINT CtlType = ODT_LISTBOX;
+  UINT CtlID = 0;
+  UINT itemID = 0;
+  HWND hwndItem = nullptr;
+  UINT_PTR itemData = 0;
+};
 
 // The list box's own procedure (what the class "LISTBOX" runs).
 LRESULT ListBoxWindowProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l);

@@ -47,6 +47,10 @@ enum : UINT {
   CN_COMMAND = CN_BASE + WM_COMMAND,
   CN_CTLCOLOREDIT = CN_BASE + WM_CTLCOLOREDIT,
   CN_CTLCOLORSTATIC = CN_BASE + WM_CTLCOLORSTATIC,
+  // A control's owner-drawn items (WM_DRAWITEM, WM_MEASUREITEM, WM_DELETEITEM).
+  CN_DRAWITEM = CN_BASE + 0x002B,
+  CN_MEASUREITEM = CN_BASE + 0x002C,
+  CN_DELETEITEM = CN_BASE + 0x002D,
 
   // The layer's own: a popup that holds a window's keys should close
   // (platform/gui/PopupKeys.h).

@@ -2,10 +2,12 @@
 
 #include "platform/gui/StdCtrlsListBox.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Canvas.h"
+#include "platform/gui/Gdi.h"
 #include "platform/gui/ListBox.h"
 #include "platform/gui/Messages.h"
 
@@ -94,7 +96,10 @@ private:
 };
 
 TCustomListBox::TCustomListBox(TComponent* AOwner)
-    : TWinControl(AOwner), items_(std::make_unique<TListBoxStrings>(this)), saved_(std::make_unique<TStringList>()) {
+    : TWinControl(AOwner),
+      items_(std::make_unique<TListBoxStrings>(this)),
+      canvas_(std::make_unique<TCanvas>()),
+      saved_(std::make_unique<TStringList>()) {
   ControlStyle() = {csSetCaption, csDoubleClicks, csOpaque};
   SetTabStop(true);
   SetParentColor(false);
@@ -119,6 +124,9 @@ void TCustomListBox::CreateParams(TCreateParams& p) {
 void TCustomListBox::CreateWnd() {
   TWinControl::CreateWnd();
   HWND h = handle_;
+  // An identifier of its own, by which the parent finds it when measuring.
+  static std::intptr_t nextId = 0x7000;
+  SetWindowLongPtr(h, GWLP_ID, ++nextId);
   SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(CachedFontHandle(LogFontOfFont(*Font()))), 0);
   if (itemHeight_ > 0) SendMessage(h, LB_SETITEMHEIGHT, 0, itemHeight_);
   for (int i = 0; i < saved_->Count(); ++i) {
@@ -158,6 +166,33 @@ void TCustomListBox::Dispatch(TMessage& m) {
         default: break;
       }
       return;
+    case CN_DRAWITEM: {
+      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
+      TOwnerDrawState state;
+      if (dis->itemState & ODS_SELECTED) state.Include(odSelected);
+      if (dis->itemState & ODS_DISABLED) state.Include(odDisabled);
+      if (dis->itemState & ODS_FOCUS) state.Include(odFocused);
+      canvas_->SetHandle(dis->hDC);
+      canvas_->Font()->Assign(Font());
+      canvas_->Brush()->SetColor(Color());
+      if (state.Contains(odSelected)) {
+        canvas_->Brush()->SetColor(clHighlight);
+        canvas_->Font()->SetColor(clHighlightText);
+      }
+      DrawItem(static_cast<int>(dis->itemID), dis->rcItem, state);
+      if (state.Contains(odFocused)) DrawFocusRect(dis->hDC, &dis->rcItem);
+      canvas_->SetHandle(nullptr);
+      m.Result = 1;
+      return;
+    }
+    case CN_MEASUREITEM: {
+      auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam);
+      int height = static_cast<int>(mis->itemHeight);
+      MeasureItem(static_cast<int>(mis->itemID), height);
+      mis->itemHeight = static_cast<UINT>(std::max(0, height));
+      m.Result = 1;
+      return;
+    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       // The list selects first; then the mouse events. A double click is
@@ -279,4 +314,17 @@ TRect TCustomListBox::ItemRect(int Index) const {
   TRect r;
   if (handle_) SendMessage(handle_, LB_GETITEMRECT, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&r));
   return r;
+}
+
+void TCustomListBox::DrawItem(int Index, TRect Rect, TOwnerDrawState State) {
+  if (OnDrawItem) {
+    OnDrawItem(this, Index, Rect, State);
+    return;
+  }
+  canvas_->FillRect(Rect);
+  if (Index >= 0 && Index < items_->Count()) canvas_->TextOut(Rect.Left + 2, Rect.Top, items_->Strings(Index));
+}
+
+void TCustomListBox::MeasureItem(int Index, int& Height) {
+  if (OnMeasureItem) OnMeasureItem(this, Index, Height);
 }

@@ -3,10 +3,16 @@
 // window (platform/gui/ListBox.h): Items bound to the window, with their
 // objects kept as the items' data.
 
+#include <functional>
 #include <memory>
 
 #include "platform/core/Classes.h"
 #include "platform/gui/Controls.h"
+#include "platform/gui/Menus.h"
+
+class TCustomListBox;
+using TDrawItemEvent = std::function<void(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
+using TMeasureItemEvent = std::function<void(TWinControl* Control, int Index, int& Height)>;
 
 enum class TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
 using enum TListBoxStyle;
@@ -44,6 +50,11 @@ public:
   int ItemAtPos(TPoint Pos, bool Existing) const;
   TRect ItemRect(int Index) const;
   void Clear() { items_->Clear(); }
+  // The canvas an owner-drawn item is drawn on (while it is drawn).
+  TCanvas* Canvas() const { return canvas_.get(); }
+
+  TDrawItemEvent OnDrawItem;
+  TMeasureItemEvent OnMeasureItem;
 
   void Dispatch(TMessage& Message) override;
   void DefaultHandler(TMessage& Message) override;
@@ -53,10 +64,14 @@ protected:
   void CreateWnd() override;
   void DestroyWnd() override;
   void FontChanged() override;
+  // An owner-drawn item: OnDrawItem, else the text on the item's colours.
+  virtual void DrawItem(int Index, TRect Rect, TOwnerDrawState State);
+  virtual void MeasureItem(int Index, int& Height);
 
 private:
   friend class TListBoxStrings;
   std::unique_ptr<TStrings> items_;
+  std::unique_ptr<TCanvas> canvas_;
   // The items while there is no window.
   std::unique_ptr<TStringList> saved_;
   int savedIndex_ = -1;

@@ -55,6 +55,7 @@ struct DRAWITEMSTRUCT {
   UINT itemAction = ODA_DRAWENTIRE;
   UINT itemState = 0;
   HMENU hMenu = nullptr;  // the menu of the item (ODT_MENU)
+  HWND hwndItem = nullptr;  // the control of the item (other kinds)
   HDC hDC = nullptr;
   TRect rcItem;
   UINT_PTR itemData = 0;

@@ -312,3 +312,66 @@ TEST_F(ListBoxTest, PaintsTheSelectionInHighlightColoursAndTheFocusRectangle) {
 }
 
 }  // namespace
+
+namespace {
+
+// A form that counts the items its list boxes tell it are deleted.
+class DeleteCountingForm : public TForm {
+public:
+  using TForm::TForm;
+  std::vector<UINT_PTR> deleted;
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == WM_DELETEITEM) deleted.push_back(reinterpret_cast<DELETEITEMSTRUCT*>(m.LParam)->itemData);
+    TForm::Dispatch(m);
+  }
+};
+
+TEST_F(ListBoxTest, OwnerDrawnItemsAreDrawnThroughTheControl) {
+  box->SetStyle(lbOwnerDrawFixed);
+  box->SetItemHeight(20);
+  std::vector<int> drawn;
+  bool focusSeen = false, selectedSeen = false;
+  box->OnDrawItem = [&](TWinControl*, int index, TRect r, TOwnerDrawState state) {
+    drawn.push_back(index);
+    if (state.Contains(odSelected)) selectedSeen = true;
+    if (state.Contains(odFocused)) focusSeen = true;
+    box->Canvas()->Brush()->SetColor(index % 2 ? clRed : clLime);
+    box->Canvas()->FillRect(r);
+  };
+  box->SetFocus();
+  guitest::RunUntilIdle();
+  Click(1);
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_TRUE(selectedSeen);
+  EXPECT_TRUE(focusSeen);
+  EXPECT_EQ(box->ItemHeight(), 20);
+  auto px = guitest::ClientPixels(box->Handle());
+  EXPECT_EQ(px.At(100, 10), static_cast<COLORREF>(ColorToRGB(clLime)));
+  EXPECT_EQ(px.At(100, 30), static_cast<COLORREF>(ColorToRGB(clRed)));
+  EXPECT_EQ(px.At(100, 50), static_cast<COLORREF>(ColorToRGB(clLime)));
+  EXPECT_EQ(px.At(100, 70), static_cast<COLORREF>(ColorToRGB(clRed)));
+  // Below the items the window colour.
+  EXPECT_EQ(px.At(100, 185), static_cast<COLORREF>(ColorToRGB(clWindow)));
+}
+
+TEST(ListBoxDeleteItem, OnlyItemsWithDataAreToldOnDeletion) {
+  Application->Initialize();
+  auto* form = new DeleteCountingForm(nullptr);
+  form->SetBounds(60, 60, 300, 200);
+  auto* box = new TListBox(form);
+  box->SetParent(form);
+  form->Show();
+  box->Items()->AddObject("a", reinterpret_cast<TObject*>(0x11));
+  box->Items()->Add("b");
+  box->Items()->AddObject("c", reinterpret_cast<TObject*>(0x33));
+  box->Items()->AddObject("d", reinterpret_cast<TObject*>(0x44));
+  box->Items()->Delete(0);
+  box->Items()->Delete(0);
+  EXPECT_EQ(form->deleted, std::vector<UINT_PTR>{0x11});
+  box->Clear();
+  EXPECT_EQ(form->deleted, (std::vector<UINT_PTR>{0x11, 0x44, 0x33}));
+  delete form;
+  guitest::RunUntilIdle();
+}
+
+}  // namespace
