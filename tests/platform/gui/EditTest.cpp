@@ -504,6 +504,37 @@ TEST_F(EditTest, ACharacterOutside1251BecomesAQuestionMark) {
   EXPECT_EQ(edit->Text(), Utf8ToAnsi("x?y?ё"));
 }
 
+// A mask edit whose text is valid only while it holds no blank.
+class NoBlanksEdit : public TCustomMaskEdit {
+public:
+  using TCustomMaskEdit::TCustomMaskEdit;
+  int errors = 0;
+  bool raise = false;
+
+protected:
+  bool IsValid() override { return Text().find(' ') == AnsiString::npos; }
+  void ValidateError() override {
+    ++errors;
+    if (raise) TCustomMaskEdit::ValidateError();
+  }
+};
+
+TEST_F(EditTest, AMaskEditValidatesThroughItsVirtualErrorWhichBeepsAndRaises) {
+  auto* e = AddEdit<NoBlanksEdit>(10, 40);
+  e->SetText("ok");
+  e->ValidateEdit();
+  EXPECT_EQ(e->errors, 0);
+  e->SetText("not ok");
+  e->ValidateEdit();
+  EXPECT_EQ(e->errors, 1);
+  e->raise = true;
+  const int beeps = guitest::BeepCount();
+  EXPECT_THROW(e->ValidateEdit(), EDBEditError);
+  EXPECT_EQ(e->errors, 2);
+  EXPECT_EQ(guitest::BeepCount(), beeps + 1);
+  EXPECT_EQ(e->Text(), "not ok");  // the text stays to be mended
+}
+
 TEST_F(EditTest, PropertiesKeptOverANewWindowAndCharCaseConverts) {
   edit->SetAutoSelect(false);  // the new window takes the focus again
   edit->SetText("Mixed Текст"_a);
