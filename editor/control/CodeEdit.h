@@ -254,6 +254,20 @@ public:
   TCodeEditUndoList* UndoList() const { return undoList_; }
   TCodeEditUndoList* RedoList() const { return redoList_; }
 
+  // ---- the shared-text link ----
+  // Shows and edits the text of another editor: its lines and its undo and
+  // redo lists, until UnlinkText or the removal of either editor. An editor
+  // that itself shows another's text stands for that text's owner. Null, or
+  // an editor showing this one's text, means this editor's own text. Editors
+  // showing this one's text go back to their own first.
+  void LinkText(TCustomCodeEdit* AEditor);
+  // Goes back to this editor's own text and undo lists.
+  void UnlinkText();
+  // The editor whose text this one shows, or null.
+  TCustomCodeEdit* LinkedEditor() const { return linkedTo_; }
+  // Whether the text in use is shown by another editor as well.
+  bool SharesText() const { return linkedTo_ != nullptr || !textUsers_.empty(); }
+
   // ---- coordinates ----
   TDisplayCoord BufferToDisplayPos(const TBufferCoord& P) const;
   TBufferCoord DisplayToBufferPos(const TDisplayCoord& D) const;
@@ -797,6 +811,26 @@ protected:
   TCodeEditUndoList* redoList_ = nullptr;
   std::unique_ptr<TCodeEditUndoList> ownUndoList_;
   std::unique_ptr<TCodeEditUndoList> ownRedoList_;
+  // The link: the editor whose text is shown, the handlers its buffer and
+  // lists had before this editor linked (run before this editor's own
+  // reactions, and given back on unlinking), and the editors showing this
+  // one's own text, in the order they linked.
+  struct TextLinkHandlers {
+    TNotifyEvent change, changing, cleared;
+    TStringListChangeEvent deleted, inserted, put;
+    TNotifyEvent undoAdded, redoAdded;
+  };
+  TCustomCodeEdit* linkedTo_ = nullptr;
+  std::unique_ptr<TextLinkHandlers> linkHandlers_;
+  std::vector<TCustomCodeEdit*> textUsers_;
+  // Brings the view to the text now in use: scroll width, positions,
+  // modified flag, repaint, and word wrap as it was.
+  void TextSwitched(bool WasWrapped);
+  // Leaves the link and goes back to the own text and lists; the shared
+  // buffer's handlers are given back only while that text is alive.
+  void DropTextLink(bool TextAlive);
+  // Swaps the handlers of the owner's buffer and undo lists with H's.
+  static void ExchangeHandlers(TextLinkHandlers& H, TCustomCodeEdit& Owner);
   TBufferCoord blockBegin_{1, 1};
   TBufferCoord blockEnd_{1, 1};
   int caretX_ = 1;

@@ -100,7 +100,11 @@ TCustomCodeEdit::TCustomCodeEdit(TComponent* AOwner) : TCustomControl(AOwner) {
 
 TCustomCodeEdit::~TCustomCodeEdit() {
   Destroying();
+  // Editors showing this one's text go back to their own while it is whole
+  // (the removal notices come only when the buffer is gone).
+  while (!textUsers_.empty()) textUsers_.back()->UnlinkText();
   SetHighlighter(nullptr);
+  UnlinkText();
   SetSearchEngine(nullptr);
   // The window goes first (the base class would do it later, when the
   // control's own parts are gone).
@@ -182,6 +186,15 @@ void TCustomCodeEdit::Notification(TComponent* AComponent, TOperation Operation)
     highlighter_ = nullptr;
     if (!IsDestroying()) HighlighterAttrChanged(nullptr);
   }
+  if (linkedTo_ && AComponent == linkedTo_) {
+    // The other editor unlinks its users before it goes; should its text be
+    // gone already, nothing of it is touched.
+    bool wrapped = WordWrap();
+    wordWrapPlugin_.reset();
+    DropTextLink(false);
+    if (!IsDestroying()) TextSwitched(wrapped);
+  }
+  if (!textUsers_.empty()) std::erase(textUsers_, AComponent);
   if (bookMarkOpt_ && bookMarkOpt_->BookmarkImages() &&
       AComponent == static_cast<TComponent*>(bookMarkOpt_->BookmarkImages())) {
     bookMarkOpt_->SetBookmarkImages(nullptr);

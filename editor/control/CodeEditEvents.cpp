@@ -493,6 +493,9 @@ void TCustomCodeEdit::ListPutted(TObject*, int Index, int Count) {
   }
   int last = Index;
   if (highlighter_) last = std::max(last, ScanFrom(Index));
+  // Another editor of the same text may have stored the new ranges first,
+  // so the rescan here stops at once: the colours may change to the end.
+  if (highlighter_ && SharesText()) last = INT_MAX - 1;
   InvalidateLines(Index + 1, last + 1);
   GrowScrollWidthToLines(Index, 1);
 }
