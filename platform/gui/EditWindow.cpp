@@ -641,7 +641,7 @@ void Paint(Edit& e, HDC dc) {
     int x1 = at.X + TextWidth(e, from, std::max(a, from));
     int x2 = at.X + TextWidth(e, from, std::max(b, a));
     if (breakSelected) x2 += e.aveWidth / 2 + 1;
-    TRect band(x1, at.Y, x2, at.Y + e.lineHeight);
+    TRect band{x1, at.Y, x2, at.Y + e.lineHeight};
     SetTextColor(dc, static_cast<COLORREF>(GetSysColor(COLOR_HIGHLIGHTTEXT)));
     SetBkColor(dc, static_cast<COLORREF>(GetSysColor(COLOR_HIGHLIGHT)));
     SetBkMode(dc, OPAQUE);

@@ -15,8 +15,8 @@ TSpinButton::TSpinButton(TComponent* AOwner) : TCustomControl(AOwner) {
 void TSpinButton::Paint() {
   HDC dc = Canvas()->Handle();
   int half = Height() / 2;
-  TRect up(0, 0, Width(), half);
-  TRect down(0, half, Width(), Height());
+  TRect up{0, 0, Width(), half};
+  TRect down{0, half, Width(), Height()};
   UINT off = Enabled() ? 0u : UINT{DFCS_INACTIVE};
   DrawFrameControl(dc, &up, DFC_SCROLL, DFCS_SCROLLUP | off | (pressed_ == 1 ? UINT{DFCS_PUSHED} : 0u));
   DrawFrameControl(dc, &down, DFC_SCROLL, DFCS_SCROLLDOWN | off | (pressed_ == 2 ? UINT{DFCS_PUSHED} : 0u));
