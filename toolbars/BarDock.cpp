@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/Filer.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Messages.h"
@@ -68,6 +69,9 @@ TBarDock::~TBarDock() {
   // The windows forget this dock before the control below takes them out.
   for (TBarCustomDockableWindow* bar : std::vector(dockList_)) bar->DockGone(this);
   for (TBarCustomDockableWindow* bar : std::vector(visibleList_)) bar->DockGone(this);
+  // And so do the windows it holds, listed or not.
+  for (int i = 0; i < ControlCount(); ++i)
+    if (auto* bar = dynamic_cast<TBarCustomDockableWindow*>(Controls(i))) bar->DockGone(this);
   dockList_.clear();
   visibleList_.clear();
 }
@@ -993,7 +997,25 @@ void TBarCustomDockableWindow::Notification(TComponent* AComponent, TOperation O
 
 void TBarCustomDockableWindow::Loaded() {
   TCustomControl::Loaded();
+  // A floating window stored at design time holds its position in the
+  // form's coordinates.
+  if (floating_ && floatingParent_ && !savedAtRunTime_ && !IsDesigning(this)) {
+    if (TCustomForm* form = floatingParent_->ParentForm(); form && form->HandleAllocated()) {
+      SetFloatingPosition(form->ClientToScreen(floatingPosition_));
+      KeepOnScreen(false);
+    }
+  }
   Arrange();
+}
+
+void TBarCustomDockableWindow::DefineProperties(TFiler* Filer) {
+  TCustomControl::DefineProperties(Filer);
+  Filer->DefineProperty(
+      "SavedAtRunTime", [this](TReader& r) { savedAtRunTime_ = r.ReadBoolean(); },
+      [](TWriter& w) { w.WriteBoolean(true); }, !IsDesigning(this));
+  Filer->DefineProperty(
+      "Caption", [this](TReader& r) { SetCaption(r.ReadWideString()); },
+      [this](TWriter& w) { w.WriteWideString(caption_); }, !caption_.empty());
 }
 
 TBarDockedFrame TBarCustomDockableWindow::DockedFrame() {

@@ -14,6 +14,48 @@
 class TBarDock;
 class TBarCustomDockableWindow;
 class TBarFloatingWindowParent;
+class TCustomIniFile;
+
+// Saved positions: the storage the position workers read from and write
+// to, as callbacks given the window's name, a key and the caller's data.
+using TPositionReadIntProc =
+    std::function<int(const AnsiString& ToolbarName, const AnsiString& Value, int Default, void* ExtraData)>;
+using TPositionReadStringProc = std::function<AnsiString(const AnsiString& ToolbarName, const AnsiString& Value,
+                                                         const AnsiString& Default, void* ExtraData)>;
+using TPositionWriteIntProc =
+    std::function<void(const AnsiString& ToolbarName, const AnsiString& Value, int Data, void* ExtraData)>;
+using TPositionWriteStringProc = std::function<void(const AnsiString& ToolbarName, const AnsiString& Value,
+                                                    const AnsiString& Data, void* ExtraData)>;
+
+// What a window's own position hooks get: the pair of callbacks of the
+// current direction (the other pair is empty) and the caller's data.
+struct TPositionHookData {
+  TPositionReadIntProc ReadIntProc;
+  TPositionReadStringProc ReadStringProc;
+  TPositionWriteIntProc WriteIntProc;
+  TPositionWriteStringProc WriteStringProc;
+  void* ExtraData = nullptr;
+};
+
+// The extra data of the INI entry points: the open file and the prefix
+// put before each window's name to form its section.
+struct TIniReadWriteData {
+  TCustomIniFile* IniFile = nullptr;
+  AnsiString SectionNamePrefix;
+};
+
+// Restores and saves where every named dockable window owned by OwnerComponent
+// is. Loading brackets the owner's docks in BeginUpdate/EndUpdate (ended on
+// every path); saving raises when a window sits on a draggable dock that has
+// no name.
+void LoadDockPositions(TComponent* OwnerComponent, const TPositionReadIntProc& ReadIntProc,
+                       const TPositionReadStringProc& ReadStringProc, void* ExtraData);
+void SaveDockPositions(TComponent* OwnerComponent, const TPositionWriteIntProc& WriteIntProc,
+                       const TPositionWriteStringProc& WriteStringProc, void* ExtraData);
+void LoadDockPositionsFromIni(TComponent* OwnerComponent, const AnsiString& Filename,
+                              const AnsiString& SectionNamePrefix);
+void SaveDockPositionsToIni(TComponent* OwnerComponent, const AnsiString& Filename,
+                            const AnsiString& SectionNamePrefix);
 
 enum class TBarDockPosition { dpTop, dpBottom, dpLeft, dpRight };
 using enum TBarDockPosition;
@@ -297,6 +339,16 @@ public:
   TPoint FloatingPosition() const { return floatingPosition_; }
   void SetFloatingPosition(TPoint Value);
   TBarFloatingWindowParent* FloatingParent() const { return floatingParent_; }
+  // Whether the window was stored by a running program (read back from a
+  // stream as "SavedAtRunTime").
+  bool SavedAtRunTime() const { return savedAtRunTime_; }
+
+  // The window's own keys of its saved position: written after the common
+  // keys, read before the window is docked or floated, and read again after
+  // it is placed.
+  virtual void WritePositionData(const TPositionHookData& Data) { (void)Data; }
+  virtual void ReadPositionData(const TPositionHookData& Data) { (void)Data; }
+  virtual void ReadSavedAtRunTimePosition(const TPositionHookData& Data) { (void)Data; }
 
   using TDockChangingEvent = std::function<void(TObject* Sender, bool Floating, TBarDock* DockingTo)>;
   TNotifyEvent OnClose;
@@ -382,6 +434,7 @@ public:
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void Loaded() override;
+  void DefineProperties(TFiler* Filer) override;
 
 private:
   friend class TBarDock;
@@ -431,6 +484,7 @@ private:
   int hiddenWhileChanging_ = 0;
   bool closeHot_ = false;
   bool closePushed_ = false;
+  bool savedAtRunTime_ = false;
 
   TBarDockedFrame DockedFrame();
   void DrawDockedNCArea(HDC DC);

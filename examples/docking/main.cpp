@@ -2,11 +2,15 @@
 // of fixed sizes, each painting its name: two on the top dock, one
 // floating. Drag a window by its handle or its body to another dock, away
 // from the docks to float it, or by its floating caption back; Ctrl held
-// keeps it from docking; a double click floats or docks it again.
+// keeps it from docking; a double click floats or docks it again. Where
+// the windows are is read from docking.ini beside the program when the form
+// shows and written there when it closes.
 //
 //   docking-example
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/SysUtils.h"
+#include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 #include "toolbars/BarCommon.h"
 #include "toolbars/BarDock.h"
@@ -68,12 +72,27 @@ public:
     floating_->SetName("Tools");
     floating_->SetDefaultDock(top);
     floating_->SetParent(this);  // floats from its form once the form shows
+    OnClose = [this](TObject*, TCloseAction&) {
+      try {
+        SaveDockPositionsToIni(this, IniPath(), "");
+      } catch (const Exception& e) {
+        ShowMessage(e.Message());
+      }
+    };
   }
   void DoShow() override {
     TForm::DoShow();
     if (!floating_->Floating()) {
       floating_->SetFloatingPosition(ClientToScreen(TPoint{180, 140}));
       floating_->MakeFloating(true);
+    }
+    if (!loaded_) {
+      loaded_ = true;
+      try {
+        LoadDockPositionsFromIni(this, IniPath(), "");
+      } catch (const Exception& e) {
+        ShowMessage(e.Message());
+      }
     }
   }
 
@@ -86,7 +105,9 @@ private:
     dock->SetParent(this);
     return dock;
   }
+  static AnsiString IniPath() { return ExtractFilePath(Application->ExeName()) + "docking.ini"; }
   LabelBar* floating_ = nullptr;
+  bool loaded_ = false;
 };
 
 }  // namespace
