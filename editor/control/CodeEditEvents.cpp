@@ -442,6 +442,9 @@ void TCustomCodeEdit::LinesChanging(TObject*) { IncludeStateFlag(sfLinesChanging
 
 void TCustomCodeEdit::LinesChanged(TObject*) {
   ExcludeStateFlag(sfLinesChanging);
+  // Lines taken away by another editor of a shared text leave no caret
+  // below the text.
+  if (caretY_ > std::max(lines_->Count(), 1)) InternalSetCaretXY(CaretXY());
   if (!HandleAllocated()) return;
   UpdateScrollBars();
   TCodeSelectionMode mode = activeSelectionMode_;

@@ -234,6 +234,23 @@ TEST(TextLink, ColoursChangedByATypedLineRepaintInBothEditors) {
   b->SetHighlighter(nullptr);
 }
 
+TEST(TextLink, CaretBelowLinesDeletedInTheOtherEditorComesBack) {
+  EditorWindow w;
+  TCodeEdit* a = w.ed;
+  TCodeEdit* b = AddEditor(w, 400);
+  a->SetText("1\r\n2\r\n3\r\n4");
+  b->LinkText(a);
+  a->SetCaretXY(BufferCoord(2, 4));
+  b->SelectAll();
+  b->ExecuteEditorCommand(ecDeleteChar, '\0', nullptr);
+  EXPECT_EQ(a->CaretY(), 1);  // the column stays: past the end is allowed
+  TypeInto(a, "q");
+  EXPECT_EQ(b->Text(), AnsiString(" q"));
+  a->Undo();
+  a->Undo();
+  EXPECT_EQ(b->Text(), AnsiString("1\r\n2\r\n3\r\n4"));
+}
+
 TEST(TextLink, WrappedEditorWrapsTheLinkedText) {
   EditorWindow w(10, 10);
   TCodeEdit* a = w.ed;
