@@ -171,9 +171,11 @@ void TCodeEditStringList::StoreText(LineRec& Rec, const char* Text, int Length) 
   Rec.text = p;
   Rec.length = Length;
   Rec.ownsText = 1;
+  textBytes_ += Length;
 }
 
 void TCodeEditStringList::ReleaseText(LineRec& Rec) {
+  textBytes_ -= Rec.length;
   if (Rec.ownsText)
     std::free(Rec.text);
   else if (Rec.text && --sharedLines_ == 0)
@@ -193,6 +195,7 @@ void TCodeEditStringList::FreeAll() {
   objects_.shrink_to_fit();
   loaded_.reset();
   sharedLines_ = 0;
+  textBytes_ = 0;
   ForgetLengths();  // listeners of the cleared event may ask for it
 }
 
@@ -295,6 +298,7 @@ void TCodeEditStringList::AddLoaded(const char* Text, int Length) {
   const int index = count_;
   list_[index] = LineRec{Length > 0 ? const_cast<char*>(Text) : nullptr, Length, CodeEditRangeUnscanned, -1,
                          kLengthUnknown, 0};
+  textBytes_ += Length;
   ++count_;
   CountLine(index);
   if (OnLinesInserted) OnLinesInserted(this, index, 1);
@@ -594,6 +598,7 @@ void TCodeEditStringList::LoadFromStream(TStream& Stream) {
     sharedLines_ = block.count;
     list_ = std::exchange(block.recs, nullptr);
     capacity_ = block.capacity;
+    for (int i = 0; i < block.count; ++i) textBytes_ += list_[i].length;
     ForgetLengths();
     if (OnLinesInserted) {
       for (int i = 0; i < block.count; ++i) {

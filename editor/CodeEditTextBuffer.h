@@ -121,6 +121,9 @@ public:
   }
   // The greatest expanded length of all lines (0 for none).
   int LengthOfLongestLine();
+  // The length of the whole text with CR LF between lines, kept as lines
+  // change (no walk over the lines).
+  Int64 TextLength() const { return count_ == 0 ? 0 : textBytes_ + 2 * static_cast<Int64>(count_ - 1); }
 
   int TabWidth() const { return tabWidth_; }
   void SetTabWidth(int Value);
@@ -163,7 +166,7 @@ private:
   void Grow();
   void InsertItem(int Index, const char* Text, int Length);
   void AddLoaded(const char* Text, int Length);
-  static void StoreText(LineRec& Rec, const char* Text, int Length);
+  void StoreText(LineRec& Rec, const char* Text, int Length);
   void ReleaseText(LineRec& Rec);
   static LineRec NewRec();
   void ExpandLine(int Index, AnsiString* Expanded);
@@ -181,6 +184,8 @@ private:
   std::unique_ptr<char[], FreeBytes> loaded_;
   // Lines whose text still lies in loaded_; the block goes when none is left.
   int sharedLines_ = 0;
+  // The bytes of all lines' texts.
+  Int64 textBytes_ = 0;
   TCodeLineBreakFormat lineBreakFormat_ = TCodeLineBreakFormat::lbCRLF;
   bool finalLineBreak_ = false;
   TCodeTabExpander tabExpander_ = nullptr;

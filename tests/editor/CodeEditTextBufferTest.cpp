@@ -676,3 +676,32 @@ TEST(CodeEditStringList, LongestLineFollowsRandomEdits) {
     ASSERT_EQ(list.LengthOfLongestLine(), walk()) << "step " << step;
   }
 }
+
+// The kept length of the whole text always equals the text's own length,
+// whatever edits led there (loaded lines, own copies, puts, inserts, deletes).
+TEST(CodeEditStringList, TextLengthFollowsEveryEdit) {
+  TCodeEditStringList list;
+  EXPECT_EQ(list.TextLength(), 0);
+  LoadBytes(list, "one\r\ntwo\n\nfour");
+  auto check = [&list](const char* step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(list.TextLength(), static_cast<Int64>(list.Text().size()));
+  };
+  check("loaded");
+  std::mt19937 rnd(7);
+  for (int step = 0; step < 400; ++step) {
+    const int n = list.Count();
+    const std::string s(rnd() % 9, 'x');
+    switch (rnd() % 6) {
+      case 0: list.Add(s); break;
+      case 1: list.Insert(n ? static_cast<int>(rnd() % (n + 1)) : 0, s); break;
+      case 2: if (n) list.Delete(static_cast<int>(rnd() % n)); break;
+      case 3: if (n) list.SetStrings(static_cast<int>(rnd() % n), s); break;
+      case 4: if (n > 2) list.DeleteLines(1, 2); break;
+      case 5: list.InsertLines(n ? static_cast<int>(rnd() % n) : 0, 2); break;
+    }
+    check("edit");
+  }
+  list.Clear();
+  EXPECT_EQ(list.TextLength(), 0);
+}
