@@ -34,6 +34,9 @@ public:
   // the ancestor's is not written.
   TPersistent* Ancestor() const { return ancestor_; }
   void SetAncestor(TPersistent* a) { ancestor_ = a; }
+  // The stream read or written (a reader that gives up on a value can go
+  // back to where it began and skip it).
+  TStream& Stream() const { return stream_; }
 
   // HasData tells a writer whether to write the property at all.
   virtual void DefineProperty(const AnsiString& Name, TReaderProc ReadData, TWriterProc WriteData,

@@ -9,6 +9,8 @@
 
 AnsiString TObject::ClassName() const { return TypeClassName(typeid(*this)); }
 
+void TObject::Dispatch(TMessage& Message) { (void)Message; }
+
 AnsiString TypeClassName(const std::type_info& type) {
   const char* mangled = type.name();
   int status = 0;

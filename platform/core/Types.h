@@ -24,11 +24,17 @@ using Int64 = std::int64_t;
 // The unqualified class name of a type ("TStringList").
 AnsiString TypeClassName(const std::type_info& type);
 
+struct TMessage;
+
 class TObject {
 public:
   virtual ~TObject() = default;
   // The class's own name, as the class library reports it ("TStringList").
   AnsiString ClassName() const;
+  // Hands a message to the object's handlers (platform/core/Message.h):
+  // controls route it to their message handlers; a plain object that is
+  // told about changes by message overrides it. The root does nothing.
+  virtual void Dispatch(TMessage& Message);
 };
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;

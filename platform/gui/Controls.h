@@ -12,6 +12,7 @@
 #include "platform/core/Classes.h"
 #include "platform/core/Cursors.h"
 #include "platform/core/Graphics.h"
+#include "platform/core/Message.h"
 #include "platform/core/ShortCuts.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Messages.h"
@@ -21,21 +22,6 @@ class TWinControl;
 class TControl;
 class TPopupMenu;
 class TDragObject;
-
-// A message as the class library hands it to handlers.
-struct TMessage {
-  UINT Msg = 0;
-  WPARAM WParam = 0;
-  LPARAM LParam = 0;
-  LRESULT Result = 0;
-  Word WParamLo() const { return LOWORD(WParam); }
-  Word WParamHi() const { return HIWORD(WParam); }
-  Word LParamLo() const { return LOWORD(static_cast<std::uintptr_t>(LParam)); }
-  Word LParamHi() const { return HIWORD(static_cast<std::uintptr_t>(LParam)); }
-  // Mouse messages: the client point.
-  int XPos() const { return GET_X_LPARAM(LParam); }
-  int YPos() const { return GET_Y_LPARAM(LParam); }
-};
 
 struct TCreateParams {
   AnsiString Caption;
@@ -265,7 +251,7 @@ public:
 
   virtual void WndProc(TMessage& Message);
   // The message handlers of the class; what they leave goes to DefaultHandler.
-  virtual void Dispatch(TMessage& Message);
+  void Dispatch(TMessage& Message) override;
   virtual void DefaultHandler(TMessage& Message);
 
   TNotifyEvent OnClick;

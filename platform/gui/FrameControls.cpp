@@ -221,6 +221,34 @@ bool MenuMark(HDC dc, const TRect& r, UINT state) {
   return true;
 }
 
+// The close button of a caption: a raised push button with the cross,
+// pressed with the cross one pixel on, etched when inactive.
+bool CaptionClose(HDC dc, TRect& r, UINT state) {
+  if ((state & 0xFF) != DFCS_CAPTIONCLOSE) return false;
+  TRect face = r;
+  PushButton(dc, face, (state & ~DFCS_CHECKED) | DFCS_ADJUSTRECT);
+  // The cross: two diagonals two pixels thick, in a square of about half
+  // the button, centred.
+  const int size = std::max(3, (std::min(r.Width(), r.Height()) - 4) / 2 + 1);
+  int x = r.Left + (r.Width() - size) / 2, y = r.Top + (r.Height() - size) / 2;
+  if (state & DFCS_PUSHED) ++x, ++y;
+  auto cross = [&](int dx, int dy, int colour) {
+    for (int i = 0; i < size; ++i) {
+      Fill(dc, Rect(x + i + dx, y + i + dy, x + i + dx + (i + 1 < size ? 2 : 1), y + i + dy + 1), colour);
+      Fill(dc, Rect(x + size - 1 - i + dx - (i + 1 < size ? 1 : 0), y + i + dy, x + size - i + dx, y + i + dy + 1),
+           colour);
+    }
+  };
+  if (state & DFCS_INACTIVE) {
+    cross(1, 1, COLOR_BTNHIGHLIGHT);
+    cross(0, 0, COLOR_BTNSHADOW);
+  } else {
+    cross(0, 0, COLOR_BTNTEXT);
+  }
+  if (state & DFCS_ADJUSTRECT) r = face;
+  return true;
+}
+
 }  // namespace
 
 bool DrawEdge(HDC dc, TRect* rect, UINT edge, UINT flags) {
@@ -252,5 +280,49 @@ bool DrawFrameControl(HDC dc, TRect* rect, UINT type, UINT state) {
   }
   if (type == DFC_SCROLL) return ScrollPart(dc, *rect, state);
   if (type == DFC_MENU) return MenuMark(dc, *rect, state);
+  if (type == DFC_CAPTION) return CaptionClose(dc, *rect, state);
   return false;
+}
+
+bool DrawCaption(HWND hwnd, HDC dc, const TRect* rect, UINT flags) {
+  if (!dc || !rect || IsRectEmpty(*rect)) return false;
+  const TRect r = *rect;
+  const bool active = flags & DC_ACTIVE;
+  const COLORREF c1 = GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+  if (flags & DC_GRADIENT) {
+    const COLORREF c2 = GetSysColor(active ? COLOR_GRADIENTACTIVECAPTION : COLOR_GRADIENTINACTIVECAPTION);
+    const int n = r.Width();
+    for (int i = 0; i < n; ++i) {
+      auto ch = [&](int shift) {
+        const int a = (c1 >> shift) & 0xFF, b = (c2 >> shift) & 0xFF;
+        return n > 1 ? a + (b - a) * i / (n - 1) : a;
+      };
+      HBRUSH br = CreateSolidBrush(RGB(ch(0), ch(8), ch(16)));
+      const TRect col = Rect(r.Left + i, r.Top, r.Left + i + 1, r.Bottom);
+      FillRect(dc, &col, br);
+      DeleteObject(br);
+    }
+  } else {
+    HBRUSH br = CreateSolidBrush(c1);
+    FillRect(dc, &r, br);
+    DeleteObject(br);
+  }
+  if ((flags & DC_TEXT) && hwnd) {
+    const AnsiString text = GetWindowText(hwnd);
+    const NONCLIENTMETRICS ncm = DesktopNonClientMetrics();
+    HFONT font = CreateFontIndirect((flags & DC_SMALLCAP) ? &ncm.lfSmCaptionFont : &ncm.lfCaptionFont);
+    HFONT old = SelectObject(dc, font);
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF oldColour =
+        SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+    TRect t = r;
+    t.Left += 2;
+    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &t,
+             DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    SetTextColor(dc, oldColour);
+    SetBkMode(dc, oldMode);
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }
+  return true;
 }

@@ -263,16 +263,22 @@ enum : UINT {
   DFCS_BUTTONRADIO = 0x0004, DFCS_BUTTON3STATE = 0x0008, DFCS_BUTTONPUSH = 0x0010,
   DFCS_SCROLLUP = 0x0000, DFCS_SCROLLDOWN = 0x0001, DFCS_SCROLLLEFT = 0x0002,
   DFCS_SCROLLRIGHT = 0x0003, DFCS_SCROLLCOMBOBOX = 0x0005, DFCS_MENUARROW = 0x0000,
-  DFCS_MENUARROWRIGHT = 0x0004,
+  DFCS_MENUARROWRIGHT = 0x0004, DFCS_CAPTIONCLOSE = 0x0000,
   DFCS_INACTIVE = 0x0100, DFCS_PUSHED = 0x0200, DFCS_CHECKED = 0x0400, DFCS_TRANSPARENT = 0x0800,
   DFCS_HOT = 0x1000, DFCS_ADJUSTRECT = 0x2000, DFCS_FLAT = 0x4000, DFCS_MONO = 0x8000,
 };
 // Draws a push, check or radio button (DFC_BUTTON), a scroll arrow or the
-// combo-box button (DFC_SCROLL), or the mask of a sub-menu arrow, black on
-// white (DFC_MENU), into rect; false for a kind it does not
-// know. Check and radio boxes are 13 and 12 pixels square, centred in rect;
+// combo-box button (DFC_SCROLL), the mask of a sub-menu arrow, black on
+// white (DFC_MENU), or a caption's close button (DFC_CAPTION), into rect;
+// false for a kind it does not know. Check and radio boxes are 13 and 12 pixels square, centred in rect;
 // DFCS_ADJUSTRECT answers the inside of a push button or arrow in rect.
 bool DrawFrameControl(HDC dc, TRect* rect, UINT type, UINT state);
+
+// A window caption: DC_ACTIVE in the active colours, DC_SMALLCAP with the
+// small-caption font, DC_TEXT with the window's text, DC_GRADIENT shading
+// from the caption colour to its gradient colour left to right.
+enum : UINT { DC_ACTIVE = 0x1, DC_SMALLCAP = 0x2, DC_ICON = 0x4, DC_TEXT = 0x8, DC_INBUTTON = 0x10, DC_GRADIENT = 0x20 };
+bool DrawCaption(HWND hwnd, HDC dc, const TRect* rect, UINT flags);
 
 // Device capability indexes of GetDeviceCaps.
 enum : int {

@@ -9,14 +9,11 @@
 #include <functional>
 
 #include "platform/core/Graphics.h"
+#include "platform/core/Message.h"
 #include "platform/core/Types.h"
 
-using UINT = unsigned int;
 using DWORD = std::uint32_t;
 using LONG = std::int32_t;
-using WPARAM = std::uintptr_t;
-using LPARAM = std::intptr_t;
-using LRESULT = std::intptr_t;
 using BOOL = int;
 using COLORREF = std::uint32_t;  // 0x00BBGGRR
 using UINT_PTR = std::uintptr_t;
@@ -57,10 +54,6 @@ struct TSize {
 };
 using SIZE = TSize;
 
-inline constexpr Word LOWORD(std::uintptr_t v) { return static_cast<Word>(v & 0xFFFF); }
-inline constexpr Word HIWORD(std::uintptr_t v) { return static_cast<Word>((v >> 16) & 0xFFFF); }
-inline constexpr int GET_X_LPARAM(LPARAM l) { return static_cast<std::int16_t>(l & 0xFFFF); }
-inline constexpr int GET_Y_LPARAM(LPARAM l) { return static_cast<std::int16_t>((l >> 16) & 0xFFFF); }
 inline constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM w) { return static_cast<std::int16_t>((w >> 16) & 0xFFFF); }
 inline constexpr LPARAM MAKELPARAM(int lo, int hi) {
   return static_cast<LPARAM>(static_cast<std::uint32_t>((lo & 0xFFFF) | ((hi & 0xFFFF) << 16)));
