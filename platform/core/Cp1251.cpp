@@ -214,6 +214,48 @@ WideString AnsiToWide(std::string_view s) {
   return out;
 }
 
+bool ReadNameEscape(std::string_view s, size_t i, char32_t& cp) {
+  if (i >= s.size() || U(s[i]) != 0x98 || i + 6 >= s.size()) return false;
+  cp = 0;
+  for (size_t k = 1; k <= 6; ++k) {
+    const char h = s[i + k];
+    const int d = (h >= '0' && h <= '9') ? h - '0' : (h >= 'A' && h <= 'F') ? h - 'A' + 10 : -1;
+    if (d < 0) return false;
+    cp = cp * 16 + static_cast<char32_t>(d);
+  }
+  return cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+}
+
+bool HasNameEscape(std::string_view s) {
+  for (size_t i = s.find('\x98'); i != std::string_view::npos; i = s.find('\x98', i + 1)) {
+    char32_t cp;
+    if (ReadNameEscape(s, i, cp)) return true;
+  }
+  return false;
+}
+
+WideString NameToWide(std::string_view s) {
+  WideString out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    char32_t cp;
+    if (ReadNameEscape(s, i, cp)) {
+      i += 6;
+      if (cp >= 0x10FF00) cp = 0xFFFD;
+      if (cp >= 0x10000) {
+        cp -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (cp >> 10));
+        out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      } else {
+        out += static_cast<char16_t>(cp);
+      }
+    } else {
+      out += static_cast<char16_t>(cp1251::ToUnicode(U(s[i])));
+    }
+  }
+  return out;
+}
+
 AnsiString WideToAnsi(std::u16string_view w) {
   AnsiString out;
   out.reserve(w.size());

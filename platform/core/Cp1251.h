@@ -40,6 +40,16 @@ std::string AnsiToUtf8(std::string_view s);
 AnsiString Utf8ToAnsi(std::string_view utf8);
 WideString AnsiToWide(std::string_view s);
 AnsiString WideToAnsi(std::u16string_view w);
+
+// File names keep a character 1251 cannot hold as an escape: the byte 0x98
+// (which the page leaves undefined) and six upper-case hexadecimal digits of
+// the code point. ReadNameEscape reads one at s[i]; a raw byte of a name that
+// was not UTF-8 is the code point 0x10FF00 + byte.
+bool ReadNameEscape(std::string_view s, size_t i, char32_t& cp);
+bool HasNameEscape(std::string_view s);
+// AnsiToWide for text shown to a person: an escape becomes the character it
+// stands for (a raw byte becomes U+FFFD), everything else as AnsiToWide.
+WideString NameToWide(std::string_view s);
 // UTF-8 <-> UTF-16. A malformed sequence, a surrogate or a code point past
 // U+10FFFF read from UTF-8 becomes U+FFFD; so does a lone surrogate written.
 WideString Utf8ToWide(std::string_view utf8);

@@ -591,18 +591,6 @@ void AppendCodePoint(std::string& out, char32_t cp) {
   }
 }
 
-// Reads the six hexadecimal digits after an escape byte at s[i].
-bool ReadEscape(const AnsiString& s, size_t i, char32_t& cp) {
-  if (i + 6 >= s.size()) return false;
-  cp = 0;
-  for (size_t k = 1; k <= 6; ++k) {
-    char h = s[i + k];
-    int d = (h >= '0' && h <= '9') ? h - '0' : (h >= 'A' && h <= 'F') ? h - 'A' + 10 : -1;
-    if (d < 0) return false;
-    cp = cp * 16 + static_cast<char32_t>(d);
-  }
-  return cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-}
 }  // namespace
 
 std::string ToNativePath(const AnsiString& fileName) {
@@ -613,7 +601,7 @@ std::string ToNativePath(const AnsiString& fileName) {
     char32_t cp;
     if (c == '\\') {
       out += '/';
-    } else if (c == 0x98 && ReadEscape(fileName, i, cp)) {
+    } else if (ReadNameEscape(fileName, i, cp)) {
       AppendCodePoint(out, cp);
       i += 6;
     } else {

@@ -58,7 +58,7 @@ QString Wrappable(const QString& s) {
   return out;
 }
 
-QString ToQ(const AnsiString& s) { return QString::fromStdU16String(AnsiToWide(s)); }
+QString ToQ(const AnsiString& s) { return QString::fromStdU16String(NameToWide(s)); }
 
 // Shows a box and runs our loop until it is answered. `defaultIndex` is the
 // button Enter presses; `escapeIndex` the one Escape and closing the box

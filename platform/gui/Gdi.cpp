@@ -17,6 +17,7 @@
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/detail/Layer.h"
+#include "platform/gui/WideText.h"
 #include "platform/gui/detail/TextRun.h"
 
 using namespace layer;
@@ -1519,6 +1520,12 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const cha
   if (!dc) return false;
   if (!text) count = 0;
   count = std::max(count, 0);
+  // A file name with a character 1251 cannot hold draws that character.
+  // Text placed cell by cell (dx) is drawn byte by byte, as laid out.
+  if (!dx && HasNameEscape(std::string_view(text ? text : "", static_cast<size_t>(count)))) {
+    const WideString w = NameToWide(std::string_view(text, static_cast<size_t>(count)));
+    return ExtTextOutW(dc, x, y, options, rect, w.data(), static_cast<int>(w.size()));
+  }
   HFONT f = FontOf(dc);
   std::vector<int> adv(static_cast<size_t>(count));
   std::vector<quint32> glyph(static_cast<size_t>(count));
@@ -1536,6 +1543,10 @@ bool TextOut(HDC dc, int x, int y, const char* text, int count) {
 
 bool GetTextExtentPoint32(HDC dc, const char* text, int count, TSize* size) {
   if (!dc || !size) return false;
+  if (text && count > 0 && HasNameEscape(std::string_view(text, static_cast<size_t>(count)))) {
+    const WideString w = NameToWide(std::string_view(text, static_cast<size_t>(count)));
+    return GetTextExtentPoint32W(dc, w.data(), static_cast<int>(w.size()), size);
+  }
   HFONT f = FontOf(dc);
   int w = 0;
   for (int i = 0; i < count; ++i) w += f->advance[static_cast<unsigned char>(text[i])] + dc->s.charExtra;
@@ -1582,6 +1593,10 @@ int Width(HFONT f, const AnsiString& s, int extra) {
 int DrawText(HDC dc, const char* text, int count, TRect* rect, UINT fmt) {
   if (!dc || !rect) return 0;
   AnsiString s = count < 0 ? AnsiString(text ? text : "") : AnsiString(text, static_cast<size_t>(count));
+  if (HasNameEscape(s)) {
+    const WideString w = NameToWide(s);
+    return DrawTextW(dc, w.data(), static_cast<int>(w.size()), rect, fmt);
+  }
   HFONT f = FontOf(dc);
   const int extra = dc->s.charExtra;
   return LayoutText(

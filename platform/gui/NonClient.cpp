@@ -418,7 +418,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     case WM_SETTEXT:
       h->text = l ? reinterpret_cast<const char*>(l) : "";
-      if (h->widget && !h->parent) h->widget->setWindowTitle(QString::fromStdU16String(AnsiToWide(h->text)));
+      if (h->widget && !h->parent) h->widget->setWindowTitle(QString::fromStdU16String(NameToWide(h->text)));
       return 1;
     case WM_GETTEXT: {
       if (w == 0 || !l) return 0;

@@ -53,10 +53,14 @@ int Width(const WideRun& r) {
 }  // namespace
 
 bool TextOutW(HDC dc, int x, int y, const char16_t* text, int count) {
+  return ExtTextOutW(dc, x, y, 0, nullptr, text, count);
+}
+
+bool ExtTextOutW(HDC dc, int x, int y, UINT options, const TRect* rect, const char16_t* text, int count) {
   if (!dc) return false;
   if (!text) count = 0;
   WideRun r = Shape(dc, text, std::max(count, 0));
-  return GlyphRunOut(dc, x, y, 0, nullptr, r.glyph.data(), r.adv.data(), static_cast<int>(r.adv.size()));
+  return GlyphRunOut(dc, x, y, options, rect, r.glyph.data(), r.adv.data(), static_cast<int>(r.adv.size()));
 }
 
 bool GetTextExtentPoint32W(HDC dc, const char16_t* text, int count, TSize* size) {

@@ -5,6 +5,7 @@
 #include "platform/gui/Gdi.h"
 
 bool TextOutW(HDC dc, int x, int y, const char16_t* text, int count);
+bool ExtTextOutW(HDC dc, int x, int y, UINT options, const TRect* rect, const char16_t* text, int count);
 bool GetTextExtentPoint32W(HDC dc, const char16_t* text, int count, TSize* size);
 // A negative count draws up to the terminating 0.
 int DrawTextW(HDC dc, const char16_t* text, int count, TRect* rect, UINT format);

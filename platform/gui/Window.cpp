@@ -57,7 +57,7 @@ int g_argc = 1;
 char g_arg0[] = "vellumar";
 char* g_argv[] = {g_arg0, nullptr};
 
-QString ToQ(const AnsiString& s) { return QString::fromStdU16String(AnsiToWide(s)); }
+QString ToQ(const AnsiString& s) { return QString::fromStdU16String(NameToWide(s)); }
 
 }  // namespace
 

@@ -148,6 +148,31 @@ TEST(FileNames, NamesOutside1251SurviveTheRoundTrip) {
   EXPECT_EQ(ToNativePath("C:\\x"), "C:/x");
 }
 
+TEST(FileNames, AShownNameHasTheCharactersItsEscapesStandFor) {
+  const struct {
+    std::string native;
+    std::u16string shown;
+    bool escaped;
+  } cases[] = {
+      {"/tmp/привет.txt", u"/tmp/привет.txt", false},
+      {"/tmp/日本語.php", u"/tmp/日本語.php", true},
+      {"/tmp/emoji\xF0\x9F\x98\x80.txt", u"/tmp/emoji\U0001F600.txt", true},
+      {"/tmp/raw\xFF.txt", u"/tmp/raw\uFFFD.txt", true},
+      {"/tmp/a\\b", u"/tmp/a\\b", true},
+  };
+  for (const auto& c : cases) {
+    const AnsiString name = FromNativePath(c.native);
+    EXPECT_EQ(HasNameEscape(name), c.escaped) << c.native;
+    EXPECT_TRUE(NameToWide(name) == c.shown) << c.native;
+  }
+  // Text that merely holds the undefined byte is shown as AnsiToWide shows it.
+  for (const AnsiString& plain : {AnsiString("a\x98"), AnsiString("a\x98" "12345"), AnsiString("a\x98" "00d800x"),
+                                  AnsiString("a\x98" "11FFFFx"), AnsiString("a\x98" "00D800x")}) {
+    EXPECT_FALSE(HasNameEscape(plain)) << plain;
+    EXPECT_TRUE(NameToWide(plain) == AnsiToWide(plain)) << plain;
+  }
+}
+
 TEST(FileNames, ABackslashInsideANameIsNoSeparator) {
   const std::string native = "/tmp/dir/a\\b.php";
   const AnsiString name = FromNativePath(native);

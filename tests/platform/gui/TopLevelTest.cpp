@@ -15,6 +15,7 @@
 #include "platform/gui/SysInfo.h"
 #include "platform/gui/TestSupport.h"
 #include "platform/gui/Windows.h"
+#include "platform/gui/detail/Layer.h"
 
 namespace {
 
@@ -192,6 +193,16 @@ TEST_F(TopLevelTest, AClickAnsweredNoActivateLeavesTheActiveWindow) {
   ASSERT_EQ(Only(WM_LBUTTONDOWN).size(), 1u);  // the click itself arrives
   EXPECT_EQ(Only(WM_LBUTTONDOWN)[0].hwnd, tool);
   EXPECT_EQ(Only(WM_MOUSEACTIVATE).size(), 1u);
+}
+
+TEST_F(TopLevelTest, ATitleShowsTheCharacterAFileNameEscapeStandsFor) {
+  HWND w = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr);
+  const AnsiString title = "\x98" "0003A9.php - \xcf\xf0\xe8\xe2\xe5\xf2";  // "Ω.php - Привет"
+  SetWindowText(w, title);
+  guitest::RunUntilIdle();
+  ASSERT_NE(w->widget, nullptr);
+  EXPECT_EQ(w->widget->windowTitle(), QString::fromUtf8("\u03a9.php - Привет"));
+  EXPECT_EQ(GetWindowText(w), title);  // the program reads back what it wrote
 }
 
 TEST_F(TopLevelTest, DesktopAndEnumeration) {

@@ -86,6 +86,31 @@ TEST_F(WideText, CharactersOutside1251AreDrawnNotQuestionMarks) {
   EXPECT_GT(Ink(), 0);
 }
 
+TEST_F(WideText, AFileNameWithAnEscapeDrawsAndMeasuresTheCharacterItStandsFor) {
+  // "Ω.php" as the file-name calls hand it over: the escape, then the rest.
+  const AnsiString name = "\x98" "0003A9.php";
+  const WideString shown = u"\u03a9.php";
+  const int n = static_cast<int>(name.size());
+  TSize a, w;
+  ASSERT_TRUE(GetTextExtentPoint32(dc, name.data(), n, &a));
+  ASSERT_TRUE(GetTextExtentPoint32W(dc, shown.data(), static_cast<int>(shown.size()), &w));
+  EXPECT_EQ(a, w);
+  auto draw = [&](auto paint) {
+    Clear();
+    paint();
+    return Pixels();
+  };
+  const auto expected = draw([&] { TextOutW(dc, 5, 5, shown.data(), static_cast<int>(shown.size())); });
+  EXPECT_EQ(draw([&] { TextOut(dc, 5, 5, name.data(), n); }), expected);
+  TRect clip = Rect(0, 0, 200, 60);
+  EXPECT_EQ(draw([&] { ExtTextOut(dc, 5, 5, ETO_CLIPPED, &clip, name.data(), n, nullptr); }), expected);
+  TRect r = Rect(5, 5, 200, 60);
+  EXPECT_EQ(draw([&] { DrawText(dc, name.data(), n, &r, DT_SINGLELINE | DT_NOPREFIX); }), expected);
+  // Text laid out cell by cell keeps one cell per byte.
+  std::vector<int> dx(static_cast<size_t>(n), 9);
+  EXPECT_NE(draw([&] { ExtTextOut(dc, 5, 5, 0, nullptr, name.data(), n, dx.data()); }), expected);
+}
+
 TEST_F(WideText, DrawTextWMeasuresShortensAndUnderlines) {
   const WideString s = u"&Open \u03a9 file";
   TRect calc = Rect(0, 0, 0, 0);
