@@ -1296,6 +1296,7 @@ void TWinControl::Dispatch(TMessage& m) {
       break;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORLISTBOX:
     case WM_COMMAND:
       // A child's notification (or colour question) goes back to the child's control.
       if (m.LParam) {

@@ -347,7 +347,8 @@ public:
   // The child control at a client point (graphic controls too).
   TControl* ControlAtPos(const TPoint& Pos, bool AllowDisabled, bool AllowWinControls = false);
 
-  bool Focused() const;
+  // True while the control's window (or a part of it) has the focus.
+  virtual bool Focused() const;
   // True for a control that sees the keys of the controls inside it before
   // they do (a form with KeyPreview).
   virtual bool PreviewsKeys() const { return false; }

@@ -14,6 +14,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Gdi.h"
+#include "platform/gui/detail/WindowClasses.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/Messages.h"
 
@@ -874,18 +875,7 @@ LRESULT EditWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     case WM_ENABLE: Redraw(e); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      if (w) {
-        Paint(e, reinterpret_cast<HDC>(w));
-        return 0;
-      }
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      if (!dc) return 0;
-      ScopeGuard end([&] { EndPaint(h, &ps); });
-      Paint(e, dc);
-      return 0;
-    }
+    case WM_PAINT: return PaintMessage(h, w, [&](HDC dc) { Paint(e, dc); });
     case WM_SETCURSOR:
       if (LOWORD(static_cast<std::uintptr_t>(l)) == HTCLIENT) {
         SetCursor(LoadCursor(IDC_IBEAM));

@@ -13,6 +13,18 @@
 #include "platform/core/Cp1251.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/gui/Gdi.h"
+#include "platform/gui/detail/WindowClasses.h"
+
+int FontHeight(HFONT font) {
+  HDC dc = GetDC(nullptr);
+  if (!dc) return 13;
+  ScopeGuard release([&] { ReleaseDC(nullptr, dc); });
+  HFONT old = SelectObject(dc, font ? font : GetStockFont(DEFAULT_GUI_FONT));
+  TEXTMETRIC tm;
+  GetTextMetrics(dc, &tm);
+  SelectObject(dc, old);
+  return std::max<int>(1, tm.tmHeight);
+}
 
 namespace {
 
@@ -34,6 +46,7 @@ struct List {
   HFONT font = nullptr;
   bool focused = false;
   bool tracking = false;  // the left button is held
+  HWND told = nullptr;    // where notifications go, when not to the parent
 
   DWORD Style() const { return static_cast<DWORD>(GetWindowLong(h, GWL_STYLE)); }
   bool Multiple() const { return (Style() & LBS_MULTIPLESEL) != 0; }
@@ -46,17 +59,6 @@ struct List {
 std::unordered_map<HWND, std::unique_ptr<List>>& Lists() {
   static auto* m = new std::unordered_map<HWND, std::unique_ptr<List>>;
   return *m;
-}
-
-int FontHeight(HFONT font) {
-  HDC dc = GetDC(nullptr);
-  if (!dc) return 13;
-  ScopeGuard release([&] { ReleaseDC(nullptr, dc); });
-  HFONT old = SelectObject(dc, font ? font : GetStockFont(DEFAULT_GUI_FONT));
-  TEXTMETRIC tm;
-  GetTextMetrics(dc, &tm);
-  SelectObject(dc, old);
-  return std::max<int>(1, tm.tmHeight);
 }
 
 List& State(HWND h) {
@@ -133,9 +135,11 @@ int ItemAt(const List& e, int y) {
 // ---------------------------------------------------------------------------
 // Items and selection
 
+HWND Told(const List& e) { return e.told ? e.told : GetParent(e.h); }
+
 void Notify(const List& e, Word code) {
   if (!(e.Style() & LBS_NOTIFY) && code != LBN_SETFOCUS && code != LBN_KILLFOCUS) return;
-  HWND parent = GetParent(e.h);
+  HWND parent = Told(e);
   if (!parent) return;
   int id = static_cast<int>(GetWindowLongPtr(e.h, GWLP_ID));
   SendMessage(parent, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(e.h));
@@ -145,7 +149,7 @@ bool OwnerDraw(const List& e) { return (e.Style() & (DWORD{LBS_OWNERDRAWFIXED} |
 
 // Asks the parent for an owner-drawn item's height (a fixed box: for all).
 void Measure(List& e, int i) {
-  HWND parent = GetParent(e.h);
+  HWND parent = Told(e);
   if (!parent) return;
   MEASUREITEMSTRUCT mis;
   mis.CtlType = ODT_LISTBOX;
@@ -161,7 +165,7 @@ void Measure(List& e, int i) {
 // Tells the parent an item with data goes.
 void Deleted(const List& e, int i) {
   const Item& it = e.items[static_cast<size_t>(i)];
-  HWND parent = GetParent(e.h);
+  HWND parent = Told(e);
   if (!parent || !it.data) return;
   DELETEITEMSTRUCT dis;
   dis.CtlType = ODT_LISTBOX;
@@ -284,7 +288,7 @@ void Paint(List& e, HDC dc) {
   SetTextColor(dc, static_cast<COLORREF>(GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT)));
   SetBkColor(dc, static_cast<COLORREF>(GetSysColor(COLOR_WINDOW)));
   HBRUSH brush = nullptr;
-  if (HWND parent = GetParent(e.h))
+  if (HWND parent = Told(e))
     brush = reinterpret_cast<HBRUSH>(
         SendMessage(parent, WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(e.h)));
   HBRUSH own = nullptr;
@@ -302,7 +306,7 @@ void Paint(List& e, HDC dc) {
   for (int i = e.top; i < last; ++i) {
     TRect r = ItemRect(e, i);
     if (OwnerDraw(e)) {
-      HWND parent = GetParent(e.h);
+      HWND parent = Told(e);
       DRAWITEMSTRUCT dis;
       dis.CtlType = ODT_LISTBOX;
       dis.CtlID = static_cast<UINT>(GetWindowLongPtr(e.h, GWLP_ID));
@@ -448,18 +452,7 @@ LRESULT ListBoxWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     case WM_ENABLE: Redraw(e); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      if (w) {
-        Paint(e, reinterpret_cast<HDC>(w));
-        return 0;
-      }
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      if (!dc) return 0;
-      ScopeGuard end([&] { EndPaint(h, &ps); });
-      Paint(e, dc);
-      return 0;
-    }
+    case WM_PAINT: return PaintMessage(h, w, [&](HDC dc) { Paint(e, dc); });
     case WM_KEYDOWN: KeyDown(e, static_cast<Word>(w)); return 0;
     case WM_CHAR: Char(e, static_cast<unsigned char>(w)); return 0;
     case WM_LBUTTONDOWN: ButtonDown(e, GET_Y_LPARAM(l), w); return 0;
@@ -668,6 +661,10 @@ LRESULT ListBoxWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     default: break;
   }
   return DefWindowProc(h, msg, w, l);
+}
+
+void SetListBoxNotifyWindow(HWND list, HWND target) {
+  if (IsWindow(list)) State(list).told = target;
 }
 
 void RegisterListBoxClass() {

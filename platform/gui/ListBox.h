@@ -56,5 +56,8 @@ struct DELETEITEMSTRUCT {
 
 // The list box's own procedure (what the class "LISTBOX" runs).
 LRESULT ListBoxWindowProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+// The window a list box tells of its items and choices: its parent, or
+// (a combo box's dropped list, whose parent is the desktop) another.
+void SetListBoxNotifyWindow(HWND list, HWND target);
 // Registers the class "LISTBOX" once; CreateWindow with it makes a list box.
 void RegisterListBoxClass();

@@ -5,99 +5,180 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/ListBox.h"
+#include "platform/gui/ComboBox.h"
 #include "platform/gui/Messages.h"
+#include "platform/gui/detail/ItemStrings.h"
 
-// The items of a list box: the window's items while it has one, else a
-// string list kept until the window is made.
-class TListBoxStrings : public TStrings {
-public:
-  explicit TListBoxStrings(TCustomListBox* box) : box_(box) {}
+namespace {
+AnsiString OutOfBounds(int Index) { return Format("List index out of bounds (%d)", {Index}); }
+}  // namespace
 
-  void Clear() override {
-    if (!Window()) return box_->saved_->Clear();
-    SendMessage(Window(), LB_RESETCONTENT);
-  }
+const ItemMessages kListBoxItems{LB_ADDSTRING,   LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT, LB_GETCOUNT,
+                                 LB_GETTEXT,     LB_GETTEXTLEN,   LB_GETITEMDATA,  LB_SETITEMDATA};
+const ItemMessages kComboBoxItems{CB_ADDSTRING, CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT, CB_GETCOUNT,
+                                  CB_GETLBTEXT, CB_GETLBTEXTLEN, CB_GETITEMDATA,  CB_SETITEMDATA};
 
-  void Delete(int Index) override {
-    if (!Window()) return box_->saved_->Delete(Index);
-    if (SendMessage(Window(), LB_DELETESTRING, static_cast<WPARAM>(Index)) == LB_ERR)
-      throw EListError(Format("List index out of bounds (%d)", {Index}));
-  }
+void TItemWindowStrings::Clear() {
+  if (HWND h = o_.window()) SendMessage(h, m_.reset);
+  else o_.saved()->Clear();
+}
 
-  void Insert(int Index, const AnsiString& S) override { InsertObject(Index, S, nullptr); }
+void TItemWindowStrings::Delete(int Index) {
+  HWND h = o_.window();
+  if (!h) return o_.saved()->Delete(Index);
+  if (SendMessage(h, m_.remove, static_cast<WPARAM>(Index)) == LB_ERR) throw EListError(OutOfBounds(Index));
+}
 
-  void InsertObject(int Index, const AnsiString& S, TObject* AObject) override {
-    if (!Window()) {
-      if (Index < 0 || Index > box_->saved_->Count()) throw EListError(Format("List index out of bounds (%d)", {Index}));
-      box_->saved_->InsertObject(Index, S, AObject);
-      return;
-    }
-    LRESULT at = SendMessage(Window(), LB_INSERTSTRING, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(S.c_str()));
-    if (at < 0) throw EListError(Format("List index out of bounds (%d)", {Index}));
-    SendMessage(Window(), LB_SETITEMDATA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(AObject));
+void TItemWindowStrings::InsertObject(int Index, const AnsiString& S, TObject* AObject) {
+  HWND h = o_.window();
+  if (!h) {
+    if (Index < 0 || Index > o_.saved()->Count()) throw EListError(OutOfBounds(Index));
+    o_.saved()->InsertObject(Index, S, AObject);
+    return;
   }
+  LRESULT at = SendMessage(h, m_.insert, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(S.c_str()));
+  if (at < 0) throw EListError(OutOfBounds(Index));
+  SendMessage(h, m_.setData, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(AObject));
+}
 
-  int AddObject(const AnsiString& S, TObject* AObject) override {
-    if (!Window()) {
-      if (!box_->sorted_) return box_->saved_->AddObject(S, AObject);
-      int i = 0;
-      while (i < box_->saved_->Count() && AnsiCompareText(box_->saved_->Strings(i), S) <= 0) ++i;
-      box_->saved_->InsertObject(i, S, AObject);
-      return i;
-    }
-    LRESULT at = SendMessage(Window(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(S.c_str()));
-    if (at < 0) throw EListError("List box: out of room for items");
-    SendMessage(Window(), LB_SETITEMDATA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(AObject));
-    return static_cast<int>(at);
+int TItemWindowStrings::AddObject(const AnsiString& S, TObject* AObject) {
+  HWND h = o_.window();
+  if (!h) {
+    if (!o_.sorted()) return o_.saved()->AddObject(S, AObject);
+    int i = 0;
+    while (i < o_.saved()->Count() && AnsiCompareText(o_.saved()->Strings(i), S) <= 0) ++i;
+    o_.saved()->InsertObject(i, S, AObject);
+    return i;
   }
-  int Add(const AnsiString& S) override { return AddObject(S, nullptr); }
+  LRESULT at = SendMessage(h, m_.add, 0, reinterpret_cast<LPARAM>(S.c_str()));
+  if (at < 0) throw EListError("Out of room for items");
+  SendMessage(h, m_.setData, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(AObject));
+  return static_cast<int>(at);
+}
 
-protected:
-  AnsiString Get(int Index) const override {
-    if (!Window()) return box_->saved_->Strings(Index);
-    LRESULT n = SendMessage(Window(), LB_GETTEXTLEN, static_cast<WPARAM>(Index));
-    if (n < 0) throw EListError(Format("List index out of bounds (%d)", {Index}));
-    std::string s(static_cast<size_t>(n) + 1, '\0');
-    SendMessage(Window(), LB_GETTEXT, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(s.data()));
-    s.resize(static_cast<size_t>(n));
-    return AnsiString(s);
-  }
-  int GetCount() const override {
-    if (!Window()) return box_->saved_->Count();
-    return static_cast<int>(SendMessage(Window(), LB_GETCOUNT));
-  }
-  TObject* GetObject(int Index) const override {
-    if (!Window()) return box_->saved_->Objects(Index);
-    LRESULT d = SendMessage(Window(), LB_GETITEMDATA, static_cast<WPARAM>(Index));
-    if (d == LB_ERR) throw EListError(Format("List index out of bounds (%d)", {Index}));
-    return reinterpret_cast<TObject*>(d);
-  }
-  void PutObject(int Index, TObject* AObject) override {
-    if (!Window()) return box_->saved_->SetObjects(Index, AObject);
-    if (SendMessage(Window(), LB_SETITEMDATA, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(AObject)) == LB_ERR)
-      throw EListError(Format("List index out of bounds (%d)", {Index}));
-  }
-  void Put(int Index, const AnsiString& S) override {
-    // Keeps the object and, where the item was selected, the selection.
-    TObject* o = GetObject(Index);
-    int index = box_->ItemIndex();
-    Delete(Index);
-    InsertObject(Index, S, o);
-    if (index == Index) box_->SetItemIndex(index);
-  }
+AnsiString TItemWindowStrings::Get(int Index) const {
+  HWND h = o_.window();
+  if (!h) return o_.saved()->Strings(Index);
+  LRESULT n = SendMessage(h, m_.getTextLen, static_cast<WPARAM>(Index));
+  if (n < 0) throw EListError(OutOfBounds(Index));
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  SendMessage(h, m_.getText, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(s.data()));
+  s.resize(static_cast<size_t>(n));
+  return AnsiString(s);
+}
 
-private:
-  HWND Window() const { return box_->HandleAllocated() ? box_->Handle() : nullptr; }
-  TCustomListBox* box_;
-};
+int TItemWindowStrings::GetCount() const {
+  HWND h = o_.window();
+  return h ? static_cast<int>(SendMessage(h, m_.count)) : o_.saved()->Count();
+}
+
+TObject* TItemWindowStrings::GetObject(int Index) const {
+  HWND h = o_.window();
+  if (!h) return o_.saved()->Objects(Index);
+  if (Index < 0 || Index >= GetCount()) throw EListError(OutOfBounds(Index));
+  return reinterpret_cast<TObject*>(SendMessage(h, m_.getData, static_cast<WPARAM>(Index)));
+}
+
+void TItemWindowStrings::PutObject(int Index, TObject* AObject) {
+  HWND h = o_.window();
+  if (!h) return o_.saved()->SetObjects(Index, AObject);
+  if (SendMessage(h, m_.setData, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(AObject)) == LB_ERR)
+    throw EListError(OutOfBounds(Index));
+}
+
+void TItemWindowStrings::SaveItems() {
+  HWND h = o_.window();
+  TStringList* saved = o_.saved();
+  saved->Clear();
+  if (!h) return;
+  int n = static_cast<int>(SendMessage(h, m_.count));
+  for (int i = 0; i < n; ++i) saved->AddObject(Get(i), GetObject(i));
+}
+
+int TItemWindowStrings::RestoreItems(int selectedIndex) {
+  HWND h = o_.window();
+  TStringList* saved = o_.saved();
+  LRESULT selected = -1;
+  for (int i = 0; h && i < saved->Count(); ++i) {
+    LRESULT at = SendMessage(h, o_.sorted() ? m_.add : m_.insert, static_cast<WPARAM>(-1),
+                             reinterpret_cast<LPARAM>(saved->Strings(i).c_str()));
+    if (at < 0) continue;
+    SendMessage(h, m_.setData, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(saved->Objects(i)));
+    if (selected >= at) ++selected;
+    if (i == selectedIndex) selected = at;
+  }
+  saved->Clear();
+  return static_cast<int>(selected);
+}
+
+std::intptr_t NextItemControlId() {
+  static std::intptr_t next = 0x7000;
+  return ++next;
+}
+
+void TItemWindowStrings::Put(int Index, const AnsiString& S) {
+  TObject* o = GetObject(Index);
+  int index = o_.itemIndex();
+  Delete(Index);
+  InsertObject(Index, S, o);
+  if (index == Index) o_.setItemIndex(index);
+}
+
+LRESULT ControlColors(TWinControl* control, HDC dc, HBRUSH& brush) {
+  SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(control->Enabled() ? control->Font()->Color() : clGrayText)));
+  SetBkColor(dc, static_cast<COLORREF>(ColorToRGB(control->Color())));
+  if (!brush) brush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(control->Color())));
+  return reinterpret_cast<LRESULT>(brush);
+}
+
+void MeasureOwnerItem(MEASUREITEMSTRUCT& mis, const std::function<void(int, int&)>& measure) {
+  int height = static_cast<int>(mis.itemHeight);
+  measure(static_cast<int>(mis.itemID), height);
+  mis.itemHeight = static_cast<UINT>(std::max(0, height));
+}
+
+void DrawItemText(TCanvas* canvas, TStrings* items, int index, TRect rect) {
+  canvas->FillRect(rect);
+  if (index >= 0 && index < items->Count()) canvas->TextOut(rect.Left + 2, rect.Top, items->Strings(index));
+}
+
+TOwnerDrawState OwnerDrawState(UINT st) {
+  TOwnerDrawState state;
+  if (st & ODS_SELECTED) state.Include(odSelected);
+  if (st & ODS_GRAYED) state.Include(odGrayed);
+  if (st & ODS_DISABLED) state.Include(odDisabled);
+  if (st & ODS_CHECKED) state.Include(odChecked);
+  if (st & ODS_FOCUS) state.Include(odFocused);
+  if (st & ODS_DEFAULT) state.Include(odDefault);
+  if (st & ODS_COMBOBOXEDIT) state.Include(odComboBoxEdit);
+  return state;
+}
+
+void DrawOwnerItem(TWinControl* control, TCanvas* canvas, const DRAWITEMSTRUCT& dis,
+                   const std::function<void(int, TRect, TOwnerDrawState)>& draw) {
+  TOwnerDrawState state = OwnerDrawState(dis.itemState);
+  canvas->SetHandle(dis.hDC);
+  ScopeGuard release([&] { canvas->SetHandle(nullptr); });
+  canvas->Font()->Assign(control->Font());
+  canvas->Brush()->SetColor(control->Color());
+  if (state.Contains(odSelected)) {
+    canvas->Brush()->SetColor(clHighlight);
+    canvas->Font()->SetColor(clHighlightText);
+  }
+  draw(static_cast<int>(dis.itemID), dis.rcItem, state);
+  if (state.Contains(odFocused)) DrawFocusRect(dis.hDC, &dis.rcItem);
+}
 
 TCustomListBox::TCustomListBox(TComponent* AOwner)
     : TWinControl(AOwner),
-      items_(std::make_unique<TListBoxStrings>(this)),
+      items_(std::make_unique<TItemWindowStrings>(
+          kListBoxItems, TItemWindowStrings::Owner{[this] { return handle_; }, [this] { return saved_.get(); }, [this] { return sorted_; },
+                                                   [this] { return ItemIndex(); }, [this](int i) { SetItemIndex(i); }})),
       canvas_(std::make_unique<TCanvas>()),
       saved_(std::make_unique<TStringList>()) {
   ControlStyle() = {csSetCaption, csDoubleClicks, csOpaque};
@@ -107,7 +188,20 @@ TCustomListBox::TCustomListBox(TComponent* AOwner)
   SetBounds(0, 0, 121, 97);
 }
 
-TCustomListBox::~TCustomListBox() { DestroyHandle(); }
+TCustomListBox::~TCustomListBox() {
+  // The window goes before the brush it may still ask for.
+  DestroyHandle();
+  if (brush_) DeleteObject(brush_);
+}
+
+void TCustomListBox::ColorChanged() {
+  if (brush_) {
+    DeleteObject(brush_);
+    brush_ = nullptr;
+  }
+  TWinControl::ColorChanged();
+  if (handle_) InvalidateRect(handle_, nullptr, false);
+}
 
 void TCustomListBox::CreateParams(TCreateParams& p) {
   TWinControl::CreateParams(p);
@@ -125,26 +219,18 @@ void TCustomListBox::CreateWnd() {
   TWinControl::CreateWnd();
   HWND h = handle_;
   // An identifier of its own, by which the parent finds it when measuring.
-  static std::intptr_t nextId = 0x7000;
-  SetWindowLongPtr(h, GWLP_ID, ++nextId);
+  SetWindowLongPtr(h, GWLP_ID, NextItemControlId());
   SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(CachedFontHandle(LogFontOfFont(*Font()))), 0);
   if (itemHeight_ > 0) SendMessage(h, LB_SETITEMHEIGHT, 0, itemHeight_);
-  for (int i = 0; i < saved_->Count(); ++i) {
-    LRESULT at = SendMessage(h, sorted_ ? LB_ADDSTRING : LB_INSERTSTRING, static_cast<WPARAM>(-1),
-                             reinterpret_cast<LPARAM>(saved_->Strings(i).c_str()));
-    if (at >= 0) SendMessage(h, LB_SETITEMDATA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(saved_->Objects(i)));
-  }
-  saved_->Clear();
-  if (savedIndex_ >= 0) SetItemIndex(savedIndex_);
+  int selected = static_cast<TItemWindowStrings*>(items_.get())->RestoreItems(savedIndex_);
+  if (selected >= 0) SetItemIndex(selected);
 }
 
 void TCustomListBox::DestroyWnd() {
   if (handle_) {
     // The items and the selected one outlive the window.
-    saved_->Clear();
-    int n = static_cast<int>(SendMessage(handle_, LB_GETCOUNT));
-    for (int i = 0; i < n; ++i) saved_->AddObject(items_->Strings(i), items_->Objects(i));
     savedIndex_ = ItemIndex();
+    static_cast<TItemWindowStrings*>(items_.get())->SaveItems();
   }
   TWinControl::DestroyWnd();
 }
@@ -166,33 +252,18 @@ void TCustomListBox::Dispatch(TMessage& m) {
         default: break;
       }
       return;
-    case CN_DRAWITEM: {
-      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
-      TOwnerDrawState state;
-      if (dis->itemState & ODS_SELECTED) state.Include(odSelected);
-      if (dis->itemState & ODS_DISABLED) state.Include(odDisabled);
-      if (dis->itemState & ODS_FOCUS) state.Include(odFocused);
-      canvas_->SetHandle(dis->hDC);
-      canvas_->Font()->Assign(Font());
-      canvas_->Brush()->SetColor(Color());
-      if (state.Contains(odSelected)) {
-        canvas_->Brush()->SetColor(clHighlight);
-        canvas_->Font()->SetColor(clHighlightText);
-      }
-      DrawItem(static_cast<int>(dis->itemID), dis->rcItem, state);
-      if (state.Contains(odFocused)) DrawFocusRect(dis->hDC, &dis->rcItem);
-      canvas_->SetHandle(nullptr);
+    case CN_CTLCOLORLISTBOX:
+      m.Result = ControlColors(this, reinterpret_cast<HDC>(m.WParam), brush_);
+      return;
+    case CN_DRAWITEM:
+      DrawOwnerItem(this, canvas_.get(), *reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam),
+                    [this](int i, TRect r, TOwnerDrawState st) { DrawItem(i, r, st); });
       m.Result = 1;
       return;
-    }
-    case CN_MEASUREITEM: {
-      auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam);
-      int height = static_cast<int>(mis->itemHeight);
-      MeasureItem(static_cast<int>(mis->itemID), height);
-      mis->itemHeight = static_cast<UINT>(std::max(0, height));
+    case CN_MEASUREITEM:
+      MeasureOwnerItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam), [this](int i, int& h) { MeasureItem(i, h); });
       m.Result = 1;
       return;
-    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       // The list selects first; then the mouse events. A double click is
@@ -321,8 +392,7 @@ void TCustomListBox::DrawItem(int Index, TRect Rect, TOwnerDrawState State) {
     OnDrawItem(this, Index, Rect, State);
     return;
   }
-  canvas_->FillRect(Rect);
-  if (Index >= 0 && Index < items_->Count()) canvas_->TextOut(Rect.Left + 2, Rect.Top, items_->Strings(Index));
+  DrawItemText(canvas_.get(), items_.get(), Index, Rect);
 }
 
 void TCustomListBox::MeasureItem(int Index, int& Height) {

@@ -14,6 +14,29 @@ class TCustomListBox;
 using TDrawItemEvent = std::function<void(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
 using TMeasureItemEvent = std::function<void(TWinControl* Control, int Index, int& Height)>;
 
+struct DRAWITEMSTRUCT;
+
+// The class library's states of an owner-drawn item (ODS_* bits).
+TOwnerDrawState OwnerDrawState(UINT ItemState);
+// Draws an owner-drawn item of a list or combo box (CN_DRAWITEM) on
+// Canvas: the canvas takes the item's context with the control's font and
+// colour (the highlight colours for a selected item), Draw paints, and a
+// focused item gets the focus rectangle.
+void DrawOwnerItem(TWinControl* Control, TCanvas* Canvas, const DRAWITEMSTRUCT& Item,
+                   const std::function<void(int Index, TRect Rect, TOwnerDrawState State)>& Draw);
+
+struct MEASUREITEMSTRUCT;
+// Asks Measure for an owner-drawn item's height (CN_MEASUREITEM); a
+// negative answer becomes 0, which the box ignores.
+void MeasureOwnerItem(MEASUREITEMSTRUCT& Item, const std::function<void(int Index, int& Height)>& Measure);
+// An owner-drawn item's plain look: the rectangle filled, the item's text.
+void DrawItemText(TCanvas* Canvas, TStrings* Items, int Index, TRect Rect);
+
+// Answers a colour question (WM_CTLCOLOR*, CN_CTLCOLOR*) with the
+// control's colours: the context's text and background colours and a brush
+// of the control's colour, made once into Brush and kept there.
+LRESULT ControlColors(TWinControl* Control, HDC DC, HBRUSH& Brush);
+
 enum class TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
 using enum TListBoxStyle;
 
@@ -64,12 +87,12 @@ protected:
   void CreateWnd() override;
   void DestroyWnd() override;
   void FontChanged() override;
+  void ColorChanged() override;
   // An owner-drawn item: OnDrawItem, else the text on the item's colours.
   virtual void DrawItem(int Index, TRect Rect, TOwnerDrawState State);
   virtual void MeasureItem(int Index, int& Height);
 
 private:
-  friend class TListBoxStrings;
   std::unique_ptr<TStrings> items_;
   std::unique_ptr<TCanvas> canvas_;
   // The items while there is no window.
@@ -81,6 +104,7 @@ private:
   bool sorted_ = false;
   bool integralHeight_ = false;
   TListBoxStyle style_ = lbStandard;
+  HBRUSH brush_ = nullptr;
 };
 
 class TListBox : public TCustomListBox {
