@@ -314,6 +314,11 @@ void StartSkinThemes() {
 }
 
 void EndSkinThemes() {
+  // Instances still held at the end go with the registry.
+  for (Entry& e : Registry()) {
+    delete e.instance;
+    e.instance = nullptr;
+  }
   Manager().reset();
   Registry().clear();
 }
