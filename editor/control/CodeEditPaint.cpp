@@ -310,6 +310,16 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
     ps.rcToken.Left = std::max(ps.rcToken.Left, r.Right);
   };
 
+  // The overhang of the last run drawn: what reaches past its cells, to be
+  // drawn again over the fill to the end of the row.
+  struct Overhang {
+    TRect tail;
+    int x = 0;
+    AnsiString text;
+    TColor fore = clNone;
+  } overhang;
+  bool hasOverhang = false;
+
   // Draws the columns First..Last of a token whose first character is in
   // display column CharsBefore + 1, into rcToken (which ends at Last's x).
   auto PaintToken = [&](const char* token, int tokenLen, int charsBefore, int first, int last) {
@@ -342,9 +352,10 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
       text = buf.data();
     }
     textDrawer_->ExtTextOut(x, ps.rcToken.Top, ETO_OPAQUE | ETO_CLIPPED, ps.rcToken, text, count);
+    hasOverhang = false;
     // A styled last character may reach past its cell (an italic overhang):
     // that part is drawn too, so a run at the end of a line keeps it (the
-    // fill to the end of the row leaves it alone; a following run covers it).
+    // fill to the end of the row draws it again; a following run covers it).
     if (count > 0 && !textDrawer_->FontStock()->Style().Empty() &&
         ps.rcToken.Right == x + count * cw) {
       unsigned char lastChar = static_cast<unsigned char>(text[count - 1]);
@@ -356,6 +367,11 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
           int oldMode = SetBkMode(ps.dc, TRANSPARENT);
           textDrawer_->ExtTextOut(x, ps.rcToken.Top, ETO_CLIPPED, tail, text, count);
           SetBkMode(ps.dc, oldMode);
+          overhang.tail = tail;
+          overhang.x = x + (count - 1) * cw;
+          overhang.text.assign(text + count - 1, 1);
+          overhang.fore = textDrawer_->ForeColor();
+          hasOverhang = true;
         }
       }
     }
@@ -426,15 +442,10 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
     }
     if (fillToEol && ps.rcToken.Left < ps.rcLine.Right) {
       if (!ps.isSpecial) ps.colBG = EditorBackground(ps.curLine);
-      // Leave the overhang of a styled last character alone.
-      if (ps.TokenAccu.Len > 0 && !ps.TokenAccu.Style.Empty()) {
-        unsigned char last = static_cast<unsigned char>(ps.TokenAccu.Text[static_cast<std::size_t>(ps.TokenAccu.Len - 1)]);
-        ABC abc;
-        int over = 0;
-        if (GetCharABCWidths(ps.dc, last, last, &abc))
-          over = abc.abcA + static_cast<int>(abc.abcB) + std::max(abc.abcC, 0) - cw;
-        if (over > 0) ps.rcToken.Left += over;
-      }
+      // The whole rest of the row is filled (whatever was on the screen
+      // there goes), then the overhang of a styled last character is drawn
+      // over it again.
+      const bool redrawOverhang = hasOverhang && overhang.tail.Left == ps.rcToken.Left;
       ps.rcToken.Right = ps.rcLine.Right;
       if (ps.isComplexLine) {
         setColors(false);
@@ -447,6 +458,15 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
         setColors(ps.isLineSelected);
         fillTo(ps.rcLine.Right);
       }
+      if (redrawOverhang) {
+        const TColor fore = textDrawer_->ForeColor();
+        textDrawer_->SetForeColor(overhang.fore);
+        int oldMode = SetBkMode(ps.dc, TRANSPARENT);
+        textDrawer_->ExtTextOut(overhang.x, overhang.tail.Top, ETO_CLIPPED, overhang.tail, overhang.text.data(), 1);
+        SetBkMode(ps.dc, oldMode);
+        textDrawer_->SetForeColor(fore);
+      }
+      hasOverhang = false;
     }
   };
 

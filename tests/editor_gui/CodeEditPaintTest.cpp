@@ -285,7 +285,7 @@ TEST_F(Painted, HighlightedTokensKeepTheirColoursAndCells) {
 }
 
 // The part of an italic glyph that leans past its cell stays at the end of a
-// line; the fill to the end of the row leaves it alone.
+// line; the fill to the end of the row draws it again over the background.
 TEST_F(Painted, ItalicOverhangAtTheEndOfALineIsKept) {
   TToyHighlighter hl(nullptr);
   hl.Ident->SetStyle({fsItalic});
@@ -375,6 +375,36 @@ TEST_F(Painted, ScrollingShowsWhatAFullPaintShows) {
     auto full = w.Paint();
     ASSERT_EQ(scrolled.rgb.size(), full.rgb.size());
     EXPECT_TRUE(scrolled.rgb == full.rgb) << top << "," << left;
+  }
+  w.ed->SetHighlighter(nullptr);
+}
+
+// Paging moves rows whose ink reaches past a shorter row's italic end: the
+// overhang of that end is drawn again over a cleared background, so nothing
+// of the row that was there before stays behind.
+TEST_F(Painted, PagingOverItalicLineEndsShowsWhatAFullPaintShows) {
+  TToyHighlighter hl(nullptr);
+  hl.Ident->SetStyle({fsItalic});
+  hl.Symbol->SetStyle({fsBold});
+  w.ed->SetHighlighter(&hl);
+  AnsiString text;
+  for (int i = 0; i < 80; ++i) text += (i % 3 == 0 ? "TTTT" : i % 3 == 1 ? "TTT;;;;;;;;" : "x = yyyyy;") + AnsiString("\r\n");
+  w.ed->SetText(text);
+  w.ed->SetFocus();
+  w.Paint();
+  for (Word key : {VK_NEXT, VK_NEXT, VK_DOWN, VK_PRIOR}) {
+    guitest::Key(w.ed->Handle(), key);
+    auto paged = w.Paint();
+    w.ed->Invalidate();
+    auto full = w.Paint();
+    ASSERT_EQ(paged.rgb.size(), full.rgb.size());
+    EXPECT_TRUE(paged.rgb == full.rgb) << "top line " << w.ed->TopLine();
+  }
+  for (int top : {2, 3, 5, 4, 9}) {
+    w.ed->SetTopLine(top);
+    auto scrolled = w.Paint();
+    w.ed->Invalidate();
+    EXPECT_TRUE(scrolled.rgb == w.Paint().rgb) << "top line " << top;
   }
   w.ed->SetHighlighter(nullptr);
 }
