@@ -32,6 +32,7 @@ struct Item {
   std::string text;
   UINT_PTR data = 0;
   bool selected = false;
+  int height = 0;  // a variable box's own height of the item
 };
 
 // One list box window's state.
@@ -54,6 +55,9 @@ struct List {
   bool MultiSel() const { return Multiple() || Extended(); }
   int Count() const { return static_cast<int>(items.size()); }
   bool Valid(long long i) const { return i >= 0 && i < static_cast<long long>(items.size()); }
+  // Items of their own heights (LBS_OWNERDRAWVARIABLE); else all have itemHeight.
+  bool Variable() const { return (Style() & LBS_OWNERDRAWVARIABLE) != 0; }
+  int HeightOf(int i) const { return Variable() && Valid(i) ? items[static_cast<size_t>(i)].height : itemHeight; }
 };
 
 std::unordered_map<HWND, std::unique_ptr<List>>& Lists() {
@@ -80,10 +84,25 @@ int ClientHeight(const List& e) {
   return r.Height();
 }
 
-// Whole rows the client shows (at least one).
-int PageRows(const List& e) { return std::max(1, ClientHeight(e) / e.itemHeight); }
+// Whole rows the client shows from the top item (at least one).
+int PageRows(const List& e) {
+  if (!e.Variable()) return std::max(1, ClientHeight(e) / e.itemHeight);
+  int height = ClientHeight(e), y = 0, n = 0;
+  for (int i = e.top; i < e.Count(); ++i) {
+    y += e.HeightOf(i);
+    if (y > height) break;
+    ++n;
+  }
+  return std::max(1, n);
+}
 
-int MaxTop(const List& e) { return std::max(0, e.Count() - PageRows(e)); }
+// The top item that shows the last item whole at the bottom.
+int MaxTop(const List& e) {
+  if (!e.Variable()) return std::max(0, e.Count() - PageRows(e));
+  int height = ClientHeight(e), y = 0, i = e.Count() - 1;
+  while (i >= 0 && y + e.HeightOf(i) <= height) y += e.HeightOf(i--);
+  return std::clamp(i + 1, 0, std::max(0, e.Count() - 1));
+}
 
 void Redraw(const List& e) {
   if (!(e.Style() & LBS_NOREDRAW)) InvalidateRect(e.h, nullptr, false);
@@ -110,26 +129,55 @@ void SetTop(List& e, int top) {
   UpdateScrollBar(e);
 }
 
+// The item's offset from the top item's top.
+int Offset(const List& e, int i) {
+  if (!e.Variable()) return (i - e.top) * e.itemHeight;
+  int y = 0;
+  for (int k = e.top; k < i; ++k) y += e.HeightOf(k);
+  for (int k = i; k < e.top; ++k) y -= e.HeightOf(k);
+  return y;
+}
+
 // Scrolls so that the item is in view.
 void ShowItem(List& e, int i) {
   if (!e.Valid(i)) return;
-  if (i < e.top) SetTop(e, i);
-  else if (i >= e.top + PageRows(e)) SetTop(e, i - PageRows(e) + 1);
+  if (i < e.top) {
+    SetTop(e, i);
+  } else if (!e.Variable()) {
+    if (i >= e.top + PageRows(e)) SetTop(e, i - PageRows(e) + 1);
+  } else if (Offset(e, i) + e.HeightOf(i) > ClientHeight(e)) {
+    // The lowest top from which the item still shows whole.
+    int top = i, y = e.HeightOf(i);
+    while (top > 0 && y + e.HeightOf(top - 1) <= ClientHeight(e)) y += e.HeightOf(--top);
+    SetTop(e, top);
+  }
 }
 
 TRect ItemRect(const List& e, int i) {
   TRect r;
   GetClientRect(e.h, &r);
-  r.Top = (i - e.top) * e.itemHeight;
-  r.Bottom = r.Top + e.itemHeight;
+  r.Top = Offset(e, i);
+  r.Bottom = r.Top + e.HeightOf(i);
   return r;
+}
+
+// The bottom of the whole rows shown.
+int RowsBottom(const List& e) {
+  int rows = PageRows(e);
+  return e.Variable() ? Offset(e, std::min(e.top + rows, e.Count())) : rows * e.itemHeight;
 }
 
 // The item under a client point; past the last item, the last one.
 int ItemAt(const List& e, int y) {
   if (e.items.empty()) return -1;
-  int row = y < 0 ? -1 : y / e.itemHeight;
-  return std::clamp(e.top + row, 0, e.Count() - 1);
+  if (y < 0) return std::max(0, e.top - 1);
+  if (!e.Variable()) return std::clamp(e.top + y / e.itemHeight, 0, e.Count() - 1);
+  int at = 0;
+  for (int i = e.top; i < e.Count(); ++i) {
+    at += e.HeightOf(i);
+    if (y < at) return i;
+  }
+  return e.Count() - 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -159,7 +207,9 @@ void Measure(List& e, int i) {
   if (i >= 0) mis.itemData = e.items[static_cast<size_t>(i)].data;
   SendMessage(parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
   // An answer of 0 (or a huge one) keeps the height there was.
-  if (mis.itemHeight >= 1 && mis.itemHeight <= 255) e.itemHeight = static_cast<int>(mis.itemHeight);
+  if (mis.itemHeight < 1 || mis.itemHeight > 255) return;
+  if (e.Variable() && e.Valid(i)) e.items[static_cast<size_t>(i)].height = static_cast<int>(mis.itemHeight);
+  else e.itemHeight = static_cast<int>(mis.itemHeight);
 }
 
 // Tells the parent an item with data goes.
@@ -180,7 +230,7 @@ int Insert(List& e, long long at, const char* s) {
   std::string text = s ? s : "";
   if (at < 0 || at > e.Count()) at = e.Count();
   auto pos = e.items.begin() + static_cast<std::ptrdiff_t>(at);
-  e.items.insert(pos, Item{std::move(text), 0, false});
+  e.items.insert(pos, Item{std::move(text), 0, false, e.itemHeight});
   int i = static_cast<int>(at);
   if (e.Style() & LBS_OWNERDRAWVARIABLE) Measure(e, i);
   if (e.cur >= i) ++e.cur;
@@ -301,9 +351,9 @@ void Paint(List& e, HDC dc) {
   ScopeGuard restoreFont([&] { SelectObject(dc, oldFont); });
   COLORREF text = GetTextColor(dc);
   bool integral = !(e.Style() & LBS_NOINTEGRALHEIGHT);
-  int rows = integral ? PageRows(e) : PageRows(e) + 1;
-  int last = std::min(e.Count(), e.top + rows);
-  for (int i = e.top; i < last; ++i) {
+  int bottom = integral ? RowsBottom(e) : client.Bottom;
+  for (int i = e.top, y = 0; i < e.Count() && y < bottom; y += e.HeightOf(i++)) {
+    if (integral && y + e.HeightOf(i) > bottom) break;
     TRect r = ItemRect(e, i);
     if (OwnerDraw(e)) {
       HWND parent = Told(e);
@@ -460,7 +510,7 @@ LRESULT ListBoxWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (e.tracking && GetCapture() == h) {
         int y = GET_Y_LPARAM(l);
         if (y < 0) SetTop(e, e.top - 1);
-        else if (y >= PageRows(e) * e.itemHeight) SetTop(e, e.top + 1);
+        else if (y >= RowsBottom(e)) SetTop(e, e.top + 1);
         int i = ItemAt(e, y);
         if (i >= 0 && i != e.caret && UserMove(e, i, e.Extended(), false)) Notify(e, LBN_SELCHANGE);
       }
@@ -645,19 +695,27 @@ LRESULT ListBoxWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       TRect client;
       GetClientRect(h, &client);
       bool outside = x < client.Left || x >= client.Right || y < 0 || y >= client.Bottom ||
-                     e.top + y / e.itemHeight >= e.Count();
+                     y >= ItemRect(e, e.Count() - 1).Bottom;
       return MAKELPARAM(ItemAt(e, y), outside ? 1 : 0);
     }
     case LB_SETITEMHEIGHT: {
       int height = LOWORD(static_cast<std::uintptr_t>(l));
       if (height < 1 || height > 255) return LB_ERR;
-      e.itemHeight = height;
+      if (e.Variable()) {
+        // A variable box sets one item's height.
+        if (!e.Valid(index())) return LB_ERR;
+        e.items[static_cast<size_t>(index())].height = height;
+      } else {
+        e.itemHeight = height;
+      }
       e.top = std::clamp(e.top, 0, MaxTop(e));
       Redraw(e);
       UpdateScrollBar(e);
       return 0;
     }
-    case LB_GETITEMHEIGHT: return e.itemHeight;
+    case LB_GETITEMHEIGHT:
+      if (e.Variable() && !e.items.empty()) return e.Valid(index()) ? e.HeightOf(static_cast<int>(index())) : LB_ERR;
+      return e.itemHeight;
     default: break;
   }
   return DefWindowProc(h, msg, w, l);

@@ -375,3 +375,65 @@ TEST(ListBoxDeleteItem, OnlyItemsWithDataAreToldOnDeletion) {
 }
 
 }  // namespace
+
+namespace {
+
+// Variable heights: each item as tall as its measure says; rows, clicks,
+// keys and scrolling follow the heights.
+TEST_F(ListBoxTest, VariableItemsTakeTheirOwnHeights) {
+  box->SetStyle(lbOwnerDrawVariable);
+  box->OnMeasureItem = [](TWinControl*, int index, int& height) { height = index % 3 == 0 ? 40 : 15; };
+  box->OnDrawItem = [&](TWinControl*, int index, TRect r, TOwnerDrawState) {
+    box->Canvas()->Brush()->SetColor(index % 2 ? clRed : clLime);
+    box->Canvas()->FillRect(r);
+  };
+  box->Clear();
+  for (int i = 0; i < 30; ++i) box->Items()->Add(Format("item %d", {i}));
+  guitest::RunUntilIdle();
+  HWND h = box->Handle();
+  EXPECT_EQ(SendMessage(h, LB_GETITEMHEIGHT, 0), 40);
+  EXPECT_EQ(SendMessage(h, LB_GETITEMHEIGHT, 1), 15);
+  EXPECT_EQ(SendMessage(h, LB_GETITEMHEIGHT, 30), LB_ERR);
+  // Rows 0..3 stand at 0, 40, 55, 70.
+  const std::vector<std::pair<int, int>> tops = {{0, 0}, {1, 40}, {2, 55}, {3, 70}, {4, 110}};
+  for (auto [i, top] : tops) EXPECT_EQ(box->ItemRect(i).Top, top) << i;
+  EXPECT_EQ(box->ItemAtPos(TPoint(5, 39), true), 0);
+  EXPECT_EQ(box->ItemAtPos(TPoint(5, 41), true), 1);
+  EXPECT_EQ(box->ItemAtPos(TPoint(5, 75), true), 3);
+  auto px = guitest::ClientPixels(h);
+  EXPECT_EQ(px.At(100, 20), static_cast<COLORREF>(ColorToRGB(clLime)));
+  EXPECT_EQ(px.At(100, 45), static_cast<COLORREF>(ColorToRGB(clRed)));
+  EXPECT_EQ(px.At(100, 60), static_cast<COLORREF>(ColorToRGB(clLime)));
+  // A click on the fourth row selects it; End shows the last item whole at
+  // the bottom.
+  guitest::Click(h, 20, 90);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(box->ItemIndex(), 3);
+  Key(VK_END);
+  EXPECT_EQ(box->ItemIndex(), 29);
+  TRect last = box->ItemRect(29);
+  EXPECT_LE(last.Bottom, box->ClientHeight());
+  EXPECT_GT(last.Bottom + SendMessage(h, LB_GETITEMHEIGHT, box->TopIndex() - 1), box->ClientHeight());
+  Key(VK_HOME);
+  EXPECT_EQ(box->TopIndex(), 0);
+  // One item's height set by message; 0 is refused.
+  EXPECT_EQ(SendMessage(h, LB_SETITEMHEIGHT, 1, 25), 0);
+  EXPECT_EQ(box->ItemRect(2).Top, 65);
+  EXPECT_EQ(SendMessage(h, LB_SETITEMHEIGHT, 1, 0), LB_ERR);
+  EXPECT_EQ(SendMessage(h, LB_SETITEMHEIGHT, 99, 20), LB_ERR);
+}
+
+// A measure of 0 keeps the height there was.
+TEST_F(ListBoxTest, AZeroMeasureKeepsTheHeight) {
+  box->SetStyle(lbOwnerDrawVariable);
+  box->OnMeasureItem = [](TWinControl*, int, int& height) { height = 0; };
+  box->Clear();
+  box->Items()->Add("a");
+  box->Items()->Add("b");
+  EXPECT_GT(SendMessage(box->Handle(), LB_GETITEMHEIGHT, 1), 0);
+  Key(VK_DOWN);
+  Key(VK_DOWN);
+  EXPECT_EQ(box->ItemIndex(), 1);
+}
+
+}  // namespace
