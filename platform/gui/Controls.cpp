@@ -9,6 +9,7 @@
 
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
+#include "platform/gui/CommCtrl.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/ListBox.h"
 #include "platform/gui/Menus.h"
@@ -1303,6 +1304,16 @@ void TWinControl::Dispatch(TMessage& m) {
         TWinControl* child = FindControl(reinterpret_cast<HWND>(m.LParam));
         if (child && child != this) {
           m.Result = child->Perform(CN_BASE + m.Msg, m.WParam, m.LParam);
+          return;
+        }
+      }
+      break;
+    case WM_NOTIFY:
+      // A common control's notification goes back to the control that sent it.
+      if (m.LParam) {
+        TWinControl* child = FindControl(reinterpret_cast<const NMHDR*>(m.LParam)->hwndFrom);
+        if (child && child != this) {
+          m.Result = child->Perform(CN_NOTIFY, m.WParam, m.LParam);
           return;
         }
       }

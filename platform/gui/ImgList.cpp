@@ -65,10 +65,20 @@ QImage Greyed(QImage img) {
   return img;
 }
 
+QImage HalfOpaque(QImage img) {
+  img = img.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < img.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < img.width(); ++x) row[x] = qRgba(qRed(row[x]), qGreen(row[x]), qBlue(row[x]), qAlpha(row[x]) / 2);
+  }
+  return img;
+}
+
 bool DrawStored(HIMAGELIST himl, int i, HDC dc, int x, int y, unsigned style, bool enabled) {
   if (!himl || !dc || i < 0 || i >= static_cast<int>(himl->images.size())) return false;
   const QImage& img = himl->images[static_cast<size_t>(i)];
-  layer::DrawArgbImage(dc, x, y, enabled ? img : Greyed(img));
+  if (style & ILD_BLEND50) layer::DrawArgbImage(dc, x, y, HalfOpaque(enabled ? img : Greyed(img)));
+  else layer::DrawArgbImage(dc, x, y, enabled ? img : Greyed(img));
   unsigned overlay = (style & ILD_OVERLAYMASK) >> 8;
   int over = overlay ? himl->overlays[overlay] - 1 : -1;
   if (over >= 0 && over < static_cast<int>(himl->images.size())) {

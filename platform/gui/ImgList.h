@@ -20,6 +20,8 @@ using HIMAGELIST = HIMAGELIST__*;
 // Draw styles: an overlay image (1..15) is named in bits 8..11.
 constexpr unsigned ILD_NORMAL = 0;
 constexpr unsigned ILD_TRANSPARENT = 1;
+// Drawn at half its opacity: the ghosted look of cut or drop-highlighted items.
+constexpr unsigned ILD_BLEND50 = 4;
 constexpr unsigned ILD_OVERLAYMASK = 0xF00;
 constexpr unsigned INDEXTOOVERLAYMASK(unsigned i) { return i << 8; }
 

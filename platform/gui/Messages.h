@@ -52,6 +52,8 @@ enum : UINT {
   CN_DRAWITEM = CN_BASE + 0x002B,
   CN_MEASUREITEM = CN_BASE + 0x002C,
   CN_DELETEITEM = CN_BASE + 0x002D,
+  // A common control's WM_NOTIFY (lParam: its NMHDR).
+  CN_NOTIFY = CN_BASE + 0x004E,
 
   // The layer's own: a popup that holds a window's keys should close
   // (platform/gui/PopupKeys.h).

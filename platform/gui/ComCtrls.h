@@ -1,0 +1,285 @@
+#pragma once
+// The class library's common controls over the layer's windows
+// (platform/gui/CommCtrl.h): the tree view with its nodes, the list view
+// with its items and columns, and the header. The controls hear their
+// windows' notifications as CN_NOTIFY and turn them into virtual methods
+// and events, which subclasses override or extend.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Classes.h"
+#include "platform/gui/CommCtrl.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/ImgList.h"
+
+// Versions GetComCtlVersion answers are compared with.
+constexpr DWORD ComCtlVersionIE3 = 0x00040046;
+constexpr DWORD ComCtlVersionIE4 = 0x00040047;
+constexpr DWORD ComCtlVersionIE401 = 0x00040048;
+constexpr DWORD ComCtlVersionIE5 = 0x00050050;
+constexpr DWORD ComCtlVersionIE6 = 0x00060000;
+
+// ---------------------------------------------------------------------------
+// Tree view
+
+class TCustomTreeView;
+class TTreeNodes;
+
+// A sort's compare: the two nodes (as LPARAM) and the sort's own value.
+using TTVCompare = int (*)(LPARAM Node1, LPARAM Node2, LPARAM Data);
+
+class TTreeNode : public TPersistent {
+public:
+  explicit TTreeNode(TTreeNodes* AOwner);
+  // Takes the node and its children out of the tree.
+  ~TTreeNode() override;
+
+  AnsiString Text() const { return text_; }
+  void SetText(const AnsiString& v);
+  void* Data() const { return data_; }
+  void SetData(void* v) { data_ = v; }
+  int ImageIndex() const { return imageIndex_; }
+  void SetImageIndex(int v);
+  int SelectedIndex() const { return selectedIndex_; }
+  void SetSelectedIndex(int v);
+  // The overlay image (0..14) drawn over the image; -1: none.
+  int OverlayIndex() const { return overlayIndex_; }
+  void SetOverlayIndex(int v);
+  // A button before the node even while it has no children yet.
+  bool HasChildren() const;
+  void SetHasChildren(bool v);
+  bool Expanded() const;
+  void SetExpanded(bool v);
+  bool Selected() const;
+  void SetSelected(bool v);
+  bool Focused() const { return Selected(); }
+  void SetFocused(bool v) { SetSelected(v); }
+  // Shown ghosted (cut to the clipboard, hidden files).
+  bool Cut() const;
+  void SetCut(bool v);
+  bool DropTarget() const;
+  void SetDropTarget(bool v);
+  bool Deleting() const { return deleting_; }
+
+  // The place of the node counted through the whole tree from its first node.
+  int AbsoluteIndex() const;
+  int Level() const;
+  int Index() const;
+  int Count() const;
+  TTreeNode* Item(int Index) const;
+  TTreeNode* Parent() const;
+  TTreeNode* GetFirstChild() const;
+  TTreeNode* GetLastChild() const;
+  TTreeNode* GetNext() const;
+  TTreeNode* GetPrev() const;
+  TTreeNode* getNextSibling() const;
+  TTreeNode* getPrevSibling() const;
+  TTreeNode* GetNextVisible() const;
+  TTreeNode* GetPrevVisible() const;
+  bool IsVisible() const;
+  bool HasAsParent(TTreeNode* Value) const;
+
+  HTREEITEM ItemId() const { return itemId_; }
+  TTreeNodes* Owner() const { return owner_; }
+  TCustomTreeView* TreeView() const;
+
+  void Delete() { delete this; }
+  void DeleteChildren();
+  void Expand(bool Recurse);
+  void Collapse(bool Recurse);
+  void MakeVisible();
+  // The node's row, or with TextOnly its label, in client coordinates.
+  TRect DisplayRect(bool TextOnly) const;
+  bool EditText();
+  void EndEdit(bool Cancel);
+  bool AlphaSort(bool Recurse = false);
+  bool CustomSort(TTVCompare SortProc, LPARAM Data, bool Recurse = false);
+
+private:
+  friend class TTreeNodes;
+  friend class TCustomTreeView;
+  HWND Window() const;
+  UINT State(UINT mask) const;
+  void SetState(UINT mask, UINT value);
+  TTreeNodes* owner_;
+  HTREEITEM itemId_ = nullptr;
+  AnsiString text_;
+  void* data_ = nullptr;
+  int imageIndex_ = -1;
+  int selectedIndex_ = -1;
+  int overlayIndex_ = -1;
+  bool deleting_ = false;
+};
+
+enum class TNodeAttachMode { naAdd, naAddFirst, naAddChild, naAddChildFirst, naInsert };
+
+class TTreeNodes : public TPersistent {
+public:
+  explicit TTreeNodes(TCustomTreeView* AOwner) : owner_(AOwner) {}
+  ~TTreeNodes() override;
+
+  TCustomTreeView* Owner() const { return owner_; }
+  int Count() const;
+  // The node at an absolute index.
+  TTreeNode* Item(int Index) const;
+  TTreeNode* GetFirstNode() const;
+  TTreeNode* GetNode(HTREEITEM ItemId) const;
+
+  // After Sibling (a root node when Sibling is null), first among
+  // Sibling's siblings, as Parent's last or first child, or before Sibling.
+  TTreeNode* Add(TTreeNode* Sibling, const AnsiString& S) { return AddObject(Sibling, S, nullptr); }
+  TTreeNode* AddObject(TTreeNode* Sibling, const AnsiString& S, void* Ptr);
+  TTreeNode* AddFirst(TTreeNode* Sibling, const AnsiString& S) { return AddObjectFirst(Sibling, S, nullptr); }
+  TTreeNode* AddObjectFirst(TTreeNode* Sibling, const AnsiString& S, void* Ptr);
+  TTreeNode* AddChild(TTreeNode* Parent, const AnsiString& S) { return AddChildObject(Parent, S, nullptr); }
+  TTreeNode* AddChildObject(TTreeNode* Parent, const AnsiString& S, void* Ptr);
+  TTreeNode* AddChildFirst(TTreeNode* Parent, const AnsiString& S) { return AddChildObjectFirst(Parent, S, nullptr); }
+  TTreeNode* AddChildObjectFirst(TTreeNode* Parent, const AnsiString& S, void* Ptr);
+  TTreeNode* Insert(TTreeNode* Sibling, const AnsiString& S) { return InsertObject(Sibling, S, nullptr); }
+  TTreeNode* InsertObject(TTreeNode* Sibling, const AnsiString& S, void* Ptr);
+  void Delete(TTreeNode* Node) { delete Node; }
+  void Clear();
+  void BeginUpdate();
+  void EndUpdate();
+
+private:
+  friend class TTreeNode;
+  friend class TCustomTreeView;
+  TTreeNode* InternalAdd(TTreeNode* Relative, const AnsiString& S, void* Ptr, TNodeAttachMode Mode);
+  HWND Window() const;
+  TCustomTreeView* owner_;
+  int updateCount_ = 0;
+};
+
+using TTVChangingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowChange)>;
+using TTVChangedEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;
+using TTVExpandingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowExpansion)>;
+using TTVCollapsingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowCollapse)>;
+using TTVExpandedEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;
+using TTVEditingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowEdit)>;
+using TTVEditedEvent = std::function<void(TObject* Sender, TTreeNode* Node, AnsiString& S)>;
+using TTVCompareEvent = std::function<void(TObject* Sender, TTreeNode* Node1, TTreeNode* Node2, int Data, int& Compare)>;
+
+class TCustomTreeView : public TWinControl {
+public:
+  explicit TCustomTreeView(TComponent* AOwner);
+  ~TCustomTreeView() override;
+
+  TTreeNodes* Items() const { return items_.get(); }
+  // The selected node; while a right click is told with RightClickSelect,
+  // the node clicked.
+  TTreeNode* Selected() const;
+  void SetSelected(TTreeNode* Node);
+  TTreeNode* TopItem() const;
+  void SetTopItem(TTreeNode* Node);
+  TTreeNode* DropTarget() const;
+  void SetDropTarget(TTreeNode* Node);
+  TTreeNode* GetNodeAt(int X, int Y);
+  // The TVHT_* flags of a client point.
+  UINT GetHitTestInfoAt(int X, int Y);
+  bool IsEditing() const;
+  HWND EditHandle() const;
+  void FullExpand();
+  void FullCollapse();
+  bool AlphaSort(bool Recurse = true);
+  bool CustomSort(TTVCompare SortProc, LPARAM Data, bool Recurse = true);
+
+  bool ShowLines() const { return showLines_; }
+  void SetShowLines(bool v) { SetStyleFlag(showLines_, v); }
+  bool ShowButtons() const { return showButtons_; }
+  void SetShowButtons(bool v) { SetStyleFlag(showButtons_, v); }
+  bool ShowRoot() const { return showRoot_; }
+  void SetShowRoot(bool v) { SetStyleFlag(showRoot_, v); }
+  bool RowSelect() const { return rowSelect_; }
+  void SetRowSelect(bool v) { SetStyleFlag(rowSelect_, v); }
+  bool HideSelection() const { return hideSelection_; }
+  void SetHideSelection(bool v) { SetStyleFlag(hideSelection_, v); }
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool v) { SetStyleFlag(readOnly_, v); }
+  // A selected node opens, the one left closes.
+  bool AutoExpand() const { return autoExpand_; }
+  void SetAutoExpand(bool v) { SetStyleFlag(autoExpand_, v); }
+  bool RightClickSelect() const { return rightClickSelect_; }
+  void SetRightClickSelect(bool v) { rightClickSelect_ = v; }
+  int Indent() const;
+  void SetIndent(int v);
+  TCustomImageList* Images() const { return images_; }
+  void SetImages(TCustomImageList* v);
+
+  TTVChangingEvent OnChanging;
+  TTVChangedEvent OnChange;
+  TTVExpandingEvent OnExpanding;
+  TTVCollapsingEvent OnCollapsing;
+  TTVExpandedEvent OnExpanded;
+  TTVExpandedEvent OnCollapsed;
+  TTVEditingEvent OnEditing;
+  TTVEditedEvent OnEdited;
+  TTVExpandedEvent OnDeletion;
+  TTVExpandedEvent OnGetImageIndex;
+  TTVExpandedEvent OnGetSelectedIndex;
+  TTVCompareEvent OnCompare;
+
+  void WndProc(TMessage& Message) override;
+  void Dispatch(TMessage& Message) override;
+  void DefaultHandler(TMessage& Message) override;
+
+protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void FontChanged() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  virtual bool CanExpand(TTreeNode* Node);
+  virtual bool CanCollapse(TTreeNode* Node);
+  virtual bool CanChange(TTreeNode* Node);
+  virtual void Change(TTreeNode* Node);
+  virtual void Expand(TTreeNode* Node);
+  virtual void Collapse(TTreeNode* Node);
+  virtual bool CanEdit(TTreeNode* Node);
+  virtual void Edit(const TVITEM& Item);
+  virtual void Delete(TTreeNode* Node);
+  virtual void GetImageIndex(TTreeNode* Node);
+  virtual void GetSelectedIndex(TTreeNode* Node);
+  // A notification of the window: the base handling of each code.
+  virtual void CNNotify(TMessage& Message);
+
+private:
+  friend class TTreeNode;
+  friend class TTreeNodes;
+  struct Saved {
+    TTreeNode* node;
+    int level;
+    UINT state;
+    bool hasChildren;
+  };
+  void SetStyleFlag(bool& flag, bool v);
+  DWORD WindowStyle() const;
+  void SaveNodes();
+  void RestoreNodes();
+  void ImagesChanged();
+  std::unique_ptr<TTreeNodes> items_;
+  std::vector<Saved> saved_;  // the nodes while the window is remade
+  TTreeNode* savedTop_ = nullptr;
+  TTreeNode* rClickNode_ = nullptr;
+  TTreeNode* dragNode_ = nullptr;
+  TCustomImageList* images_ = nullptr;
+  std::unique_ptr<TChangeLink> imageLink_;
+  int indent_ = 19;
+  bool showLines_ = true;
+  bool showButtons_ = true;
+  bool showRoot_ = true;
+  bool rowSelect_ = false;
+  bool hideSelection_ = true;
+  bool readOnly_ = false;
+  bool autoExpand_ = false;
+  bool rightClickSelect_ = false;
+  bool destroying_ = false;
+  bool restoring_ = false;
+};
+
+class TTreeView : public TCustomTreeView {
+public:
+  using TCustomTreeView::TCustomTreeView;
+};
