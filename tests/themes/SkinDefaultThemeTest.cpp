@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/Gdi.h"
+#include "platform/gui/ImgList.h"
 #include "themes/Skin.h"
 #include "themes/SkinDefaultTheme.h"
 #include "themes/SkinGraphics.h"
@@ -404,6 +406,67 @@ TEST_F(DefaultThemeTest, FloatingBorderCaption) {
   // The close button at the caption's right end.
   const int right = 48 - 3 - 2 - 1;
   EXPECT_EQ(At(right, 3 + capH / 2), Rgb(COLOR_3DDKSHADOW));
+}
+
+TEST_F(DefaultThemeTest, ImagesByMenuStyleAndState) {
+  TImageList images(nullptr);
+  std::vector<Cardinal> red(16 * 16, 0xFFFF0000);
+  ImageList_AddArgb(images.Handle(), 16, 16, red.data());
+  const Cardinal kRed = 0xFF0000;
+  TSkinItemInfo i;
+  i.ViewType = svtPopup;
+  // Raised menus: the list's own drawing, moved (1, 1) when checked.
+  SetSkinSysParam(1, 1);
+  theme->PaintImage(dc(), TRect{0, 0, 16, 16}, i, &images, 0);
+  EXPECT_EQ(At(0, 0), kRed);
+  i.Selected = true;
+  theme->PaintImage(dc(), TRect{20, 0, 36, 16}, i, &images, 0);
+  EXPECT_EQ(At(20, 0), kPaper);
+  EXPECT_EQ(At(21, 1), kRed);
+  // Flat menus: a quiet image is tinted towards the window colour, a hot
+  // one drawn as it is, a disabled one by the disabled effect.
+  SetSkinSysParam(1, 0);
+  i.Selected = false;
+  theme->PaintImage(dc(), TRect{0, 20, 16, 36}, i, &images, 0);
+  EXPECT_NE(At(8, 28), kRed);
+  EXPECT_NE(At(8, 28), kPaper);
+  i.HoverKind = 2;
+  theme->PaintImage(dc(), TRect{20, 20, 36, 36}, i, &images, 0);
+  EXPECT_EQ(At(28, 28), kRed);
+  i.Enabled = false;
+  i.HoverKind = 0;
+  theme->PaintImage(dc(), TRect{40, 20, 48, 36}, i, &images, 0);
+  EXPECT_NE(At(44, 28), kRed);
+  // A toolbar's image without visual styles: the list's drawing.
+  i = TSkinItemInfo{};
+  i.ViewType = svtToolbar;
+  i.ItemOptions = sioToolbarStyle;
+  theme->PaintImage(dc(), TRect{0, 40, 16, 48}, i, &images, 0);
+  EXPECT_EQ(At(0, 40), kRed);
+}
+
+TEST_F(DefaultThemeTest, PopupItemImageColumn) {
+  // A checked popup item: the image column drawn as a pressed button.
+  SetSkinSysParam(1, 1);
+  TSkinItemInfo i;
+  i.ViewType = svtPopup;
+  i.Selected = true;
+  i.PopupMargin = 20;
+  theme->PaintCheck(dc(), TRect{0, 0, 46, 20}, i);
+  EXPECT_EQ(At(0, 0), Rgb(COLOR_BTNSHADOW));
+  EXPECT_EQ(At(19, 19), Rgb(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(At(30, 10), kPaper);
+  // Hot with a sub-menu: the highlight and the arrow in the highlight's
+  // text colour, two thirds of the check width from the right.
+  i.Selected = false;
+  i.HoverKind = 2;
+  i.ItemOptions = sioHasSubmenu;
+  theme->PaintCheck(dc(), TRect{0, 24, 46, 44}, i);
+  EXPECT_EQ(At(30, 26), Rgb(COLOR_HIGHLIGHT));
+  const int x = 46 - GetSystemMetrics(SM_CXMENUCHECK) * 2 / 3;
+  EXPECT_EQ(At(x, 34), Rgb(COLOR_HIGHLIGHTTEXT));
+  EXPECT_EQ(At(x + 2, 34), Rgb(COLOR_HIGHLIGHTTEXT));
+  EXPECT_EQ(At(x + 3, 34), Rgb(COLOR_HIGHLIGHT));
 }
 
 TEST_F(DefaultThemeTest, ColoursFollowTheSystemAfterNotice2) {

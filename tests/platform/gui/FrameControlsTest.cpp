@@ -157,7 +157,7 @@ TEST_F(FrameControlsTest, AdjustRectAnswersTheInsideAndUnknownPartsDrawNothing) 
   EXPECT_EQ(r, Rect(2, 2, 18, 8));
   TRect s = Rect(0, 20, 20, 30);
   EXPECT_FALSE(DrawFrameControl(dc, &s, DFC_SCROLL, 0x8));
-  EXPECT_FALSE(DrawFrameControl(dc, &s, DFC_CAPTION, 0));
+  EXPECT_FALSE(DrawFrameControl(dc, &s, DFC_CAPTION, 0x0004));  // the help button is not drawn
   EXPECT_EQ(At(5, 25), kPaper);
   // A box bigger than the rectangle is clipped by nothing: it stays centred.
   TRect small = Rect(30, 30, 36, 36);
