@@ -3,16 +3,22 @@
 // among the radio buttons, Enter presses "OK" and Escape "Отмена"; the
 // speed buttons on the tool panel form a group of which one stays down.
 // Closing the dialog shows what it was closed with in a message box.
+// The right column holds a list box (Shift and Ctrl select ranges), a check
+// list and a combo box of each style (drop-down list, drop-down, owner-drawn
+// colours, simple).
 // The menu bar holds submenus, shortcuts, check and radio items, a bold
 // default item, a disabled item, recent files added at run time and
 // owner-drawn items; a chosen item's caption shows in the window title.
 //
 //   example_controls [--disabled]   (the right column disabled)
 
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/core/Cp1251.h"
 #include "platform/gui/Buttons.h"
+#include "platform/gui/CheckLst.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
@@ -20,6 +26,8 @@
 #include "platform/gui/Spin.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/gui/StdCtrlsComboBox.h"
+#include "platform/gui/StdCtrlsListBox.h"
 
 namespace {
 
@@ -56,7 +64,7 @@ int main(int argc, char** argv) {
   dlg->SetBorderStyle(bsDialog);
   dlg->SetCaption("Controls");
   dlg->SetColor(clBtnFace);
-  dlg->SetBounds(60, 60, 520, 500);
+  dlg->SetBounds(60, 60, 830, 500);
 
   // The menu bar.
   auto* bar = new TMainMenu(dlg);
@@ -122,7 +130,7 @@ int main(int argc, char** argv) {
   dlg->SetMenu(bar);
 
   // The tool panel with a group of speed buttons.
-  auto* tools = Put<TPanel>(dlg, 0, 0, 520, 34, "");
+  auto* tools = Put<TPanel>(dlg, 0, 0, 830, 34, "");
   tools->SetAlign(alTop);
   tools->SetBevelOuter(bvRaised);
   TColor colours[] = {clRed, clGreen, clBlue};
@@ -202,13 +210,74 @@ int main(int argc, char** argv) {
   hintText->SetSelLength(12);
   hintText->SelAttributes()->SetStyle({fsBold});
 
-  auto* ok = Put<TButton>(dlg, 264, 412, 75, 25, "OK");
+  // The lists and the combo boxes.
+  auto* filesLabel = Put<TLabel>(dlg, 520, 46, 140, 17, "&Файлы:");
+  auto* files = Put<TListBox>(dlg, 520, 64, 140, 104, "");
+  files->SetMultiSelect(true);
+  for (const char* f : {"index.php", "about.html", "style.css", "main.js", "config.ini", "feed.xml", "lib.php",
+                        "print.css", "readme.txt"})
+    files->Items()->Add(f);
+  filesLabel->SetFocusControl(files);
+  auto* extLabel = Put<TLabel>(dlg, 670, 46, 140, 17, "&Расширения:");
+  auto* exts = Put<TCheckListBox>(dlg, 670, 64, 140, 104, "");
+  exts->SetAllowGrayed(true);
+  for (const char* e : {"php", "html", "css", "js", "xml", "ini"}) exts->Items()->Add(e);
+  exts->SetChecked(0, true);
+  exts->SetChecked(2, true);
+  exts->SetState(4, cbGrayed);
+  extLabel->SetFocusControl(exts);
+
+  auto* schemeLabel = Put<TLabel>(dlg, 520, 180, 90, 17, "&Схема:");
+  auto* scheme = Put<TComboBox>(dlg, 610, 178, 200, 21, "");
+  scheme->SetStyle(csDropDownList);
+  for (const char* h : {"(none)", "PHP", "HTML", "CSS", "JavaScript", "VBScript", "XML", "INI", "Perl", "C++",
+                        "Pascal"})
+    scheme->Items()->Add(h);
+  scheme->SetItemIndex(1);
+  schemeLabel->SetFocusControl(scheme);
+  auto* whereLabel = Put<TLabel>(dlg, 520, 210, 90, 17, "&Найти в:");
+  auto* where = Put<TComboBox>(dlg, 610, 208, 200, 21, "");
+  for (const char* h : {"Текущий документ", "Папка..."}) where->Items()->Add(operator""_a(h, std::strlen(h)));
+  where->SetText(where->Items()->Strings(0));
+  whereLabel->SetFocusControl(where);
+  auto* colourLabel = Put<TLabel>(dlg, 520, 240, 90, 17, "&Цвет:");
+  auto* colour = Put<TComboBox>(dlg, 610, 238, 200, 21, "");
+  colour->SetStyle(csOwnerDrawFixed);
+  colour->SetItemHeight(18);
+  const std::pair<const char*, TColor> named[] = {{"Чёрный", clBlack}, {"Бордовый", clMaroon}, {"Зелёный", clGreen},
+                                                  {"Синий", clNavy},   {"Красный", clRed},     {"Голубой", clAqua},
+                                                  {"Жёлтый", clYellow}};
+  for (auto [n, c] : named)
+    colour->Items()->AddObject(operator""_a(n, std::strlen(n)), reinterpret_cast<TObject*>(static_cast<std::intptr_t>(c)));
+  colour->SetItemIndex(4);
+  colour->OnDrawItem = [colour](TWinControl*, int index, TRect r, TOwnerDrawState) {
+    TCanvas* c = colour->Canvas();
+    c->FillRect(r);
+    if (index < 0) return;
+    TColor swatch = static_cast<TColor>(reinterpret_cast<std::intptr_t>(colour->Items()->Objects(index)));
+    TColor text = c->Font()->Color();
+    c->Brush()->SetColor(swatch);
+    c->Pen()->SetColor(clBlack);
+    c->Rectangle(r.Left + 2, r.Top + 2, r.Left + 30, r.Bottom - 2);
+    c->Brush()->SetStyle(bsClear);
+    c->Font()->SetColor(text);
+    c->TextOut(r.Left + 36, r.Top + 2, colour->Items()->Strings(index));
+  };
+  colourLabel->SetFocusControl(colour);
+  auto* nameListLabel = Put<TLabel>(dlg, 520, 270, 90, 17, "&Шаблон:");
+  auto* nameList = Put<TComboBox>(dlg, 610, 268, 200, 124, "");
+  nameList->SetStyle(csSimple);
+  for (const char* t : {"class", "function", "foreach", "if else", "switch", "try catch", "while"})
+    nameList->Items()->Add(t);
+  nameListLabel->SetFocusControl(nameList);
+
+  auto* ok = Put<TButton>(dlg, 574, 412, 75, 25, "OK");
   ok->SetDefault(true);
   ok->SetModalResult(mrOk);
-  auto* cancel = Put<TButton>(dlg, 346, 412, 75, 25, "Отмена");
+  auto* cancel = Put<TButton>(dlg, 656, 412, 75, 25, "Отмена");
   cancel->SetCancel(true);
   cancel->SetModalResult(mrCancel);
-  auto* about = Put<TButton>(dlg, 428, 412, 75, 25, "&О программе");
+  auto* about = Put<TButton>(dlg, 738, 412, 75, 25, "&О программе");
   about->SetEnabled(!disabled);
   about->OnClick = [](TObject*) {
     MessageDlg("Vellumar 2007\n\rStandard controls example"_a, mtInformation, {mbOK});

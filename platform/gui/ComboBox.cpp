@@ -33,6 +33,7 @@ struct Combo {
   bool buttonHeld = false;  // the press that opened the list is not released yet
   bool listPressed = false;  // the left button went down inside the dropped list
   bool settingEdit = false;  // the box itself sets the edit's text: no notifications
+  bool scrolling = false;    // the dropped list's scroll bar is being worked
 
   DWORD Style() const { return static_cast<DWORD>(GetWindowLong(h, GWL_STYLE)); }
   DWORD Kind() const { return Style() & 3u; }
@@ -168,8 +169,9 @@ void Open(HWND h) {
   int x = std::max<int>(mi.rcWork.Left, std::min<int>(wr.Left, mi.rcWork.Right - width));
   c->dropped = true;
   SetWindowPos(c->list, HWND_TOPMOST, x, y, width, height, SWP_NOACTIVATE);
+  // The selection shows, from the top when it stands on the first page.
+  SendMessage(c->list, LB_SETTOPINDEX, static_cast<WPARAM>(c->sel < rows ? 0 : c->sel));
   SendMessage(c->list, LB_SETCURSEL, static_cast<WPARAM>(c->sel));
-  if (c->sel < 0) SendMessage(c->list, LB_SETTOPINDEX, 0);
   ShowWindow(c->list, SW_SHOWNA);
   UpdateWindow(c->list);
   SetCapture(c->list);
@@ -413,7 +415,22 @@ LRESULT ListProc(HWND list, UINT msg, WPARAM w, LPARAM l) {
         if (i >= 0) SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(i));
         return 0;
       }
-      // A press anywhere else closes the list (the press goes nowhere else).
+      {
+        // The list's scroll bar scrolls it; a press anywhere else closes
+        // the list (and goes nowhere else).
+        TPoint p{x, y};
+        ClientToScreen(list, &p);
+        LRESULT hit = SendMessage(list, WM_NCHITTEST, 0, MAKELPARAM(p.X, p.Y));
+        if (hit == HTVSCROLL) {
+          c->scrolling = true;
+          ListBoxWindowProc(list, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), MAKELPARAM(p.X, p.Y));
+          c = Find(h);
+          if (!c) return 0;
+          c->scrolling = false;
+          if (c->dropped) SetCapture(list);
+          return 0;
+        }
+      }
       Close(h, false);
       return 0;
     case WM_LBUTTONUP: {
@@ -431,7 +448,7 @@ LRESULT ListProc(HWND list, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     case WM_CAPTURECHANGED:
       // Another window took the mouse: the list goes.
-      if (c->dropped && reinterpret_cast<HWND>(l) != list) Close(h, false);
+      if (c->dropped && !c->scrolling && reinterpret_cast<HWND>(l) != list) Close(h, false);
       return 0;
     default: return ListBoxWindowProc(list, msg, w, l);
   }

@@ -815,6 +815,8 @@ LRESULT EditWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     return DefWindowProc(h, msg, w, l);
   }
   if (msg == WM_NCCREATE) {
+    // A new window starts afresh, whatever a window that had its handle left.
+    Edits().erase(h);
     Edit& e = State(h);
     auto* cs = reinterpret_cast<const CREATESTRUCT*>(l);
     if (cs) {

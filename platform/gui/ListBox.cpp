@@ -48,6 +48,7 @@ struct List {
   bool focused = false;
   bool tracking = false;  // the left button is held
   HWND told = nullptr;    // where notifications go, when not to the parent
+  bool scrollBar = false;  // made with WS_VSCROLL: the bar comes and goes as needed
 
   DWORD Style() const { return static_cast<DWORD>(GetWindowLong(h, GWL_STYLE)); }
   bool Multiple() const { return (Style() & LBS_MULTIPLESEL) != 0; }
@@ -72,6 +73,7 @@ List& State(HWND h) {
   auto e = std::make_unique<List>();
   e->h = h;
   e->itemHeight = FontHeight(nullptr);
+  e->scrollBar = (static_cast<DWORD>(GetWindowLong(h, GWL_STYLE)) & WS_VSCROLL) != 0;
   return *(m[h] = std::move(e));
 }
 
@@ -110,7 +112,7 @@ void Redraw(const List& e) {
 
 void UpdateScrollBar(const List& e) {
   DWORD style = e.Style();
-  if (!(style & WS_VSCROLL)) return;
+  if (!e.scrollBar) return;
   SCROLLINFO si;
   si.fMask = SIF_ALL;
   if (style & LBS_DISABLENOSCROLL) si.fMask |= SIF_DISABLENOSCROLL;
@@ -468,9 +470,10 @@ void ButtonDown(List& e, int y, WPARAM keys) {
 }  // namespace
 
 LRESULT ListBoxWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  if (msg == WM_NCDESTROY) {
+  if (msg == WM_NCDESTROY || msg == WM_NCCREATE) {
+    // A new window starts afresh, whatever a window that had its handle left.
     Lists().erase(h);
-    return DefWindowProc(h, msg, w, l);
+    if (msg == WM_NCDESTROY) return DefWindowProc(h, msg, w, l);
   }
   List& e = State(h);
   if (msg == WM_CREATE && (e.Style() & LBS_OWNERDRAWFIXED)) Measure(e, -1);

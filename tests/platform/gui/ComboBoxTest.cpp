@@ -451,4 +451,23 @@ TEST_F(ComboBoxTest, AHundredThousandItemsOpenAndScroll) {
   EXPECT_EQ(box->ItemIndex(), 100005 - (box->DropDownCount() - 1));
 }
 
+TEST_F(ComboBoxTest, TheDroppedListsScrollBarScrollsWithoutClosingIt) {
+  Make(csDropDownList);
+  for (int i = 0; i < 40; ++i) box->Items()->Add(Format("more %d", {i}));
+  Key(VK_F4);
+  ASSERT_TRUE(box->DroppedDown());
+  TRect client;
+  GetClientRect(box->ListHandle(), &client);
+  EXPECT_EQ(client.Height(), box->DropDownCount() * box->ItemHeight());
+  // The lower arrow of the bar right of the client area.
+  guitest::Click(box->ListHandle(), client.Right + 4, client.Bottom - 4);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(box->DroppedDown());
+  EXPECT_EQ(SendMessage(box->Handle(), CB_GETTOPINDEX), 1);
+  EXPECT_EQ(GetCapture(), box->ListHandle());
+  ClickList(5);
+  EXPECT_FALSE(box->DroppedDown());
+  EXPECT_EQ(box->ItemIndex(), 5);
+}
+
 }  // namespace
