@@ -16,6 +16,55 @@
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/detail/Layer.h"
+#include "platform/gui/detail/QtDialog.h"
+
+namespace layer {
+
+int RunQtDialog(QDialog& dialog) {
+  EnsureQt();
+  // Modes such as mouse capture end when a dialog comes up.
+  if (HWND c = GetCapture()) SendMessage(c, WM_CANCELMODE);
+  else if (HWND a = GetActiveWindow()) SendMessage(a, WM_CANCELMODE);
+  // Our windows wait while the dialog is up.
+  std::vector<HWND> disabled;
+  for (HWND t : TopLevels_())
+    if (t->widget && !t->widget->isHidden() && IsWindowEnabled(t)) {
+      EnableWindow(t, false);
+      disabled.push_back(t);
+    }
+  bool done = false;
+  QMetaObject::Connection finished = QObject::connect(&dialog, &QDialog::finished, [&](int) {
+    done = true;
+    MarkNewWork();
+  });
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.show();
+  bool quit = false;
+  int quitCode = 0;
+  MSG m;
+  while (!done) {
+    if (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) {
+        quit = true;
+        quitCode = static_cast<int>(m.wParam);
+        break;
+      }
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    } else if (!done) {
+      WaitMessage();
+    }
+  }
+  QObject::disconnect(finished);
+  if (!done) dialog.reject();
+  dialog.hide();
+  for (HWND h : disabled)
+    if (IsWindow(h)) EnableWindow(h, true);
+  if (quit) PostQuitMessage(quitCode);
+  return dialog.result();
+}
+
+}  // namespace layer
 
 namespace {
 
@@ -83,45 +132,10 @@ int RunBox(const AnsiString& caption, const AnsiString& text, UINT icon, const s
   for (const BoxButton& b : buttons) pushed.push_back(box.addButton(ToQ(b.text), QMessageBox::ActionRole));
   if (defaultIndex < pushed.size()) box.setDefaultButton(pushed[defaultIndex]);
   if (escapeIndex >= 0) box.setEscapeButton(pushed[static_cast<size_t>(escapeIndex)]);
-  // Modes such as mouse capture end when a message box comes up.
-  if (HWND c = GetCapture()) SendMessage(c, WM_CANCELMODE);
-  else if (HWND a = GetActiveWindow()) SendMessage(a, WM_CANCELMODE);
-  // Our windows wait while the box is up.
-  std::vector<HWND> disabled;
-  for (HWND t : layer::TopLevels_())
-    if (t->widget && !t->widget->isHidden() && IsWindowEnabled(t)) {
-      EnableWindow(t, false);
-      disabled.push_back(t);
-    }
-  bool done = false;
-  QObject::connect(&box, &QMessageBox::finished, [&](int) {
-    done = true;
-    layer::MarkNewWork();
-  });
-  box.setWindowModality(Qt::ApplicationModal);
-  box.show();
-  bool quit = false;
-  int quitCode = 0;
-  MSG m;
-  while (!done) {
-    if (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (m.message == WM_QUIT) {
-        quit = true;
-        quitCode = static_cast<int>(m.wParam);
-        break;
-      }
-      TranslateMessage(&m);
-      DispatchMessage(&m);
-    } else if (!done) {
-      WaitMessage();
-    }
-  }
-  for (HWND h : disabled)
-    if (IsWindow(h)) EnableWindow(h, true);
+  layer::RunQtDialog(box);
   int result = escapeIndex >= 0 ? buttons[static_cast<size_t>(escapeIndex)].answer : buttons.back().answer;
   for (size_t i = 0; i < pushed.size(); ++i)
     if (box.clickedButton() == pushed[i]) result = buttons[i].answer;
-  if (quit) PostQuitMessage(quitCode);
   return result;
 }
 

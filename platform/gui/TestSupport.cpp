@@ -21,6 +21,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/gui/detail/Layer.h"
 #include "platform/gui/detail/MenuDraw.h"
+#include "platform/gui/detail/TestFeed.h"
 
 using namespace layer;
 
@@ -190,6 +191,12 @@ void SendMouse(HWND h, QEvent::Type t, int x, int y, Qt::MouseButton b, unsigned
 
 }  // namespace
 
+// For the dialogs' test support (TestSupportDialogs.cpp).
+void FeedDialogStep(std::function<bool()> step) {
+  EnsureQt();
+  FeedWhen(std::move(step));
+}
+
 namespace {
 unsigned WithKeypad(Word vk, unsigned mods) {
   return vk >= VK_NUMPAD0 && vk <= VK_DIVIDE ? mods | Keypad : mods;
@@ -268,31 +275,57 @@ void DialogKey(Word vk) {
   });
 }
 
+namespace {
+
+void ReadBox(QMessageBox* box, ShownBox* seen) {
+  auto ansi = [](QString s) { return WideToAnsi(s.remove(QChar(0x200B)).toStdU16String()); };
+  *seen = ShownBox{};
+  seen->caption = ansi(box->windowTitle());
+  seen->text = ansi(box->text());
+  seen->icon = box->property("vellumarIcon").toUInt();
+  QRect g = box->frameGeometry();
+  seen->bounds = Rect(g.left(), g.top(), g.right() + 1, g.bottom() + 1);
+  const QList<QAbstractButton*> buttons = box->buttons();
+  for (int i = 0; i < buttons.size(); ++i) {
+    seen->buttons.push_back(ansi(buttons[i]->text()));
+    if (buttons[i] == box->defaultButton()) seen->defaultButton = i;
+    if (buttons[i] == box->escapeButton()) seen->escapeButton = i;
+  }
+}
+
+}  // namespace
+
 void AnswerBox(Word vk, ShownBox* seen) {
   EnsureQt();
   FeedWhen([vk, seen] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box) return false;
-    if (seen) {
-      auto ansi = [](QString s) { return WideToAnsi(s.remove(QChar(0x200B)).toStdU16String()); };
-      *seen = ShownBox{};
-      seen->caption = ansi(box->windowTitle());
-      seen->text = ansi(box->text());
-      seen->icon = box->property("vellumarIcon").toUInt();
-      QRect g = box->frameGeometry();
-      seen->bounds = Rect(g.left(), g.top(), g.right() + 1, g.bottom() + 1);
-      const QList<QAbstractButton*> buttons = box->buttons();
-      for (int i = 0; i < buttons.size(); ++i) {
-        seen->buttons.push_back(ansi(buttons[i]->text()));
-        if (buttons[i] == box->defaultButton()) seen->defaultButton = i;
-        if (buttons[i] == box->escapeButton()) seen->escapeButton = i;
-      }
-    }
+    if (seen) ReadBox(box, seen);
     int key = QtKeyFromVk(vk);
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, TextFor(vk, 0));
     QCoreApplication::sendEvent(box, &down);
     QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, TextFor(vk, 0));
     QCoreApplication::sendEvent(box, &up);
+    return true;
+  });
+}
+
+void ClickBoxButton(int index, ShownBox* seen) {
+  EnsureQt();
+  FeedWhen([index, seen] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return false;
+    if (seen) ReadBox(box, seen);
+    const QList<QAbstractButton*> buttons = box->buttons();
+    if (index < 0 || index >= buttons.size()) return true;
+    QAbstractButton* b = buttons[index];
+    QPointF at(b->width() / 2.0, b->height() / 2.0);
+    QMouseEvent down(QEvent::MouseButtonPress, at, b->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(b, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, b->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QCoreApplication::sendEvent(b, &up);
     return true;
   });
 }

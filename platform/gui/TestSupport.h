@@ -42,6 +42,28 @@ struct ShownBox {
 // Once a message box is up: copies what it shows into *seen (when given),
 // then presses a key in it, as DialogKey does.
 void AnswerBox(Word vk, ShownBox* seen = nullptr);
+// Once a message box is up: copies what it shows into *seen (when given),
+// then clicks its button at `index` (in the order of ShownBox::buttons).
+void ClickBoxButton(int index, ShownBox* seen = nullptr);
+
+// What an open or save dialog shows.
+struct ShownFileDialog {
+  AnsiString caption;
+  bool saving = false;
+  AnsiString folder;                // the folder listed
+  AnsiString fileName;              // the name box
+  std::vector<AnsiString> filters;  // the file types offered, in order
+  int filterIndex = 0;              // the one chosen, from 1
+  std::vector<AnsiString> files;    // the files listed (no folders), by name
+  bool placesBar = false;           // the column of places at the left
+  bool sizable = false;
+};
+// Once a file dialog is up with its folder listed: copies what it shows
+// into *seen, chooses the file type `filterIndex` with the keyboard (from 1;
+// 0 keeps the one chosen), types `name` into the name box in place of its
+// text and presses Enter. An empty name presses Escape instead.
+void AnswerFileDialog(const AnsiString& name, int filterIndex = 0, ShownFileDialog* seen = nullptr);
+
 // A key press and release as a keyboard layout reports it: the layout's key
 // (a Unicode letter such as U'я', or 0), the key's place on the keyboard as
 // an evdev scan code, and the text it types (1251).

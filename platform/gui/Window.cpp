@@ -3,9 +3,11 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QStyleHints>
+#include <QTranslator>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
@@ -80,6 +82,11 @@ void EnsureQt() {
     // One device pixel per pixel: the components draw pixel-exact.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     new QApplication(g_argc, g_argv);
+    // Qt's own dialogs (file, font, colour) speak Russian, as the program
+    // does.
+    auto* ru = new QTranslator(QCoreApplication::instance());
+    if (ru->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+      QCoreApplication::installTranslator(ru);
   }
   g_uiThread = std::this_thread::get_id();
   InitSystemTables();

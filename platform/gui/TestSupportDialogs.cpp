@@ -1,0 +1,99 @@
+// Test support of the common dialogs: what each shows, and answers given
+// through its own widgets with real keys.
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+
+#include "platform/core/Cp1251.h"
+#include "platform/core/SysUtils.h"
+#include "platform/gui/TestSupport.h"
+#include "platform/gui/detail/Layer.h"
+#include "platform/gui/detail/TestFeed.h"
+
+namespace guitest {
+
+namespace {
+
+AnsiString NameFromQ(const QString& s) { return FromNativePath(s.toStdString()); }
+AnsiString TextFromQ(const QString& s) { return WideToAnsi(s.toStdU16String()); }
+
+void PressKey(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+  QKeyEvent down(QEvent::KeyPress, key, mods, text);
+  QCoreApplication::sendEvent(w, &down);
+  QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+  QCoreApplication::sendEvent(w, &up);
+}
+
+// The modal dialog of a kind that is up, or null.
+template <typename D>
+D* ModalDialog() {
+  auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
+  return d && d->isVisible() ? d : nullptr;
+}
+
+void ReadFileDialog(QFileDialog* d, ShownFileDialog* seen) {
+  *seen = ShownFileDialog{};
+  seen->caption = TextFromQ(d->windowTitle());
+  seen->saving = d->acceptMode() == QFileDialog::AcceptSave;
+  seen->folder = NameFromQ(d->directory().absolutePath());
+  if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+    seen->fileName = NameFromQ(edit->text());
+  if (auto* combo = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+    for (int i = 0; i < combo->count(); ++i) seen->filters.push_back(TextFromQ(combo->itemText(i)));
+    seen->filterIndex = combo->currentIndex() + 1;
+  }
+  if (auto* list = d->findChild<QListView*>(QStringLiteral("listView"))) {
+    QAbstractItemModel* m = list->model();
+    QModelIndex root = list->rootIndex();
+    for (int r = 0; r < m->rowCount(root); ++r) {
+      QModelIndex i = m->index(r, 0, root);
+      if (QFileInfo(i.data(QFileSystemModel::FilePathRole).toString()).isDir()) continue;
+      seen->files.push_back(NameFromQ(i.data(QFileSystemModel::FileNameRole).toString()));
+    }
+  }
+  if (auto* sidebar = d->findChild<QWidget*>(QStringLiteral("sidebar"))) seen->placesBar = sidebar->isVisibleTo(d);
+  seen->sizable = d->minimumSize() != d->maximumSize();
+}
+
+}  // namespace
+
+void AnswerFileDialog(const AnsiString& name, int filterIndex, ShownFileDialog* seen) {
+  FeedDialogStep([name, filterIndex, seen] {
+    auto* d = ModalDialog<QFileDialog>();
+    if (!d) return false;
+    // Wait until the folder shown is listed.
+    bool listed = false;
+    for (const QString& path : d->property("vellumarListed").toStringList()) listed = listed || QDir(path) == d->directory();
+    if (!listed) return false;
+    if (seen) ReadFileDialog(d, seen);
+    auto* combo = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (filterIndex > 0 && combo) {
+      PressKey(combo, Qt::Key_Home);
+      for (int i = 1; i < filterIndex; ++i) PressKey(combo, Qt::Key_Down);
+    }
+    if (name.empty()) {
+      PressKey(d, Qt::Key_Escape);
+      return true;
+    }
+    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit) return true;
+    edit->setFocus();
+    PressKey(edit, Qt::Key_A, Qt::ControlModifier);
+    PressKey(edit, 0, Qt::NoModifier, QString::fromStdU16String(NameToWide(name)));
+    if (QCompleter* c = edit->completer())
+      if (c->popup()) c->popup()->hide();
+    PressKey(edit, Qt::Key_Return);
+    return true;
+  });
+}
+
+}  // namespace guitest

@@ -1,0 +1,13 @@
+#pragma once
+// Private to platform/gui: scripted test input shared by the test support's
+// units.
+
+#include <functional>
+
+namespace guitest {
+
+// Queues a step run when the loop has run dry; a step answering false is
+// tried again later (its target is not up yet).
+void FeedDialogStep(std::function<bool()> step);
+
+}  // namespace guitest

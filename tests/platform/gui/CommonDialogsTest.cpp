@@ -1,0 +1,302 @@
+// The common dialogs driven through the test support: what each shows and
+// what it answers; the checks that keep a file dialog open; names 1251
+// cannot hold.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/core/Cp1251.h"
+#include "platform/core/SysUtils.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+AnsiString U(const char* utf8) { return operator""_a(utf8, std::strlen(utf8)); }
+
+// The main window's ten file types.
+AnsiString TenTypes() {
+  return U("Все форматы|*.php;*.html;*.htm;*.phtml;*.js;*.vbs;*.css;*.txt;*.xml;*.xsl;*.pl;*.pm|"
+           "PHP файлы (*.php;*.phtml;*.phtm;*.inc)|*.php;*.php2;*.php3;*.php4;*.php5;*.phtml;*.phtm;*.inc|"
+           "Perl файлы (*.pl;*.pm)|*.pl;*.pm|HTML файлы (*.html;*.htm)|*.html;*.htm|CSS файлы (*.css)|*.css|"
+           "JS файлы (*.js)|*.js|VBS файлы (*.vbs)|*.vbs|XML файлы (*.xml;*.xsl)|*.xml;*.xsl|"
+           "Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*");
+}
+
+class CommonDialogsTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { Application->Initialize(); }
+  void SetUp() override {
+    char tmpl[] = "/tmp/vellumar-dialogs-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+  }
+  void TearDown() override {
+    guitest::RunUntilIdle();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  AnsiString Dir() const { return FromNativePath(dir_); }
+  AnsiString Path(const AnsiString& name) const { return Dir() + "/" + name; }
+  void Touch(const AnsiString& name, const AnsiString& text = "x") const { WriteFileAtomic(Path(name), text); }
+  std::string dir_;
+};
+
+TEST_F(CommonDialogsTest, TheTenFileTypesAreOfferedInOrderAndListWhatTheirMasksMatch) {
+  for (const char* n : {"README", "X.PHP", "a.php", "b.TXT", "c.css"}) Touch(n);
+  TOpenDialog dlg(nullptr);
+  dlg.SetFilter(TenTypes());
+  dlg.SetInitialDir(Dir());
+  dlg.SetFilterIndex(2);
+  guitest::ShownFileDialog seen;
+  guitest::AnswerFileDialog("", 0, &seen);
+  EXPECT_FALSE(dlg.Execute());
+  EXPECT_EQ(seen.caption, U("Открыть"));
+  EXPECT_FALSE(seen.saving);
+  EXPECT_EQ(seen.folder, Dir());
+  ASSERT_EQ(seen.filters.size(), 10u);
+  EXPECT_EQ(seen.filters[0], U("Все форматы"));
+  EXPECT_EQ(seen.filters[1], U("PHP файлы (*.php;*.phtml;*.phtm;*.inc)"));
+  EXPECT_EQ(seen.filters[9], U("Все файлы (*.*)"));
+  EXPECT_EQ(seen.filterIndex, 2);
+  // Masks match without regard to case.
+  EXPECT_EQ(seen.files, (std::vector<AnsiString>{"a.php", "X.PHP"}));
+  EXPECT_EQ(dlg.FilterIndex(), 2);  // cancelled: as it was
+
+  struct Case {
+    int index;
+    std::vector<AnsiString> files;
+  };
+  const Case cases[] = {
+      {1, {"a.php", "b.TXT", "c.css", "X.PHP"}},
+      {5, {"c.css"}},
+      {9, {"b.TXT"}},
+      {10, {"a.php", "b.TXT", "c.css", "README", "X.PHP"}},  // "*.*" lists a name without a dot
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    dlg.SetFilterIndex(c.index);
+    guitest::AnswerFileDialog("", 0, &seen);
+    dlg.Execute();
+    EXPECT_EQ(seen.filterIndex, c.index);
+    EXPECT_EQ(seen.files, c.files);
+  }
+}
+
+TEST_F(CommonDialogsTest, TheFileTypeChosenComesBackAsFilterIndexWithTheName) {
+  TSaveDialog dlg(nullptr);
+  dlg.SetFilter(TenTypes());
+  dlg.SetInitialDir(Dir());
+  guitest::ShownFileDialog seen;
+  guitest::AnswerFileDialog("new", 5, &seen);
+  ASSERT_TRUE(dlg.Execute());
+  EXPECT_EQ(seen.caption, U("Сохранить как"));
+  EXPECT_TRUE(seen.saving);
+  EXPECT_EQ(seen.filterIndex, 1);
+  EXPECT_EQ(dlg.FilterIndex(), 5);
+  EXPECT_EQ(dlg.FileName(), Path("new"));
+  // The next run starts on the type chosen.
+  guitest::AnswerFileDialog("", 0, &seen);
+  EXPECT_FALSE(dlg.Execute());
+  EXPECT_EQ(seen.filterIndex, 5);
+  EXPECT_EQ(seen.fileName, "new");
+}
+
+TEST_F(CommonDialogsTest, OnCanCloseAndTheOverwriteQuestionEachKeepTheSaveDialogOpen) {
+  Touch("old.php", "old");
+  TSaveDialog dlg(nullptr);
+  dlg.SetFilter(TenTypes());
+  dlg.SetInitialDir(Dir());
+  dlg.SetOptions({TOpenOption::ofOverwritePrompt, TOpenOption::ofHideReadOnly, TOpenOption::ofEnableSizing});
+  std::vector<AnsiString> asked;
+  bool allow = false;
+  dlg.OnCanClose = [&](TObject* sender, bool& canClose) {
+    EXPECT_EQ(sender, &dlg);
+    asked.push_back(dlg.FileName() + "#" + IntToStr(dlg.FilterIndex()));
+    canClose = allow;
+  };
+  // Refused: the dialog stays; the answer after it is the one that counts.
+  guitest::AnswerFileDialog("first", 2);
+  guitest::Then([&] { allow = true; });
+  guitest::AnswerFileDialog("second", 4);
+  ASSERT_TRUE(dlg.Execute());
+  EXPECT_EQ(asked, (std::vector<AnsiString>{Path("first") + "#2", Path("second") + "#4"}));
+  EXPECT_EQ(dlg.FileName(), Path("second"));
+  EXPECT_EQ(dlg.FilterIndex(), 4);
+
+  // An existing file: "No" keeps the dialog open without asking OnCanClose,
+  // "Yes" goes on to it.
+  asked.clear();
+  guitest::ShownBox box;
+  guitest::AnswerFileDialog("old.php");
+  guitest::ClickBoxButton(1, &box);
+  guitest::AnswerFileDialog("old.php");
+  guitest::ClickBoxButton(0);
+  ASSERT_TRUE(dlg.Execute());
+  EXPECT_EQ(box.caption, U("Сохранить как"));
+  EXPECT_EQ(box.text, U("old.php уже существует.\nЗаменить его?"));
+  EXPECT_EQ(box.buttons, (std::vector<AnsiString>{U("Да"), U("Нет")}));
+  EXPECT_EQ(asked, (std::vector<AnsiString>{Path("old.php") + "#4"}));
+  EXPECT_EQ(ReadFileBytes(Path("old.php")), "old");  // the dialog itself writes nothing
+
+  // Without the option nothing is asked.
+  dlg.SetOptions({});
+  guitest::AnswerFileDialog("old.php");
+  ASSERT_TRUE(dlg.Execute());
+  EXPECT_EQ(asked.size(), 2u);
+
+  // Cancelled after a refusal: the values from before come back.
+  allow = false;
+  guitest::AnswerFileDialog("third", 3);
+  guitest::AnswerFileDialog("");
+  EXPECT_FALSE(dlg.Execute());
+  EXPECT_EQ(dlg.FileName(), Path("old.php"));
+  EXPECT_EQ(dlg.FilterIndex(), 4);
+}
+
+TEST_F(CommonDialogsTest, AFailingOnCanCloseIsShownAndKeepsTheDialogOpen) {
+  TSaveDialog dlg(nullptr);
+  dlg.SetInitialDir(Dir());
+  int calls = 0;
+  dlg.OnCanClose = [&](TObject*, bool&) {
+    if (++calls == 1) throw EWriteError("Cannot write the file");
+  };
+  guitest::ShownBox box;
+  guitest::AnswerFileDialog("a.txt");
+  guitest::AnswerBox(VK_RETURN, &box);
+  guitest::AnswerFileDialog("b.txt");
+  ASSERT_TRUE(dlg.Execute());
+  EXPECT_EQ(box.text, "Cannot write the file.");
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(dlg.FileName(), Path("b.txt"));
+}
+
+TEST_F(CommonDialogsTest, TheOpenDialogsChecksWarnAndKeepItOpen) {
+  Touch("here.txt");
+  TOpenDialog dlg(nullptr);
+  dlg.SetInitialDir(Dir());
+  dlg.SetOptions({TOpenOption::ofFileMustExist, TOpenOption::ofPathMustExist});
+  guitest::ShownBox missingFile, missingPath;
+  guitest::AnswerFileDialog("gone.txt");
+  guitest::AnswerBox(VK_RETURN, &missingFile);
+  guitest::AnswerFileDialog("nowhere/x.txt");
+  guitest::AnswerBox(VK_RETURN, &missingPath);
+  guitest::AnswerFileDialog("here.txt");
+  ASSERT_TRUE(dlg.Execute());
+  EXPECT_EQ(missingFile.text, U("gone.txt\nФайл не найден.\nПроверьте правильность указанного имени файла."));
+  EXPECT_EQ(missingFile.icon, static_cast<UINT>(MB_ICONWARNING));
+  EXPECT_EQ(missingPath.text, U("x.txt\nПуть не существует.\nПроверьте правильность указанного пути."));
+  EXPECT_EQ(dlg.FileName(), Path("here.txt"));
+}
+
+TEST_F(CommonDialogsTest, NamesOutside1251AndLongNamesRoundTrip) {
+  // Cyrillic (1251 holds it), a Greek letter and an emoji (kept through the
+  // escape) and a path well past 260 characters.
+  const AnsiString cyr = U("Проект.php"), greek = FromNativePath("αβγ.php"), emoji = FromNativePath("😀.txt");
+  ASSERT_TRUE(HasNameEscape(greek));
+  AnsiString deep = Dir();
+  for (int i = 0; i < 6; ++i) deep += "/" + AnsiString(60, static_cast<char>('a' + i));
+  ASSERT_TRUE(ForceDirectories(deep));
+  for (const AnsiString& n : {cyr, greek}) Touch(n);
+  WriteFileAtomic(deep + "/" + emoji, "x");
+
+  TOpenDialog open(nullptr);
+  open.SetInitialDir(Dir());
+  open.SetFilter(TenTypes());
+  guitest::ShownFileDialog seen;
+  guitest::AnswerFileDialog(greek, 0, &seen);
+  ASSERT_TRUE(open.Execute());
+  EXPECT_EQ(seen.files, (std::vector<AnsiString>{greek, cyr}));
+  EXPECT_EQ(open.FileName(), Path(greek));
+  EXPECT_EQ(ReadFileBytes(open.FileName()), "x");
+
+  // FileName's folder is shown first, with its name in the name box.
+  open.SetFileName(deep + "/" + emoji);
+  open.SetFilterIndex(10);
+  guitest::AnswerFileDialog(emoji, 0, &seen);
+  ASSERT_TRUE(open.Execute());
+  EXPECT_EQ(seen.folder, deep);
+  EXPECT_EQ(seen.fileName, emoji);
+  EXPECT_EQ(seen.files, (std::vector<AnsiString>{emoji}));
+  EXPECT_GT(open.FileName().size(), 360u);
+  EXPECT_EQ(ReadFileBytes(open.FileName()), "x");
+
+  TSaveDialog save(nullptr);
+  save.SetInitialDir(Dir());
+  const AnsiString mixed = FromNativePath("Новый ω");
+  guitest::AnswerFileDialog(mixed);
+  ASSERT_TRUE(save.Execute());
+  EXPECT_EQ(save.FileName(), Path(mixed));
+}
+
+TEST_F(CommonDialogsTest, BadFiltersIndexesAndFoldersFallBack) {
+  Touch("a.php");
+  Touch("b.txt");
+  std::string cwd = fs::current_path().string();
+  struct Case {
+    AnsiString filter;
+    int index;
+    std::vector<AnsiString> filters;
+    int shownIndex;
+  };
+  const Case cases[] = {
+      {"PHP|*.php|Text|*.txt|Odd", 2, {"PHP", "Text"}, 2},  // a description without masks is dropped
+      {"PHP|*.php|Text|*.txt", 0, {"PHP", "Text"}, 1},
+      {"PHP|*.php|Text|*.txt", 3, {"PHP", "Text"}, 1},
+      {"PHP|*.php|Text|*.txt", -5, {"PHP", "Text"}, 1},
+      {"Odd", 1, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    TOpenDialog dlg(nullptr);
+    dlg.SetFilter(c.filter);
+    dlg.SetFilterIndex(c.index);
+    dlg.SetInitialDir(Dir());
+    guitest::ShownFileDialog seen;
+    guitest::AnswerFileDialog("a.php", 0, &seen);
+    ASSERT_TRUE(dlg.Execute());
+    if (!c.filters.empty()) {
+      EXPECT_EQ(seen.filters, c.filters);
+      EXPECT_EQ(seen.filterIndex, c.shownIndex);
+      EXPECT_EQ(dlg.FilterIndex(), c.shownIndex);
+    }
+    EXPECT_EQ(dlg.FileName(), Path("a.php"));
+  }
+  // A folder that does not exist: the current one.
+  TOpenDialog dlg(nullptr);
+  dlg.SetInitialDir(Dir() + "/missing");
+  guitest::ShownFileDialog seen;
+  guitest::AnswerFileDialog("", 0, &seen);
+  EXPECT_FALSE(dlg.Execute());
+  EXPECT_EQ(seen.folder, FromNativePath(cwd));
+}
+
+TEST_F(CommonDialogsTest, PlacesBarSizingTitleAndDefaultExtension) {
+  TSaveDialog dlg(nullptr);
+  dlg.SetInitialDir(Dir());
+  dlg.SetTitle(U("Сохранить шаблон"));
+  dlg.SetDefaultExt("php");
+  dlg.SetOptionsEx({TOpenOptionEx::ofExNoPlacesBar});
+  dlg.SetOptions({});
+  guitest::ShownFileDialog seen;
+  guitest::AnswerFileDialog("page", 0, &seen);
+  ASSERT_TRUE(dlg.Execute());
+  EXPECT_EQ(seen.caption, U("Сохранить шаблон"));
+  EXPECT_FALSE(seen.placesBar);
+  EXPECT_FALSE(seen.sizable);
+  EXPECT_EQ(dlg.FileName(), Path("page.php"));
+  // A name with an extension keeps it; the defaults show the places.
+  dlg.SetOptionsEx({});
+  dlg.SetOptions({TOpenOption::ofEnableSizing});
+  guitest::AnswerFileDialog("page.txt", 0, &seen);
+  ASSERT_TRUE(dlg.Execute());
+  EXPECT_TRUE(seen.placesBar);
+  EXPECT_TRUE(seen.sizable);
+  EXPECT_EQ(dlg.FileName(), Path("page.txt"));
+}
+
+}  // namespace
