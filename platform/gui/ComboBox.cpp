@@ -669,7 +669,8 @@ LRESULT ComboBoxWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_MOUSEWHEEL: {
       if (c.dropped) return SendMessage(c.list, msg, w, l);
       int steps = GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA;
-      if (steps && c.Count()) MoveTo(h, c.sel < 0 ? 0 : c.sel - steps);
+      // Each notch one item (from none, the first notch down is the first item).
+      if (steps && c.Count()) MoveTo(h, c.sel < 0 ? std::max(0, -steps - 1) : c.sel - steps);
       return 0;
     }
     case WM_COMMAND: {

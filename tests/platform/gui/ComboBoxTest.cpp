@@ -470,4 +470,77 @@ TEST_F(ComboBoxTest, TheDroppedListsScrollBarScrollsWithoutClosingIt) {
   EXPECT_EQ(box->ItemIndex(), 5);
 }
 
+TEST_F(ComboBoxTest, TheEditPartKeepsCaseAndLengthAndTheWheelSteps) {
+  Make(csDropDown);
+  box->SetCharCase(TEditCharCase::ecUpperCase);  // a new window
+  box->SetMaxLength(3);
+  box->SetFocus();
+  guitest::RunUntilIdle();
+  guitest::Type(box->EditHandle(), "abcd");
+  guitest::RunUntilIdle();
+  EXPECT_EQ(box->Text(), AnsiString("ABC"));
+  box->SetSelStart(1);
+  box->SetSelLength(1);
+  EXPECT_EQ(box->SelText(), AnsiString("B"));
+  // The wheel over a closed box steps the selection, with its notice.
+  box->codes.clear();
+  guitest::Wheel(box->EditHandle(), 5, 5, -240);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(box->ItemIndex(), 1);
+  EXPECT_EQ(box->Text(), AnsiString("BANANA"));
+  EXPECT_EQ(box->codes, (std::vector<Word>{CBN_SELCHANGE}));
+}
+
+TEST_F(ComboBoxTest, AFlatBoxHasAOneLineBorder) {
+  Make(csDropDownList);
+  int sunkenHeight = box->Height();
+  box->SetCtl3D(false);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(box->Height(), sunkenHeight - 2);
+  auto px = guitest::ClientPixels(box->Handle());
+  const COLORREF frame = static_cast<COLORREF>(ColorToRGB(clWindowFrame));
+  EXPECT_EQ(px.At(box->Width() / 2, 0), frame);
+  EXPECT_EQ(px.At(box->Width() / 2, box->Height() - 1), frame);
+  EXPECT_NE(px.At(box->Width() / 2, 1), frame);
+}
+
+TEST_F(ComboBoxTest, VariableItemsDropAListAsTallAsTheirHeights) {
+  Make(csOwnerDrawVariable);
+  box->OnMeasureItem = [](TWinControl*, int index, int& height) { height = index == 1 ? 30 : 16; };
+  box->Items()->Clear();
+  for (const char* s : {"a", "b", "c"}) box->Items()->Add(s);
+  SendMessage(box->Handle(), CB_SHOWDROPDOWN, 1);
+  guitest::RunUntilIdle();
+  ASSERT_TRUE(box->DroppedDown());
+  TRect client;
+  GetClientRect(box->ListHandle(), &client);
+  EXPECT_EQ(client.Height(), 16 + 30 + 16);
+  EXPECT_EQ(SendMessage(box->Handle(), CB_GETITEMHEIGHT, 1), 30);
+  ClickList(2);
+  EXPECT_EQ(box->ItemIndex(), 2);
+  box->SetDroppedDown(true);
+  box->SetDroppedDown(false);
+  EXPECT_FALSE(box->DroppedDown());
+  EXPECT_EQ(box->codes.back(), CBN_CLOSEUP);
+}
+
+TEST_F(ComboBoxTest, TheFocusedFieldShowsTheFocusRectangle) {
+  Make(csDropDownList);
+  box->SetItemIndex(0);
+  guitest::RunUntilIdle();
+  COMBOBOXINFO info;
+  SendMessage(box->Handle(), CB_GETCOMBOBOXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  TRect f = info.rcItem;
+  InflateRect(f, -1, -1);
+  const COLORREF hl = static_cast<COLORREF>(ColorToRGB(clHighlight));
+  auto px = guitest::ClientPixels(box->Handle());
+  // Dotted along its top edge: some pixels there differ from the band.
+  int dotted = px.CountNot(TRect(f.Left, f.Top, f.Right, f.Top + 1), hl);
+  EXPECT_GT(dotted, f.Width() / 4);
+  other->SetFocus();
+  guitest::RunUntilIdle();
+  px = guitest::ClientPixels(box->Handle());
+  EXPECT_EQ(px.Count(TRect(f.Left, f.Top, f.Right, f.Top + 1), hl), 0);
+}
+
 }  // namespace
