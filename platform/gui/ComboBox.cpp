@@ -865,6 +865,7 @@ LRESULT ComboBoxWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 void RegisterComboBoxClass() {
+  InitWindowSystem();
   RegisterListBoxClass();
   RegisterEditClass();
   WNDCLASS existing;

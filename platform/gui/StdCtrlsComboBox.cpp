@@ -23,7 +23,6 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner)
                                     [this](int i) { SetItemIndex(i); }})),
       canvas_(std::make_unique<TCanvas>()),
       saved_(std::make_unique<TStringList>()) {
-  RegisterComboBoxClass();
   ControlStyle() = {csSetCaption, csDoubleClicks, csFixedHeight};
   SetTabStop(true);
   SetParentColor(false);
@@ -55,6 +54,8 @@ void TCustomComboBox::CreateParams(TCreateParams& p) {
 }
 
 void TCustomComboBox::CreateWnd() {
+  // The window makes its parts of these classes.
+  RegisterComboBoxClass();
   TWinControl::CreateWnd();
   HWND h = handle_;
   // An identifier of its own, by which the parent finds it when measuring.
