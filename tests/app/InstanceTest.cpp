@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "app/AppUtils.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InstanceLink.h"
+#include "platform/core/IniFiles.h"
 #include "platform/core/InstanceLock.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -38,7 +40,7 @@ public:
   // window system it may use ("nowindow" is none at all: a start that makes
   // a window fails).
   Program(const std::vector<std::string>& args, const std::string& runtime, const std::string& cwd,
-          const std::string& out, const char* platform = "offscreen") {
+          const std::string& out, const char* platform = "offscreen", const std::string& program = VELLUMAR_PROGRAM) {
     std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime, std::string("QT_QPA_PLATFORM=") + platform,
                                     "ASAN_OPTIONS=detect_leaks=0"};
     for (char** e = environ; *e; ++e) {
@@ -47,7 +49,7 @@ public:
           s.rfind("ASAN_OPTIONS=", 0) != 0)
         env.push_back(s);
     }
-    std::vector<std::string> argv = {VELLUMAR_PROGRAM};
+    std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> a, e;
     for (auto& s : argv) a.push_back(s.data());
@@ -59,7 +61,7 @@ public:
     posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
     posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&fa, 2, (out + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid_, VELLUMAR_PROGRAM, &fa, nullptr, a.data(), e.data()) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, program.c_str(), &fa, nullptr, a.data(), e.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&fa);
   }
   ~Program() {
@@ -100,72 +102,98 @@ std::string Read(const std::string& file) {
   return s.str();
 }
 
-// Waits until `file` holds `count` lines starting with "handed over:".
-bool WaitForHandOvers(const std::string& file, int count, std::chrono::milliseconds limit = 20s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    const std::string text = Read(file);
-    int n = 0;
-    for (std::size_t at = text.find("handed over:"); at != std::string::npos;
-         at = text.find("handed over:", at + 1))
-      ++n;
-    if (n >= count) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
-}
-
 class InstanceTest : public testing::Test {
 protected:
   InstanceTest() {
-    std::filesystem::create_directories(std::filesystem::path(tmp.Dir()) / "rt");
-    std::filesystem::permissions(std::filesystem::path(tmp.Dir()) / "rt", std::filesystem::perms::owner_all);
+    namespace fs = std::filesystem;
+    fs::create_directories(fs::path(tmp.Dir()) / "rt");
+    fs::permissions(fs::path(tmp.Dir()) / "rt", fs::perms::owner_all);
+    // The program runs from a folder of the test's own (a hard link), so
+    // that its settings file, which lists the open documents when it
+    // closes, is the test's own too.
+    fs::create_directories(fs::path(tmp.Dir()) / "prog");
+    fs::create_hard_link(VELLUMAR_PROGRAM, Program_());
+    std::ofstream(tmp.Dir() + "prog/vellumar.ini") << "[Options]\nNewDocument=0\n";
+    ::setenv("XDG_RUNTIME_DIR", Runtime().c_str(), 1);
+    UseWindowLink("_Vellumar");
+  }
+  ~InstanceTest() override {
+    UseWindowLink("");
+    ::unsetenv("XDG_RUNTIME_DIR");
   }
   std::string Runtime() const { return tmp.Dir() + "rt"; }
   std::string Out(const char* name) const { return tmp.Dir() + name; }
+  std::string Program_() const { return tmp.Dir() + "prog/vellumar"; }
+  // A file to open, made in the test's folder.
+  std::string File(const std::string& name) const {
+    const std::string path = tmp.Dir() + name;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << "<?php\n";
+    return path;
+  }
+  // Waits for the running instance's main window.
+  static HWND WaitForWindow(std::chrono::milliseconds limit = 20s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (HWND w = FindWindow("TNoteForm", "Vellumar 2007")) return w;
+      std::this_thread::sleep_for(20ms);
+    }
+    return nullptr;
+  }
+  // Closes the running instance's window and answers the documents it had
+  // open, as its settings file lists them.
+  std::vector<std::string> CloseAndListDocuments(Program& running) {
+    HWND form = WaitForWindow();
+    EXPECT_NE(form, nullptr);
+    if (!form) return {};
+    SendMessage(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(running.Wait(20s), 0);
+    std::vector<std::string> docs;
+    TIniFile ini(tmp.Dir() + "prog/vellumar.ini");
+    const int count = ini.ReadInteger("AutoOpen", "Count", 0);
+    for (int i = 0; i < count; ++i) {
+      const std::string entry = ini.ReadString("AutoOpen", std::to_string(i), "");
+      docs.push_back(entry.substr(0, entry.rfind(',')));
+    }
+    return docs;
+  }
   TempFolder tmp;
 };
 
 TEST_F(InstanceTest, ASecondStartHandsItsPathsOverAndEndsWithoutAWindow) {
-  Program first({"own.php"}, Runtime(), tmp.Dir(), Out("first.out"));
-  ASSERT_TRUE(WaitForHandOvers(Out("first.out"), 1)) << Read(Out("first.out.err"));
-  std::filesystem::create_directories(std::filesystem::path(tmp.Dir()) / "elsewhere");
+  const std::string own = File("own.php"), rel = File("elsewhere/rel/a.php"),
+                    odd = File("with blank;and semi.txt");
+  Program first({"own.php"}, Runtime(), tmp.Dir(), Out("first.out"), "offscreen", Program_());
+  ASSERT_NE(WaitForWindow(), nullptr) << Read(Out("first.out.err"));
   // Started from another folder, with a window system it could not open:
   // a start that made any window would fail.
-  Program second({"rel/a.php", "/x/with blank;and semi.txt"}, Runtime(), tmp.Dir() + "elsewhere",
-                 Out("second.out"), "nowindow");
+  Program second({"rel/a.php", odd}, Runtime(), tmp.Dir() + "elsewhere", Out("second.out"), "nowindow",
+                 Program_());
   EXPECT_EQ(second.Wait(10s), 0) << Read(Out("second.out.err"));
-  ASSERT_TRUE(WaitForHandOvers(Out("first.out"), 2));
-  EXPECT_EQ(Read(Out("first.out")), "open: " + tmp.Dir() + "own.php\nhanded over: 1\n" +
-                                        "open: " + tmp.Dir() + "elsewhere/rel/a.php\n" +
-                                        "open: /x/with blank;and semi.txt\nhanded over: 2\n");
   // Without arguments the running instance still hears of it (and comes to the front).
-  Program third({}, Runtime(), tmp.Dir(), Out("third.out"), "nowindow");
+  Program third({}, Runtime(), tmp.Dir(), Out("third.out"), "nowindow", Program_());
   EXPECT_EQ(third.Wait(10s), 0);
-  EXPECT_TRUE(WaitForHandOvers(Out("first.out"), 3));
   EXPECT_EQ(first.Wait(0ms), -1);  // still running
 
   // Closing its main window from here ends it cleanly: the socket goes, and
   // the next start is the first again.
-  ::setenv("XDG_RUNTIME_DIR", Runtime().c_str(), 1);
-  UseWindowLink("_Vellumar");
-  HWND form = FindWindow("TNoteForm", "Vellumar 2007");
+  HWND form = WaitForWindow();
   ASSERT_NE(form, nullptr);
   EXPECT_NE(FindWindowEx(form, nullptr, "TEdit", nullptr), nullptr);
-  SendMessage(form, WM_CLOSE, 0, 0);
-  EXPECT_EQ(first.Wait(20s), 0) << Read(Out("first.out.err"));
+  EXPECT_EQ(CloseAndListDocuments(first), (std::vector<std::string>{own, rel, odd}))
+      << Read(Out("first.out.err"));
   EXPECT_FALSE(std::filesystem::exists(Runtime() + "/_Vellumar-" + std::to_string(::getuid()) + ".sock"));
   EXPECT_EQ(FindWindow("TNoteForm", nullptr), nullptr);
-  UseWindowLink("");
-  ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(InstanceTest, FiveSimultaneousStartsLeaveOneInstance) {
   std::vector<std::unique_ptr<Program>> starts;
+  std::vector<std::string> files;
   for (int i = 0; i < 5; ++i) {
     const std::string name = "start" + std::to_string(i);
-    starts.push_back(std::make_unique<Program>(std::vector<std::string>{"/f/" + name + ".php"}, Runtime(),
-                                               tmp.Dir(), Out(name.c_str())));
+    files.push_back(File("f/" + name + ".php"));
+    starts.push_back(std::make_unique<Program>(std::vector<std::string>{files.back()}, Runtime(), tmp.Dir(),
+                                               Out(name.c_str()), "offscreen", Program_()));
   }
   // Four end, one runs on.
   std::vector<int> status(5, -1);
@@ -187,35 +215,32 @@ TEST_F(InstanceTest, FiveSimultaneousStartsLeaveOneInstance) {
   }
   ASSERT_NE(running, -1);
   EXPECT_EQ(ended, 4);
-  const std::string out = Out(("start" + std::to_string(running)).c_str());
-  ASSERT_TRUE(WaitForHandOvers(out, 5)) << Read(out);
-  const std::string text = Read(out);
-  for (int i = 0; i < 5; ++i)
-    EXPECT_NE(text.find("open: /f/start" + std::to_string(i) + ".php\n"), std::string::npos) << text;
+  std::vector<std::string> docs = CloseAndListDocuments(*starts[static_cast<std::size_t>(running)]);
+  std::sort(docs.begin(), docs.end());
+  EXPECT_EQ(docs, files);
 }
 
 TEST_F(InstanceTest, AKilledInstanceFreesTheLock) {
-  Program first({}, Runtime(), tmp.Dir(), Out("first.out"));
-  ASSERT_TRUE(WaitForHandOvers(Out("first.out"), 1));
+  const std::string n = File("n.php"), l = File("l.php");
+  Program first({}, Runtime(), tmp.Dir(), Out("first.out"), "offscreen", Program_());
+  ASSERT_NE(WaitForWindow(), nullptr);
   first.Kill();  // no clean-up at all: the socket file stays behind
-  Program next({"/n.php"}, Runtime(), tmp.Dir(), Out("next.out"));
-  ASSERT_TRUE(WaitForHandOvers(Out("next.out"), 1)) << Read(Out("next.out.err"));
+  Program next({n}, Runtime(), tmp.Dir(), Out("next.out"), "offscreen", Program_());
+  std::this_thread::sleep_for(200ms);
+  ASSERT_NE(WaitForWindow(), nullptr) << Read(Out("next.out.err"));
   EXPECT_EQ(next.Wait(200ms), -1);  // it is the running instance now
-  Program later({"/l.php"}, Runtime(), tmp.Dir(), Out("later.out"), "nowindow");
+  Program later({l}, Runtime(), tmp.Dir(), Out("later.out"), "nowindow", Program_());
   EXPECT_EQ(later.Wait(10s), 0);
-  EXPECT_TRUE(WaitForHandOvers(Out("next.out"), 2));
-  EXPECT_NE(Read(Out("next.out")).find("open: /l.php\n"), std::string::npos);
+  EXPECT_EQ(CloseAndListDocuments(next), (std::vector<std::string>{n, l}));
 }
 
 TEST_F(InstanceTest, NoRunningWindowIsReportedAfterRetrying) {
   // Someone holds the lock but serves no window: the start reports and fails.
-  ::setenv("XDG_RUNTIME_DIR", Runtime().c_str(), 1);
   TInstanceLock lock("_Vellumar");
   ASSERT_TRUE(lock.TryAcquire());
   Program start({"/lost.php"}, Runtime(), tmp.Dir(), Out("start.out"), "nowindow");
   EXPECT_EQ(start.Wait(30s), 1);
   EXPECT_NE(Read(Out("start.out.err")).find("/lost.php"), std::string::npos);
-  ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(InstanceTest, TheLockIsHeldUntilTheEnd) {

@@ -1,0 +1,129 @@
+#include "app/DocPage.h"
+
+#include <filesystem>
+
+#include "app/AppUtils.h"
+#include "app/Options.h"
+#include "editor/CodeEditKeyCmds.h"
+#include "editor/control/CodeEdit.h"
+#include "platform/core/Cp1251.h"
+#include "platform/core/SysUtils.h"
+
+const AnsiString& UntitledName() {
+  static const AnsiString name = Utf8ToAnsi("Безымянный");
+  return name;
+}
+
+TFileStamp FileStampOf(const AnsiString& FileName) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path p = ToNativePath(FileName);
+  TFileStamp s;
+  const auto size = fs::file_size(p, ec);
+  if (ec) return s;
+  const auto time = fs::last_write_time(p, ec);
+  if (ec) return s;
+  s.Exists = true;
+  s.Size = static_cast<std::int64_t>(size);
+  s.ModifiedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+  return s;
+}
+
+TDocPage::TDocPage(TComponent* EditorOwner, const TOptions* Settings) : FileName(UntitledName()) {
+  CodeEdit = new TCodeEdit(EditorOwner);
+  TCodeEdit* e = CodeEdit;
+  e->SetAlign(alClient);
+  e->SetBorderStyle(bsNone);
+  using O = TCodeEditorOption;
+  e->SetOptions(TCodeEditorOptions{O::eoAutoIndent, O::eoDragDropEditing, O::eoGroupUndo, O::eoScrollPastEol});
+  e->Keystrokes()->AddKey(ecAutoCompletion, 'J', TShiftState{TShiftStateE::ssCtrl});
+  if (!Settings) return;
+  e->SetActiveLineColor(Settings->ActiveLineColor);
+  e->SetColor(Settings->Color);
+  e->SetRightEdge(Settings->RightEdge);
+  e->SetMaxUndo(Settings->MaxUndo);
+  e->SelectedColor()->SetBackground(Settings->SCBackground);
+  e->SelectedColor()->SetForeground(Settings->SCForeground);
+  TCodeGutter* g = e->Gutter();
+  g->SetShowLineNumbers(Settings->ShowNumber);
+  g->SetVisible(Settings->ShowLine);
+  g->SetGradient(Settings->Gradient);
+  g->SetGradientEndColor(static_cast<TColor>(0xFF000005));
+  g->SetGradientStartColor(static_cast<TColor>(0xFF00000F));
+  g->SetDigitCount(5);
+  g->SetLeftOffset(1);
+  g->SetRightOffset(3);
+  if (!Settings->FontName.empty()) e->Font()->SetName(Settings->FontName);
+  if (Settings->FontSize > 0) e->Font()->SetSize(Settings->FontSize);
+}
+
+TDocPage::~TDocPage() { delete CodeEdit; }
+
+namespace {
+
+const char* const kMasks[10] = {
+    "*.pas;*.pp;*.dpr;*.dpk;*.dfm;", "*.c;*.cpp;*.h;*.hpp", "*.htm;*.html", "*.css", "*.ini",
+    "*.js;*.java", "*.vbs", "*.xml;*.xsd;*.xsl;*.xslt;*.dtd", "*.php;*.php3;*.phtml;*.inc",
+    "*.pl;*.pm;*.cgi"};
+
+}  // namespace
+
+const char* SyntaxMasks(int Syntax) { return Syntax >= 1 && Syntax <= 10 ? kMasks[Syntax - 1] : ""; }
+
+int SyntaxOfFile(const AnsiString& Path) {
+  const AnsiString ext = FileExtPart(Path);
+  if (ext.empty()) return 0;
+  for (int k = 1; k <= 10; ++k) {
+    const std::string_view masks = kMasks[k - 1];
+    const auto at = masks.find(ext);
+    if (at != std::string_view::npos && at > 0) return k;
+  }
+  return 0;
+}
+
+AnsiString SaveAsFileName(const AnsiString& DialogName, int FilterIndex) {
+  static const char* const kExts[10] = {"", ".php", ".pl", ".html", ".css", ".js", ".vbs", ".xml", "", ""};
+  if (FilterIndex < 1 || FilterIndex > 10 || !FileExtPart(DialogName).empty()) return DialogName;
+  return DialogName + kExts[FilterIndex - 1];
+}
+
+const AnsiString& FileFilter() {
+  static const AnsiString filter = Utf8ToAnsi(
+      "Все форматы|*.php;*.html;*.htm;*.phtml;*.js;*.vbs;*.css;*.txt;*.xml;*.xsl;*.pl;*.pm|"
+      "PHP файлы (*.php;*.phtml;*.phtm;*.inc)|*.php;*.php2;*.php3;*.php4;*.php5;*.phtml;*.phtm;*.inc|"
+      "Perl файлы (*.pl;*.pm)|*.pl;*.pm|"
+      "HTML файлы (*.html;*.htm)|*.html;*.htm|"
+      "CSS файлы (*.css)|*.css|"
+      "JS файлы (*.js)|*.js|"
+      "VBS файлы (*.vbs)|*.vbs|"
+      "XML файлы (*.xml;*.xsl)|*.xml;*.xsl|"
+      "Текстовые файлы (*.txt)|*.txt|"
+      "Все файлы (*.*)|*.*");
+  return filter;
+}
+
+bool ParseAutoOpenEntry(const AnsiString& Entry, AnsiString& Path, int& Line) {
+  const auto comma = Entry.rfind(',');
+  Path = comma == AnsiString::npos ? Entry : Entry.substr(0, comma);
+  Line = 1;
+  if (comma != AnsiString::npos) {
+    int n = 0;
+    if (TryStrToInt(Trim(Entry.substr(comma + 1)), n) && n >= 1) Line = n;
+  }
+  return !Path.empty();
+}
+
+AnsiString MenuCaptionOfPath(const AnsiString& Path) {
+  AnsiString r;
+  r.reserve(Path.size());
+  for (char c : Path) {
+    if (c == '&') r += '&';
+    r += c;
+  }
+  return r;
+}
+
+AnsiString TabCaptionOf(const AnsiString& Path, bool Expansion, bool ShellNames) {
+  const AnsiString shown = ShellNames ? PathDisplayName(Path) : Path;
+  return " " + (Expansion ? FileNamePart(shown) : FileNameNoExt(shown));
+}

@@ -1,0 +1,340 @@
+// The main window's components and menus, as its description gives them.
+
+#include "app/NoteForm.h"
+
+#include "controls/UiPanel.h"
+#include "controls/UiStatus.h"
+#include "editor/CodeEditSearch.h"
+#include "platform/core/Cp1251.h"
+#include "platform/gui/Canvas.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/ImgList.h"
+#include "platform/gui/Menus.h"
+#include "platform/gui/StdCtrls.h"
+#include "tabs/DocTabSet.h"
+
+TDocPage* CurrentPage = nullptr;
+TCustomCodeEdit* CurrentEditor = nullptr;
+TNoteForm* NoteForm = nullptr;
+
+namespace {
+
+constexpr TShortCut kCtrl = scCtrl, kShift = scShift, kAlt = scAlt;
+
+}  // namespace
+
+TMenuItem* TNoteForm::AddItem(TMenuItem* Parent, const char* Caption, TShortCut Key,
+                              std::function<void()> Click) {
+  auto* it = new TMenuItem(this);
+  it->SetCaption(Utf8ToAnsi(Caption));
+  it->SetShortCut(Key);
+  if (Click) it->OnClick = [Click](TObject*) { Click(); };
+  Parent->Add(it);
+  return it;
+}
+
+TNoteForm::TNoteForm(TComponent* AOwner) : TForm(AOwner) {
+  NoteForm = this;
+  SetCaption("Vellumar 2007");
+  SetBounds(180, 130, 700, 500);
+  SetKeyPreview(true);
+
+  BuildTabImages();
+  BuildMenu();
+
+  // Where the themed docks with the main toolbar and the HTML toolbar, and
+  // the dockable side panel, take their places (top, then left), once the
+  // themed toolbars and panels exist.
+
+  Tab = new TDocTabSet(this);
+  Tab->SetParent(this);
+  Tab->SetAlign(alTop);
+  Tab->SetHeight(24);
+  Tab->SetFreeOnClose(true);
+  Tab->SetTabRearrange(false);
+  Tab->SetStartMargin(-8);
+  Tab->SetLowerSelected(1);
+  Tab->SetImages(TabImages);
+  Tab->OnChange = [this](TObject*, int NewTab, bool&) { TabChange(NewTab); };
+  Tab->OnCanClose = [this](TObject*, int Index, bool& CanClose) { TabCanClose(Index, CanClose); };
+  Tab->OnTabClose = [this](TObject*, int Index) { TabTabClose(Index); };
+
+  BuildStatusBar();
+
+  Panel2 = new TPanel(this);
+  Panel2->SetParent(this);
+  Panel2->SetAlign(alClient);
+  Panel2->SetBevelOuter(bvNone);
+  Panel2->SetCaption("");
+
+  // The design-time editor: the current editor while no document is open,
+  // never shown.
+  CodeEdit1 = new TCodeEdit(this);
+  CodeEdit1->SetVisible(false);
+  CodeEdit1->SetParent(Panel2);
+  CurrentEditor = CodeEdit1;
+  CurrentPage = nullptr;
+
+  // The messages pane's editor; it goes into the messages panel once the
+  // dockable panels exist.
+  seDebug = new TCodeEdit(this);
+  seDebug->SetBorderStyle(bsNone);
+  seDebug->SetReadOnly(true);
+  seDebug->SetScrollBars(ssVertical);
+  seDebug->Gutter()->SetDigitCount(5);
+  seDebug->Gutter()->SetLeftOffset(1);
+  seDebug->Gutter()->SetRightOffset(3);
+
+  // The hand-over edit: off the visible client area, out of the tab order.
+  buf = new TEdit(this);
+  buf->SetParent(this);
+  buf->SetBounds(-50, 72, 20, 21);
+  buf->SetTabStop(false);
+  buf->OnChange = [this](TObject*) { bufChange(); };
+
+  Search = new TCodeEditSearch(this);
+  MakeSharedComponents();
+}
+
+TNoteForm::~TNoteForm() {
+  // The pages' editors go before the components they are bound to.
+  CurrentEditor = nullptr;
+  CurrentPage = nullptr;
+  Pages.clear();
+  if (NoteForm == this) NoteForm = nullptr;
+}
+
+void TNoteForm::BuildTabImages() {
+  // Our own page glyphs: 30 a document as saved, 19 one with changes (a
+  // pen over the page); the other places of the list stay empty.
+  TabImages = new TImageList(this);
+  TabImages->SetSize(16, 16);
+  auto page = [](bool modified) {
+    auto bmp = std::make_unique<TBitmap>();
+    bmp->SetSize(16, 16);
+    TCanvas* c = bmp->Canvas();
+    c->Brush()->SetColor(clFuchsia);
+    c->FillRect(TRect{0, 0, 16, 16});
+    c->Brush()->SetColor(clWhite);
+    c->Pen()->SetColor(RGB(0x60, 0x60, 0x60));
+    c->Rectangle(3, 1, 13, 15);
+    c->Pen()->SetColor(RGB(0xA0, 0xA0, 0xA0));
+    for (int y = 4; y <= 11; y += 2) {
+      c->MoveTo(5, y);
+      c->LineTo(11, y);
+    }
+    if (modified) {
+      c->Pen()->SetColor(RGB(0xC0, 0x20, 0x20));
+      for (int i = 0; i < 3; ++i) {
+        c->MoveTo(8 + i, 15);
+        c->LineTo(15, 8 + i);
+      }
+    }
+    return bmp;
+  };
+  TBitmap blank;
+  blank.SetSize(16, 16);
+  blank.Canvas()->Brush()->SetColor(clFuchsia);
+  blank.Canvas()->FillRect(TRect{0, 0, 16, 16});
+  auto plain = page(false);
+  auto changed = page(true);
+  for (int i = 0; i <= 30; ++i)
+    TabImages->AddMasked(i == 19 ? changed.get() : i == 30 ? plain.get() : &blank, clFuchsia);
+}
+
+void TNoteForm::BuildStatusBar() {
+  StatusBar1 = new TUiStatusBar(this);
+  StatusBar1->SetParent(this);
+  StatusBar1->SetAlign(alBottom);
+  StatusBar1->SetHeight(19);
+  auto pane = [this](int width, TAlign align) {
+    auto* p = new TUiStatusPane(StatusBar1);
+    p->SetParent(StatusBar1);
+    p->SetAlign(align);
+    if (width) p->SetWidth(width);
+    return p;
+  };
+  StatusPane1 = pane(270, alLeft);
+  StatusPane2 = pane(100, alLeft);
+  StatusPane3 = pane(80, alLeft);
+  KeyStatus = new TUiKeyStatus(StatusBar1);
+  KeyStatus->SetParent(StatusBar1);
+  KeyStatus->SetAlign(alRight);
+  KeyStatus->SetWidth(50);
+  StatusPane4 = pane(0, alClient);
+}
+
+void TNoteForm::BuildMenu() {
+  MainMenu1 = new TMainMenu(this);
+  TMenuItem* bar = MainMenu1->Items();
+  const TShortCut cs = kCtrl | kShift;
+
+  // "Файл"
+  TMenuItem* file = AddItem(bar, "Файл");
+  AddItem(file, "Новый", kCtrl | 'N', [this] { N7Click(this); });
+  TMenuItem* fromTemplates = AddItem(file, "Новый из шаблонов...");
+  AddItem(fromTemplates, "-");
+  AddItem(fromTemplates, "Редактировать шаблоны ");
+  AddItem(file, "Открыть...", kCtrl | 'O', [this] {
+    AnsiString name;
+    if (RunOpenDialog && RunOpenDialog(name)) FileOpen1Accept(name);
+  });
+  AddItem(file, "Открыть заново", VK_F5, [this] { N81Click(this); });
+  AddItem(file, "-");
+  SaveItem = AddItem(file, "Сохранить", kCtrl | 'S', [this] { ToolButton3Click(this); });
+  SaveItem->SetEnabled(false);
+  AddItem(file, "Сохранить Как...", cs | 'S', [this] {
+    if (HasDocuments()) SavePageAs(CurrentPage);
+  });
+  AddItem(file, "Сохранить Как шаблон");
+  AddItem(file, "-");
+  TMenuItem* coding = AddItem(file, "Кодировка");
+  AddItem(coding, "Dos => Windows", cs | 'W');
+  AddItem(coding, "Windows => Dos", cs | 'D');
+  AddItem(coding, "-");
+  AddItem(coding, "KOI8 => WIN");
+  AddItem(file, "-");
+  AddItem(file, "Печать", kCtrl | 'P');
+  AddItem(file, "Настройки печати", cs | 'P');
+  AddItem(file, "-");
+  AddItem(file, "Просмотр в браузере", VK_F9);
+  AddItem(file, "-");
+  HistoryMenu = AddItem(file, "История");
+  AddItem(file, "-");
+  AddItem(file, "Выход", kAlt | VK_F4, [this] { Close(); });
+
+  // "Правка"
+  auto onEditor = [this](void (TCustomCodeEdit::*op)()) {
+    return [this, op] {
+      if (HasDocuments()) (CurrentEditor->*op)();
+    };
+  };
+  TMenuItem* edit = AddItem(bar, "Правка");
+  AddItem(edit, "Подсказка для функции", VK_F2);
+  AddItem(edit, "-");
+  AddItem(edit, "Отменить", kCtrl | 'Z', onEditor(&TCustomCodeEdit::Undo));
+  EditRedo = AddItem(edit, "Повторить", cs | 'Z', onEditor(&TCustomCodeEdit::Redo));
+  EditRedo->SetEnabled(false);
+  AddItem(edit, "-");
+  AddItem(edit, "Вырезать", kCtrl | 'X', onEditor(&TCustomCodeEdit::CutToClipboard));
+  AddItem(edit, "Копировать", kCtrl | 'C', onEditor(&TCustomCodeEdit::CopyToClipboard));
+  AddItem(edit, "Вставить", kCtrl | 'V', onEditor(&TCustomCodeEdit::PasteFromClipboard));
+  AddItem(edit, "-");
+  TMenuItem* convert = AddItem(edit, "Преобразовать");
+  AddItem(convert, "В верхний регистр", kCtrl | 'U');
+  AddItem(convert, "В нижний регистр", kCtrl | 'L');
+  TMenuItem* insert = AddItem(edit, "Вставить");
+  AddItem(insert, "Дату", kCtrl | 'D');
+  AddItem(insert, "Время", kCtrl | 'T');
+  AddItem(insert, "-");
+  AddItem(insert, "Имя файла", kCtrl | VK_INSERT);
+  AddItem(edit, "-");
+  AddItem(edit, "Найти...", kCtrl | 'F');
+  AddItem(edit, "Найти далее", VK_F3);
+  AddItem(edit, "Заменить", kCtrl | 'R')->SetVisible(false);
+  AddItem(edit, "-");
+  AddItem(edit, "Перейти", kCtrl | 'G');
+  AddItem(edit, "-");
+  AddItem(edit, "Произвольное выделение", cs | 'C')->SetAutoCheck(true);
+  AddItem(edit, "Выделить Все", kCtrl | 'A', onEditor(&TCustomCodeEdit::SelectAll));
+
+  // "Закладки"
+  TMenuItem* marks = AddItem(bar, "Закладки");
+  TMenuItem* setMark = AddItem(marks, "Установить");
+  TMenuItem* gotoMark = AddItem(marks, "Перейти на закладку");
+  for (int n = 0; n <= 9; ++n) {
+    const std::string caption = "Закладка " + std::to_string(n);
+    AddItem(setMark, caption.c_str(), cs | static_cast<TShortCut>('0' + n));
+  }
+  for (int n = 0; n <= 9; ++n) {
+    const std::string caption = "Закладка " + std::to_string(n);
+    AddItem(gotoMark, caption.c_str(), kCtrl | static_cast<TShortCut>('0' + n));
+  }
+  AddItem(marks, "-");
+  AddItem(marks, "Удалить закладки");
+
+  // "Вид"
+  TMenuItem* view = AddItem(bar, "Вид");
+  AddItem(view, "Шрифт...");
+  AddItem(view, "-");
+  AddItem(view, "Увеличить");
+  AddItem(view, "Уменьшить");
+  AddItem(view, "-");
+  N33 = AddItem(view, "Перенос по словам", kCtrl | 'W', [this] {
+    if (!HasDocuments()) return;
+    CurrentEditor->SetWordWrap(!CurrentEditor->WordWrap());
+    N33->SetChecked(CurrentEditor->WordWrap());
+  });
+
+  // "Сервис"
+  TMenuItem* tools = AddItem(bar, "Сервис");
+  ToolBarItem = AddItem(tools, "Панель инструментов");
+  ToolBarItem->SetChecked(true);
+  ToolBarItem->OnClick = [this](TObject*) { SetToolBarChecked(!ToolBarChecked()); };
+  HtmlBarItem = AddItem(tools, "Панель HTML");
+  HtmlBarItem->SetChecked(true);
+  HtmlBarItem->OnClick = [this](TObject*) { SetHtmlBarChecked(!HtmlBarChecked()); };
+  StatusBarItem = AddItem(tools, "Панель состояния", 0, [this] { ToggleStatusBar(); });
+  StatusBarItem->SetChecked(true);
+  AddItem(tools, "-");
+  OnTopItem = AddItem(tools, "Поверх остальных окон", 0, [this] { ToggleOnTop(); });
+  TransparentItem = AddItem(tools, "Режим прозрачности", 0, [this] { ToggleTransparent(); });
+  StoryItem = AddItem(tools, "Помнить последнии файлы", 0, [this] { ToggleStory(); });
+  StoryItem->SetChecked(true);
+  AddItem(tools, "-");
+  AddItem(tools, "Настройки");
+  AddItem(tools, "-");
+  TMenuItem* esc = AddItem(tools, "Действие кнопки Esc");
+  const char* escNames[3] = {"Выйти", "Свернуть", "Без действия"};
+  for (int i = 0; i < 3; ++i) {
+    EscapeItems[i] = AddItem(esc, escNames[i]);
+    EscapeItems[i]->SetRadioItem(true);
+    EscapeItems[i]->SetGroupIndex(1);
+    EscapeItems[i]->SetAutoCheck(true);
+  }
+  EscapeItems[2]->SetChecked(true);
+
+  // "Помощь"
+  TMenuItem* help = AddItem(bar, "Помощь");
+  AddItem(help, "Справка Stelvane", VK_F1);
+  AddItem(help, "-");
+  AddItem(help, "Справка PHP", kCtrl | VK_F1);
+  AddItem(help, "Справка HTML", kCtrl | VK_F2);
+  AddItem(help, "-");
+  AddItem(help, "Обратная связь");
+  AddItem(help, "Проверка обновления");
+  AddItem(help, "-");
+  AddItem(help, "О программе", VK_F12);
+
+  // The syntax submenu of the main toolbar; until the toolbar exists it
+  // stands in no menu of its own but keeps its items and their tags.
+  SkinSMSyntax = new TMenuItem(this);
+  SkinSMSyntax->SetCaption(Utf8ToAnsi("Изменить подсветку синтаксиса"));
+  SkinSMSyntax->SetEnabled(false);
+  const char* syntaxNames[11] = {"Default Text", "Pascal Source Code", "C++ Source Code", "HTML Source Code",
+                                 "CSS Style", "Configuration Files", "Java Script", "VB Script",
+                                 "XML Document", "PHP Script", "Perl/CGI Script"};
+  for (int i = 0; i < 11; ++i) {
+    TMenuItem* it = AddItem(SkinSMSyntax, syntaxNames[i]);
+    it->SetTag(i);
+    it->OnClick = [this, it](TObject*) {
+      SkinSMSyntaxPopup();
+      it->SetChecked(true);
+      SetPageSyntax(static_cast<int>(it->Tag()));
+    };
+    if (i == 0) AddItem(SkinSMSyntax, "-");
+  }
+
+  SetMenu(MainMenu1);
+
+  // The editors' context menu.
+  PopupMenu1 = new TPopupMenu(this);
+  TMenuItem* pop = PopupMenu1->Items();
+  AddItem(pop, "Отменить", kCtrl | 'Z', onEditor(&TCustomCodeEdit::Undo));
+  AddItem(pop, "-");
+  AddItem(pop, "Вырезать", kCtrl | 'X', onEditor(&TCustomCodeEdit::CutToClipboard));
+  AddItem(pop, "Копировать", kCtrl | 'C', onEditor(&TCustomCodeEdit::CopyToClipboard));
+  AddItem(pop, "Вставить", kCtrl | 'V', onEditor(&TCustomCodeEdit::PasteFromClipboard));
+  AddItem(pop, "-");
+  AddItem(pop, "Выделить Все", kCtrl | 'A', onEditor(&TCustomCodeEdit::SelectAll));
+}

@@ -1,0 +1,215 @@
+#pragma once
+// The main window: one document per tab, each with its own editor in
+// Panel2, the menu bar, the tab bar, the status bar with its panes, the
+// hidden hand-over edit `buf`, and the components the document editors
+// share (search engine, completion popup, auto-correct, auto-complete).
+//
+// The implementation is split by concern: NoteForm.cpp builds the window,
+// NoteFormDocs.cpp runs the documents (new, open, save, close, status),
+// NoteFormEditors.cpp the components the editors share, NoteFormLife.cpp
+// its creation, first showing and closing and what the
+// settings object reads and writes.
+//
+// Pieces still to come plug in where this header says so: the themed main
+// and HTML toolbars in their docks, the dockable side and messages panels,
+// the flat menu styling, and the common open and save dialogs.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/DocPage.h"
+#include "app/Options.h"
+#include "editor/control/CodeEdit.h"
+#include "platform/gui/Forms.h"
+
+class TCodeAutoComplete;
+class TCodeAutoCorrect;
+class TCodeCompletionProposal;
+class TCodeEditSearch;
+class TDocTabSet;
+class TEdit;
+class TImageList;
+class TMainMenu;
+class TMenuItem;
+class TPanel;
+class TPopupMenu;
+class TStringList;
+class TUiKeyStatus;
+class TUiStatusBar;
+class TUiStatusPane;
+
+class TNoteForm : public TForm, public IOptionsForm {
+public:
+  // Builds the window and its components; FormCreate runs from
+  // AfterConstruction (Application->CreateForm calls it for data modules,
+  // the entry and tests call it for the form).
+  explicit TNoteForm(TComponent* AOwner);
+  ~TNoteForm() override;
+  void AfterConstruction();
+
+  // --- the documents
+  int PageCount() const { return static_cast<int>(Pages.size()); }
+  TDocPage* Page(int Index) const { return Pages.at(static_cast<std::size_t>(Index)).get(); }
+  // The index of CurrentPage in Pages, -1 when none.
+  int CurrentIndex() const;
+  bool HasDocuments() const;
+
+  void N7Click(TObject* Sender);
+  // Loads a file into the current page (right after N7Click). A file that
+  // cannot be read is reported and its page closed; answers whether it
+  // was loaded.
+  bool OpenFileInPage(const AnsiString& Path);
+  // N7Click and OpenFileInPage; a path that names no file is reported and
+  // opens nothing.
+  bool OpenDocument(const AnsiString& Path);
+  void FileOpen1Accept(const AnsiString& FileName);
+  void ToolButton3Click(TObject* Sender);
+  // Save As of the current page with the dialog's answer (the dialog's
+  // can-close event); answers whether the page was written.
+  bool FileSaveAs1SaveDialogCanClose(const AnsiString& DialogName, int FilterIndex);
+  void N81Click(TObject* Sender);
+  void AddHistoryItem(const AnsiString& Path, bool AtTop);
+  void History(TMenuItem* Item);
+  void ShowFilePath();
+  void RefreshTabCaptions();
+  void SkinSMSyntaxPopup();
+  void SetPageSyntax(int Syntax);
+  void bufChange();
+  void WMDropFiles(TMessage& Message);
+  void TabChange(int NewTab);
+  void TabCanClose(int Index, bool& CanClose);
+  void TabTabClose(int Index);
+  void CodeEdit1Change(TObject* Sender);
+  void CodeEdit1StatusChange(TObject* Sender, TCodeStatusChanges Changes);
+  void CodeEdit1Exit(TObject* Sender);
+  void CodeEdit1SpecialLineColors(TObject* Sender, int Line, bool& Special, TColor& FG, TColor& BG);
+  void CodeEdit1PaintTransient(TObject* Sender, TCanvas* Canvas, TTransientType TransientType);
+  void FormCreate();
+  void FormShow();
+  void FormCloseQuery(bool& CanClose);
+  void FormClose();
+
+  // The common dialogs plug in here: each runs its dialog and answers
+  // whether the user confirmed (the save dialog starts with the given
+  // name and gives back the name and filter entry chosen).
+  std::function<bool(AnsiString& FileName)> RunOpenDialog;
+  std::function<bool(AnsiString& FileName, int& FilterIndex)> RunSaveDialog;
+
+  // --- components (the names of the window's description)
+  TMainMenu* MainMenu1;
+  TPopupMenu* PopupMenu1;
+  TDocTabSet* Tab;
+  TPanel* Panel2;
+  TUiStatusBar* StatusBar1;
+  TUiStatusPane* StatusPane1;
+  TUiStatusPane* StatusPane2;
+  TUiStatusPane* StatusPane3;
+  TUiStatusPane* StatusPane4;
+  TUiKeyStatus* KeyStatus;
+  TCodeEdit* CodeEdit1;
+  TCodeEdit* seDebug;
+  TEdit* buf;
+  TCodeEditSearch* Search;
+  TCodeCompletionProposal* scpCode;
+  TCodeAutoCorrect* AutoCorrect;
+  TCodeAutoComplete* AutoComplete = nullptr;
+  TImageList* TabImages;
+  // Menu items the documents enable, check or fill.
+  TMenuItem* SaveItem;       // "Сохранить" (the toolbar's save item joins it)
+  TMenuItem* EditRedo;       // "Повторить"
+  TMenuItem* N33;            // "Перенос по словам"
+  TMenuItem* HistoryMenu;    // "История"
+  TMenuItem* StoryItem;      // "Помнить последнии файлы"
+  TMenuItem* SkinSMSyntax;   // the syntax submenu (on the main toolbar once it exists)
+  TMenuItem* ToolBarItem;    // "Панель инструментов"
+  TMenuItem* HtmlBarItem;    // "Панель HTML"
+  TMenuItem* StatusBarItem;  // "Панель состояния"
+  TMenuItem* OnTopItem;      // "Поверх остальных окон"
+  TMenuItem* TransparentItem;  // "Режим прозрачности"
+  TMenuItem* EscapeItems[3];   // "Выйти", "Свернуть", "Без действия"
+
+  // --- state
+  std::vector<std::unique_ptr<TDocPage>> Pages;
+  std::unique_ptr<TStringList> Hints;
+  std::unique_ptr<TStringList> TemplateFiles;
+  int ErrorLine = 0;
+
+  // --- IOptionsForm
+  int FormLeft() const override { return Left(); }
+  int FormTop() const override { return Top(); }
+  int FormWidth() const override { return Width(); }
+  int FormHeight() const override { return Height(); }
+  void SetFormLeft(int Value) override { SetLeft(Value); }
+  void SetFormTop(int Value) override { SetTop(Value); }
+  void SetFormWidth(int Value) override { SetWidth(Value); }
+  void SetFormHeight(int Value) override { SetHeight(Value); }
+  int EscapeIndex() const override;
+  void SetEscapeIndex(int Index) override;
+  int ToolTabCount() const override { return 0; }  // the side panel's tabs come with it
+  int ToolTabIndex() const override { return 0; }
+  void SetToolTabIndex(int) override {}
+  bool ToolBarChecked() const override;
+  void SetToolBarChecked(bool Value) override;
+  bool HtmlBarChecked() const override;
+  void SetHtmlBarChecked(bool Value) override;
+  bool StatusBarShown() const override;
+  void ToggleStatusBar() override;
+  bool OnTop() const override;
+  void ToggleOnTop() override;
+  bool Transparent() const override;
+  void ToggleTransparent() override;
+  bool StoryOn() const override;
+  void ToggleStory() override;
+  bool SidePanelVisible() const override { return sidePanelVisible_; }
+  void SetSidePanelVisible(bool Value) override { sidePanelVisible_ = Value; }
+  int HistoryCount() const override;
+  AnsiString HistoryItem(int Index) const override;
+  void AddHistoryItem(const AnsiString& Path) override { AddHistoryItem(Path, false); }
+  int DocumentCount() const override { return PageCount(); }
+  AnsiString DocumentFileName(int Index) const override;
+  int DocumentCaretLine(int Index) const override;
+
+protected:
+  void WndProc(TMessage& Message) override;
+
+private:
+  void BuildMenu();
+  void BuildStatusBar();
+  void BuildTabImages();
+  // The completion popup, auto-correct and auto-complete: made, loaded,
+  // handed the current editor, and let go of an editor that goes.
+  void MakeSharedComponents();
+  void LoadSharedComponents();
+  void HandOverEditor(TCustomCodeEdit* Editor);
+  void ForgetEditor(TCustomCodeEdit* Editor);
+  TMenuItem* AddItem(TMenuItem* Parent, const char* Caption, TShortCut Key = 0,
+                     std::function<void()> Click = nullptr);
+  // Writes a page's editor to a file, asking first when another program
+  // changed the file since the page read or wrote it; reports failures.
+  bool SavePageTo(TDocPage* P, const AnsiString& FileName);
+  // The save dialog for a page; answers whether the page was written.
+  bool SavePageAs(TDocPage* P);
+  void PageSaved(TDocPage* P, const AnsiString& FileName);
+  void SetTabImage(int Index, bool Modified);
+  void UpdateEditorPanes();
+  // Repaints the rows the caret lines and bracket marks were last drawn on.
+  void InvalidateTransientRows(TCustomCodeEdit* Editor);
+  // The bracket pair at the caret (false when none shows).
+  bool BracketPair(TCustomCodeEdit* Editor, TBufferCoord& Open, TBufferCoord& Close) const;
+  int Ask(const AnsiString& Text, UINT Flags);
+  void Report(const AnsiString& Text);
+  bool Closing() const { return closing_; }
+
+  bool sidePanelVisible_ = true;
+  bool created_ = false;
+  bool closing_ = false;
+  bool shown_ = false;
+  // The rows last marked (caret row, bracket rows) in the current editor.
+  std::vector<int> markedRows_;
+};
+
+// The current document and its editor (CodeEdit1 when none is open).
+extern TDocPage* CurrentPage;
+extern TCustomCodeEdit* CurrentEditor;
+extern TNoteForm* NoteForm;

@@ -1,0 +1,79 @@
+// The components every document editor is handed in turn: the completion
+// popup, auto-correct and auto-complete. (Kept apart from the status bar's
+// units, whose names clash with the completion's.)
+
+#include <exception>
+
+#include "app/DataRoot.h"
+#include "app/NoteForm.h"
+#include "editor/addons/CodeAutoCorrect.h"
+#include "editor/addons/CodeEditAutoComplete.h"
+#include "editor/completion/CodeCompletionProposal.h"
+#include "platform/core/Cp1251.h"
+#include "platform/core/SysUtils.h"
+
+void TNoteForm::MakeSharedComponents() {
+  scpCode = new TCodeCompletionProposal(this);
+  using C = TCodeCompletionOption;
+  scpCode->SetOptions(TCodeCompletionOptions{C::scoLimitToMatchedText, C::scoUseInsertList, C::scoUsePrettyText,
+                                             C::scoUseBuiltInTimer, C::scoEndCharCompletion,
+                                             C::scoCompleteWithTab, C::scoCompleteWithEnter});
+  scpCode->SetNbLinesInWindow(12);
+  scpCode->SetWidth(400);
+  scpCode->SetEndOfTokenChr("()[]. ");
+  scpCode->SetTriggerChars("~");
+  scpCode->SetTitle(Utf8ToAnsi("PHP Функции"));
+  scpCode->Font()->SetName("Tahoma");
+  scpCode->Font()->SetHeight(-11);
+  scpCode->TitleFont()->SetName("Tahoma");
+  scpCode->TitleFont()->SetHeight(-11);
+  scpCode->TitleFont()->SetStyle(TFontStyles{TFontStyle::fsBold});
+  scpCode->Columns()->Add()->SetBiggestWord("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+  scpCode->SetItemHeight(14);
+  scpCode->SetShortCut(ShortCut(VK_SPACE, TShiftState{TShiftStateE::ssCtrl}));
+  scpCode->SetTimerInterval(100);
+  // After an accepted proposal ending in "()" the caret steps back between
+  // the parentheses; closing the popup otherwise leaves it where it is.
+  scpCode->OnAfterCodeCompletion = [](TObject*, const AnsiString& Value, TShiftState, int, char) {
+    if (Value.size() >= 2 && Value.compare(Value.size() - 2, 2, "()") == 0 && CurrentEditor)
+      CurrentEditor->SetCaretX(CurrentEditor->CaretX() - 1);
+  };
+
+  AutoCorrect = new TCodeAutoCorrect(this);
+  AutoCorrect->SetItemSepChar('=');
+  AutoCorrect->Items()->Add("abc=cba");
+  AutoCorrect->Items()->Add("v=b");
+}
+
+void TNoteForm::LoadSharedComponents() {
+  AutoComplete = new TCodeAutoComplete(this);
+  // A missing file is skipped without a word, a damaged one is reported.
+  auto load = [](TStrings* list, const char* relative) {
+    const AnsiString name = DataFileToRead(relative);
+    if (!FileExists(name)) return;
+    try {
+      list->LoadFromFile(name);
+    } catch (const std::exception& e) {
+      Application->ShowException(e);
+    }
+  };
+  load(AutoComplete->AutoCompleteList(), "Patterns\\AComplete.dci");
+  load(AutoCorrect->Items(), "Patterns\\ACorrect.dci");
+  if (FileExists(DataFileToRead("Patterns\\autocomp_full.dat")) &&
+      FileExists(DataFileToRead("Patterns\\autocomp_lite.dat"))) {
+    load(scpCode->ItemList(), "Patterns\\autocomp_full.dat");
+    load(scpCode->InsertList(), "Patterns\\autocomp_lite.dat");
+  }
+}
+
+void TNoteForm::HandOverEditor(TCustomCodeEdit* Editor) {
+  if (AutoComplete) AutoComplete->SetEditor(Editor);
+  scpCode->SetEditor(Editor);
+  AutoCorrect->SetEditor(Editor);
+}
+
+void TNoteForm::ForgetEditor(TCustomCodeEdit* Editor) {
+  (void)scpCode->RemoveEditor(Editor);
+  if (AutoCorrect->Editor() == Editor) AutoCorrect->SetEditor(nullptr);
+  if (AutoComplete && AutoComplete->Editor() == Editor) AutoComplete->SetEditor(nullptr);
+}

@@ -1,0 +1,181 @@
+// The main window's creation, first showing and closing, and the state the
+// settings object reads from it and writes into it.
+
+#include <exception>
+
+#include "app/AppUtils.h"
+#include "app/DataRoot.h"
+#include "app/NoteForm.h"
+#include "controls/UiPanel.h"
+#include "platform/core/IniFiles.h"
+#include "platform/core/SysUtils.h"
+#include "platform/gui/Clipbrd.h"
+#include "platform/gui/Menus.h"
+#include "tabs/DocTabSet.h"
+#include "themes/SkinGraphics.h"
+#include "themes/SkinUtils.h"
+
+void TNoteForm::AfterConstruction() {
+  if (created_) return;
+  created_ = true;
+  FormCreate();
+  OnShow = [this](TObject*) { FormShow(); };
+  OnCloseQuery = [this](TObject*, bool& CanClose) { FormCloseQuery(CanClose); };
+  OnClose = [this](TObject*, TCloseAction&) { FormClose(); };
+}
+
+void TNoteForm::FormCreate() {
+  // 1. The flat menu styling (item height 20) takes the main menu, the
+  //    popup menu and the side panel's popup menu here once it exists.
+  SkinUtils::Startup();
+  RegisterPNGBitmap();
+  // 2. Pages: the vector is there from the start.
+  // 3. The settings, which also fill the recent files.
+  Options = new TOptions(SettingsFileName());
+  Options->Load(*this);
+  Tab->SetSelectedColor(Options->TabColor);
+  Tab->SetSelectedColorTo(Options->TabColorTo);
+  Tab->SetTabHoverColor(Options->TabHoverColor);
+  Tab->SetTabHoverColorTo(Options->TabHoverColorTo);
+  // 4. Templates, auto-correct items and the completion lists; a missing
+  //    file is skipped without a word, a damaged one is reported.
+  LoadSharedComponents();
+  // 5. The "Stripes" theme and the saved toolbar positions come here with
+  //    the themed toolbars.
+  // 6.-7. The messages panel (hidden) and the side panel's snippet
+  //    libraries come with the dockable panels.
+  // 8. The font combo of the HTML toolbar comes with that toolbar.
+  // 9. Dropped files.
+  DragAcceptFiles(Handle(), true);
+  // 10. The menu of new documents from templates comes with the templates.
+  // 11. The parameter hints.
+  Hints = std::make_unique<TStringList>();
+  if (FileExists(DataFileToRead("Patterns\\phphints.dat"))) {
+    try {
+      Hints->LoadFromFile(DataFileToRead("Patterns\\phphints.dat"));
+    } catch (const std::exception& e) {
+      Application->ShowException(e);
+    }
+  }
+  TemplateFiles = std::make_unique<TStringList>();
+  // 12. The save dialog shares the open dialog's filter (FileFilter()).
+  // 13. The parameter hint also closes when the program loses the focus.
+  Application->OnDeactivate = [this](TObject* Sender) { CodeEdit1Exit(Sender); };
+}
+
+void TNoteForm::FormShow() {
+  if (shown_) return;
+  shown_ = true;
+  // 1. The documents open at the last close, each at its caret line; a
+  //    file deleted since is reported, a bad entry opens at line 1.
+  if (Options) {
+    TIniFile ini(Options->IniFileName());
+    const int count = ini.ReadInteger("AutoOpen", "Count", 0);
+    for (int i = 0; i < count && i < 10000; ++i) {
+      AnsiString path;
+      int line = 1;
+      if (!ParseAutoOpenEntry(ini.ReadString("AutoOpen", IntToDecStr(i), ""), path, line)) continue;
+      if (OpenDocument(path)) CurrentEditor->SetCaretY(line);
+    }
+  }
+  // 2. The command line.
+  const int params = CmdLineParamCount();
+  if (params != 0) {
+    for (const AnsiString& path : CommandLinePaths()) OpenDocument(path);
+  } else if (Options && Options->NewDocument && PageCount() == 0) {
+    // 3. A new document; the default template goes into it once templates
+    //    exist.
+    N7Click(this);
+  }
+}
+
+void TNoteForm::FormCloseQuery(bool& CanClose) {
+  for (int i = PageCount() - 1; i >= 0 && CanClose; --i) {
+    if (!Page(i)->CodeEdit->Modified()) continue;
+    TabCanClose(i, CanClose);
+  }
+}
+
+void TNoteForm::FormClose() {
+  if (closing_) return;
+  closing_ = true;
+  // The toolbar positions are saved first here once the toolbars exist.
+  if (Options) {
+    try {
+      Options->SaveForm(*this);
+    } catch (const std::exception& e) {
+      Application->ShowException(e);
+    }
+    delete Options;
+    Options = nullptr;
+  }
+  Hints.reset();
+  TemplateFiles.reset();
+  CurrentEditor = CodeEdit1;
+  CurrentPage = nullptr;
+  Pages.clear();
+  SkinUtils::Shutdown();
+}
+
+void TNoteForm::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_DROPFILES) {
+    WMDropFiles(Message);
+    return;
+  }
+  TForm::WndProc(Message);
+}
+
+// --- what the settings read and write -----------------------------------------------------
+
+int TNoteForm::EscapeIndex() const {
+  for (int i = 0; i < 3; ++i)
+    if (EscapeItems[i]->Checked()) return i;
+  return -1;
+}
+
+void TNoteForm::SetEscapeIndex(int Index) {
+  if (Index >= 0 && Index <= 2) EscapeItems[Index]->SetChecked(true);
+}
+
+// The toolbars themselves come with the themed toolbars; the items keep
+// their states meanwhile.
+bool TNoteForm::ToolBarChecked() const { return ToolBarItem->Checked(); }
+void TNoteForm::SetToolBarChecked(bool Value) { ToolBarItem->SetChecked(Value); }
+bool TNoteForm::HtmlBarChecked() const { return HtmlBarItem->Checked(); }
+void TNoteForm::SetHtmlBarChecked(bool Value) { HtmlBarItem->SetChecked(Value); }
+
+bool TNoteForm::StatusBarShown() const { return StatusBarItem->Checked(); }
+void TNoteForm::ToggleStatusBar() {
+  StatusBarItem->SetChecked(!StatusBarItem->Checked());
+  StatusBar1->SetVisible(StatusBarItem->Checked());
+}
+
+bool TNoteForm::OnTop() const { return OnTopItem->Checked(); }
+void TNoteForm::ToggleOnTop() {
+  OnTopItem->SetChecked(!OnTopItem->Checked());
+  SetFormStyle(OnTopItem->Checked() ? fsStayOnTop : fsNormal);
+}
+
+bool TNoteForm::Transparent() const { return TransparentItem->Checked(); }
+void TNoteForm::ToggleTransparent() {
+  TransparentItem->SetChecked(!TransparentItem->Checked());
+  SetAlphaBlendValue(200);
+  SetAlphaBlend(TransparentItem->Checked());
+}
+
+bool TNoteForm::StoryOn() const { return StoryItem->Checked(); }
+void TNoteForm::ToggleStory() {
+  StoryItem->SetChecked(!StoryItem->Checked());
+  HistoryMenu->SetVisible(StoryItem->Checked());
+  if (!StoryItem->Checked()) {
+    HistoryMenu->Clear();
+    if (Options) Options->EraseHistory();
+  }
+}
+
+AnsiString TNoteForm::DocumentFileName(int Index) const {
+  const TDocPage* p = Page(Index);
+  return p->Untitled() ? AnsiString() : p->FileName;
+}
+
+int TNoteForm::DocumentCaretLine(int Index) const { return Page(Index)->CodeEdit->CaretY(); }

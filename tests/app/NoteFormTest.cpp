@@ -1,0 +1,459 @@
+// The main window's documents: opening, saving, closing with the save
+// question, the recent files, the status panes, the transient marks, and
+// the window's first showing and closing. Message boxes are answered with
+// real keys.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/AppUtils.h"
+#include "app/DataModule.h"
+#include "app/DataRoot.h"
+#include "app/DocPage.h"
+#include "app/NoteForm.h"
+#include "controls/UiStatus.h"
+#include "platform/core/Cp1251.h"
+#include "platform/core/IniFiles.h"
+#include "platform/core/SysUtils.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Menus.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/gui/TestSupport.h"
+#include "tabs/DocTabSet.h"
+#include "tests/app/AppTestSupport.h"
+
+namespace {
+
+std::string ReadAll(const AnsiString& name) {
+  std::ifstream in(ToNativePath(name), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const AnsiString& name, const std::string& bytes) {
+  std::ofstream out(ToNativePath(name), std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+AnsiString U(const char* utf8) { return Utf8ToAnsi(utf8); }
+
+// "No" in a box whose default button is "Yes": Tab moves the focus (and the
+// default) to it, Enter presses it.
+void AnswerNo(guitest::ShownBox* seen) {
+  guitest::AnswerBox(VK_TAB, seen);
+  guitest::AnswerBox(VK_RETURN);
+}
+
+TEST(DocRules, SyntaxByExtension) {
+  const struct {
+    const char* path;
+    int syntax;
+  } cases[] = {{"x.HTML", 0}, {"x.h", 2},       {"x.inc", 9}, {"x.p", 1},   {"noext", 0},
+               {"a.php", 9},  {"/d.php/x", 0},  {"s.css", 4}, {"q.xslt", 8}, {"p.cgi", 10}};
+  for (const auto& c : cases) EXPECT_EQ(SyntaxOfFile(c.path), c.syntax) << c.path;
+}
+
+TEST(DocRules, SaveAsAppendsTheFiltersExtensionOnlyToANameWithout) {
+  const struct {
+    const char* name;
+    int filter;
+    const char* result;
+  } cases[] = {{"/d/a.php", 2, "/d/a.php"}, {"/d/a", 2, "/d/a.php"}, {"/d/a", 1, "/d/a"},
+               {"/d/a", 4, "/d/a.html"},    {"/d/a", 9, "/d/a"},     {"/d/a", 10, "/d/a"},
+               {"/d.x/a", 5, "/d.x/a.css"}, {"/d/a.txt", 6, "/d/a.txt"}};
+  for (const auto& c : cases) EXPECT_EQ(SaveAsFileName(c.name, c.filter), c.result) << c.name;
+}
+
+TEST(DocRules, AutoOpenEntriesAreCutAtTheLastComma) {
+  const struct {
+    const char* entry;
+    const char* path;
+    int line;
+  } cases[] = {{"/d/a,b.php,12", "/d/a,b.php", 12}, {"/d/a.php,zz", "/d/a.php", 1},
+               {"/d/a.php", "/d/a.php", 1},         {"/d/a.php,-4", "/d/a.php", 1}};
+  for (const auto& c : cases) {
+    AnsiString path;
+    int line = 0;
+    EXPECT_TRUE(ParseAutoOpenEntry(c.entry, path, line));
+    EXPECT_EQ(path, c.path);
+    EXPECT_EQ(line, c.line) << c.entry;
+  }
+  AnsiString path;
+  int line = 0;
+  EXPECT_FALSE(ParseAutoOpenEntry(",3", path, line));
+  EXPECT_EQ(MenuCaptionOfPath("/d/R&D & more"), "/d/R&&D && more");
+}
+
+// A main window over folders of the test's own, created as the entry
+// creates it.
+class NoteFormTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() { Application->Initialize(); }
+
+  NoteFormTest() {
+    SetDataRootsForTesting(tmp / "prog/", tmp / "user/", tmp / "config/", true);
+    ForceDirectories(tmp / "prog");
+    ForceDirectories(tmp / "docs");
+    // No new document on showing unless a test asks for one.
+    TIniFile(SettingsFileName()).WriteBool("Options", "NewDocument", false);
+    SetCommandLine(1, const_cast<char**>(argv));
+    Data = new TData(nullptr);
+    Data->AfterConstruction();
+  }
+  ~NoteFormTest() override {
+    if (form) Close();
+    delete Data;
+    Data = nullptr;
+    ResetDataRootsForTesting();
+  }
+  void Make() {
+    form = new TNoteForm(nullptr);
+    form->AfterConstruction();
+    form->Show();
+    guitest::RunUntilIdle();
+  }
+  void Close() {
+    form->FormClose();
+    delete form;
+    form = nullptr;
+  }
+  AnsiString Doc(const char* name, const std::string& bytes) {
+    const AnsiString path = tmp.Dir() + "docs/" + name;
+    WriteAll(path, bytes);
+    return path;
+  }
+  AnsiString Pane(TUiStatusPane* p) { return p->Caption(); }
+  void Type(const AnsiString& s) {
+    CurrentEditor->SetFocus();
+    guitest::Type(CurrentEditor->Handle(), s);
+    guitest::RunUntilIdle();
+  }
+
+  const char* argv[1] = {"vellumar"};
+  TempFolder tmp;
+  TNoteForm* form = nullptr;
+};
+
+TEST_F(NoteFormTest, OpeningSetsTabSyntaxPanesAndHistory) {
+  Make();
+  const AnsiString a = Doc("a.php", "<?php\r\necho 1;\r\n");
+  ASSERT_TRUE(form->OpenDocument(a));
+  ASSERT_EQ(form->PageCount(), 1);
+  EXPECT_EQ(CurrentPage, form->Page(0));
+  EXPECT_EQ(CurrentPage->Syntax, 9);
+  EXPECT_EQ(form->Tab->DocTabs()->Items(0)->Caption(), " a");
+  EXPECT_EQ(form->Tab->DocTabs()->Items(0)->ImageIndex(), 30);
+  // The editor's text: three lines (the last one empty) with CR LF between.
+  EXPECT_EQ(Pane(form->StatusPane2), " 16 " + U("байт"));
+  EXPECT_EQ(Pane(form->StatusPane3), " Default");
+  EXPECT_EQ(Pane(form->StatusPane4), a);
+  EXPECT_EQ(Pane(form->StatusPane1), U(" Строк  1 : 3  Позиция  1  Выделено  0"));
+  EXPECT_TRUE(form->SkinSMSyntax->Enabled());
+  EXPECT_EQ(form->HistoryCount(), 1);
+
+  Type("x");
+  EXPECT_EQ(Pane(form->StatusPane2), " 17 " + U("байт"));
+  EXPECT_EQ(Pane(form->StatusPane3), U(" Изменен"));
+  EXPECT_EQ(form->Tab->DocTabs()->Items(0)->ImageIndex(), 19);
+  EXPECT_TRUE(form->SaveItem->Enabled());
+  EXPECT_TRUE(CurrentPage->Modified);
+
+  // The syntax submenu shows and sets the page's syntax.
+  form->SkinSMSyntaxPopup();
+  EXPECT_TRUE(form->SkinSMSyntax->Items(10)->Checked());
+  form->SkinSMSyntax->Items(5)->Click();  // "CSS Style"
+  EXPECT_EQ(CurrentPage->Syntax, 4);
+}
+
+TEST_F(NoteFormTest, HistoryHoldsFiveNewestFirstAndKeepsPathsWithAmpersands) {
+  Make();
+  std::vector<AnsiString> paths;
+  for (const char* n : {"1.txt", "2.txt", "R&D.txt", "4.txt", "5.txt", "6.txt"}) paths.push_back(Doc(n, "x"));
+  for (const AnsiString& p : paths) ASSERT_TRUE(form->OpenDocument(p));
+  ASSERT_EQ(form->HistoryCount(), 5);
+  EXPECT_EQ(form->HistoryItem(0), paths[5]);
+  EXPECT_EQ(form->HistoryItem(4), paths[1]);
+  // Opening a listed file does not move it.
+  ASSERT_TRUE(form->OpenDocument(paths[2]));
+  EXPECT_EQ(form->HistoryItem(3), paths[2]);
+  EXPECT_EQ(form->HistoryMenu->Items(3)->Caption(), MenuCaptionOfPath(paths[2]));
+  // A click on the item opens that very file.
+  const int before = form->PageCount();
+  form->HistoryMenu->Items(3)->Click();
+  ASSERT_EQ(form->PageCount(), before + 1);
+  EXPECT_EQ(CurrentPage->FileName, paths[2]);
+}
+
+TEST_F(NoteFormTest, LineBreaksRoundTripByteForByteThroughOpenEditSave) {
+  Make();
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"crlf.php", "<?php\r\n$a = 1;\r\n"}, {"lf.php", "<?php\n$a = 1;\n"},
+               {"cr.php", "<?php\r$a = 1;\r"},      {"open.txt", "no final break\nlast"},
+               {"nul.bin", std::string("a\0b\r\n\xff\x01", 7)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AnsiString path = Doc(c.name, c.bytes);
+    ASSERT_TRUE(form->OpenDocument(path));
+    Type("z");
+    form->ToolButton3Click(form);
+    EXPECT_EQ(ReadAll(path), "z" + c.bytes);
+    EXPECT_FALSE(CurrentPage->Modified);
+    EXPECT_EQ(form->Tab->DocTabs()->Items(form->CurrentIndex())->ImageIndex(), 30);
+    EXPECT_EQ(Pane(form->StatusPane3), " Default");
+  }
+}
+
+TEST_F(NoteFormTest, QuittingAsksFromTheLastTabAndCancelKeepsEverything) {
+  Make();
+  std::vector<AnsiString> paths;
+  for (const char* n : {"a.txt", "b.txt", "c.txt"}) {
+    paths.push_back(Doc(n, "old"));
+    ASSERT_TRUE(form->OpenDocument(paths.back()));
+    Type("new ");
+  }
+  guitest::ShownBox first, second;
+  guitest::AnswerBox(VK_RETURN, &first);   // Yes for c.txt
+  guitest::AnswerBox(VK_ESCAPE, &second);  // Cancel for b.txt
+  bool canClose = true;
+  form->FormCloseQuery(canClose);
+  EXPECT_FALSE(canClose);
+  EXPECT_EQ(first.text, U("Сохранить изменения в") + " \"" + paths[2] + "\"");
+  EXPECT_EQ(first.caption, "Vellumar 2007");
+  EXPECT_EQ(first.buttons.size(), 3u);
+  EXPECT_EQ(second.text, U("Сохранить изменения в") + " \"" + paths[1] + "\"");
+  EXPECT_EQ(ReadAll(paths[2]), "new old");
+  EXPECT_EQ(ReadAll(paths[1]), "old");
+  EXPECT_EQ(ReadAll(paths[0]), "old");
+  EXPECT_EQ(form->PageCount(), 3);
+  EXPECT_TRUE(form->Page(1)->CodeEdit->Modified());
+}
+
+TEST_F(NoteFormTest, ClosingTheLastTabLeavesTheHiddenEditorAndEmptyPanes) {
+  Make();
+  ASSERT_TRUE(form->OpenDocument(Doc("a.css", "p{}")));
+  form->Tab->CloseActiveTab();
+  guitest::RunUntilIdle();
+  EXPECT_EQ(form->PageCount(), 0);
+  EXPECT_EQ(CurrentEditor, form->CodeEdit1);
+  EXPECT_EQ(CurrentPage, nullptr);
+  for (TUiStatusPane* p : {form->StatusPane1, form->StatusPane2, form->StatusPane3, form->StatusPane4})
+    EXPECT_EQ(p->Caption(), "");
+  EXPECT_FALSE(form->SkinSMSyntax->Enabled());
+  EXPECT_FALSE(form->SaveItem->Enabled());
+  // Commands that need a document do nothing now.
+  form->ToolButton3Click(form);
+  form->N81Click(form);
+}
+
+TEST_F(NoteFormTest, AfterClosingTheFirstTabSavingWritesTheCurrentDocumentToItsOwnTab) {
+  Make();
+  std::vector<AnsiString> paths;
+  for (const char* n : {"a.txt", "b.txt", "c.txt"}) {
+    paths.push_back(Doc(n, n));
+    ASSERT_TRUE(form->OpenDocument(paths.back()));
+  }
+  form->Tab->SetTabIndex(0);
+  form->Tab->CloseActiveTab();
+  guitest::RunUntilIdle();
+  ASSERT_EQ(form->PageCount(), 2);
+  ASSERT_NE(CurrentPage, nullptr);
+  const int current = form->CurrentIndex();
+  ASSERT_EQ(form->Tab->TabIndex(), current);
+  const AnsiString path = CurrentPage->FileName;
+  Type("q");
+  EXPECT_EQ(form->Tab->DocTabs()->Items(current)->ImageIndex(), 19);
+  form->ToolButton3Click(form);
+  EXPECT_EQ(ReadAll(path), "q" + std::string(FileNamePart(path)));
+  EXPECT_EQ(form->Tab->DocTabs()->Items(current)->ImageIndex(), 30);
+}
+
+TEST_F(NoteFormTest, SaveAsKeepsAnExtensionAndConfirmsTheNameItWrites) {
+  Make();
+  form->N7Click(form);
+  Type("text");
+  const AnsiString target = tmp.Dir() + "docs/a.php";
+  EXPECT_TRUE(form->FileSaveAs1SaveDialogCanClose(target, 2));
+  EXPECT_EQ(ReadAll(target), "text");
+  EXPECT_FALSE(FileExists(target + ".php"));
+  EXPECT_EQ(CurrentPage->FileName, target);
+  EXPECT_EQ(form->Tab->DocTabs()->Items(0)->Caption(), " a");
+  EXPECT_EQ(Pane(form->StatusPane4), target);
+
+  // Another document saved over an existing file is asked about that name.
+  form->N7Click(form);
+  Type("other");
+  guitest::ShownBox seen;
+  AnswerNo(&seen);
+  EXPECT_FALSE(form->FileSaveAs1SaveDialogCanClose(tmp.Dir() + "docs/a", 2));
+  EXPECT_NE(seen.text.find(target), AnsiString::npos);
+  EXPECT_EQ(ReadAll(target), "text");
+  EXPECT_TRUE(CurrentPage->Untitled());
+}
+
+TEST_F(NoteFormTest, TheCloseQuestionSavesThePageItAskedAbout) {
+  Make();
+  form->N7Click(form);
+  Type("first");
+  form->N7Click(form);
+  Type("second");
+  ASSERT_EQ(form->CurrentIndex(), 1);
+  const AnsiString target = tmp.Dir() + "docs/first.txt";
+  form->RunSaveDialog = [&](AnsiString& name, int& filter) {
+    EXPECT_EQ(name, UntitledName());
+    name = target;
+    filter = 1;
+    return true;
+  };
+  guitest::AnswerBox(VK_RETURN);  // yes
+  bool canClose = true;
+  form->TabCanClose(0, canClose);
+  EXPECT_TRUE(canClose);
+  EXPECT_EQ(ReadAll(target), "first");
+  EXPECT_EQ(form->Page(0)->FileName, target);
+  EXPECT_FALSE(form->Page(0)->CodeEdit->Modified());
+  EXPECT_EQ(form->Tab->DocTabs()->Items(0)->ImageIndex(), 30);
+  EXPECT_EQ(form->Tab->DocTabs()->Items(0)->Caption(), " first");
+  EXPECT_TRUE(form->Page(1)->Untitled());
+  EXPECT_TRUE(form->Page(1)->CodeEdit->Modified());
+  EXPECT_EQ(form->Tab->DocTabs()->Items(1)->ImageIndex(), 19);
+}
+
+TEST_F(NoteFormTest, UnreadableAndMissingFilesAreReportedAndLeaveNoPage) {
+  Make();
+  const AnsiString fifo = tmp.Dir() + "docs/pipe.php";
+  ASSERT_EQ(::mkfifo(ToNativePath(fifo).c_str(), 0600), 0);
+  guitest::ShownBox seen;
+  guitest::AnswerBox(VK_RETURN, &seen);
+  EXPECT_FALSE(form->OpenDocument(fifo));
+  EXPECT_NE(seen.text.find("pipe.php"), AnsiString::npos);
+  EXPECT_EQ(form->PageCount(), 0);
+  EXPECT_EQ(form->Tab->DocTabs()->Count(), 0);
+  EXPECT_EQ(CurrentEditor, form->CodeEdit1);
+
+  guitest::AnswerBox(VK_RETURN, &seen);
+  EXPECT_FALSE(form->OpenDocument(tmp.Dir() + "docs/gone.php"));
+  EXPECT_NE(seen.text.find("gone.php"), AnsiString::npos);
+  EXPECT_EQ(form->PageCount(), 0);
+}
+
+TEST_F(NoteFormTest, SavingAsksBeforeOverwritingAnotherProgramsChange) {
+  Make();
+  const AnsiString path = Doc("a.txt", "mine");
+  ASSERT_TRUE(form->OpenDocument(path));
+  Type("1");
+  WriteAll(path, "theirs, longer");
+  guitest::ShownBox seen;
+  AnswerNo(&seen);
+  form->ToolButton3Click(form);
+  EXPECT_EQ(seen.text, U("Файл был изменен другой программой. Перезаписать?"));
+  EXPECT_EQ(ReadAll(path), "theirs, longer");
+  EXPECT_TRUE(CurrentPage->CodeEdit->Modified());
+  guitest::AnswerBox(VK_RETURN);  // yes
+  form->ToolButton3Click(form);
+  EXPECT_EQ(ReadAll(path), "1mine");
+  // Once saved, a further save asks nothing.
+  Type("2");
+  form->ToolButton3Click(form);
+  EXPECT_EQ(ReadAll(path), "12mine");
+}
+
+TEST_F(NoteFormTest, AutoOpenSkipsADeletedFileAndOpensTheOthersAtTheirLines) {
+  const AnsiString a = Doc("a.txt", "1\n2\n3\n4\n");
+  const AnsiString c = Doc("c,d.txt", "1\n2\n3\n");
+  {
+    TIniFile ini(SettingsFileName());
+    ini.WriteInteger("AutoOpen", "Count", 4);
+    ini.WriteString("AutoOpen", "0", tmp.Dir() + "docs/deleted.txt,2");
+    ini.WriteString("AutoOpen", "1", a + ",3");
+    ini.WriteString("AutoOpen", "2", c + ",x");
+    ini.WriteString("AutoOpen", "3", c + ",2");
+  }
+  guitest::ShownBox seen;
+  guitest::AnswerBox(VK_RETURN, &seen);
+  Make();
+  EXPECT_NE(seen.text.find("deleted.txt"), AnsiString::npos);
+  ASSERT_EQ(form->PageCount(), 3);
+  EXPECT_EQ(form->Page(0)->FileName, a);
+  EXPECT_EQ(form->Page(0)->CodeEdit->CaretY(), 3);
+  EXPECT_EQ(form->Page(1)->FileName, c);
+  EXPECT_EQ(form->Page(1)->CodeEdit->CaretY(), 1);
+  EXPECT_EQ(form->Page(2)->CodeEdit->CaretY(), 2);
+  // Closing writes the open files back with their caret lines.
+  Close();
+  TIniFile ini(SettingsFileName());
+  EXPECT_EQ(ini.ReadInteger("AutoOpen", "Count", 0), 3);
+  EXPECT_EQ(ini.ReadString("AutoOpen", "0", ""), a + ",3");
+}
+
+TEST_F(NoteFormTest, ShowingStartsAnUntitledDocumentWhenAsked) {
+  TIniFile(SettingsFileName()).WriteBool("Options", "NewDocument", true);
+  Make();
+  ASSERT_EQ(form->PageCount(), 1);
+  EXPECT_TRUE(CurrentPage->Untitled());
+  EXPECT_EQ(form->Tab->DocTabs()->Items(0)->Caption(), " " + UntitledName());
+  EXPECT_EQ(Pane(form->StatusPane4), "");
+  EXPECT_EQ(form->Caption(), "Vellumar 2007");
+  // Without a save dialog an untitled document is not written anywhere.
+  Type("x");
+  form->ToolButton3Click(form);
+  EXPECT_TRUE(CurrentPage->Untitled());
+}
+
+TEST_F(NoteFormTest, HandedOverAndDroppedFilesOpen) {
+  Make();
+  const AnsiString a = Doc("a.js", "var a;");
+  const AnsiString b = Doc("b;c.css", "p{}");
+  form->buf->SetText(a + ";");
+  guitest::RunUntilIdle();
+  ASSERT_EQ(form->PageCount(), 1);
+  EXPECT_EQ(form->Page(0)->Syntax, 6);
+  EXPECT_EQ(form->buf->Text(), "");
+  form->buf->SetText(HandOverText({b}));
+  guitest::RunUntilIdle();
+  ASSERT_EQ(form->PageCount(), 2);
+  EXPECT_EQ(form->Page(1)->FileName, b);
+  guitest::DropFiles(form->Handle(), 100, 100, {a, b});
+  guitest::RunUntilIdle();
+  ASSERT_EQ(form->PageCount(), 4);
+  EXPECT_EQ(form->Page(3)->FileName, b);
+}
+
+TEST_F(NoteFormTest, BracketMarksAreRedAndPositionsPastTheLineEndHoldNoBracket) {
+  Make();
+  ASSERT_TRUE(form->OpenDocument(Doc("b.txt", "x(ab)\n")));
+  Options->Bracket = true;
+  TCustomCodeEdit* e = CurrentEditor;
+  guitest::SetCaretBlinking(false);
+  auto redPixels = [&](int caretX) {
+    e->SetCaretXY(BufferCoord(caretX, 1));
+    e->Invalidate();
+    guitest::RunUntilIdle();
+    const guitest::Pixels px = guitest::ClientPixels(e->Handle());
+    // Text is smoothed: count the clearly red pixels of the first row.
+    int red = 0;
+    for (int y = 0; y < e->LineHeight() && y < px.height; ++y)
+      for (int x = 0; x < px.width; ++x) {
+        const std::uint32_t c = px.rgb[static_cast<std::size_t>(y * px.width + x)];
+        if ((c >> 16 & 0xFF) > 160 && (c >> 8 & 0xFF) < 90 && (c & 0xFF) < 90) ++red;
+      }
+    return red;
+  };
+  EXPECT_GT(redPixels(2), 0);   // "(" right of the caret
+  EXPECT_GT(redPixels(6), 0);   // ")" left of the caret
+  EXPECT_EQ(redPixels(4), 0);   // inside, no bracket beside
+  EXPECT_EQ(redPixels(9), 0);   // past the end: nothing there
+  Options->Bracket = false;
+  EXPECT_EQ(redPixels(2), 0);
+}
+
+}  // namespace
