@@ -101,3 +101,47 @@ public:
 protected:
   bool Saving() const override { return true; }
 };
+
+// The font dialog over the installed faces. A face the layer maps (such as
+// "Courier New") shows as its installed face and comes back under its own
+// name when the user keeps it. Size, style and colour go in and out.
+class TFontDialog : public TCommonDialog {
+public:
+  explicit TFontDialog(TComponent* AOwner);
+  ~TFontDialog() override;
+
+  TFont* Font() const { return font_; }
+  void SetFont(TFont* v) { font_->Assign(v); }
+
+  bool Execute() override;
+
+private:
+  TFont* font_;
+};
+
+enum class TColorDialogOption { cdFullOpen };
+using TColorDialogOptions = Set<TColorDialogOption>;
+
+// The colour dialog. CustomColors holds "ColorA=RRGGBB" ... "ColorP=RRGGBB"
+// lines (the colour value's six hexadecimal digits); after a confirmed
+// dialog it holds all sixteen.
+class TColorDialog : public TCommonDialog {
+public:
+  explicit TColorDialog(TComponent* AOwner);
+  ~TColorDialog() override;
+
+  TColor Color() const { return color_; }
+  void SetColor(TColor v) { color_ = v; }
+  TStrings* CustomColors() const { return customColors_; }
+  void SetCustomColors(TStrings* v) { customColors_->Assign(v); }
+  // The custom part always shows: cdFullOpen is what this dialog does.
+  TColorDialogOptions Options() const { return options_; }
+  void SetOptions(TColorDialogOptions v) { options_ = v; }
+
+  bool Execute() override;
+
+private:
+  TColor color_ = clBlack;
+  TStrings* customColors_;
+  TColorDialogOptions options_;
+};

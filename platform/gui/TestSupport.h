@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Graphics.h"
 #include "platform/gui/Windows.h"
 
 namespace guitest {
@@ -63,6 +64,32 @@ struct ShownFileDialog {
 // 0 keeps the one chosen), types `name` into the name box in place of its
 // text and presses Enter. An empty name presses Escape instead.
 void AnswerFileDialog(const AnsiString& name, int filterIndex = 0, ShownFileDialog* seen = nullptr);
+
+// What a font dialog shows: the face chosen in its list, the size in
+// points and the style.
+struct ShownFontDialog {
+  AnsiString caption;
+  AnsiString face;
+  int size = 0;
+  TFontStyles style;
+};
+// Once a font dialog is up: copies what it shows into *seen, makes the face,
+// size and style its choice and presses Enter. An empty face presses
+// Escape instead.
+void AnswerFontDialog(const AnsiString& face, int size, TFontStyles style, ShownFontDialog* seen = nullptr);
+
+// What a colour dialog shows: the colour chosen and its sixteen custom
+// colours.
+struct ShownColorDialog {
+  AnsiString caption;
+  TColor color = 0;
+  std::vector<TColor> custom;
+  bool customPart = false;  // the part where colours are mixed
+};
+// Once a colour dialog is up: copies what it shows into *seen, makes
+// `color` its choice (and `custom` its custom colour at `customIndex`, when
+// that is 0 to 15) and presses Enter. clNone presses Escape instead.
+void AnswerColorDialog(TColor color, ShownColorDialog* seen = nullptr, int customIndex = -1, TColor custom = 0);
 
 // A key press and release as a keyboard layout reports it: the layout's key
 // (a Unicode letter such as U'я', or 0), the key's place on the keyboard as

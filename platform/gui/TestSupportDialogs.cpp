@@ -3,15 +3,18 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QSpinBox>
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
@@ -92,6 +95,62 @@ void AnswerFileDialog(const AnsiString& name, int filterIndex, ShownFileDialog* 
     if (QCompleter* c = edit->completer())
       if (c->popup()) c->popup()->hide();
     PressKey(edit, Qt::Key_Return);
+    return true;
+  });
+}
+
+void AnswerFontDialog(const AnsiString& face, int size, TFontStyles style, ShownFontDialog* seen) {
+  FeedDialogStep([face, size, style, seen] {
+    auto* d = ModalDialog<QFontDialog>();
+    if (!d) return false;
+    if (seen) {
+      *seen = ShownFontDialog{};
+      seen->caption = TextFromQ(d->windowTitle());
+      QFont f = d->currentFont();
+      seen->face = TextFromQ(f.family());
+      seen->size = f.pointSize();
+      if (f.bold()) seen->style += TFontStyle::fsBold;
+      if (f.italic()) seen->style += TFontStyle::fsItalic;
+      if (f.underline()) seen->style += TFontStyle::fsUnderline;
+      if (f.strikeOut()) seen->style += TFontStyle::fsStrikeOut;
+    }
+    if (face.empty()) {
+      PressKey(d, Qt::Key_Escape);
+      return true;
+    }
+    QFont f(QString::fromStdU16String(AnsiToWide(face)));
+    f.setPointSize(size);
+    f.setBold(style.Contains(TFontStyle::fsBold));
+    f.setItalic(style.Contains(TFontStyle::fsItalic));
+    f.setUnderline(style.Contains(TFontStyle::fsUnderline));
+    f.setStrikeOut(style.Contains(TFontStyle::fsStrikeOut));
+    d->setCurrentFont(f);
+    PressKey(d, Qt::Key_Return);
+    return true;
+  });
+}
+
+void AnswerColorDialog(TColor color, ShownColorDialog* seen, int customIndex, TColor custom) {
+  FeedDialogStep([color, seen, customIndex, custom] {
+    auto* d = ModalDialog<QColorDialog>();
+    if (!d) return false;
+    auto ref = [](const QColor& c) { return RGB(c.red(), c.green(), c.blue()); };
+    if (seen) {
+      *seen = ShownColorDialog{};
+      seen->caption = TextFromQ(d->windowTitle());
+      seen->color = ref(d->currentColor());
+      for (int i = 0; i < QColorDialog::customCount(); ++i) seen->custom.push_back(ref(QColorDialog::customColor(i)));
+      // The mixing part: the hue and saturation field with its spin boxes.
+      seen->customPart = !d->testOption(QColorDialog::NoButtons) && d->findChildren<QSpinBox*>().size() >= 6;
+    }
+    if (color == clNone) {
+      PressKey(d, Qt::Key_Escape);
+      return true;
+    }
+    if (customIndex >= 0 && customIndex < QColorDialog::customCount())
+      QColorDialog::setCustomColor(customIndex, QColor(GetRValue(custom), GetGValue(custom), GetBValue(custom)));
+    d->setCurrentColor(QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
+    PressKey(d, Qt::Key_Return);
     return true;
   });
 }

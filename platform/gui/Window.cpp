@@ -65,6 +65,18 @@ QString ToQ(const AnsiString& s) { return QString::fromStdU16String(NameToWide(s
 
 namespace layer {
 
+// Qt's Russian texts, except the font database's: its style names ("Bold",
+// "Italic") must stay the names the fonts give their styles, or the font
+// dialog picks another style than the font's.
+class QtTexts : public QTranslator {
+public:
+  using QTranslator::QTranslator;
+  QString translate(const char* context, const char* source, const char* disambiguation, int n) const override {
+    if (qstrcmp(context, "QFontDatabase") == 0) return {};
+    return QTranslator::translate(context, source, disambiguation, n);
+  }
+};
+
 std::vector<HWND>& TopLevels_() {
   static std::vector<HWND> v;
   return v;
@@ -83,8 +95,8 @@ void EnsureQt() {
     if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     new QApplication(g_argc, g_argv);
     // Qt's own dialogs (file, font, colour) speak Russian, as the program
-    // does.
-    auto* ru = new QTranslator(QCoreApplication::instance());
+    // does (style names excepted).
+    auto* ru = new layer::QtTexts(QCoreApplication::instance());
     if (ru->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
       QCoreApplication::installTranslator(ru);
   }

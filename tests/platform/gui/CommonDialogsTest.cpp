@@ -299,4 +299,65 @@ TEST_F(CommonDialogsTest, PlacesBarSizingTitleAndDefaultExtension) {
   EXPECT_EQ(dlg.FileName(), Path("page.txt"));
 }
 
+TEST_F(CommonDialogsTest, TheFontDialogShowsTheInstalledFaceAndAnswersFaceSizeAndStyle) {
+  TFontDialog dlg(nullptr);
+  dlg.Font()->SetName("Courier New");
+  dlg.Font()->SetSize(10);
+  dlg.Font()->SetStyle({TFontStyle::fsBold});
+  dlg.Font()->SetColor(clRed);
+  guitest::ShownFontDialog seen;
+  guitest::AnswerFontDialog("Liberation Mono", 12, {TFontStyle::fsItalic}, &seen);
+  ASSERT_TRUE(dlg.Execute());
+  EXPECT_EQ(seen.caption, U("Шрифт"));
+  EXPECT_EQ(seen.face, "Liberation Mono");  // the face the layer draws "Courier New" with
+  EXPECT_EQ(seen.size, 10);
+  EXPECT_EQ(seen.style, TFontStyles{TFontStyle::fsBold});
+  EXPECT_EQ(dlg.Font()->Name(), "Courier New");  // kept: still its own name
+  EXPECT_EQ(dlg.Font()->Size(), 12);
+  EXPECT_EQ(dlg.Font()->Style(), TFontStyles{TFontStyle::fsItalic});
+  EXPECT_EQ(dlg.Font()->Color(), clRed);
+
+  guitest::AnswerFontDialog("Liberation Serif", 14, {TFontStyle::fsBold, TFontStyle::fsUnderline, TFontStyle::fsStrikeOut});
+  ASSERT_TRUE(dlg.Execute());
+  EXPECT_EQ(dlg.Font()->Name(), "Liberation Serif");
+  EXPECT_EQ(dlg.Font()->Size(), 14);
+  EXPECT_EQ(dlg.Font()->Style(),
+            (TFontStyles{TFontStyle::fsBold, TFontStyle::fsUnderline, TFontStyle::fsStrikeOut}));
+
+  guitest::AnswerFontDialog("", 0, {}, &seen);
+  EXPECT_FALSE(dlg.Execute());
+  EXPECT_EQ(seen.face, "Liberation Serif");
+  EXPECT_EQ(dlg.Font()->Size(), 14);
+}
+
+TEST_F(CommonDialogsTest, TheColorDialogAnswersAColourAndAllSixteenCustomColours) {
+  TColorDialog dlg(nullptr);
+  dlg.SetOptions({TColorDialogOption::cdFullOpen});
+  dlg.SetColor(clBtnFace);  // a system colour shows as its value
+  dlg.CustomColors()->Add("ColorA=0000FF");
+  dlg.CustomColors()->Add("ColorC=nonsense");
+  guitest::ShownColorDialog seen;
+  guitest::AnswerColorDialog(0x123456, &seen, 1, 0x00FF00);
+  ASSERT_TRUE(dlg.Execute());
+  EXPECT_EQ(seen.caption, U("Цвет"));
+  EXPECT_EQ(seen.color, ColorToRGB(clBtnFace));
+  ASSERT_EQ(seen.custom.size(), 16u);
+  EXPECT_EQ(seen.custom[0], 0x0000FF);
+  EXPECT_EQ(seen.custom[1], 0xFFFFFF);
+  EXPECT_EQ(seen.custom[2], 0xFFFFFF);  // not a colour: white
+  EXPECT_TRUE(seen.customPart);
+  EXPECT_EQ(dlg.Color(), 0x123456);
+  EXPECT_EQ(dlg.CustomColors()->Count(), 16);
+  EXPECT_EQ(dlg.CustomColors()->Values("ColorA"), "0000FF");
+  EXPECT_EQ(dlg.CustomColors()->Values("ColorB"), "00FF00");
+  EXPECT_EQ(dlg.CustomColors()->Values("ColorP"), "FFFFFF");
+
+  // Cancelled: nothing changes; the custom colours come back as given.
+  guitest::AnswerColorDialog(clNone, &seen);
+  EXPECT_FALSE(dlg.Execute());
+  EXPECT_EQ(seen.color, 0x123456);
+  EXPECT_EQ(seen.custom[1], 0x00FF00);
+  EXPECT_EQ(dlg.Color(), 0x123456);
+}
+
 }  // namespace
