@@ -524,6 +524,45 @@ TEST_F(ComboBoxTest, VariableItemsDropAListAsTallAsTheirHeights) {
   EXPECT_EQ(box->codes.back(), CBN_CLOSEUP);
 }
 
+TEST_F(ComboBoxTest, EnterAndEscapeCloseTheOpenListBeforeTheFormsButtonsSeeThem) {
+  Make(csDropDown);
+  auto* ok = new TButton(form);
+  ok->SetParent(form);
+  ok->SetBounds(220, 60, 75, 25);
+  ok->SetDefault(true);
+  int pressed = 0;
+  ok->OnClick = [&](TObject*) { ++pressed; };
+  guitest::RunUntilIdle();
+  Key(VK_F4);
+  Key(VK_DOWN);
+  Key(VK_RETURN);
+  EXPECT_FALSE(box->DroppedDown());
+  EXPECT_EQ(pressed, 0);
+  EXPECT_EQ(box->Text(), AnsiString("apple"));
+  Key(VK_RETURN);
+  EXPECT_EQ(pressed, 1);
+  Key(VK_F4);
+  Key(VK_ESCAPE);
+  EXPECT_FALSE(box->DroppedDown());
+  EXPECT_EQ(GetFocus(), box->EditHandle());
+}
+
+TEST_F(ComboBoxTest, TheControlsColourPaintsTheFieldTheEditAndTheList) {
+  Make(csDropDown);
+  box->SetColor(clYellow);
+  guitest::RunUntilIdle();
+  const COLORREF yellow = static_cast<COLORREF>(ColorToRGB(clYellow));
+  COMBOBOXINFO info;
+  SendMessage(box->Handle(), CB_GETCOMBOBOXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  auto edit = guitest::ClientPixels(box->EditHandle());
+  EXPECT_EQ(edit.At(edit.width - 2, edit.height / 2), yellow);
+  auto px = guitest::ClientPixels(box->Handle());
+  EXPECT_EQ(px.At(info.rcItem.Left, info.rcItem.Top), yellow);
+  Key(VK_F4);
+  auto list = guitest::ClientPixels(box->ListHandle());
+  EXPECT_EQ(list.At(list.width - 3, list.height - 3), yellow);
+}
+
 TEST_F(ComboBoxTest, TheFocusedFieldShowsTheFocusRectangle) {
   Make(csDropDownList);
   box->SetItemIndex(0);

@@ -423,6 +423,18 @@ TEST_F(ListBoxTest, VariableItemsTakeTheirOwnHeights) {
   EXPECT_EQ(SendMessage(h, LB_SETITEMHEIGHT, 99, 20), LB_ERR);
 }
 
+// The colour question the box asks its parent comes back to the control,
+// which answers with its Color and Font.
+TEST_F(ListBoxTest, TheControlsColoursPaintTheBox) {
+  box->SetColor(clYellow);
+  box->Font()->SetColor(clBlue);
+  guitest::RunUntilIdle();
+  auto px = guitest::ClientPixels(box->Handle());
+  EXPECT_EQ(px.At(box->ClientWidth() - 5, box->ClientHeight() - 5), static_cast<COLORREF>(ColorToRGB(clYellow)));
+  TRect r = box->ItemRect(0);
+  EXPECT_GT(CountNear(px, TRect(r.Left, r.Top, r.Left + 60, r.Bottom), static_cast<COLORREF>(ColorToRGB(clBlue))), 5);
+}
+
 // A measure of 0 keeps the height there was.
 TEST_F(ListBoxTest, AZeroMeasureKeepsTheHeight) {
   box->SetStyle(lbOwnerDrawVariable);
