@@ -10,6 +10,7 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
+#include "platform/gui/DialogActions.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/TestSupport.h"
 
@@ -358,6 +359,61 @@ TEST_F(CommonDialogsTest, TheColorDialogAnswersAColourAndAllSixteenCustomColours
   EXPECT_EQ(seen.color, 0x123456);
   EXPECT_EQ(seen.custom[1], 0x00FF00);
   EXPECT_EQ(dlg.Color(), 0x123456);
+}
+
+TEST_F(CommonDialogsTest, DialogActionsFillTheirDialogFirstAndTellTheAnswer) {
+  Touch("a.php");
+  TActionList list(nullptr);
+  auto* open = new TFileOpen(&list);
+  open->SetActionList(&list);
+  std::vector<AnsiString> log;
+  open->BeforeExecute = [&](TObject* s) {
+    EXPECT_EQ(s, open);
+    log.push_back("before");
+    open->Dialog()->SetInitialDir(Dir());
+  };
+  open->OnAccept = [&](TObject*) { log.push_back("accept " + ExtractFileName(open->Dialog()->FileName())); };
+  open->OnCancel = [&](TObject*) { log.push_back("cancel"); };
+  // No OnExecute: the action stays enabled and runs its dialog.
+  open->Update();
+  EXPECT_TRUE(open->Enabled());
+  guitest::ShownFileDialog seen;
+  guitest::AnswerFileDialog("a.php", 0, &seen);
+  EXPECT_TRUE(open->Execute());
+  EXPECT_EQ(seen.folder, Dir());
+  guitest::AnswerFileDialog("");
+  EXPECT_TRUE(open->Execute());
+  EXPECT_EQ(log, (std::vector<AnsiString>{"before", "accept a.php", "before", "cancel"}));
+  // Disabled: nothing runs.
+  open->SetEnabled(false);
+  EXPECT_FALSE(open->Execute());
+  EXPECT_EQ(log.size(), 4u);
+
+  // Save As: the dialog's OnCanClose saves, before it closes.
+  auto* saveAs = new TFileSaveAs(&list);
+  saveAs->Dialog()->SetInitialDir(Dir());
+  saveAs->Dialog()->SetOptions({TOpenOption::ofOverwritePrompt});
+  saveAs->Dialog()->OnCanClose = [&](TObject*, bool&) { WriteFileAtomic(saveAs->Dialog()->FileName(), "saved"); };
+  bool accepted = false;
+  saveAs->OnAccept = [&](TObject*) { accepted = FileExists(Path("new.php")); };
+  guitest::AnswerFileDialog("new.php");
+  EXPECT_TRUE(saveAs->Execute());
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(ReadFileBytes(Path("new.php")), "saved");
+
+  // The font action starts from the font given before it runs.
+  auto* fontEdit = new TFontEdit(&list);
+  TFont editorFont;
+  editorFont.SetName("Courier New");
+  editorFont.SetSize(10);
+  fontEdit->BeforeExecute = [&](TObject*) { fontEdit->Dialog()->SetFont(&editorFont); };
+  fontEdit->OnAccept = [&](TObject*) { editorFont.Assign(fontEdit->Dialog()->Font()); };
+  guitest::ShownFontDialog font;
+  guitest::AnswerFontDialog("Liberation Mono", 13, {}, &font);
+  EXPECT_TRUE(fontEdit->Execute());
+  EXPECT_EQ(font.size, 10);
+  EXPECT_EQ(editorFont.Name(), "Courier New");
+  EXPECT_EQ(editorFont.Size(), 13);
 }
 
 }  // namespace
