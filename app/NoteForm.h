@@ -193,8 +193,9 @@ private:
   void PageSaved(TDocPage* P, const AnsiString& FileName);
   void SetTabImage(int Index, bool Modified);
   void UpdateEditorPanes();
-  // Repaints the rows the caret lines and bracket marks were last drawn on.
-  void InvalidateTransientRows(TCustomCodeEdit* Editor);
+  // Repaints the rows the caret lines and bracket marks were last drawn on
+  // and are drawn on now (the whole editor after a scroll).
+  void InvalidateTransientRows(TCustomCodeEdit* Editor, TCodeStatusChanges Changes);
   // The bracket pair at the caret (false when none shows).
   bool BracketPair(TCustomCodeEdit* Editor, TBufferCoord& Open, TBufferCoord& Close) const;
   int Ask(const AnsiString& Text, UINT Flags);
@@ -206,7 +207,7 @@ private:
   bool closing_ = false;
   bool shown_ = false;
   // The rows last marked (caret row, bracket rows) in the current editor.
-  std::vector<int> markedRows_;
+  std::vector<TRect> markedRows_;
 };
 
 // The current document and its editor (CodeEdit1 when none is open).

@@ -77,10 +77,11 @@ void TNoteForm::N7Click(TObject*) {
     CodeEdit1PaintTransient(Sender, Canvas, Type);
   };
   TTabCollectionItem* tab = Tab->DocTabs()->Add();
+  // The image first, so that the tab is measured with it.
+  tab->SetImageIndex(kImageSaved);
   tab->SetCaption(" " + UntitledName());
   Tab->SetTabIndex(n);
   tab->SetShowClose(true);
-  tab->SetImageIndex(kImageSaved);
   if (n == 0) SkinSMSyntax->SetEnabled(true);
 }
 
@@ -338,7 +339,7 @@ void TNoteForm::CodeEdit1StatusChange(TObject* Sender, TCodeStatusChanges Change
     e->SetTag(0);
     e->InvalidateLine(ErrorLine);
   }
-  InvalidateTransientRows(e);
+  InvalidateTransientRows(e, Changes);
   if (Changes.Contains(TCodeStatusChange::scModified) || Changes.Contains(TCodeStatusChange::scAll))
     CodeEdit1Change(Sender);
 }
@@ -378,15 +379,26 @@ bool TNoteForm::BracketPair(TCustomCodeEdit* Editor, TBufferCoord& Open, TBuffer
   return true;
 }
 
-void TNoteForm::InvalidateTransientRows(TCustomCodeEdit* Editor) {
-  std::vector<int> rows{Editor->CaretY()};
+void TNoteForm::InvalidateTransientRows(TCustomCodeEdit* Editor, TCodeStatusChanges Changes) {
+  if (!Editor->HandleAllocated()) return;
+  using S = TCodeStatusChange;
+  // A scroll moves the marks with the text: the whole window repaints.
+  if (Changes.Contains(S::scAll) || Changes.Contains(S::scTopLine) || Changes.Contains(S::scLeftChar)) {
+    Editor->Invalidate();
+    markedRows_.clear();
+  }
+  // Each mark's row, with the pixel row below it that the lower caret line
+  // takes.
+  std::vector<TRect> rows;
+  auto rowAt = [&](int y) { rows.push_back(TRect{0, y, Editor->Width(), y + Editor->LineHeight() + 1}); };
+  rowAt(Editor->RowColumnToPixels(Editor->DisplayXY()).Y);
   TBufferCoord a{}, b{};
   if (BracketPair(Editor, a, b)) {
-    rows.push_back(a.Line);
-    rows.push_back(b.Line);
+    rowAt(Editor->RowColumnToPixels(Editor->BufferToDisplayPos(a)).Y);
+    rowAt(Editor->RowColumnToPixels(Editor->BufferToDisplayPos(b)).Y);
   }
-  for (int line : markedRows_) Editor->InvalidateLine(line);
-  for (int line : rows) Editor->InvalidateLine(line);
+  for (const TRect& r : markedRows_) InvalidateRect(Editor->Handle(), &r, false);
+  for (const TRect& r : rows) InvalidateRect(Editor->Handle(), &r, false);
   markedRows_ = std::move(rows);
 }
 

@@ -456,4 +456,25 @@ TEST_F(NoteFormTest, BracketMarksAreRedAndPositionsPastTheLineEndHoldNoBracket) 
   EXPECT_EQ(redPixels(2), 0);
 }
 
+TEST_F(NoteFormTest, TheCaretRowLinesFollowTheCaretAndLeaveNothingBehind) {
+  Make();
+  ASSERT_TRUE(form->OpenDocument(Doc("rows.txt", "1\n2\n3\n4\n5")));
+  TCustomCodeEdit* e = CurrentEditor;
+  const int h = e->LineHeight();
+  auto greyIn = [&](int y) {
+    const guitest::Pixels px = guitest::ClientPixels(e->Handle());
+    return px.Count(TRect{60, y, px.width, y + 1}, 0x808080);
+  };
+  e->SetCaretXY(BufferCoord(1, 5));
+  guitest::RunUntilIdle();
+  EXPECT_GT(greyIn(4 * h), 0);
+  EXPECT_GT(greyIn(5 * h), 0);  // below the last line
+  e->SetCaretXY(BufferCoord(1, 1));
+  guitest::RunUntilIdle();
+  EXPECT_GT(greyIn(0), 0);
+  EXPECT_GT(greyIn(h), 0);
+  EXPECT_EQ(greyIn(4 * h), 0);
+  EXPECT_EQ(greyIn(5 * h), 0);
+}
+
 }  // namespace
