@@ -456,6 +456,68 @@ TEST_F(NoteFormTest, BracketMarksAreRedAndPositionsPastTheLineEndHoldNoBracket) 
   EXPECT_EQ(redPixels(2), 0);
 }
 
+TEST_F(NoteFormTest, ReopenReloadsOnlyAModifiedDocumentAfterAsking) {
+  Make();
+  const AnsiString path = Doc("r.txt", "disk");
+  ASSERT_TRUE(form->OpenDocument(path));
+  form->N81Click(form);  // unmodified: nothing asked, nothing done
+  Type("edit ");
+  guitest::ShownBox seen;
+  guitest::AnswerBox(VK_ESCAPE, &seen);  // Cancel
+  form->N81Click(form);
+  EXPECT_EQ(seen.text, U("Файл был изменен, вы хотите открыть его заного ?") + "\n" +
+                           U("Внимание при этом все несохраннные данные будут потерянны"));
+  EXPECT_EQ(seen.buttons.size(), 2u);
+  EXPECT_EQ(CurrentEditor->Lines()->Text(), "edit disk");
+  guitest::AnswerBox(VK_RETURN);  // OK
+  form->N81Click(form);
+  EXPECT_EQ(CurrentEditor->Lines()->Text(), "disk");
+  EXPECT_FALSE(CurrentPage->Modified);
+  EXPECT_EQ(Pane(form->StatusPane3), " Default");
+  EXPECT_EQ(form->Tab->DocTabs()->Items(0)->ImageIndex(), 30);
+}
+
+TEST_F(NoteFormTest, CaptionsFollowTheExpansionSetting) {
+  Make();
+  ASSERT_TRUE(form->OpenDocument(Doc("page.html", "<p>")));
+  form->N7Click(form);
+  EXPECT_EQ(form->Tab->DocTabs()->Items(0)->Caption(), " page");
+  Options->Expansion = true;
+  form->RefreshTabCaptions();
+  EXPECT_EQ(form->Tab->DocTabs()->Items(0)->Caption(), " page.html");
+  EXPECT_EQ(form->Tab->DocTabs()->Items(1)->Caption(), " " + UntitledName());
+}
+
+TEST_F(NoteFormTest, NamesOutside1251OpenAndSaveUnderTheirOwnNames) {
+  Make();
+  const std::string native = ToNativePath(tmp.Dir()) + "docs/\xE6\x97\xA5\xE6\x9C\xAC.php";  // two CJK letters
+  { std::ofstream(native, std::ios::binary) << "<?php"; }
+  const AnsiString path = FromNativePath(native);
+  ASSERT_TRUE(form->OpenDocument(path));
+  EXPECT_EQ(CurrentPage->Syntax, 9);
+  Type("x");
+  form->ToolButton3Click(form);
+  std::ifstream in(native, std::ios::binary);
+  std::stringstream got;
+  got << in.rdbuf();
+  EXPECT_EQ(got.str(), "x<?php");
+  EXPECT_FALSE(CurrentPage->Modified);
+}
+
+TEST_F(NoteFormTest, AFailedSaveIsReportedAndTheDocumentStaysAsItWas) {
+  Make();
+  const AnsiString file = Doc("plain.txt", "a file, not a folder");
+  form->N7Click(form);
+  Type("unsaved");
+  guitest::ShownBox seen;
+  guitest::AnswerBox(VK_RETURN, &seen);
+  EXPECT_FALSE(form->FileSaveAs1SaveDialogCanClose(file + "/inside.php", 1));
+  EXPECT_NE(seen.text.find("inside.php"), AnsiString::npos);
+  EXPECT_TRUE(CurrentPage->Untitled());
+  EXPECT_TRUE(CurrentPage->CodeEdit->Modified());
+  EXPECT_EQ(ReadAll(file), "a file, not a folder");
+}
+
 TEST_F(NoteFormTest, TheCaretRowLinesFollowTheCaretAndLeaveNothingBehind) {
   Make();
   ASSERT_TRUE(form->OpenDocument(Doc("rows.txt", "1\n2\n3\n4\n5")));
