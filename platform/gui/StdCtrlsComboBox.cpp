@@ -31,6 +31,7 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner)
 }
 
 TCustomComboBox::~TCustomComboBox() {
+  *alive_ = false;
   // The window goes before the brush its parts may still ask for.
   DestroyHandle();
   if (brush_) DeleteObject(brush_);
@@ -130,21 +131,29 @@ void TCustomComboBox::EditWndProc(TMessage& m) {
     case WM_SYSCHAR: {
       // The control's keys (dialog keys, OnKeyDown, OnKeyPress), then the
       // edit's own handling of what they leave.
+      // (A handler may free the box meanwhile.)
+      std::shared_ptr<bool> alive = alive_;
       TMessage* was = routedEdit_;
       routedEdit_ = &m;
-      ScopeGuard back([&] { routedEdit_ = was; });
+      ScopeGuard back([&] {
+        if (*alive) routedEdit_ = was;
+      });
       Dispatch(m);
       return;
     }
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
+    case WM_KILLFOCUS: {
+      std::shared_ptr<bool> alive = alive_;
       CallEditDefault(m);
-      FocusMoved();
+      if (*alive) FocusMoved();
       return;
-    case WM_LBUTTONDBLCLK:
+    }
+    case WM_LBUTTONDBLCLK: {
+      std::shared_ptr<bool> alive = alive_;
       CallEditDefault(m);
-      if (ControlStyle().Contains(csDoubleClicks)) DblClick();
+      if (*alive && ControlStyle().Contains(csDoubleClicks)) DblClick();
       return;
+    }
     default: CallEditDefault(m); return;
   }
 }
@@ -200,12 +209,14 @@ void TCustomComboBox::Dispatch(TMessage& m) {
       m.Result = 1;
       return;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
+    case WM_KILLFOCUS: {
       // The box hands its focus to the edit part: entering and leaving is
       // the focus coming into the two or leaving both.
+      std::shared_ptr<bool> alive = alive_;
       DefaultHandler(m);
-      FocusMoved();
+      if (*alive) FocusMoved();
       return;
+    }
     case CM_TEXTCHANGED:
       // The window has the text already.
       if (handle_) return;
@@ -366,21 +377,23 @@ void TCustomComboBox::ColorChanged() {
   }
 }
 
+// A handler may free the box: each runs from a copy of itself, and nothing
+// of the box is used afterwards.
 void TCustomComboBox::Change() {
-  if (OnChange) OnChange(this);
+  if (TNotifyEvent handler = OnChange) handler(this);
 }
 
 void TCustomComboBox::Select() {
-  if (OnSelect) OnSelect(this);
+  if (TNotifyEvent handler = OnSelect) handler(this);
   else Change();
 }
 
 void TCustomComboBox::DropDown() {
-  if (OnDropDown) OnDropDown(this);
+  if (TNotifyEvent handler = OnDropDown) handler(this);
 }
 
 void TCustomComboBox::CloseUp() {
-  if (OnCloseUp) OnCloseUp(this);
+  if (TNotifyEvent handler = OnCloseUp) handler(this);
 }
 
 void TCustomComboBox::DrawItem(int Index, TRect Rect, TOwnerDrawState State) {

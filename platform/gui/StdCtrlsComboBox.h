@@ -112,6 +112,9 @@ private:
   ::WindowProc defEditProc_;
   TMessage* routedEdit_ = nullptr;  // the edit part's message going through the control's handlers
   HBRUSH brush_ = nullptr;
+  // False once the box is being destroyed: a handler may free it while
+  // one of its messages is being handled.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class TComboBox : public TCustomComboBox {

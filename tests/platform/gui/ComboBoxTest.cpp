@@ -547,6 +547,36 @@ TEST_F(ComboBoxTest, EnterAndEscapeCloseTheOpenListBeforeTheFormsButtonsSeeThem)
   EXPECT_EQ(GetFocus(), box->EditHandle());
 }
 
+TEST_F(ComboBoxTest, ABoxFreedWithItsListDownTakesTheListAndTheMouseWithIt) {
+  Make(csDropDownList);
+  Key(VK_F4);
+  HWND list = box->ListHandle();
+  ASSERT_EQ(GetCapture(), list);
+  delete box;
+  box = nullptr;
+  guitest::RunUntilIdle();
+  EXPECT_FALSE(IsWindow(list));
+  EXPECT_EQ(GetCapture(), nullptr);
+  guitest::Click(other->Handle(), 5, 5);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(GetFocus(), other->Handle());
+}
+
+// A handler that frees the box while it tells of its list closing.
+TEST_F(ComboBoxTest, ABoxFreedByItsOwnNotificationStopsThere) {
+  Make(csDropDown);
+  box->OnCloseUp = [this](TObject*) {
+    TComboBox* freed = box;
+    box = nullptr;
+    delete freed;
+  };
+  Key(VK_F4);
+  Key(VK_DOWN);
+  Key(VK_RETURN);
+  EXPECT_EQ(box, nullptr);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
 TEST_F(ComboBoxTest, TheControlsColourPaintsTheFieldTheEditAndTheList) {
   Make(csDropDown);
   box->SetColor(clYellow);
