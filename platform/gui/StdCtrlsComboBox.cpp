@@ -304,11 +304,7 @@ void TCustomComboBox::SetMaxLength(int v) {
   if (handle_) SendMessage(handle_, CB_LIMITTEXT, static_cast<WPARAM>(maxLength_));
 }
 
-void TCustomComboBox::SetCharCase(TEditCharCase v) {
-  if (charCase_ == v) return;
-  charCase_ = v;
-  RecreateWnd();
-}
+void TCustomComboBox::SetCharCase(TEditCharCase v) { SetWindowProperty(*this, charCase_, v); }
 
 void TCustomComboBox::SetDropDownCount(int v) {
   dropDownCount_ = std::max(1, v);
@@ -316,23 +312,13 @@ void TCustomComboBox::SetDropDownCount(int v) {
 }
 
 void TCustomComboBox::SetSorted(bool v) {
-  if (sorted_ == v) return;
-  sorted_ = v;
-  if (v && !handle_) saved_->Sort();
-  RecreateWnd();
+  if (v && !sorted_ && !handle_) saved_->Sort();
+  SetWindowProperty(*this, sorted_, v);
 }
 
-void TCustomComboBox::SetStyle(TComboBoxStyle v) {
-  if (style_ == v) return;
-  style_ = v;
-  RecreateWnd();
-}
+void TCustomComboBox::SetStyle(TComboBoxStyle v) { SetWindowProperty(*this, style_, v); }
 
-void TCustomComboBox::SetCtl3D(bool v) {
-  if (ctl3D_ == v) return;
-  ctl3D_ = v;
-  RecreateWnd();
-}
+void TCustomComboBox::SetCtl3D(bool v) { SetWindowProperty(*this, ctl3D_, v); }
 
 bool TCustomComboBox::DroppedDown() const {
   return handle_ && SendMessage(handle_, CB_GETDROPPEDSTATE) != 0;

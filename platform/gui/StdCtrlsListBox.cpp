@@ -325,36 +325,18 @@ void TCustomListBox::SetSelected(int Index, bool v) {
   SendMessage(handle_, LB_SETSEL, v ? 1 : 0, Index);
 }
 
-void TCustomListBox::SetMultiSelect(bool v) {
-  if (multiSelect_ == v) return;
-  multiSelect_ = v;
-  RecreateWnd();
-}
+void TCustomListBox::SetMultiSelect(bool v) { SetWindowProperty(*this, multiSelect_, v); }
 
-void TCustomListBox::SetExtendedSelect(bool v) {
-  if (extendedSelect_ == v) return;
-  extendedSelect_ = v;
-  RecreateWnd();
-}
+void TCustomListBox::SetExtendedSelect(bool v) { SetWindowProperty(*this, extendedSelect_, v); }
 
 void TCustomListBox::SetSorted(bool v) {
-  if (sorted_ == v) return;
-  sorted_ = v;
-  if (v && !handle_) saved_->Sort();
-  RecreateWnd();
+  if (v && !sorted_ && !handle_) saved_->Sort();
+  SetWindowProperty(*this, sorted_, v);
 }
 
-void TCustomListBox::SetStyle(TListBoxStyle v) {
-  if (style_ == v) return;
-  style_ = v;
-  RecreateWnd();
-}
+void TCustomListBox::SetStyle(TListBoxStyle v) { SetWindowProperty(*this, style_, v); }
 
-void TCustomListBox::SetIntegralHeight(bool v) {
-  if (integralHeight_ == v) return;
-  integralHeight_ = v;
-  RecreateWnd();
-}
+void TCustomListBox::SetIntegralHeight(bool v) { SetWindowProperty(*this, integralHeight_, v); }
 
 int TCustomListBox::ItemHeight() const {
   if (handle_) return static_cast<int>(SendMessage(handle_, LB_GETITEMHEIGHT));

@@ -16,6 +16,16 @@ struct ItemMessages {
 extern const ItemMessages kListBoxItems;
 extern const ItemMessages kComboBoxItems;
 
+// Sets a property the control's window is made with; a change makes the
+// window again. Answers whether it changed.
+template <class Control, class T>
+bool SetWindowProperty(Control& control, T& field, const T& value) {
+  if (field == value) return false;
+  field = value;
+  control.RecreateWnd();
+  return true;
+}
+
 // A new identifier for a list or combo box, by which its parent finds it
 // when it measures items.
 std::intptr_t NextItemControlId();
