@@ -145,3 +145,11 @@ private:
   TStrings* customColors_;
   TColorDialogOptions options_;
 };
+
+// The printer set-up: a system printer or a PDF file, the paper and the
+// orientation, written into Printer() for the jobs that follow.
+class TPrinterSetupDialog : public TCommonDialog {
+public:
+  using TCommonDialog::TCommonDialog;
+  bool Execute() override;
+};

@@ -134,6 +134,9 @@ void TPrinter::SetPaperSize(double w, double h) {
   if (w > 0 && h > 0) d_->paperMM = QSizeF(w, h);
 }
 
+double TPrinter::PaperWidthMM() const { return d_->paperMM.width(); }
+double TPrinter::PaperHeightMM() const { return d_->paperMM.height(); }
+
 void TPrinter::SetUnprintableMargins(double l, double t, double r, double b) {
   if (printing_) throw EPrinter("Printing in progress");
   d_->stripsMM = QMarginsF(std::max(0.0, l), std::max(0.0, t), std::max(0.0, r), std::max(0.0, b));

@@ -99,6 +99,9 @@ public:
   // right, bottom: about 67, 50, 58 and 50 pixels), like a common laser
   // printer.
   void SetPaperSize(double widthMM, double heightMM);
+  // The paper of file and image output in millimetres (portrait).
+  double PaperWidthMM() const;
+  double PaperHeightMM() const;
   void SetUnprintableMargins(double leftMM, double topMM, double rightMM, double bottomMM);
   void SetResolution(int dpi);
   int Resolution();

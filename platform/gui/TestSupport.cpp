@@ -275,8 +275,6 @@ void DialogKey(Word vk) {
   });
 }
 
-namespace {
-
 void ReadBox(QMessageBox* box, ShownBox* seen) {
   auto ansi = [](QString s) { return WideToAnsi(s.remove(QChar(0x200B)).toStdU16String()); };
   *seen = ShownBox{};
@@ -293,8 +291,6 @@ void ReadBox(QMessageBox* box, ShownBox* seen) {
   }
 }
 
-}  // namespace
-
 void AnswerBox(Word vk, ShownBox* seen) {
   EnsureQt();
   FeedWhen([vk, seen] {
@@ -306,26 +302,6 @@ void AnswerBox(Word vk, ShownBox* seen) {
     QCoreApplication::sendEvent(box, &down);
     QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, TextFor(vk, 0));
     QCoreApplication::sendEvent(box, &up);
-    return true;
-  });
-}
-
-void ClickBoxButton(int index, ShownBox* seen) {
-  EnsureQt();
-  FeedWhen([index, seen] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return false;
-    if (seen) ReadBox(box, seen);
-    const QList<QAbstractButton*> buttons = box->buttons();
-    if (index < 0 || index >= buttons.size()) return true;
-    QAbstractButton* b = buttons[index];
-    QPointF at(b->width() / 2.0, b->height() / 2.0);
-    QMouseEvent down(QEvent::MouseButtonPress, at, b->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(b, &down);
-    QMouseEvent up(QEvent::MouseButtonRelease, at, b->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                   Qt::NoModifier);
-    QCoreApplication::sendEvent(b, &up);
     return true;
   });
 }

@@ -91,6 +91,24 @@ struct ShownColorDialog {
 // that is 0 to 15) and presses Enter. clNone presses Escape instead.
 void AnswerColorDialog(TColor color, ShownColorDialog* seen = nullptr, int customIndex = -1, TColor custom = 0);
 
+// What the printer set-up dialog shows.
+struct ShownPrinterSetup {
+  AnsiString caption;
+  std::vector<AnsiString> printers;  // the system's printers, then the PDF file
+  int printer = -1;
+  AnsiString fileName;
+  std::vector<AnsiString> papers;
+  int paper = -1;
+  bool landscape = false;
+};
+// Once the printer set-up is up: copies what it shows into *seen, chooses
+// the printer and the paper with the keyboard (indexes into the lists of
+// ShownPrinterSetup), types the file name when the PDF file is chosen,
+// clicks the orientation and presses Enter. A printer below 0 presses
+// Escape instead.
+void AnswerPrinterSetup(int printer, const AnsiString& fileName, int paper, bool landscape,
+                        ShownPrinterSetup* seen = nullptr);
+
 // A key press and release as a keyboard layout reports it: the layout's key
 // (a Unicode letter such as U'я', or 0), the key's place on the keyboard as
 // an evdev scan code, and the text it types (1251).

@@ -14,6 +14,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QRadioButton>
 #include <QSpinBox>
 
 #include "platform/core/Cp1251.h"
@@ -43,6 +46,28 @@ D* ModalDialog() {
   return d && d->isVisible() ? d : nullptr;
 }
 
+void ClickWidget(QWidget* w) {
+  QPointF at(w->width() / 2.0, w->height() / 2.0);
+  QMouseEvent down(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &down);
+  QMouseEvent up(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &up);
+}
+
+// Chooses a combo box's entry with Home and Down.
+void ChooseWithKeys(QComboBox* combo, int index) {
+  PressKey(combo, Qt::Key_Home);
+  for (int i = 0; i < index; ++i) PressKey(combo, Qt::Key_Down);
+}
+
+// Types text into a line edit in place of what it holds.
+void TypeOver(QLineEdit* edit, const QString& text) {
+  edit->setFocus();
+  PressKey(edit, Qt::Key_A, Qt::ControlModifier);
+  if (text.isEmpty()) PressKey(edit, Qt::Key_Delete);
+  else PressKey(edit, 0, Qt::NoModifier, text);
+}
+
 void ReadFileDialog(QFileDialog* d, ShownFileDialog* seen) {
   *seen = ShownFileDialog{};
   seen->caption = TextFromQ(d->windowTitle());
@@ -69,6 +94,17 @@ void ReadFileDialog(QFileDialog* d, ShownFileDialog* seen) {
 
 }  // namespace
 
+void ClickBoxButton(int index, ShownBox* seen) {
+  FeedDialogStep([index, seen] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return false;
+    if (seen) ReadBox(box, seen);
+    const QList<QAbstractButton*> buttons = box->buttons();
+    if (index >= 0 && index < buttons.size()) ClickWidget(buttons[index]);
+    return true;
+  });
+}
+
 void AnswerFileDialog(const AnsiString& name, int filterIndex, ShownFileDialog* seen) {
   FeedDialogStep([name, filterIndex, seen] {
     auto* d = ModalDialog<QFileDialog>();
@@ -79,19 +115,14 @@ void AnswerFileDialog(const AnsiString& name, int filterIndex, ShownFileDialog* 
     if (!listed) return false;
     if (seen) ReadFileDialog(d, seen);
     auto* combo = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-    if (filterIndex > 0 && combo) {
-      PressKey(combo, Qt::Key_Home);
-      for (int i = 1; i < filterIndex; ++i) PressKey(combo, Qt::Key_Down);
-    }
+    if (filterIndex > 0 && combo) ChooseWithKeys(combo, filterIndex - 1);
     if (name.empty()) {
       PressKey(d, Qt::Key_Escape);
       return true;
     }
     auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (!edit) return true;
-    edit->setFocus();
-    PressKey(edit, Qt::Key_A, Qt::ControlModifier);
-    PressKey(edit, 0, Qt::NoModifier, QString::fromStdU16String(NameToWide(name)));
+    TypeOver(edit, QString::fromStdU16String(NameToWide(name)));
     if (QCompleter* c = edit->completer())
       if (c->popup()) c->popup()->hide();
     PressKey(edit, Qt::Key_Return);
@@ -150,6 +181,38 @@ void AnswerColorDialog(TColor color, ShownColorDialog* seen, int customIndex, TC
     if (customIndex >= 0 && customIndex < QColorDialog::customCount())
       QColorDialog::setCustomColor(customIndex, QColor(GetRValue(custom), GetGValue(custom), GetBValue(custom)));
     d->setCurrentColor(QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
+    PressKey(d, Qt::Key_Return);
+    return true;
+  });
+}
+
+void AnswerPrinterSetup(int printer, const AnsiString& fileName, int paper, bool landscape, ShownPrinterSetup* seen) {
+  FeedDialogStep([=] {
+    auto* d = ModalDialog<QDialog>();
+    auto* printers = d ? d->findChild<QComboBox*>(QStringLiteral("printer")) : nullptr;
+    if (!printers) return false;
+    auto* file = d->findChild<QLineEdit*>(QStringLiteral("file"));
+    auto* papers = d->findChild<QComboBox*>(QStringLiteral("paper"));
+    auto* portrait = d->findChild<QRadioButton*>(QStringLiteral("portrait"));
+    auto* wide = d->findChild<QRadioButton*>(QStringLiteral("landscape"));
+    if (seen) {
+      *seen = ShownPrinterSetup{};
+      seen->caption = TextFromQ(d->windowTitle());
+      for (int i = 0; i < printers->count(); ++i) seen->printers.push_back(TextFromQ(printers->itemText(i)));
+      seen->printer = printers->currentIndex();
+      seen->fileName = NameFromQ(file->text());
+      for (int i = 0; i < papers->count(); ++i) seen->papers.push_back(TextFromQ(papers->itemText(i)));
+      seen->paper = papers->currentIndex();
+      seen->landscape = wide->isChecked();
+    }
+    if (printer < 0) {
+      PressKey(d, Qt::Key_Escape);
+      return true;
+    }
+    ChooseWithKeys(printers, printer);
+    if (file->isEnabled()) TypeOver(file, QString::fromStdU16String(NameToWide(fileName)));
+    ChooseWithKeys(papers, paper);
+    ClickWidget(landscape ? wide : portrait);
     PressKey(d, Qt::Key_Return);
     return true;
   });

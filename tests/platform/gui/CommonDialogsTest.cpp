@@ -6,12 +6,15 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/DialogActions.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/Printers.h"
 #include "platform/gui/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -27,6 +30,18 @@ AnsiString TenTypes() {
            "Perl файлы (*.pl;*.pm)|*.pl;*.pm|HTML файлы (*.html;*.htm)|*.html;*.htm|CSS файлы (*.css)|*.css|"
            "JS файлы (*.js)|*.js|VBS файлы (*.vbs)|*.vbs|XML файлы (*.xml;*.xsl)|*.xml;*.xsl|"
            "Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*");
+}
+
+// A program's standard output.
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
 }
 
 class CommonDialogsTest : public ::testing::Test {
@@ -414,6 +429,70 @@ TEST_F(CommonDialogsTest, DialogActionsFillTheirDialogFirstAndTellTheAnswer) {
   EXPECT_EQ(font.size, 10);
   EXPECT_EQ(editorFont.Name(), "Courier New");
   EXPECT_EQ(editorFont.Size(), 13);
+}
+
+TEST_F(CommonDialogsTest, PrinterSetupChoosingAPdfFileSendsTheNextJobThere) {
+  // A printer of the test's own in place of the application's.
+  std::unique_ptr<TPrinter> previous(SetPrinter(new TPrinter));
+  std::unique_ptr<TPrinter> ours;
+  struct Restore {
+    std::unique_ptr<TPrinter>& previous;
+    std::unique_ptr<TPrinter>& ours;
+    ~Restore() { ours.reset(SetPrinter(previous.release())); }
+  } restore{previous, ours};
+  const int pdf = Printer()->Printers()->Count();  // the entry after the system's printers
+  const AnsiString target = Path(FromNativePath("печать ω.pdf"));
+
+  TPrinterSetupDialog dlg(nullptr);
+  guitest::ShownPrinterSetup seen;
+  guitest::AnswerPrinterSetup(pdf, target, 1, true, &seen);
+  ASSERT_TRUE(dlg.Execute());
+  EXPECT_EQ(seen.caption, U("Настройка печати"));
+  ASSERT_EQ(seen.printers.size(), static_cast<size_t>(pdf + 1));
+  EXPECT_EQ(seen.printers.back(), U("Файл PDF"));
+  EXPECT_EQ(seen.papers, (std::vector<AnsiString>{"A4", "A5", "A3", "Letter", "Legal"}));
+  EXPECT_EQ(seen.paper, 0);
+  EXPECT_FALSE(seen.landscape);
+  EXPECT_EQ(Printer()->OutputFileName(), target);
+  EXPECT_EQ(Printer()->Orientation(), TPrinterOrientation::poLandscape);
+  EXPECT_NEAR(Printer()->PaperWidthMM(), 148, 0.5);
+
+  Printer()->SetTitle("setup");
+  Printer()->BeginDoc();
+  Printer()->Canvas()->TextOut(100, 100, "Hello from the set-up");
+  Printer()->EndDoc();
+  const std::string file = ToNativePath(target);
+  EXPECT_NE(Output("pdftotext -q '" + file + "' -").find("Hello from the set-up"), std::string::npos);
+  // A5 turned: 210 mm wide, 148 mm high.
+  const std::string info = Output("pdfinfo '" + file + "'");
+  EXPECT_NE(info.find("595 x 420 pts"), std::string::npos) << info;
+
+  // Shown again as it was left; cancelled, nothing changes.
+  guitest::AnswerPrinterSetup(-1, "", 0, false, &seen);
+  EXPECT_FALSE(dlg.Execute());
+  EXPECT_EQ(seen.printer, pdf);
+  EXPECT_EQ(seen.fileName, target);
+  EXPECT_EQ(seen.paper, 1);
+  EXPECT_TRUE(seen.landscape);
+
+  // No file name: a warning, and the dialog stays.
+  guitest::ShownBox box;
+  guitest::AnswerPrinterSetup(pdf, "", 0, false);
+  guitest::AnswerBox(VK_RETURN, &box);
+  guitest::AnswerPrinterSetup(pdf, target, 0, false);
+  ASSERT_TRUE(dlg.Execute());
+  EXPECT_EQ(box.text, U("Укажите имя файла PDF."));
+  EXPECT_EQ(Printer()->Orientation(), TPrinterOrientation::poPortrait);
+
+  // A folder that does not exist: the job's end says so and writes nothing.
+  const AnsiString nowhere = Path("missing/out.pdf");
+  guitest::AnswerPrinterSetup(pdf, nowhere, 0, false);
+  ASSERT_TRUE(dlg.Execute());
+  Printer()->BeginDoc();
+  Printer()->Canvas()->TextOut(100, 100, "lost");
+  EXPECT_ANY_THROW(Printer()->EndDoc());
+  EXPECT_FALSE(FileExists(nowhere));
+  EXPECT_FALSE(Printer()->Printing());
 }
 
 }  // namespace
