@@ -83,11 +83,15 @@ void TUiCustomPanel::UpdateDockManager() {
   if (!(dockSite_ && useDockManager_)) {
     dockManager_.reset();
   } else if (!dockManager_) {
-    dockManager_ = std::make_unique<TUiPanelDockManager>(this);
+    dockManager_ = CreateDockManager();
   }
   if (dockManager_) SetDoubleBuffered(true);
   Realign();
   Invalidate();
+}
+
+std::unique_ptr<TUiPanelDockManager> TUiCustomPanel::CreateDockManager() {
+  return std::make_unique<TUiPanelDockManager>(this);
 }
 
 TRect TUiCustomPanel::DockClientRect() {

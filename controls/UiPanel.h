@@ -114,6 +114,8 @@ protected:
   void Paint() override;
   virtual void DoMouseEnter();
   virtual void DoMouseLeave();
+  // The dock manager the panel makes when it becomes a dock site.
+  virtual std::unique_ptr<TUiPanelDockManager> CreateDockManager();
 
 private:
   // Draws one frame layer by its style's rules; answers what is left inside.

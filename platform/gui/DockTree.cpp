@@ -82,16 +82,20 @@ bool ManualDock(TControl* Control, TWinControl* Site) {
   auto* site = dynamic_cast<IDockSite*>(Site);
   if (!Control || !site) return false;
   if (Control->Parent() != Site) {
-    UndockControl(Control);
+    if (!UndockControl(Control)) return false;
     Control->SetParent(Site);
   }
   if (TDockTree* tree = site->DockManager()) tree->InsertControl(Control);
   Site->Invalidate();
+  site->DockDropped(Control);
   return true;
 }
 
-void UndockControl(TControl* Control) {
-  if (!Control || !Control->Parent()) return;
-  if (auto* site = dynamic_cast<IDockSite*>(Control->Parent()))
+bool UndockControl(TControl* Control) {
+  if (!Control || !Control->Parent()) return true;
+  if (auto* site = dynamic_cast<IDockSite*>(Control->Parent())) {
+    if (!site->UnDocking(Control)) return false;
     if (TDockTree* tree = site->DockManager()) tree->RemoveControl(Control);
+  }
+  return true;
 }

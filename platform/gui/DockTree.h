@@ -52,11 +52,19 @@ public:
   virtual ~IDockSite() = default;
   // Null when the site lays out its docked controls itself.
   virtual TDockTree* DockManager() = 0;
+  // Told after a control was docked into the site by code.
+  virtual void DockDropped(TControl* Client) { (void)Client; }
+  // Asked before a docked control is taken out; false keeps it docked.
+  virtual bool UnDocking(TControl* Client) {
+    (void)Client;
+    return true;
+  }
 };
 
 // Docks the control into the site by code: it becomes the site's child and,
 // when the site has a dock manager, gets a zone. False when Site is no dock
-// site.
+// site or the site holding the control refuses to let it go.
 bool ManualDock(TControl* Control, TWinControl* Site);
-// Takes a docked control out of its site's zones (it stays the child).
-void UndockControl(TControl* Control);
+// Takes a docked control out of its site's zones (it stays the child);
+// false when the site refused to let it go.
+bool UndockControl(TControl* Control);
