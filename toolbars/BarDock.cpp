@@ -1037,12 +1037,15 @@ constexpr unsigned char kCloseGlyph[8] = {0x00, 0xCC, 0x78, 0x30, 0x78, 0xCC, 0x
 void DrawCloseGlyph(HDC DC, const TRect& ButtonRect, bool Pushed) {
   const int x0 = ButtonRect.Left + (ButtonRect.Width() - 8) / 2 + (Pushed ? 1 : 0);
   const int y0 = ButtonRect.Top + (ButtonRect.Height() - 8) / 2 + (Pushed ? 1 : 0);
-  HBRUSH brush = GetSysColorBrush(COLOR_BTNTEXT);
-  for (int y = 0; y < 8; ++y)
+  DrawGlyphRows(DC, x0, y0, kCloseGlyph, 8, GetSysColorBrush(COLOR_BTNTEXT));
+}
+
+void DrawGlyphRows(HDC DC, int X, int Y, const unsigned char* Rows, int RowCount, HBRUSH Brush) {
+  for (int y = 0; y < RowCount; ++y)
     for (int x = 0; x < 8; ++x)
-      if (kCloseGlyph[y] & (0x80 >> x)) {
-        TRect px = Rect(x0 + x, y0 + y, x0 + x + 1, y0 + y + 1);
-        FillRect(DC, &px, brush);
+      if (Rows[y] & (0x80 >> x)) {
+        TRect px = Rect(X + x, Y + y, X + x + 1, Y + y + 1);
+        FillRect(DC, &px, Brush);
       }
 }
 
@@ -1108,6 +1111,8 @@ void TBarCustomDockableWindow::DrawDockedNCArea(HDC DC) {
   DeleteObject(brush);
   RestoreDC(DC, saved);
 }
+
+bool TBarCustomDockableWindow::ControlExistsAtPos(TPoint P) { return ControlAtPos(P, false, true) != nullptr; }
 
 void TBarCustomDockableWindow::TrackDockedCloseButton() {
   const TRect button = BarDockedCloseButtonRect(DockedFrame());
@@ -1179,8 +1184,7 @@ void TBarCustomDockableWindow::Dispatch(TMessage& Message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       const TPoint p{static_cast<short>(LOWORD(Message.LParam)), static_cast<short>(HIWORD(Message.LParam))};
-      TControl* child = ControlAtPos(p, false, true);
-      if (child || !CanDrag()) break;
+      if (ControlExistsAtPos(p) || !CanDrag()) break;
       if (Message.Msg == WM_LBUTTONDBLCLK) {
         DoubleClick();
         return;
@@ -1523,9 +1527,11 @@ void TBarCustomDockableWindow::BeginSizing(int Edge) {
   GetCursorPos(&pressed);
   const TRect clientStart = BarFloatingClientRect(fp->Frame());
   const TSize frameExtra{start.Width() - clientStart.Width(), start.Height() - clientStart.Height()};
+  ResizeBegin(Edge);
   SetCapture(wnd);
   ScopeGuard release([&] {
     if (GetCapture() == wnd) ReleaseCapture();
+    ResizeEnd();
   });
   auto apply = [&](TPoint p) {
     int dx = p.X - pressed.X, dy = p.Y - pressed.Y;
@@ -1535,17 +1541,24 @@ void TBarCustomDockableWindow::BeginSizing(int Edge) {
     if (Edge == HTTOP || Edge == HTTOPLEFT || Edge == HTTOPRIGHT) r.Top += dy;
     if (Edge == HTBOTTOM || Edge == HTBOTTOMLEFT || Edge == HTBOTTOMRIGHT) r.Bottom += dy;
     int w = std::max(1, r.Width() - frameExtra.cx), h = std::max(1, r.Height() - frameExtra.cy);
-    TPoint mn, mx;
-    GetMinMaxSize(mn, mx);
-    w = std::max(w, mn.X);
-    h = std::max(h, mn.Y);
-    if (mx.X > 0) w = std::min(w, mx.X);
-    if (mx.Y > 0) h = std::min(h, mx.Y);
+    TSize chosen{w, h};
+    if (ResizeTrack(Edge, p, chosen)) {
+      w = chosen.cx;
+      h = chosen.cy;
+    } else {
+      TPoint mn, mx;
+      GetMinMaxSize(mn, mx);
+      w = std::max(w, mn.X);
+      h = std::max(h, mn.Y);
+      if (mx.X > 0) w = std::min(w, mx.X);
+      if (mx.Y > 0) h = std::min(h, mx.Y);
+    }
     SizeChanging(w, h);
     if (Edge == HTLEFT || Edge == HTTOPLEFT || Edge == HTBOTTOMLEFT) r.Left = r.Right - w - frameExtra.cx;
     else r.Right = r.Left + w + frameExtra.cx;
     if (Edge == HTTOP || Edge == HTTOPLEFT || Edge == HTTOPRIGHT) r.Top = r.Bottom - h - frameExtra.cy;
     else r.Bottom = r.Top + h + frameExtra.cy;
+    ResizeTrackAccept(TSize{w, h});
     BeginUpdate();
     ScopeGuard unlock([this] {
       arrangePending_ = false;

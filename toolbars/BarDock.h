@@ -174,6 +174,9 @@ int BarDockedHitTest(const TBarDockedFrame& Frame, TPoint P);
 // The cross of a close button, 8 by 8, centred in the rectangle (one pixel
 // lower and to the right while pushed), in the button text colour.
 void DrawCloseGlyph(HDC DC, const TRect& ButtonRect, bool Pushed);
+// An 8-pixel-wide monochrome glyph (one byte a row, the high bit leftmost)
+// at X, Y in a brush.
+void DrawGlyphRows(HDC DC, int X, int Y, const unsigned char* Rows, int RowCount, HBRUSH Brush);
 
 // A background painter shared by docks (and the windows on them).
 class TBarBasicBackground : public TComponent {
@@ -384,6 +387,21 @@ public:
     (void)AWidth;
     (void)AHeight;
   }
+  // Whether a press at a client point lands on something of the window's
+  // own (a child control) rather than on its body, which drags it.
+  virtual bool ControlExistsAtPos(TPoint P);
+  // The four steps of resizing a floating window by an edge: begin (the
+  // edge), the client size for a cursor position (true when the hook chose
+  // one, which then stands), applying a size, the end.
+  virtual void ResizeBegin(int Edge) { (void)Edge; }
+  virtual bool ResizeTrack(int Edge, TPoint Cursor, TSize& ClientSize) {
+    (void)Edge;
+    (void)Cursor;
+    (void)ClientSize;
+    return false;
+  }
+  virtual void ResizeTrackAccept(TSize ClientSize) { (void)ClientSize; }
+  virtual void ResizeEnd() {}
   // Whether the floating window should show now (its form, activation).
   bool ShouldBeVisible();
   // Shows or hides the floating parent as ShouldBeVisible says.
@@ -435,6 +453,9 @@ protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void Loaded() override;
   void DefineProperties(TFiler* Filer) override;
+  // Forgets the length the dock shrank the window to, so that the next
+  // arrange measures the whole contents.
+  void ClearCurrentSize() { currentSize_ = 0; }
 
 private:
   friend class TBarDock;

@@ -463,6 +463,8 @@ void TBarCustomItem::SetVisible(bool Value) {
 // ---------------------------------------------------------------------------
 // Actions
 
+TBarCustomItemActionLink* TBarCustomItem::CreateActionLink() { return new TBarCustomItemActionLink(this); }
+
 TBasicAction* TBarCustomItem::Action() const { return actionLink_ ? actionLink_->Action() : nullptr; }
 
 void TBarCustomItem::SetAction(TBasicAction* Value) {
@@ -470,7 +472,7 @@ void TBarCustomItem::SetAction(TBasicAction* Value) {
     actionLink_.reset();
     return;
   }
-  if (!actionLink_) actionLink_ = std::make_unique<TBarCustomItemActionLink>(this);
+  if (!actionLink_) actionLink_.reset(CreateActionLink());
   actionLink_->SetAction(Value);
   actionLink_->OnChange = [this](TObject*) {
     if (actionLink_ && actionLink_->Action()) ActionChange(actionLink_->Action(), false);

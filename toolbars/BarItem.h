@@ -23,6 +23,8 @@ class TBarView;
 class TBarCustomItemActionLink;
 class TBarPopupWindow;
 struct TBarPopupPositionRec;
+class TBarViewAccObject;
+class TBarItemViewerAccObject;
 
 // Makes a popup window of one class (AOwner, ParentView, Item, Customizing).
 using TBarPopupWindowClass = TBarPopupWindow* (*)(TComponent* AOwner, TBarView* ParentView, TBarCustomItem* Item,
@@ -261,6 +263,8 @@ public:
   // Places a popup on its monitor: may change X, Y, AnimDir and PlaySound.
   virtual void GetPopupPosition(TBarView* ParentView, TBarPopupWindow* PopupWindow, TBarPopupPositionRec& Rec);
   virtual TBarPopupWindowClass GetPopupWindowClass();
+  // The link to an action, made when an action is first assigned.
+  virtual TBarCustomItemActionLink* CreateActionLink();
 
   // Actions, popups, clicks
   virtual void Click();
@@ -297,6 +301,7 @@ protected:
   // still has its default).
   virtual void ActionChange(TBasicAction* Sender, bool CheckDefaults);
   void SetItemStyle(TBarItemStyle Value) { itemStyle_ = Value; }
+  TBarCustomItemActionLink* ActionLink() const { return actionLink_.get(); }
 
 private:
   friend class TBarCustomItemActionLink;
@@ -445,6 +450,8 @@ public:
   bool OffEdge = false;  // behind the chevron
   bool OffscreenPaint = false;  // the next paint goes through a bitmap
   bool LineSep = false;  // a separator turned into a line break
+  // The accessible object of the viewer, once a reader asked for it.
+  TBarItemViewerAccObject* AccObject = nullptr;
 
   // Width and Height come in as 0 and are added to.
   virtual void CalcSize(TCanvas* Canvas, int& Width, int& Height);
@@ -572,6 +579,10 @@ public:
   void ValidatePositions();
   void TryValidatePositions();
   TPoint UpdatePositions();
+  // The layout's size as things stand, without moving controls, resizing
+  // or repainting the window (the viewers' places are those of this
+  // layout until the next one).
+  TPoint MeasurePositions();
   void InvalidateViewer(TBarItemViewer* Viewer);
   bool ValidatedPositions() const { return validatedPositions_; }
 
@@ -664,6 +675,8 @@ public:
   void SetUsePriorityList(bool Value);
   // The monitor a popup was placed on (empty: none yet).
   TRect MonitorRect;
+  // The accessible object of the view, once a reader asked for it.
+  TBarViewAccObject* AccObject = nullptr;
 
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -807,6 +820,11 @@ private:
   std::unique_ptr<TBarView> view_;
   bool accelsInitialized_ = false;
 };
+
+// The answer of a view's window to CM_HINTSHOW (lParam the THintInfo*) for
+// the viewer the hint is about: its bounds, its hint and the framework's
+// hint window; 1 (no hint) without a viewer.
+LRESULT AnswerViewerHint(TBarItemViewer* Viewer, LPARAM Info);
 
 template <typename T>
 TBarPopupWindowClass PopupWindowClassOf() {

@@ -5,6 +5,7 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/ScopeGuard.h"
+#include "toolbars/BarAcc.h"
 #include "toolbars/BarCommon.h"
 #include "toolbars/BarItem.h"
 
@@ -26,6 +27,7 @@ TBarItemViewer::TBarItemViewer(TBarView* AView, TBarCustomItem* AItem, int AGrou
 }
 
 TBarItemViewer::~TBarItemViewer() {
+  ViewerAccObjectGone(this);
   CancelQueuedClicks(this);
   BarQueueRelease();
 }

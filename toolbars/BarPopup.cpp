@@ -8,8 +8,10 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/MMSystem.h"
 #include "platform/gui/WindowPrint.h"
+#include "toolbars/BarAcc.h"
 #include "toolbars/BarAnim.h"
 #include "toolbars/BarCommon.h"
+#include "toolbars/BarExtItems.h"
 #include "toolbars/BarHint.h"
 #include "toolbars/BarItem.h"
 
@@ -391,6 +393,15 @@ void TBarPopupWindow::ShowingChanged() {
   if (Visible()) SendNotifyMessage(h, WM_BARPOPUPDISPLAY, 3, 0);
 }
 
+LRESULT AnswerViewerHint(TBarItemViewer* Viewer, LPARAM Info) {
+  auto* info = reinterpret_cast<THintInfo*>(Info);
+  if (!info || !Viewer) return 1;
+  info->CursorRect = Viewer->BoundsRect;
+  info->HintStr = WideToUtf8(Viewer->GetHintText());
+  info->HintWindowClass = &HintWindowMaker<TBarHintWindow>;
+  return 0;
+}
+
 void TBarPopupWindow::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case CM_VISIBLECHANGED:
@@ -428,19 +439,16 @@ void TBarPopupWindow::Dispatch(TMessage& Message) {
     case WM_PRINTCLIENT:
       HandleWMPrintClient(this, Message);
       return;
-    case CM_HINTSHOW: {
-      auto* info = reinterpret_cast<THintInfo*>(Message.LParam);
-      TBarItemViewer* v = view_ ? view_->Selected() : nullptr;
-      if (!info || !v) {
-        Message.Result = 1;
-        return;
-      }
-      info->CursorRect = v->BoundsRect;
-      info->HintStr = WideToUtf8(v->GetHintText());
-      info->HintWindowClass = &HintWindowMaker<TBarHintWindow>;
-      Message.Result = 0;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+      if (ReflectChildWindowColor(Message)) return;
+      break;
+    case WM_GETOBJECT:
+      if (HandleViewGetObject(view_.get(), Message)) return;
+      break;
+    case CM_HINTSHOW:
+      Message.Result = AnswerViewerHint(view_ ? view_->Selected() : nullptr, Message.LParam);
       return;
-    }
     case WM_BARANIMSTEP:
       ProcessPopupAnimationStep(Message);
       return;

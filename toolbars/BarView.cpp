@@ -8,6 +8,7 @@
 #include "platform/core/Cp1251.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/gui/Forms.h"
+#include "toolbars/BarAcc.h"
 #include "toolbars/BarCommon.h"
 #include "toolbars/BarItem.h"
 
@@ -47,6 +48,7 @@ TBarView::TBarView(TComponent* AOwner, TBarView* AParentView, TBarCustomItem* AP
       isPopup_(!AIsToolbar),
       customizing_(ACustomizing),
       usePriorityList_(AUsePriorityList) {
+  PrepareAccessibility();
   if (parentItem_) {
     parentItem_->RegisterNotification(MakeMethod<&TBarView::ParentItemNotification>(this));
     parentItem_->FreeNotification(this);
@@ -65,6 +67,7 @@ TBarView::TBarView(TComponent* AOwner, TBarView* AParentView, TBarCustomItem* AP
 
 TBarView::~TBarView() {
   Destroying();
+  ViewAccObjectGone(this);
   CloseChildPopups();
   if (parentView_ && parentView_->IsToolbar()) {
     parentView_->State += vsNoAnimation;
@@ -350,6 +353,12 @@ void TBarView::TryValidatePositions() {
 TPoint TBarView::UpdatePositions() {
   TPoint size{0, 0};
   DoUpdatePositions(size);
+  return size;
+}
+
+TPoint TBarView::MeasurePositions() {
+  TPoint size{0, 0};
+  RunLayout(false, size);
   return size;
 }
 

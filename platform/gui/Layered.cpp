@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/gui/Accessible.h"
 #include "platform/gui/SysInfo.h"
 #include "platform/gui/detail/Layer.h"
 
@@ -167,6 +168,9 @@ bool IsFunctionPresent(const AnsiString& name) {
       "AlphaBlend", "GradientFill"};
   for (const char* n : always)
     if (name == n) return true;
+  // Accessible objects reach the desktop only while its bridge listens.
+  if (name == "LresultFromObject" || name == "AccessibleObjectFromWindow" || name == "NotifyWinEvent")
+    return AccessibilityActive();
   // Transparency needs a compositing manager to be seen.
   if (name == "SetLayeredWindowAttributes" || name == "UpdateLayeredWindow" ||
       name == "GetLayeredWindowAttributes")
