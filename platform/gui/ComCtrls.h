@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/Alignment.h"
 #include "platform/core/Classes.h"
 #include "platform/gui/CommCtrl.h"
 #include "platform/gui/Controls.h"
@@ -282,4 +283,262 @@ private:
 class TTreeView : public TCustomTreeView {
 public:
   using TCustomTreeView::TCustomTreeView;
+};
+
+// ---------------------------------------------------------------------------
+// List view
+
+class TCustomListView;
+class TListItems;
+
+enum class TDisplayCode { drBounds, drIcon, drLabel, drSelectBounds };
+enum class TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
+// What changes about an item (OnChanging, OnChange).
+enum class TItemChange { ctText, ctImage, ctState };
+
+class TListItem : public TPersistent {
+public:
+  explicit TListItem(TListItems* AOwner);
+  // Takes the item out of its list.
+  ~TListItem() override;
+
+  AnsiString Caption() const { return caption_; }
+  void SetCaption(const AnsiString& v);
+  // Sub-items: the texts of the report view's further columns.
+  TStrings* SubItems() const { return subItems_.get(); }
+  int ImageIndex() const { return imageIndex_; }
+  void SetImageIndex(int v);
+  // The overlay image (0..14) drawn over the image; -1: none.
+  int OverlayIndex() const { return overlayIndex_; }
+  void SetOverlayIndex(int v);
+  void* Data() const { return data_; }
+  void SetData(void* v) { data_ = v; }
+  bool Checked() const;
+  void SetChecked(bool v);
+  bool Selected() const { return State(LVIS_SELECTED) != 0; }
+  void SetSelected(bool v) { SetState(LVIS_SELECTED, v); }
+  bool Focused() const { return State(LVIS_FOCUSED) != 0; }
+  void SetFocused(bool v) { SetState(LVIS_FOCUSED, v); }
+  bool Cut() const { return State(LVIS_CUT) != 0; }
+  void SetCut(bool v) { SetState(LVIS_CUT, v); }
+  bool DropTarget() const { return State(LVIS_DROPHILITED) != 0; }
+  void SetDropTarget(bool v) { SetState(LVIS_DROPHILITED, v); }
+  bool Deleting() const { return deleting_; }
+
+  int Index() const;
+  TListItems* Owner() const { return owner_; }
+  TCustomListView* ListView() const;
+  TRect DisplayRect(TDisplayCode Code) const;
+  void Delete() { delete this; }
+  bool EditCaption();
+  void CancelEdit();
+  void MakeVisible(bool PartialOK);
+
+private:
+  friend class TListItems;
+  friend class TCustomListView;
+  HWND Window() const;
+  UINT State(UINT mask) const;
+  void SetState(UINT mask, bool on);
+  void SubItemsChanged();
+  TListItems* owner_;
+  AnsiString caption_;
+  std::unique_ptr<TStringList> subItems_;
+  int imageIndex_ = -1;
+  int overlayIndex_ = -1;
+  void* data_ = nullptr;
+  UINT savedState_ = 0;  // the state bits while there is no window
+  bool inWindow_ = false;
+  bool deleting_ = false;
+};
+
+class TListItems : public TPersistent {
+public:
+  explicit TListItems(TCustomListView* AOwner) : owner_(AOwner) {}
+  ~TListItems() override;
+
+  TCustomListView* Owner() const { return owner_; }
+  int Count() const { return static_cast<int>(items_.size()); }
+  TListItem* Item(int Index) const;
+  int IndexOf(const TListItem* Value) const;
+  TListItem* Add();
+  TListItem* Insert(int Index);
+  void Delete(int Index) { delete Item(Index); }
+  void Clear();
+  void BeginUpdate();
+  void EndUpdate();
+
+private:
+  friend class TListItem;
+  friend class TCustomListView;
+  void Place(TListItem* Item, int Index);  // into the window
+  HWND Window() const;
+  TCustomListView* owner_;
+  std::vector<TListItem*> items_;
+  int updateCount_ = 0;
+};
+
+class TListColumns;
+
+class TListColumn : public TPersistent {
+public:
+  explicit TListColumn(TListColumns* AOwner) : owner_(AOwner) {}
+  AnsiString Caption() const { return caption_; }
+  void SetCaption(const AnsiString& v);
+  // The width the column has now (a dragged divider included).
+  int Width() const;
+  void SetWidth(int v);
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment v);
+  int Index() const;
+
+private:
+  friend class TListColumns;
+  friend class TCustomListView;
+  void Update();
+  TListColumns* owner_;
+  AnsiString caption_;
+  int width_ = 50;
+  TAlignment alignment_ = taLeftJustify;
+};
+
+class TListColumns : public TPersistent {
+public:
+  explicit TListColumns(TCustomListView* AOwner) : owner_(AOwner) {}
+  ~TListColumns() override;
+  TListColumn* Add();
+  TListColumn* Item(int Index) const;
+  int Count() const { return static_cast<int>(columns_.size()); }
+  void Delete(int Index);
+  void Clear();
+  TCustomListView* Owner() const { return owner_; }
+
+private:
+  friend class TListColumn;
+  friend class TCustomListView;
+  TCustomListView* owner_;
+  std::vector<std::unique_ptr<TListColumn>> columns_;
+};
+
+// A sort's compare: the two items (as LPARAM) and the sort's own value.
+using TLVCompare = int (*)(LPARAM Item1, LPARAM Item2, LPARAM Data);
+
+using TLVChangeEvent = std::function<void(TObject* Sender, TListItem* Item, TItemChange Change)>;
+using TLVChangingEvent = std::function<void(TObject* Sender, TListItem* Item, TItemChange Change, bool& AllowChange)>;
+using TLVSelectItemEvent = std::function<void(TObject* Sender, TListItem* Item, bool Selected)>;
+using TLVColumnClickEvent = std::function<void(TObject* Sender, TListColumn* Column)>;
+using TLVEditingEvent = std::function<void(TObject* Sender, TListItem* Item, bool& AllowEdit)>;
+using TLVEditedEvent = std::function<void(TObject* Sender, TListItem* Item, AnsiString& S)>;
+using TLVDeletedEvent = std::function<void(TObject* Sender, TListItem* Item)>;
+using TLVCompareEvent = std::function<void(TObject* Sender, TListItem* Item1, TListItem* Item2, int Data, int& Compare)>;
+
+class TCustomListView : public TWinControl {
+public:
+  explicit TCustomListView(TComponent* AOwner);
+  ~TCustomListView() override;
+
+  TListItems* Items() const { return items_.get(); }
+  TListColumns* Columns() const { return columns_.get(); }
+  TViewStyle ViewStyle() const { return viewStyle_; }
+  virtual void SetViewStyle(TViewStyle v);
+  bool RowSelect() const { return rowSelect_; }
+  void SetRowSelect(bool v);
+  bool GridLines() const { return gridLines_; }
+  void SetGridLines(bool v);
+  bool Checkboxes() const { return checkboxes_; }
+  void SetCheckboxes(bool v);
+  bool MultiSelect() const { return multiSelect_; }
+  void SetMultiSelect(bool v) { SetStyleFlag(multiSelect_, v); }
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool v) { SetStyleFlag(readOnly_, v); }
+  bool HideSelection() const { return hideSelection_; }
+  void SetHideSelection(bool v) { SetStyleFlag(hideSelection_, v); }
+  bool ShowColumnHeaders() const { return showColumnHeaders_; }
+  void SetShowColumnHeaders(bool v) { SetStyleFlag(showColumnHeaders_, v); }
+  TCustomImageList* SmallImages() const { return smallImages_; }
+  void SetSmallImages(TCustomImageList* v) { SetImageList(smallImages_, v, LVSIL_SMALL); }
+  TCustomImageList* LargeImages() const { return largeImages_; }
+  void SetLargeImages(TCustomImageList* v) { SetImageList(largeImages_, v, LVSIL_NORMAL); }
+
+  // The first selected item.
+  TListItem* Selected() const;
+  void SetSelected(TListItem* Item);
+  TListItem* ItemFocused() const;
+  void SetItemFocused(TListItem* Item);
+  int SelCount() const;
+  TListItem* GetItemAt(int X, int Y);
+  TListItem* TopItem() const;
+  // Scrolls by pixels (the report view by whole rows).
+  void Scroll(int DX, int DY);
+  bool CustomSort(TLVCompare SortProc, LPARAM Data);
+  bool AlphaSort();
+  bool IsEditing() const { return EditHandle() != nullptr; }
+  HWND EditHandle() const;
+  HWND HeaderHandle() const;
+
+  TLVChangeEvent OnChange;
+  TLVChangingEvent OnChanging;
+  TLVSelectItemEvent OnSelectItem;
+  TLVColumnClickEvent OnColumnClick;
+  TLVEditingEvent OnEditing;
+  TLVEditedEvent OnEdited;
+  TLVDeletedEvent OnDeletion;
+  TLVDeletedEvent OnInsert;
+  TLVDeletedEvent OnGetImageIndex;
+  TLVCompareEvent OnCompare;
+
+  void WndProc(TMessage& Message) override;
+  void Dispatch(TMessage& Message) override;
+  void DefaultHandler(TMessage& Message) override;
+
+protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void FontChanged() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  virtual bool CanChange(TListItem* Item, int Change);
+  virtual void Change(TListItem* Item, int Change);
+  virtual bool CanEdit(TListItem* Item);
+  virtual void Edit(const LVITEM& Item);
+  virtual void ColumnClick(TListColumn* Column);
+  virtual void Delete(TListItem* Item);
+  virtual void InsertItem(TListItem* Item);
+  virtual void GetImageIndex(TListItem* Item);
+  // A notification of the window: the base handling of each code.
+  virtual void CNNotify(TMessage& Message);
+
+private:
+  friend class TListItem;
+  friend class TListItems;
+  friend class TListColumn;
+  friend class TListColumns;
+  void SetStyleFlag(bool& flag, bool v);
+  DWORD WindowStyle() const;
+  DWORD ExtendedStyle() const;
+  void UpdateExtendedStyle();
+  void SetImageList(TCustomImageList*& slot, TCustomImageList* v, WPARAM which);
+  void ImagesChanged();
+  void SaveItems();
+  void SyncItemsFromWindow();
+  std::unique_ptr<TListItems> items_;
+  std::unique_ptr<TListColumns> columns_;
+  TCustomImageList* smallImages_ = nullptr;
+  TCustomImageList* largeImages_ = nullptr;
+  std::unique_ptr<TChangeLink> imageLink_;  // the small images'
+  std::unique_ptr<TChangeLink> largeLink_;
+  TViewStyle viewStyle_ = TViewStyle::vsIcon;
+  bool rowSelect_ = false;
+  bool gridLines_ = false;
+  bool checkboxes_ = false;
+  bool multiSelect_ = false;
+  bool readOnly_ = false;
+  bool hideSelection_ = true;
+  bool showColumnHeaders_ = true;
+  bool destroying_ = false;
+};
+
+class TListView : public TCustomListView {
+public:
+  using TCustomListView::TCustomListView;
 };

@@ -15,9 +15,10 @@
 #include "platform/core/Cp1251.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/gui/CommCtrl.h"
-#include "platform/gui/EditWindow.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/ImgList.h"
+#include "platform/gui/detail/LabelEdit.h"
+#include "platform/gui/detail/WindowClasses.h"
 
 struct TREEITEM_ {
   TREEITEM_* parent = nullptr;
@@ -86,17 +87,6 @@ struct Tree {
 std::unordered_map<HWND, std::unique_ptr<Tree>>& Trees() {
   static auto* m = new std::unordered_map<HWND, std::unique_ptr<Tree>>;
   return *m;
-}
-
-int FontHeight(HFONT font) {
-  HDC dc = GetDC(nullptr);
-  if (!dc) return 13;
-  ScopeGuard release([&] { ReleaseDC(nullptr, dc); });
-  HFONT old = SelectObject(dc, font ? font : GetStockFont(DEFAULT_GUI_FONT));
-  TEXTMETRIC tm;
-  GetTextMetrics(dc, &tm);
-  SelectObject(dc, old);
-  return std::max<int>(1, tm.tmHeight);
 }
 
 void ImageSize(HIMAGELIST himl, int& cx, int& cy) {
@@ -291,9 +281,13 @@ int PageRows(const Tree& t) { return std::max(1, ClientHeight(t) / t.itemHeight)
 // view, the whole tree otherwise.
 long long RowFromTop(Tree& t, const TREEITEM_* item) {
   if (!t.top) return RowOf(t, item);
-  int page = PageRows(t) + 1;
+  // Near the rows shown (a page or two either way) first.
+  int near = 3 * PageRows(t) + 2;
   TREEITEM_* i = t.top;
-  for (int n = 0; i && n <= page; ++n, i = NextVisible(t, i))
+  for (int n = 0; i && n <= near; ++n, i = NextVisible(t, i))
+    if (i == item) return n;
+  i = t.top;
+  for (int n = 0; i && n >= -near; --n, i = PrevVisible(t, i))
     if (i == item) return n;
   long long row = RowOf(t, item);
   return row < 0 ? row : row - TopRow(t);
@@ -802,33 +796,6 @@ void EndEdit(Tree& t, bool cancel) {
   Redraw(t);
 }
 
-LRESULT EditProc(HWND tree, HWND e, UINT msg, WPARAM w, LPARAM l) {
-  auto it = Trees().find(tree);
-  Tree* t = it == Trees().end() ? nullptr : it->second.get();
-  if (t && t->edit == e) {
-    switch (msg) {
-      case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS;
-      case WM_KEYDOWN:
-        if (w == VK_RETURN || w == VK_ESCAPE) {
-          EndEdit(*t, w == VK_ESCAPE);
-          if (IsWindow(tree)) SetFocus(tree);
-          return 0;
-        }
-        break;
-      case WM_CHAR:
-        if (w == '\r' || w == 27) return 0;
-        break;
-      case WM_KILLFOCUS: {
-        LRESULT r = EditWindowProc(e, msg, w, l);
-        EndEdit(*t, false);
-        return r;
-      }
-      default: break;
-    }
-  }
-  return EditWindowProc(e, msg, w, l);
-}
-
 HWND EditLabel(Tree& t, TREEITEM_* item) {
   if (t.edit) EndEdit(t, false);
   if (!t.Valid(item)) return nullptr;
@@ -838,14 +805,13 @@ HWND EditLabel(Tree& t, TREEITEM_* item) {
   std::string text = ItemText(t, item);
   if (!t.Valid(item) || row < 0) return nullptr;
   TRect r = LabelRect(t, item, static_cast<int>(row) * t.itemHeight, text);
-  RegisterEditClass();
   HWND tree = t.h;
-  HWND e = CreateWindowWithProc(0, "EDIT", text, WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, r.Left - 1, r.Top,
-                                std::max(r.Width() + 24, 60), r.Height(), t.h, nullptr, nullptr,
-                                [tree](HWND h, UINT m, WPARAM w, LPARAM l) { return EditProc(tree, h, m, w, l); });
+  TRect box{r.Left - 1, r.Top, r.Left - 1 + std::max(r.Width() + 24, 60), r.Bottom};
+  HWND e = CreateLabelEdit(t.h, text, box, t.font, [tree](HWND edit, bool cancel) {
+    auto it = Trees().find(tree);
+    if (it != Trees().end() && it->second->edit == edit) EndEdit(*it->second, cancel);
+  });
   if (!e) return nullptr;
-  SendMessage(e, WM_SETFONT, reinterpret_cast<WPARAM>(t.font), 0);
-  SendMessage(e, EM_SETSEL, 0, -1);
   t.edit = e;
   t.editItem = item;
   NMTVDISPINFO di;
@@ -1185,6 +1151,8 @@ bool SetItem(Tree& t, const TVITEM* v) {
 DWORD GetComCtlVersion() { return 0x00060000; }
 
 LRESULT TreeViewWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  // A new window never finds the state of a destroyed one under its handle.
+  if (msg == WM_NCCREATE) Trees().erase(h);
   if (msg == WM_NCDESTROY) {
     Trees().erase(h);
     return DefWindowProc(h, msg, w, l);
@@ -1224,18 +1192,7 @@ LRESULT TreeViewWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     case WM_ENABLE: Redraw(t); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      if (w) {
-        Paint(t, reinterpret_cast<HDC>(w));
-        return 0;
-      }
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      if (!dc) return 0;
-      ScopeGuard end([&] { EndPaint(h, &ps); });
-      Paint(t, dc);
-      return 0;
-    }
+    case WM_PAINT: return PaintMessage(h, w, [&](HDC dc) { Paint(t, dc); });
     case WM_KEYDOWN: KeyDown(t, static_cast<Word>(w)); return 0;
     case WM_CHAR: Char(t, static_cast<unsigned char>(w)); return 0;
     case WM_LBUTTONDOWN: ButtonDown(t, l, false); return 0;
@@ -1273,7 +1230,8 @@ LRESULT TreeViewWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case TVM_GETITEMRECT: {
       auto* r = reinterpret_cast<TRect*>(l);
       if (!r) return 0;
-      TREEITEM_* i = *reinterpret_cast<TREEITEM_**>(r);
+      TREEITEM_* i = nullptr;
+      std::memcpy(&i, static_cast<const void*>(r), sizeof i);
       if (!t.Valid(i) || !IsVisible(t, i)) return 0;
       long long row = RowFromTop(t, i);
       int y = static_cast<int>(row * t.itemHeight);

@@ -265,7 +265,9 @@ TRect TTreeNode::DisplayRect(bool TextOnly) const {
   TRect r{};
   HWND h = Window();
   if (!h) return r;
-  *reinterpret_cast<HTREEITEM*>(&r) = itemId_;
+  // The item's handle goes in at the start of the rectangle.
+  HTREEITEM id = itemId_;
+  std::memcpy(static_cast<void*>(&r), &id, sizeof id);
   if (!SendMessage(h, TVM_GETITEMRECT, TextOnly ? 1 : 0, reinterpret_cast<LPARAM>(&r))) r = TRect{};
   return r;
 }

@@ -1,0 +1,410 @@
+// The list view and its header: selection by clicks and keys with its
+// notifications, the check-box veto, column clicks with sorting, divider
+// drags, label editing, drag start, texts and images asked for the visible
+// rows only, scrolling, a remade window, handlers that delete, and the
+// pixels of selection, grid lines, background and sort marks.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/gui/ComCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/Gdi.h"
+#include "platform/gui/Messages.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/gui/TestSupport.h"
+#include "platform/gui/WinMenus.h"
+
+namespace {
+
+using guitest::Pixels;
+
+// A list view that notes its window's notifications (and its header's) and
+// may refuse checking an item, as a subclass does.
+class LoggingList : public TListView {
+public:
+  using TListView::TListView;
+  std::vector<int> codes;
+  std::vector<int> headerCodes;
+  bool refuseCheck = false;
+  std::vector<UINT> checkBits;  // the state-image bits of changed items
+  std::vector<int> Codes(std::initializer_list<int> keep) const {
+    std::vector<int> v;
+    for (int c : codes)
+      if (std::find(keep.begin(), keep.end(), c) != keep.end()) v.push_back(c);
+    return v;
+  }
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == WM_NOTIFY) headerCodes.push_back(reinterpret_cast<NMHDR*>(m.LParam)->code);
+    TListView::Dispatch(m);
+  }
+
+protected:
+  void CNNotify(TMessage& m) override {
+    int code = reinterpret_cast<NMHDR*>(m.LParam)->code;
+    codes.push_back(code);
+    TListView::CNNotify(m);
+    if (code != LVN_ITEMCHANGING && code != LVN_ITEMCHANGED) return;
+    auto* nm = reinterpret_cast<NMLISTVIEW*>(m.LParam);
+    UINT bits = nm->uNewState & LVIS_STATEIMAGEMASK;
+    if (nm->hdr.code == LVN_ITEMCHANGING && (bits == 0x2000 || bits == 0x1000) && refuseCheck) m.Result = 1;
+    if (nm->hdr.code == LVN_ITEMCHANGED && (bits == 0x2000 || bits == 0x1000)) checkBits.push_back(bits);
+  }
+};
+
+COLORREF Sys(int index) { return static_cast<COLORREF>(ColorToRGB(GetSysColor(index))); }
+
+class ListViewTest : public ::testing::Test {
+public:
+  TForm* form = nullptr;
+  LoggingList* list = nullptr;
+
+protected:
+  static void SetUpTestSuite() { Application->Initialize(); }
+  void SetUp() override {
+    form = new TForm(nullptr);
+    form->SetBounds(60, 60, 420, 320);
+    form->SetBorderStyle(bsNone);
+    list = new LoggingList(form);
+    list->SetParent(form);
+    list->SetBounds(10, 10, 300, 220);
+    list->SetViewStyle(TViewStyle::vsReport);
+    for (auto [name, width] : {std::pair{"Name", 100}, std::pair{"Size", 60}, std::pair{"Type", 80}}) {
+      TListColumn* c = list->Columns()->Add();
+      c->SetCaption(name);
+      c->SetWidth(width);
+    }
+    list->Columns()->Item(1)->SetAlignment(taRightJustify);
+    const char* rows[][3] = {{"cherry", "30", "fruit"}, {"apple", "100", "fruit"}, {"", "5", "none"}, {"banana", "7", "fruit"}};
+    for (auto& r : rows) {
+      TListItem* it = list->Items()->Add();
+      it->SetCaption(r[0]);
+      it->SubItems()->Add(r[1]);
+      it->SubItems()->Add(r[2]);
+    }
+    form->Show();
+    list->SetFocus();
+    guitest::RunUntilIdle();
+  }
+  void TearDown() override {
+    delete form;
+    guitest::RunUntilIdle();
+  }
+  TListItem* Item(int i) { return list->Items()->Item(i); }
+  void Click(int i, unsigned mods = guitest::None, guitest::Button b = guitest::Button::Left) {
+    TRect r = Item(i)->DisplayRect(TDisplayCode::drLabel);
+    guitest::Click(list->Handle(), r.Left + 4, r.Top + r.Height() / 2, b, mods);
+    guitest::RunUntilIdle();
+  }
+  void Key(Word vk, unsigned mods = guitest::None) {
+    guitest::Key(list->Handle(), vk, mods);
+    guitest::RunUntilIdle();
+  }
+  std::vector<std::string> Captions() {
+    std::vector<std::string> v;
+    for (int i = 0; i < list->Items()->Count(); ++i) v.push_back(Item(i)->Caption());
+    return v;
+  }
+  std::vector<int> SelectedRows() {
+    std::vector<int> v;
+    for (int i = 0; i < list->Items()->Count(); ++i)
+      if (Item(i)->Selected()) v.push_back(i);
+    return v;
+  }
+};
+
+TEST_F(ListViewTest, ClicksAndKeysSelectWithTheirNotifications) {
+  std::vector<std::pair<std::string, bool>> selects;
+  list->OnSelectItem = [&](TObject*, TListItem* it, bool sel) { selects.push_back({it->Caption(), sel}); };
+  list->codes.clear();
+  Click(1);
+  EXPECT_EQ(list->Selected(), Item(1));
+  EXPECT_EQ(list->ItemFocused(), Item(1));
+  EXPECT_EQ(selects, (std::vector<std::pair<std::string, bool>>{{"apple", true}}));
+  EXPECT_EQ(list->Codes({LVN_ITEMCHANGING, LVN_ITEMCHANGED, NM_CLICK}),
+            (std::vector<int>{LVN_ITEMCHANGING, LVN_ITEMCHANGED, NM_CLICK}));
+  Key(VK_DOWN);
+  EXPECT_EQ(SelectedRows(), std::vector<int>{2});
+  Key(VK_END);
+  EXPECT_EQ(SelectedRows(), std::vector<int>{3});
+  Key(VK_HOME);
+  EXPECT_EQ(SelectedRows(), std::vector<int>{0});
+  // A refused change keeps the selection.
+  list->OnChanging = [](TObject*, TListItem*, TItemChange, bool& allow) { allow = false; };
+  Click(3);
+  EXPECT_EQ(SelectedRows(), std::vector<int>{0});
+  list->OnChanging = nullptr;
+  // Several with MultiSelect: Shift takes a range, Ctrl adds one.
+  list->SetMultiSelect(true);
+  Click(1);
+  Click(3, guitest::Shift);
+  EXPECT_EQ(SelectedRows(), (std::vector<int>{1, 2, 3}));
+  Click(2, guitest::Ctrl);
+  EXPECT_EQ(SelectedRows(), (std::vector<int>{1, 3}));
+  EXPECT_EQ(list->SelCount(), 2);
+  // A typed prefix, double and right clicks.
+  list->SetMultiSelect(false);
+  guitest::Type(list->Handle(), "ba");
+  guitest::RunUntilIdle();
+  EXPECT_EQ(list->Selected(), Item(3));
+  list->codes.clear();
+  guitest::RunFor(static_cast<int>(GetDoubleClickTime()) + 50);
+  TRect r = Item(0)->DisplayRect(TDisplayCode::drLabel);
+  guitest::DoubleClick(list->Handle(), r.Left + 4, r.Top + 3);
+  guitest::Click(list->Handle(), r.Left + 4, r.Top + 3, guitest::Button::Right);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(list->Codes({NM_DBLCLK, NM_RCLICK}), (std::vector<int>{NM_DBLCLK, NM_RCLICK}));
+}
+
+TEST_F(ListViewTest, CheckBoxesAskFirstAndARefusalKeepsThem) {
+  list->SetCheckboxes(true);
+  guitest::RunUntilIdle();
+  EXPECT_FALSE(Item(0)->Checked());
+  TRect box = Item(0)->DisplayRect(TDisplayCode::drBounds);
+  list->refuseCheck = true;
+  guitest::Click(list->Handle(), box.Left + 8, box.Top + box.Height() / 2);
+  guitest::RunUntilIdle();
+  EXPECT_FALSE(Item(0)->Checked());
+  EXPECT_TRUE(list->checkBits.empty());
+  list->refuseCheck = false;
+  guitest::RunFor(static_cast<int>(GetDoubleClickTime()) + 50);  // not a double click
+  guitest::Click(list->Handle(), box.Left + 8, box.Top + box.Height() / 2);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(Item(0)->Checked());
+  EXPECT_EQ(list->checkBits, std::vector<UINT>{0x2000});
+  // Space toggles the focused item's box; code does the same through the window.
+  guitest::RunFor(static_cast<int>(GetDoubleClickTime()) + 50);
+  Click(1);
+  Key(VK_SPACE);
+  EXPECT_TRUE(Item(1)->Checked());
+  Item(1)->SetChecked(false);
+  EXPECT_FALSE(Item(1)->Checked());
+  EXPECT_EQ(list->checkBits, (std::vector<UINT>{0x2000, 0x2000, 0x1000}));
+}
+
+TEST_F(ListViewTest, ColumnClicksSortAndDividersSize) {
+  // Sorting inside the column click, by the column clicked.
+  static int column = 0;
+  list->OnColumnClick = [&](TObject*, TListColumn* c) {
+    column = c->Index();
+    list->CustomSort(
+        [](LPARAM a, LPARAM b, LPARAM) {
+          auto* x = reinterpret_cast<TListItem*>(a);
+          auto* y = reinterpret_cast<TListItem*>(b);
+          if (column == 0) return AnsiCompareText(x->Caption(), y->Caption());
+          return std::atoi(x->SubItems()->Strings(0).c_str()) - std::atoi(y->SubItems()->Strings(0).c_str());
+        },
+        0);
+  };
+  HWND header = list->HeaderHandle();
+  ASSERT_NE(header, nullptr);
+  TRect size;
+  ASSERT_TRUE(SendMessage(header, HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&size)));
+  EXPECT_EQ(size.Left, 100);
+  EXPECT_EQ(size.Width(), 60);
+  guitest::Click(header, size.Left + 20, size.Height() / 2);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(list->Codes({LVN_COLUMNCLICK}), std::vector<int>{LVN_COLUMNCLICK});
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"", "banana", "cherry", "apple"}));
+  list->AlphaSort();
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"", "apple", "banana", "cherry"}));
+  EXPECT_EQ(Item(1)->Index(), 1);
+  // Dragging the divider after "Name" widens it; the list hears the track.
+  guitest::RunFor(static_cast<int>(GetDoubleClickTime()) + 50);
+  list->headerCodes.clear();
+  guitest::Drag(header, {100, 5}, {140, 5});
+  guitest::RunUntilIdle();
+  EXPECT_EQ(list->Columns()->Item(0)->Width(), 140);
+  auto& hc = list->headerCodes;
+  EXPECT_NE(std::find(hc.begin(), hc.end(), HDN_BEGINTRACK), hc.end());
+  EXPECT_NE(std::find(hc.begin(), hc.end(), HDN_ENDTRACK), hc.end());
+  EXPECT_LT(std::find(hc.begin(), hc.end(), HDN_BEGINTRACK) - hc.begin(), std::find(hc.begin(), hc.end(), HDN_ENDTRACK) - hc.begin());
+  // The rows follow: the sub-item moved with its column.
+  EXPECT_EQ(Item(1)->DisplayRect(TDisplayCode::drLabel).Right, 140);
+  // A column of width 0, then a double click on its divider sizes it to its texts.
+  list->Columns()->Item(2)->SetWidth(0);
+  guitest::RunUntilIdle();
+  ASSERT_TRUE(SendMessage(header, HDM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&size)));
+  EXPECT_EQ(size.Width(), 0);
+  guitest::RunFor(static_cast<int>(GetDoubleClickTime()) + 50);
+  guitest::DoubleClick(header, size.Left, 5);
+  guitest::RunUntilIdle();
+  EXPECT_NE(std::find(hc.begin(), hc.end(), HDN_DIVIDERDBLCLICK), hc.end());
+  EXPECT_GT(list->Columns()->Item(2)->Width(), 20);
+}
+
+TEST_F(ListViewTest, HeaderSortMarksAndOwnerDrawnItemsArePainted) {
+  HWND header = list->HeaderHandle();
+  HDITEM hd;
+  hd.mask = HDI_FORMAT;
+  hd.fmt = HDF_STRING | HDF_SORTUP;
+  SendMessage(header, HDM_SETITEM, 0, reinterpret_cast<LPARAM>(&hd));
+  hd.fmt = HDF_STRING | HDF_SORTDOWN | HDF_RIGHT;
+  SendMessage(header, HDM_SETITEM, 1, reinterpret_cast<LPARAM>(&hd));
+  guitest::RunUntilIdle();
+  Pixels px = guitest::ClientPixels(header);
+  COLORREF shadow = Sys(COLOR_BTNSHADOW), face = Sys(COLOR_BTNFACE);
+  TRect r0, r1;
+  SendMessage(header, HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r0));
+  SendMessage(header, HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r1));
+  // Each mark: a triangle five rows high, nine pixels at its widest row.
+  auto rowWidth = [&](const TRect& r, int y) { return px.Count(TRect{r.Left + 2, y, r.Right - 2, y + 1}, shadow); };
+  int cy = (r0.Top + r0.Bottom) / 2;
+  EXPECT_EQ(rowWidth(r0, cy - 2), 1) << "ascending: the apex on top";
+  EXPECT_EQ(rowWidth(r0, cy + 2), 9);
+  EXPECT_EQ(rowWidth(r1, cy - 2), 9) << "descending: the apex below";
+  EXPECT_EQ(rowWidth(r1, cy + 2), 1);
+  // An owner-drawn item is drawn by the header's parent (the list view).
+  int drawn = 0;
+  list->WindowProc = [this, &drawn, old = list->WindowProc](TMessage& m) {
+    if (m.Msg == WM_DRAWITEM && reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam)->CtlType == ODT_HEADER) {
+      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
+      ++drawn;
+      HBRUSH b = CreateSolidBrush(0x0000FF);
+      FillRect(dis->hDC, &dis->rcItem, b);
+      DeleteObject(b);
+      m.Result = 1;
+      return;
+    }
+    old(m);
+  };
+  hd.fmt = HDF_OWNERDRAW;
+  SendMessage(header, HDM_SETITEM, 2, reinterpret_cast<LPARAM>(&hd));
+  guitest::RunUntilIdle();
+  px = guitest::ClientPixels(header);
+  TRect r2;
+  SendMessage(header, HDM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r2));
+  EXPECT_GT(drawn, 0);
+  EXPECT_EQ(px.At(r2.Left + 10, r2.Top + 5), 0x0000FFu);
+  EXPECT_EQ(px.At(r0.Left + 3, r0.Top + 3), face);
+}
+
+TEST_F(ListViewTest, LabelEditingIsCommittedRefusedOrCancelled) {
+  std::vector<std::string> edited;
+  list->OnEdited = [&](TObject*, TListItem*, AnsiString& s) { edited.push_back(s); };
+  ASSERT_TRUE(Item(0)->EditCaption());
+  guitest::Key(list->EditHandle(), VK_END);
+  guitest::Type(list->EditHandle(), "s");
+  guitest::Key(list->EditHandle(), VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(Item(0)->Caption(), "cherrys");
+  ASSERT_TRUE(Item(1)->EditCaption());
+  guitest::Type(list->EditHandle(), "zzz");
+  guitest::Key(list->EditHandle(), VK_ESCAPE);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(Item(1)->Caption(), "apple");
+  EXPECT_EQ(edited, std::vector<std::string>{"cherrys"});
+  list->OnEditing = [](TObject*, TListItem*, bool& allow) { allow = false; };
+  EXPECT_FALSE(Item(1)->EditCaption());
+  EXPECT_FALSE(list->IsEditing());
+  list->OnEditing = nullptr;
+  // Deleting the item being edited ends the edit.
+  ASSERT_TRUE(Item(1)->EditCaption());
+  delete Item(1);
+  guitest::RunUntilIdle();
+  EXPECT_FALSE(list->IsEditing());
+  EXPECT_EQ(list->Items()->Count(), 3);
+}
+
+TEST_F(ListViewTest, DraggingAnItemStartsADrag) {
+  TRect r = Item(1)->DisplayRect(TDisplayCode::drLabel);
+  list->codes.clear();
+  guitest::Drag(list->Handle(), {r.Left + 4, r.Top + 3}, {r.Left + 60, r.Top + 80});
+  guitest::RunUntilIdle();
+  EXPECT_EQ(list->Codes({LVN_BEGINDRAG, NM_CLICK}), std::vector<int>{LVN_BEGINDRAG});
+  EXPECT_EQ(list->Selected(), Item(1));
+}
+
+TEST_F(ListViewTest, TextsAndImagesAreAskedForTheVisibleRowsOnlyAndScrollingMovesThem) {
+  list->Items()->BeginUpdate();
+  for (int i = 0; i < 1000; ++i) list->Items()->Add()->SetCaption("row " + std::to_string(i));
+  list->Items()->EndUpdate();
+  TImageList images(nullptr);
+  images.SetSize(16, 16);
+  list->SetSmallImages(&images);
+  guitest::RunUntilIdle();
+  int asked = 0;
+  list->OnGetImageIndex = [&](TObject*, TListItem*) { ++asked; };
+  list->Invalidate();
+  guitest::RunUntilIdle();
+  int rowHeight = Item(0)->DisplayRect(TDisplayCode::drBounds).Height();
+  int rows = list->ClientHeight() / rowHeight + 1;
+  EXPECT_GT(asked, 0);
+  EXPECT_LE(asked, rows);
+  asked = 0;
+  list->Scroll(0, 2000);
+  guitest::RunUntilIdle();
+  EXPECT_LE(asked, rows);
+  EXPECT_EQ(list->TopItem(), Item(2000 / rowHeight));
+  list->SetSmallImages(nullptr);
+}
+
+TEST_F(ListViewTest, ItemsOutliveARemadeWindowAndHandlersMayDelete) {
+  list->SetCheckboxes(true);
+  Item(2)->SetChecked(true);
+  Item(1)->SetSelected(true);
+  int data = 3;
+  Item(3)->SetData(&data);
+  list->Columns()->Item(0)->SetWidth(120);
+  list->RecreateWnd();
+  guitest::RunUntilIdle();
+  EXPECT_EQ(list->Items()->Count(), 4);
+  EXPECT_TRUE(Item(2)->Checked());
+  EXPECT_EQ(list->Selected(), Item(1));
+  EXPECT_EQ(Item(3)->Data(), &data);
+  EXPECT_EQ(list->Columns()->Item(0)->Width(), 120);
+  // The selected item deleted from its own selection event.
+  std::vector<std::string> gone;
+  list->OnDeletion = [&](TObject*, TListItem* it) { gone.push_back(it->Caption()); };
+  list->OnSelectItem = [&](TObject*, TListItem* it, bool sel) {
+    if (sel && it->Caption() == "banana") delete it;
+  };
+  Click(3);
+  EXPECT_EQ(list->Items()->Count(), 3);
+  EXPECT_EQ(gone, std::vector<std::string>{"banana"});
+  EXPECT_EQ(list->Selected(), nullptr);
+  list->OnSelectItem = nullptr;
+  // A large list, cleared.
+  list->Items()->BeginUpdate();
+  for (int i = 0; i < 100000; ++i) list->Items()->Add();
+  list->Items()->EndUpdate();
+  Item(99999)->MakeVisible(false);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(list->Items()->Count(), 100003);
+  list->OnDeletion = nullptr;
+  list->Items()->Clear();
+  EXPECT_EQ(list->Items()->Count(), 0);
+}
+
+TEST_F(ListViewTest, SelectionGridLinesAndBackgroundArePainted) {
+  list->SetGridLines(true);
+  list->SetRowSelect(true);
+  SendMessage(list->Handle(), LVM_SETBKCOLOR, 0, 0x00E0FFFF);
+  SendMessage(list->Handle(), LVM_SETTEXTBKCOLOR, 0, 0x00E0FFFF);
+  Click(1);
+  Pixels px = guitest::ClientPixels(list->Handle());
+  TRect row = Item(1)->DisplayRect(TDisplayCode::drBounds);
+  // The whole row is highlighted (but for the grid lines).
+  EXPECT_EQ(px.At(row.Right - 10, row.Top + 2), Sys(COLOR_HIGHLIGHT));
+  EXPECT_EQ(px.At(row.Left + 160 + 10, row.Top + 2), Sys(COLOR_HIGHLIGHT));
+  EXPECT_EQ(px.At(row.Right - 10, row.Bottom - 1), Sys(COLOR_BTNFACE)) << "grid line under the row";
+  EXPECT_EQ(px.At(99, row.Bottom + 5), Sys(COLOR_BTNFACE)) << "grid line after the first column";
+  EXPECT_EQ(px.At(250, list->ClientHeight() - 5), 0x00E0FFFFu) << "background below the rows";
+  // Without focus: hidden, or in the button face with HideSelection off.
+  TEdit* other = new TEdit(form);
+  other->SetParent(form);
+  other->SetBounds(320, 10, 80, 24);
+  other->SetFocus();
+  guitest::RunUntilIdle();
+  px = guitest::ClientPixels(list->Handle());
+  EXPECT_EQ(px.At(row.Right - 10, row.Top + 2), 0x00E0FFFFu);
+  list->SetHideSelection(false);
+  guitest::RunUntilIdle();
+  px = guitest::ClientPixels(list->Handle());
+  EXPECT_EQ(px.At(row.Right - 10, row.Top + 2), Sys(COLOR_BTNFACE));
+}
+
+}  // namespace
