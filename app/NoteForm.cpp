@@ -7,6 +7,7 @@
 #include "editor/CodeEditSearch.h"
 #include "platform/core/Cp1251.h"
 #include "platform/gui/Canvas.h"
+#include "platform/gui/DialogActions.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/Menus.h"
@@ -40,6 +41,7 @@ TNoteForm::TNoteForm(TComponent* AOwner) : TForm(AOwner) {
   SetKeyPreview(true);
 
   BuildTabImages();
+  BuildDialogs();
   BuildMenu();
 
   // Where the themed docks with the main toolbar and the HTML toolbar, and
@@ -142,6 +144,23 @@ void TNoteForm::BuildTabImages() {
     TabImages->AddMasked(i == 19 ? changed.get() : i == 30 ? plain.get() : &blank, clFuchsia);
 }
 
+void TNoteForm::BuildDialogs() {
+  FileOpen1 = new TFileOpen(this);
+  FileOpen1->SetCaption(Utf8ToAnsi("Открыть..."));
+  FileOpen1->SetShortCut(kCtrl | 'O');
+  FileOpen1->Dialog()->SetFilter(FileFilter());
+  FileOpen1->OnAccept = [this](TObject*) { FileOpen1Accept(FileOpen1->Dialog()->FileName()); };
+
+  FileSaveAs1 = new TFileSaveAs(this);
+  FileSaveAs1->SetCaption(Utf8ToAnsi("Сохранить Как..."));
+  FileSaveAs1->SetShortCut(kCtrl | kShift | 'S');
+  using O = TOpenOption;
+  FileSaveAs1->Dialog()->SetOptions(TOpenOptions{O::ofOverwritePrompt, O::ofHideReadOnly, O::ofEnableSizing});
+  FileSaveAs1->Dialog()->OnCanClose = [this](TObject*, bool& CanClose) {
+    CanClose = FileSaveAs1SaveDialogCanClose(FileSaveAs1->Dialog()->FileName(), FileSaveAs1->Dialog()->FilterIndex());
+  };
+}
+
 void TNoteForm::BuildStatusBar() {
   StatusBar1 = new TUiStatusBar(this);
   StatusBar1->SetParent(this);
@@ -175,10 +194,7 @@ void TNoteForm::BuildMenu() {
   TMenuItem* fromTemplates = AddItem(file, "Новый из шаблонов...");
   AddItem(fromTemplates, "-");
   AddItem(fromTemplates, "Редактировать шаблоны ");
-  AddItem(file, "Открыть...", kCtrl | 'O', [this] {
-    AnsiString name;
-    if (RunOpenDialog && RunOpenDialog(name)) FileOpen1Accept(name);
-  });
+  AddItem(file, "Открыть...", kCtrl | 'O', [this] { FileOpen1->Execute(); });
   AddItem(file, "Открыть заново", VK_F5, [this] { N81Click(this); });
   AddItem(file, "-");
   SaveItem = AddItem(file, "Сохранить", kCtrl | 'S', [this] { ToolButton3Click(this); });

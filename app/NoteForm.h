@@ -12,7 +12,7 @@
 //
 // Pieces still to come plug in where this header says so: the themed main
 // and HTML toolbars in their docks, the dockable side and messages panels,
-// the flat menu styling, and the common open and save dialogs.
+// and the flat menu styling.
 
 #include <functional>
 #include <memory>
@@ -29,6 +29,8 @@ class TCodeCompletionProposal;
 class TCodeEditSearch;
 class TDocTabSet;
 class TEdit;
+class TFileOpen;
+class TFileSaveAs;
 class TImageList;
 class TMainMenu;
 class TMenuItem;
@@ -65,9 +67,12 @@ public:
   bool OpenDocument(const AnsiString& Path);
   void FileOpen1Accept(const AnsiString& FileName);
   void ToolButton3Click(TObject* Sender);
-  // Save As of the current page with the dialog's answer (the dialog's
-  // can-close event); answers whether the page was written.
+  // Save As of the page being saved (the current one unless the close
+  // question runs the dialog for another) with the dialog's answer: the
+  // dialog's can-close event. Answers whether the page was written.
   bool FileSaveAs1SaveDialogCanClose(const AnsiString& DialogName, int FilterIndex);
+  // Runs the save dialog for a page; answers whether the page was written.
+  bool SavePageAs(TDocPage* P);
   void N81Click(TObject* Sender);
   void AddHistoryItem(const AnsiString& Path, bool AtTop);
   void History(TMenuItem* Item);
@@ -90,13 +95,9 @@ public:
   void FormCloseQuery(bool& CanClose);
   void FormClose();
 
-  // The common dialogs plug in here: each runs its dialog and answers
-  // whether the user confirmed (the save dialog starts with the given
-  // name and gives back the name and filter entry chosen).
-  std::function<bool(AnsiString& FileName)> RunOpenDialog;
-  std::function<bool(AnsiString& FileName, int& FilterIndex)> RunSaveDialog;
-
   // --- components (the names of the window's description)
+  TFileOpen* FileOpen1;
+  TFileSaveAs* FileSaveAs1;
   TMainMenu* MainMenu1;
   TPopupMenu* PopupMenu1;
   TDocTabSet* Tab;
@@ -176,6 +177,7 @@ protected:
 private:
   void BuildMenu();
   void BuildStatusBar();
+  void BuildDialogs();
   void BuildTabImages();
   // The completion popup, auto-correct and auto-complete: made, loaded,
   // handed the current editor, and let go of an editor that goes.
@@ -188,8 +190,6 @@ private:
   // Writes a page's editor to a file, asking first when another program
   // changed the file since the page read or wrote it; reports failures.
   bool SavePageTo(TDocPage* P, const AnsiString& FileName);
-  // The save dialog for a page; answers whether the page was written.
-  bool SavePageAs(TDocPage* P);
   void PageSaved(TDocPage* P, const AnsiString& FileName);
   void SetTabImage(int Index, bool Modified);
   void UpdateEditorPanes();
@@ -208,6 +208,9 @@ private:
   bool shown_ = false;
   // The rows last marked (caret row, bracket rows) in the current editor.
   std::vector<TRect> markedRows_;
+  // The page the save dialog runs for.
+  TDocPage* savingPage_ = nullptr;
+  bool savedAs_ = false;
 };
 
 // The current document and its editor (CodeEdit1 when none is open).

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <map>
+#include <utility>
 
 #include "app/AppUtils.h"
 #include "app/DataModule.h"
@@ -13,6 +14,7 @@
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Clipbrd.h"
+#include "platform/gui/DialogActions.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
@@ -200,23 +202,23 @@ void TNoteForm::ToolButton3Click(TObject*) {
 }
 
 bool TNoteForm::SavePageAs(TDocPage* P) {
-  if (!RunSaveDialog) return false;  // the save dialog plugs in here
-  AnsiString name = P->FileName;
-  int filter = 1;
-  if (!RunSaveDialog(name, filter)) return false;
-  TDocPage* const current = CurrentPage;
-  CurrentPage = P;
-  const bool saved = FileSaveAs1SaveDialogCanClose(name, filter);
-  CurrentPage = current;
-  return saved;
+  TSaveDialog* dialog = FileSaveAs1->Dialog();
+  dialog->SetFileName(P->FileName);
+  TDocPage* const before = savingPage_;
+  savingPage_ = P;
+  savedAs_ = false;
+  FileSaveAs1->Execute();
+  savingPage_ = before;
+  return std::exchange(savedAs_, false);
 }
 
 bool TNoteForm::FileSaveAs1SaveDialogCanClose(const AnsiString& DialogName, int FilterIndex) {
-  TDocPage* p = CurrentPage;
+  TDocPage* p = savingPage_ ? savingPage_ : CurrentPage;
   if (!p) return false;
   const AnsiString name = SaveAsFileName(DialogName, FilterIndex);
-  // The name written is the one confirmed.
-  if (name != p->FileName && FileExists(name) &&
+  // The name written is the one confirmed: the dialog asked about the name
+  // it shows, this asks about an extended one.
+  if (name != DialogName && name != p->FileName && FileExists(name) &&
       Ask(name + Msg(" уже существует.\nЗаменить его?"), MB_YESNO | MB_ICONWARNING) != IDYES)
     return false;
   if (!SavePageTo(p, name)) return false;
@@ -226,6 +228,7 @@ bool TNoteForm::FileSaveAs1SaveDialogCanClose(const AnsiString& DialogName, int 
   if (p == CurrentPage) ShowFilePath();
   if (index >= 0)
     Tab->DocTabs()->Items(index)->SetCaption(TabCaptionOf(name, Options && Options->Expansion, true));
+  savedAs_ = true;
   return true;
 }
 

@@ -10,8 +10,10 @@
 #include "platform/core/IniFiles.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Clipbrd.h"
+#include "platform/gui/DialogActions.h"
 #include "platform/gui/Menus.h"
 #include "tabs/DocTabSet.h"
+#include "toolbars/BarDock.h"
 #include "themes/SkinGraphics.h"
 #include "themes/SkinUtils.h"
 
@@ -40,8 +42,13 @@ void TNoteForm::FormCreate() {
   // 4. Templates, auto-correct items and the completion lists; a missing
   //    file is skipped without a word, a damaged one is reported.
   LoadSharedComponents();
-  // 5. The "Stripes" theme and the saved toolbar positions come here with
-  //    the themed toolbars.
+  // 5. The "Stripes" theme is selected here once it exists; the saved
+  //    positions of the window's toolbars and panels.
+  try {
+    LoadDockPositionsFromIni(this, Options->IniFileName(), "");
+  } catch (const std::exception& e) {
+    Application->ShowException(e);
+  }
   // 6.-7. The messages panel (hidden) and the side panel's snippet
   //    libraries come with the dockable panels.
   // 8. The font combo of the HTML toolbar comes with that toolbar.
@@ -58,7 +65,8 @@ void TNoteForm::FormCreate() {
     }
   }
   TemplateFiles = std::make_unique<TStringList>();
-  // 12. The save dialog shares the open dialog's filter (FileFilter()).
+  // 12. The save dialog shares the open dialog's filter.
+  FileSaveAs1->Dialog()->SetFilter(FileOpen1->Dialog()->Filter());
   // 13. The parameter hint also closes when the program loses the focus.
   Application->OnDeactivate = [this](TObject* Sender) { CodeEdit1Exit(Sender); };
 }
@@ -99,8 +107,12 @@ void TNoteForm::FormCloseQuery(bool& CanClose) {
 void TNoteForm::FormClose() {
   if (closing_) return;
   closing_ = true;
-  // The toolbar positions are saved first here once the toolbars exist.
   if (Options) {
+    try {
+      SaveDockPositionsToIni(this, Options->IniFileName(), "");
+    } catch (const std::exception& e) {
+      Application->ShowException(e);
+    }
     try {
       Options->SaveForm(*this);
     } catch (const std::exception& e) {

@@ -22,6 +22,7 @@
 #include "platform/core/Cp1251.h"
 #include "platform/core/IniFiles.h"
 #include "platform/core/SysUtils.h"
+#include "platform/gui/DialogActions.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
@@ -308,16 +309,15 @@ TEST_F(NoteFormTest, TheCloseQuestionSavesThePageItAskedAbout) {
   Type("second");
   ASSERT_EQ(form->CurrentIndex(), 1);
   const AnsiString target = tmp.Dir() + "docs/first.txt";
-  form->RunSaveDialog = [&](AnsiString& name, int& filter) {
-    EXPECT_EQ(name, UntitledName());
-    name = target;
-    filter = 1;
-    return true;
-  };
   guitest::AnswerBox(VK_RETURN);  // yes
+  guitest::ShownFileDialog dialog;
+  guitest::AnswerFileDialog(target, 1, &dialog);
   bool canClose = true;
   form->TabCanClose(0, canClose);
   EXPECT_TRUE(canClose);
+  EXPECT_TRUE(dialog.saving);
+  EXPECT_EQ(dialog.fileName, UntitledName());
+  EXPECT_EQ(dialog.filters.size(), 10u);
   EXPECT_EQ(ReadAll(target), "first");
   EXPECT_EQ(form->Page(0)->FileName, target);
   EXPECT_FALSE(form->Page(0)->CodeEdit->Modified());
@@ -403,10 +403,31 @@ TEST_F(NoteFormTest, ShowingStartsAnUntitledDocumentWhenAsked) {
   EXPECT_EQ(form->Tab->DocTabs()->Items(0)->Caption(), " " + UntitledName());
   EXPECT_EQ(Pane(form->StatusPane4), "");
   EXPECT_EQ(form->Caption(), "Vellumar 2007");
-  // Without a save dialog an untitled document is not written anywhere.
+  // Saving it runs the save dialog; cancelled, the document stays untitled.
   Type("x");
+  guitest::AnswerFileDialog("");
   form->ToolButton3Click(form);
   EXPECT_TRUE(CurrentPage->Untitled());
+  EXPECT_TRUE(CurrentPage->Modified);
+  // Confirmed with the PHP entry, the name gets its extension.
+  guitest::AnswerFileDialog(tmp.Dir() + "docs/new", 2);
+  form->ToolButton3Click(form);
+  EXPECT_EQ(CurrentPage->FileName, tmp.Dir() + "docs/new.php");
+  EXPECT_EQ(ReadAll(tmp.Dir() + "docs/new.php"), "x");
+}
+
+TEST_F(NoteFormTest, TheOpenDialogOpensTheChosenFile) {
+  Make();
+  const AnsiString path = Doc("chosen.css", "a{}");
+  guitest::ShownFileDialog dialog;
+  guitest::AnswerFileDialog(path, 0, &dialog);
+  form->FileOpen1->Execute();
+  EXPECT_FALSE(dialog.saving);
+  ASSERT_EQ(dialog.filters.size(), 10u);
+  EXPECT_EQ(dialog.filters[0].substr(0, 11), U("Все форматы"));
+  ASSERT_EQ(form->PageCount(), 1);
+  EXPECT_EQ(CurrentPage->FileName, path);
+  EXPECT_EQ(CurrentPage->Syntax, 4);
 }
 
 TEST_F(NoteFormTest, HandedOverAndDroppedFilesOpen) {
