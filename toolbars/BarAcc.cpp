@@ -564,6 +564,8 @@ HRESULT TBarItemViewerAccObject::get_accDefaultAction(long ChildId, WideString* 
     Action->clear();
     if (HRESULT r = Check(ChildId); r != S_OK) return r;
     TBarView* view = viewer_->View();
+    // A separator does nothing.
+    if (viewer_->Item()->ItemStyle().Contains(isSeparator)) return S_FALSE;
     if (view->OpenViewer == viewer_ && view->OpenViewerWindow) *Action = u"Close";
     else if (viewer_->Item()->ItemStyle().Contains(isSubmenu)) *Action = u"Open";
     else if (view->IsPopup() || view->Style.Contains(vsMenuBar)) *Action = u"Execute";

@@ -302,6 +302,7 @@ void TBarPopupWindow::CreateParams(TCreateParams& Params) {
 
 void TBarPopupWindow::CreateWnd() {
   TCustomControl::CreateWnd();
+  ResetAccessibleWindow(Handle());
   if (!accelsInitialized_ && view_ && !view_->ParentView()) {
     accelsInitialized_ = true;
     SendMessage(Handle(), WM_CHANGEUISTATE, 3 /* UIS_INITIALIZE */, 0);

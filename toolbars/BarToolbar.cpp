@@ -373,6 +373,11 @@ void TBarCustomToolbar::Loaded() {
   UpdateShortCutRegistration();
 }
 
+void TBarCustomToolbar::CreateWnd() {
+  TBarCustomDockableWindow::CreateWnd();
+  ResetAccessibleWindow(Handle());
+}
+
 void TBarCustomToolbar::DefineProperties(TFiler* Filer) {
   TBarCustomDockableWindow::DefineProperties(Filer);
   Filer->DefineProperty(

@@ -61,7 +61,6 @@ public:
   void Paint(TCanvas* Canvas, const TRect& ClientAreaRect, bool IsSelected, bool IsPushed,
              bool UseDisabledShadow) override;
   bool UsesSameWidth() override { return false; }
-  WideString GetCaptionText() override { return WideString(); }
 };
 
 // The 8 by 8 glyphs of the chevron, rows from the top, the high bit the
@@ -145,6 +144,7 @@ public:
 
 protected:
   void Loaded() override;
+  void CreateWnd() override;
   void DefineProperties(TFiler* Filer) override;
   void AlignControls(TControl* AControl, TRect& Rect) override;
   void Paint() override;

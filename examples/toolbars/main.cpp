@@ -7,9 +7,9 @@
 // the Format toolbar sits in a short row and hides what does not fit
 // behind its chevron. Toolbars drag to other docks or float; a floating
 // one resizes through the widths its buttons can take. What runs shows in
-// the status line at the bottom. Where the toolbars are is read from
-// toolbars.ini beside the program when the form shows and written there
-// when it closes.
+// the status line at the bottom and in the title. Where the toolbars are
+// is read from toolbars.ini beside the program when the form shows and
+// written there when it closes.
 //
 //   toolbars-example
 
@@ -178,6 +178,7 @@ private:
     WideString text = u"Ran: " + StripAccelCharsW(item->Caption());
     if (item->AutoCheck()) text += item->Checked() ? u" (on)" : u" (off)";
     status_->SetText(text);
+    SetCaption("Toolbars - " + WideToAnsi(text));
   }
 
   void BuildMenuBar(TBarDock* dock) {
@@ -244,6 +245,7 @@ private:
     bar->SetCaption(u"Find");
     bar->SetDockRow(1);
     bar->SetDockPos(200);
+    bar->SetImages(images_);
     find_ = new TBarEditItem(this);
     find_->SetEditWidth(120);
     find_->SetMaxLength(40);
@@ -262,7 +264,7 @@ private:
     bar->SetDockPos(420);
     TBarCustomItem* root = bar->Items();
     for (const char16_t* c : {u"&Left", u"&Centre", u"&Right", u"&Justify", u"&Indent", u"&Outdent", u"&Upper",
-                              u"Lo&wer"})
+                              u"Lo&wer", u"&Title", u"&Sort", u"&Trim"})
       Add(root, c);
     bar->SetParent(dock);
   }

@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <map>
+#include <vector>
 
 #include "platform/core/Cp1251.h"
 #include "platform/gui/detail/Layer.h"
@@ -277,9 +278,15 @@ void EnsureFactory() {
   QAccessible::installFactory(&Factory);
 }
 
+void ResetTree(HWND h);
+
+// A reader turned up: windows asked before (when no reader listened and
+// they answered nothing) are asked again.
 struct Observer : QAccessible::ActivationObserver {
   void accessibilityActiveChanged(bool active) override {
-    if (active) EnsureFactory();
+    if (!active) return;
+    EnsureFactory();
+    for (HWND h : std::vector<HWND>(layer::TopLevels_())) ResetTree(h);
   }
 };
 
@@ -313,6 +320,23 @@ HRESULT AccessibleObjectFromWindow(HWND, long, IAccessibleObject** Object) {
   // The bridge shows a window without an object of its own by itself;
   // there is no object of ours to hand out for it.
   return E_FAIL;
+}
+
+namespace {
+void ResetTree(HWND h) {
+  if (!layer::Valid(h)) return;
+  ResetAccessibleWindow(h);
+  for (HWND c : std::vector<HWND>(h->children)) ResetTree(c);
+}
+}  // namespace
+
+void ResetAccessibleWindow(HWND Wnd) {
+  EnsureFactory();
+  if (!QAccessible::isActive() || !layer::Valid(Wnd) || !Wnd->widget) return;
+  QAccessibleInterface* i = QAccessible::queryAccessibleInterface(Wnd->widget);
+  if (!i || dynamic_cast<Adapter*>(i)) return;
+  // The widget's stock interface, made while the window could not answer.
+  QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(i));
 }
 
 void AccessibleObjectDisconnected(IAccessibleObject* Object) {

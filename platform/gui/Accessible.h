@@ -105,6 +105,9 @@ HRESULT AccessibleObjectFromWindow(HWND Wnd, long ObjectId, IAccessibleObject** 
 // An event of a window or one of its children (ChildId, or CHILDID_SELF)
 // for the bridge.
 void NotifyWinEvent(DWORD Event, HWND Wnd, long ObjectId, long ChildId);
+// A window that has an object of its own now (its procedure is in place):
+// a reader that asked the window before it could answer asks again.
+void ResetAccessibleWindow(HWND Wnd);
 // The object stops answering for its subject: the bridge drops what it
 // shows of it.
 void AccessibleObjectDisconnected(IAccessibleObject* Object);
