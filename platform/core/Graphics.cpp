@@ -149,6 +149,10 @@ bool ColorToIdent(TColor c, AnsiString& ident) {
   return false;
 }
 
+void GetColorValues(const std::function<void(const AnsiString& name, TColor value)>& proc) {
+  for (const ColorName& n : kColorNames) proc(n.name, n.value);
+}
+
 bool IdentToColor(const AnsiString& ident, TColor& c) {
   for (const ColorName& n : kColorNames) {
     if (SameText(ident, n.name)) {

@@ -4,6 +4,7 @@
 // these onto the desktop; the editor's data classes use them as they are.
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/core/Classes.h"
 #include "platform/core/Types.h"
@@ -146,6 +147,11 @@ TColor ColorToRGB(TColor c);
 // Colour names: "clRed", "clBtnFace" ... (case-insensitive when read).
 bool ColorToIdent(TColor c, AnsiString& ident);
 bool IdentToColor(const AnsiString& ident, TColor& c);
+// Every colour name with its value, in the order of the table: the sixteen
+// standard colours (clBlack to clWhite), the four extended ones (clMoneyGreen
+// to clMedGray), then the system colours by name, clDefault and clNone
+// among them.
+void GetColorValues(const std::function<void(const AnsiString& name, TColor value)>& proc);
 // The name of a colour, or "$" and eight hexadecimal digits ("$0080FF00").
 AnsiString ColorToString(TColor c);
 // A colour name, a decimal number or "$"/"0x" hexadecimal; raises
