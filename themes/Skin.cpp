@@ -4,6 +4,7 @@
 
 #include "platform/core/SysUtils.h"
 #include "themes/SkinDefaultTheme.h"
+#include "themes/SkinStripesTheme.h"
 
 TSkinTheme* CurrentTheme = nullptr;
 TSkinNexus* SkinNexus = nullptr;
@@ -69,6 +70,7 @@ void StartSkin() {
   CurrentTheme = nullptr;
   StartSkinDefaultTheme();
   if (!IsThemeRegistered("Default")) RegisterTheme("Default", CreateSkinTheme<TSkinDefaultTheme>);
+  RegisterStripesTheme();
   SkinNexus = new TSkinNexus("Default");
 }
 

@@ -71,17 +71,18 @@ protected:
 };
 
 TEST_F(SkinThemesTest, RegistryTextsAndCounts) {
-  EXPECT_EQ(RegisteredThemeCount(), 2);
+  EXPECT_EQ(RegisteredThemeCount(), 3);
   EXPECT_EQ(FindThemeIndex("DEFAULT"), 0);
-  EXPECT_EQ(FindThemeIndex("test"), 1);
-  EXPECT_EQ(FindThemeIndex("Stripes"), -1);
+  EXPECT_EQ(FindThemeIndex("stripes"), 1);
+  EXPECT_EQ(FindThemeIndex("test"), 2);
+  EXPECT_EQ(FindThemeIndex("Missing"), -1);
   EXPECT_TRUE(IsThemeRegistered("default"));
   EXPECT_EQ(Raised([] { RegisterTheme("default", CreateSkinTheme<TTestTheme>); }),
             "Theme default is already registered");
   EXPECT_EQ(Raised([] { RegisterTheme("", CreateSkinTheme<TTestTheme>); }), "Cannot register theme");
   EXPECT_EQ(Raised([] { RegisterTheme("Other", nullptr); }), "Cannot register theme");
-  EXPECT_EQ(Raised([] { AcquireTheme("Stripes"); }), "Unknown theme Stripes");
-  EXPECT_EQ(RegisteredThemeCount(), 2);
+  EXPECT_EQ(Raised([] { AcquireTheme("Missing"); }), "Unknown theme Missing");
+  EXPECT_EQ(RegisteredThemeCount(), 3);
 
   // The nexus holds "Default"; "Test" is made on first use only.
   EXPECT_EQ(ThemeRefCount("Default"), 1);
