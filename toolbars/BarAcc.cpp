@@ -77,6 +77,24 @@ bool IsNavigableViewer(TBarItemViewer* Viewer) {
   return (Viewer->Show || Viewer->Clipped) && Viewer->Item()->Visible();
 }
 
+void NotifyViewerFocus(TBarItemViewer* Viewer) {
+  if (!IsFunctionPresent("NotifyWinEvent") || !IsNavigableViewer(Viewer)) return;
+  QueueClick(Viewer, 0);
+}
+
+void ViewerFocusEvent(TBarItemViewer* Viewer, WPARAM) {
+  TBarView* view = Viewer->View();
+  if (view->Selected() != Viewer || !IsNavigableViewer(Viewer)) return;
+  TWinControl* w = view->Window();
+  if (!w || !w->HandleAllocated()) return;
+  long child = 0;
+  for (int i = 0; i < view->ViewerCount(); ++i) {
+    if (IsNavigableViewer(view->Viewers(i))) ++child;
+    if (view->Viewers(i) == Viewer) break;
+  }
+  CallNotifyWinEvent(EVENT_OBJECT_FOCUS, w->Handle(), OBJID_CLIENT, child);
+}
+
 bool HandleViewGetObject(TBarView* View, TMessage& Message) {
   if (Message.Msg != WM_GETOBJECT || static_cast<long>(Message.LParam) != OBJID_CLIENT || !View) return false;
   if (!InitializeOleAcc()) return false;

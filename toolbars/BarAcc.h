@@ -124,6 +124,10 @@ int LiveAccObjectCount();
 WideString GetAltKeyName();
 // The viewers a reader walks: shown (or scrolled away) and visible.
 bool IsNavigableViewer(TBarItemViewer* Viewer);
+// A viewer was selected: readers hear of the focus once the current
+// message is done (when one listens); the queued event itself.
+void NotifyViewerFocus(TBarItemViewer* Viewer);
+void ViewerFocusEvent(TBarItemViewer* Viewer, WPARAM Flag);
 // The answer of a view window to WM_GETOBJECT; false when it is not ours
 // to answer.
 bool HandleViewGetObject(TBarView* View, TMessage& Message);

@@ -32,9 +32,7 @@ TBarItemViewer::~TBarItemViewer() {
   BarQueueRelease();
 }
 
-void TBarItemViewer::QueuedClick(WPARAM) {
-  // Accessibility focus events come with the accessibility objects.
-}
+void TBarItemViewer::QueuedClick(WPARAM Flag) { ViewerFocusEvent(this, Flag); }
 
 int TBarItemViewer::GetIndex() const { return view_->IndexOf(const_cast<TBarItemViewer*>(this)); }
 

@@ -6,6 +6,7 @@
 #include "platform/core/Cp1251.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/gui/Forms.h"
+#include "toolbars/BarAcc.h"
 #include "toolbars/BarCommon.h"
 #include "toolbars/BarItem.h"
 
@@ -15,9 +16,7 @@ constexpr UINT WM_KEYF1 = 0x004D;
 constexpr UINT WM_SYSTIMER = 0x0118;
 constexpr UINT WM_SYSDEADCHAR = 0x0107;
 
-void NotifyMenuEvent(DWORD) {
-  // Accessibility events come with the accessibility objects.
-}
+void NotifyMenuEvent(DWORD Event, HWND Wnd) { CallNotifyWinEvent(Event, Wnd, OBJID_CLIENT, CHILDID_SELF); }
 
 }  // namespace
 
@@ -41,13 +40,13 @@ TBarModalHandler::TBarModalHandler(HWND Wnd, TBarView* RootView) {
   }
   SetCapture(wnd_);
   SetCursor(LoadCursor(IDC_ARROW));
-  NotifyMenuEvent(4);
+  NotifyMenuEvent(EVENT_SYSTEM_MENUSTART, wnd_);
   accStarted_ = true;
 }
 
 TBarModalHandler::~TBarModalHandler() {
   if (GetCapture() == wnd_) ReleaseCapture();
-  if (accStarted_) NotifyMenuEvent(5);
+  if (accStarted_) NotifyMenuEvent(EVENT_SYSTEM_MENUEND, wnd_);
   if (createdWnd_) DeallocateHWnd(wnd_);
 }
 

@@ -313,6 +313,7 @@ void TBarPopupWindow::CreateWnd() {
 
 void TBarPopupWindow::DestroyWindowHandle() {
   if (HandleAllocated()) StopPopupAnimation(Handle());
+  if (HandleAllocated()) CallNotifyWinEvent(EVENT_SYSTEM_MENUPOPUPEND, Handle(), OBJID_CLIENT, CHILDID_SELF);
   if (view_) view_->StopAllTimers();
   TCustomControl::DestroyWindowHandle();
 }
@@ -391,7 +392,11 @@ void TBarPopupWindow::ShowingChanged() {
   SetWindowPos(h, nullptr, 0, 0, 0, 0,
                Visible() ? SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW
                          : SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
-  if (Visible()) SendNotifyMessage(h, WM_BARPOPUPDISPLAY, 3, 0);
+  if (Visible()) {
+    SendNotifyMessage(h, WM_BARPOPUPDISPLAY, 3, 0);
+    CallNotifyWinEvent(EVENT_SYSTEM_MENUPOPUPSTART, h, OBJID_CLIENT, CHILDID_SELF);
+    if (view_ && view_->Selected()) NotifyViewerFocus(view_->Selected());
+  }
 }
 
 LRESULT AnswerViewerHint(TBarItemViewer* Viewer, LPARAM Info) {

@@ -626,6 +626,7 @@ void TBarView::SetSelected(TBarItemViewer* Value, bool ViaMouse) {
     if (old && old->Item()->ItemStyle().Contains(isRedrawOnSelChange)) old->Invalidate();
     if (Value && Value->Item()->ItemStyle().Contains(isRedrawOnSelChange)) Value->Invalidate();
     if (Value) Value->Entering(old);
+    if (Value) NotifyViewerFocus(Value);
     if (State.Contains(vsModal) && isPopup_) {
       StopTimer(tiOpen);
       if (ViaMouse && Value && Value->Item()->ItemStyle().Contains(isSubmenu))
