@@ -9,19 +9,27 @@
 // The menu bar holds submenus, shortcuts, check and radio items, a bold
 // default item, a disabled item, recent files added at run time and
 // owner-drawn items; a chosen item's caption shows in the window title.
+// The far column holds a tree of folders filled when first opened (images
+// asked for as they are painted, a hidden folder ghosted, a shared one with
+// an overlay mark) and a report list with check boxes whose column headers
+// sort it, the sort column marked.
 //
 //   example_controls [--disabled]   (the right column disabled)
 
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/SysUtils.h"
 #include "platform/gui/Buttons.h"
+#include "platform/gui/ComCtrls.h"
 #include "platform/gui/CheckLst.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/ImgList.h"
 #include "platform/gui/RichEdit.h"
 #include "platform/gui/Spin.h"
 #include "platform/gui/Menus.h"
@@ -64,7 +72,7 @@ int main(int argc, char** argv) {
   dlg->SetBorderStyle(bsDialog);
   dlg->SetCaption("Controls");
   dlg->SetColor(clBtnFace);
-  dlg->SetBounds(60, 60, 830, 500);
+  dlg->SetBounds(10, 60, 1260, 500);
 
   // The menu bar.
   auto* bar = new TMainMenu(dlg);
@@ -270,6 +278,105 @@ int main(int argc, char** argv) {
   for (const char* t : {"class", "function", "foreach", "if else", "switch", "try catch", "while"})
     nameList->Items()->Add(t);
   nameListLabel->SetFocusControl(nameList);
+
+  // A lazy tree and a sortable report list.
+  auto* glyphs = new TImageList(dlg);
+  glyphs->SetSize(16, 16);
+  for (auto [colour, shape] : {std::pair{clYellow, 0}, std::pair{clOlive, 0}, std::pair{clBlue, 1}, std::pair{clRed, 2}}) {
+    TBitmap b;
+    PaintGlyph(&b, colour, shape);
+    glyphs->AddMasked(&b, clFuchsia);
+  }
+  {
+    // Overlay 0: a small red mark in the lower left corner.
+    TBitmap b;
+    b.SetSize(16, 16);
+    b.Canvas()->Brush()->SetColor(clFuchsia);
+    b.Canvas()->FillRect(Rect(0, 0, 16, 16));
+    b.Canvas()->Brush()->SetColor(clRed);
+    b.Canvas()->FillRect(Rect(0, 10, 6, 16));
+    glyphs->Overlay(glyphs->AddMasked(&b, clFuchsia), 0);
+  }
+  auto* treeLabel = Put<TLabel>(dlg, 830, 46, 190, 17, "&Папки:");
+  auto* tree = Put<TTreeView>(dlg, 830, 64, 200, 328, "");
+  tree->SetImages(glyphs);
+  tree->SetHideSelection(false);
+  for (const char* d : {"Диск C:", "Диск D:", "Сеть"}) tree->Items()->Add(nullptr, operator""_a(d, std::strlen(d)))->SetHasChildren(true);
+  tree->OnExpanding = [tree](TObject*, TTreeNode* n, bool&) {
+    if (n->Count() > 0) return;
+    for (int i = 1; i <= 4; ++i) {
+      TTreeNode* c = tree->Items()->AddChild(n, Format("%s %d", {"Папка"_a, i}));
+      c->SetHasChildren(n->Level() < 2);
+      if (i == 3) c->SetCut(true);  // hidden
+      if (i == 2) c->SetOverlayIndex(0);  // shared
+    }
+  };
+  // Images are asked for when a node is painted: folders open when expanded.
+  tree->OnGetImageIndex = [](TObject*, TTreeNode* n) { n->SetImageIndex(n->Expanded() ? 1 : 0); };
+  tree->OnGetSelectedIndex = [](TObject*, TTreeNode* n) { n->SetSelectedIndex(1); };
+  tree->Items()->GetFirstNode()->Expand(false);
+  tree->Items()->GetFirstNode()->GetFirstChild()->SetSelected(true);
+  treeLabel->SetFocusControl(tree);
+
+  auto* listLabel = Put<TLabel>(dlg, 1040, 46, 200, 17, "&Документы:");
+  auto* docs = Put<TListView>(dlg, 1040, 64, 206, 328, "");
+  docs->SetViewStyle(TViewStyle::vsReport);
+  docs->SetSmallImages(glyphs);
+  docs->SetCheckboxes(true);
+  docs->SetRowSelect(true);
+  docs->SetGridLines(true);
+  for (auto [caption, width] : {std::pair{"Имя", 90}, std::pair{"Размер", 50}, std::pair{"Тип", 40}}) {
+    TListColumn* c = docs->Columns()->Add();
+    c->SetCaption(operator""_a(caption, std::strlen(caption)));
+    c->SetWidth(width);
+  }
+  docs->Columns()->Item(1)->SetAlignment(taRightJustify);
+  const std::tuple<const char*, int, const char*> rows[] = {{"index.php", 5210, "php"}, {"about.html", 880, "html"},
+                                                           {"style.css", 1733, "css"},  {"main.js", 12400, "js"},
+                                                           {"feed.xml", 409, "xml"},    {"config.ini", 96, "ini"}};
+  for (auto [name, size, type] : rows) {
+    TListItem* it = docs->Items()->Add();
+    it->SetCaption(name);
+    it->SubItems()->Add(Format("%d", {size}));
+    it->SubItems()->Add(type);
+    it->SetImageIndex(std::strcmp(type, "php") == 0 ? 2 : 3);
+  }
+  docs->Items()->Item(0)->SetChecked(true);
+  docs->Items()->Item(3)->SetCut(true);
+  // A header click sorts by that column; a second click turns the order round.
+  static int sortColumn = 0;
+  static bool descending = false;
+  auto mark = [docs] {
+    HWND header = docs->HeaderHandle();
+    for (int c = 0; c < docs->Columns()->Count(); ++c) {
+      HDITEM hd;
+      hd.mask = HDI_FORMAT;
+      SendMessage(header, HDM_GETITEM, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&hd));
+      hd.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+      if (c == sortColumn) hd.fmt |= descending ? HDF_SORTDOWN : HDF_SORTUP;
+      SendMessage(header, HDM_SETITEM, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&hd));
+    }
+  };
+  auto sort = [docs, mark] {
+    docs->CustomSort(
+        [](LPARAM a, LPARAM b, LPARAM) {
+          auto* x = reinterpret_cast<TListItem*>(a);
+          auto* y = reinterpret_cast<TListItem*>(b);
+          int r = sortColumn == 0 ? AnsiCompareText(x->Caption(), y->Caption())
+                  : sortColumn == 1 ? StrToInt(x->SubItems()->Strings(0)) - StrToInt(y->SubItems()->Strings(0))
+                                    : AnsiCompareText(x->SubItems()->Strings(1), y->SubItems()->Strings(1));
+          return descending ? -r : r;
+        },
+        0);
+    mark();
+  };
+  docs->OnColumnClick = [sort](TObject*, TListColumn* c) {
+    descending = c->Index() == sortColumn && !descending;
+    sortColumn = c->Index();
+    sort();
+  };
+  sort();
+  listLabel->SetFocusControl(docs);
 
   auto* ok = Put<TButton>(dlg, 574, 412, 75, 25, "OK");
   ok->SetDefault(true);

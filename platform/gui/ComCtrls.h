@@ -5,6 +5,7 @@
 // windows' notifications as CN_NOTIFY and turn them into virtual methods
 // and events, which subclasses override or extend.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,6 +22,25 @@ constexpr DWORD ComCtlVersionIE4 = 0x00040047;
 constexpr DWORD ComCtlVersionIE401 = 0x00040048;
 constexpr DWORD ComCtlVersionIE5 = 0x00050050;
 constexpr DWORD ComCtlVersionIE6 = 0x00060000;
+
+// What the common controls share: the window's own procedure handles what
+// the control leaves, the mouse events come before the window's handling
+// of a press, and automatic dragging starts from the window's drag notice.
+class TCommonControl : public TWinControl {
+public:
+  using TWinControl::TWinControl;
+  void WndProc(TMessage& Message) override;
+  void Dispatch(TMessage& Message) override;
+  void DefaultHandler(TMessage& Message) override;
+
+protected:
+  // The window class's procedure.
+  virtual LRESULT CallWindowProcedure(HWND h, UINT msg, WPARAM w, LPARAM l) = 0;
+  // A notification of the window (CN_NOTIFY).
+  virtual void CNNotify(TMessage& Message) = 0;
+  // The window is about to go (WM_DESTROY).
+  virtual void WindowGoing() {}
+};
 
 // ---------------------------------------------------------------------------
 // Tree view
@@ -163,7 +183,7 @@ using TTVEditingEvent = std::function<void(TObject* Sender, TTreeNode* Node, boo
 using TTVEditedEvent = std::function<void(TObject* Sender, TTreeNode* Node, AnsiString& S)>;
 using TTVCompareEvent = std::function<void(TObject* Sender, TTreeNode* Node1, TTreeNode* Node2, int Data, int& Compare)>;
 
-class TCustomTreeView : public TWinControl {
+class TCustomTreeView : public TCommonControl {
 public:
   explicit TCustomTreeView(TComponent* AOwner);
   ~TCustomTreeView() override;
@@ -222,10 +242,6 @@ public:
   TTVExpandedEvent OnGetSelectedIndex;
   TTVCompareEvent OnCompare;
 
-  void WndProc(TMessage& Message) override;
-  void Dispatch(TMessage& Message) override;
-  void DefaultHandler(TMessage& Message) override;
-
 protected:
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
@@ -244,7 +260,9 @@ protected:
   virtual void GetImageIndex(TTreeNode* Node);
   virtual void GetSelectedIndex(TTreeNode* Node);
   // A notification of the window: the base handling of each code.
-  virtual void CNNotify(TMessage& Message);
+  void CNNotify(TMessage& Message) override;
+  LRESULT CallWindowProcedure(HWND h, UINT msg, WPARAM w, LPARAM l) override;
+  void WindowGoing() override;
 
 private:
   friend class TTreeNode;
@@ -375,6 +393,7 @@ private:
   HWND Window() const;
   TCustomListView* owner_;
   std::vector<TListItem*> items_;
+  std::uint64_t deletions_ = 0;  // items freed so far
   int updateCount_ = 0;
 };
 
@@ -432,7 +451,7 @@ using TLVEditedEvent = std::function<void(TObject* Sender, TListItem* Item, Ansi
 using TLVDeletedEvent = std::function<void(TObject* Sender, TListItem* Item)>;
 using TLVCompareEvent = std::function<void(TObject* Sender, TListItem* Item1, TListItem* Item2, int Data, int& Compare)>;
 
-class TCustomListView : public TWinControl {
+class TCustomListView : public TCommonControl {
 public:
   explicit TCustomListView(TComponent* AOwner);
   ~TCustomListView() override;
@@ -487,10 +506,6 @@ public:
   TLVDeletedEvent OnGetImageIndex;
   TLVCompareEvent OnCompare;
 
-  void WndProc(TMessage& Message) override;
-  void Dispatch(TMessage& Message) override;
-  void DefaultHandler(TMessage& Message) override;
-
 protected:
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
@@ -506,7 +521,9 @@ protected:
   virtual void InsertItem(TListItem* Item);
   virtual void GetImageIndex(TListItem* Item);
   // A notification of the window: the base handling of each code.
-  virtual void CNNotify(TMessage& Message);
+  void CNNotify(TMessage& Message) override;
+  LRESULT CallWindowProcedure(HWND h, UINT msg, WPARAM w, LPARAM l) override;
+  void WindowGoing() override;
 
 private:
   friend class TListItem;

@@ -451,37 +451,38 @@ bool SetFocusItem(List& e, int i) {
   if (!e.Valid(i)) return false;
   std::uint64_t id = e.items[static_cast<size_t>(i)].id;
   if (old >= 0) ChangeState(e, old, 0, LVIS_FOCUSED);
-  return ChangeState(e, e.IndexOf(id), LVIS_FOCUSED, LVIS_FOCUSED);
+  return ChangeState(e, e.IndexOf(id, i), LVIS_FOCUSED, LVIS_FOCUSED);
 }
 
 // Selects the items from a to b alone (or adds them), the focus on `focus`.
 void SelectRange(List& e, int a, int b, bool only, int focus) {
   if (a > b) std::swap(a, b);
   std::uint64_t focusId = e.Valid(focus) ? e.items[static_cast<size_t>(focus)].id : 0;
-  std::vector<std::uint64_t> off, on;
+  // Items by id and where they stood (a handler may move them meanwhile).
+  std::vector<std::pair<std::uint64_t, int>> off, on;
+  auto at = [&](int i) { return std::pair{e.items[static_cast<size_t>(i)].id, i}; };
   if (only && e.selCount > 0) {
     // Mostly the focused item is the one selected: no need to look further.
     int f = FocusedIndex(e);
     if (e.selCount == 1 && f >= 0 && (e.items[static_cast<size_t>(f)].state & LVIS_SELECTED)) {
-      if (f < a || f > b) off.push_back(e.items[static_cast<size_t>(f)].id);
+      if (f < a || f > b) off.push_back(at(f));
     } else {
       for (int i = 0; i < e.Count(); ++i)
-        if ((e.items[static_cast<size_t>(i)].state & LVIS_SELECTED) && (i < a || i > b))
-          off.push_back(e.items[static_cast<size_t>(i)].id);
+        if ((e.items[static_cast<size_t>(i)].state & LVIS_SELECTED) && (i < a || i > b)) off.push_back(at(i));
     }
   }
   for (int i = std::max(a, 0); i <= std::min(b, e.Count() - 1); ++i)
-    if (!(e.items[static_cast<size_t>(i)].state & LVIS_SELECTED)) on.push_back(e.items[static_cast<size_t>(i)].id);
-  for (auto id : off) ChangeState(e, e.IndexOf(id), 0, LVIS_SELECTED);
+    if (!(e.items[static_cast<size_t>(i)].state & LVIS_SELECTED)) on.push_back(at(i));
+  for (auto [id, hint] : off) ChangeState(e, e.IndexOf(id, hint), 0, LVIS_SELECTED);
   if (focusId) {
     int old = FocusedIndex(e);
     if (old >= 0 && e.items[static_cast<size_t>(old)].id != focusId) ChangeState(e, old, 0, LVIS_FOCUSED);
   }
-  for (auto id : on) {
+  for (auto [id, hint] : on) {
     UINT bits = LVIS_SELECTED | (id == focusId ? UINT{LVIS_FOCUSED} : 0u);
-    ChangeState(e, e.IndexOf(id), bits, bits);
+    ChangeState(e, e.IndexOf(id, hint), bits, bits);
   }
-  if (focusId) SetFocusItem(e, e.IndexOf(focusId));
+  if (focusId) SetFocusItem(e, e.IndexOf(focusId, focus));
 }
 
 bool MultiSel(const List& e) { return !(e.Style() & LVS_SINGLESEL); }
@@ -499,8 +500,7 @@ void UserMove(List& e, int i, bool shift, bool ctrl) {
     e.anchor = i;
     SelectRange(e, i, i, true, i);
   }
-  int now = e.IndexOf(e.Valid(i) ? e.items[static_cast<size_t>(i)].id : 0);
-  EnsureVisible(e, now >= 0 ? now : i);
+  EnsureVisible(e, std::max(0, FocusedIndex(e)));
 }
 
 UINT CheckBits(bool checked) { return INDEXTOSTATEIMAGEMASK(checked ? 2 : 1); }
@@ -545,7 +545,7 @@ void PaintItem(List& e, HDC dc, int i, const TRect& client) {
   HIMAGELIST images = view == LVS_ICON ? e.large : e.small;
   if (images) {
     int image = ItemImage(e, i);
-    if (e.IndexOf(id) != i) return;
+    if (e.IndexOf(id, i) != i) return;
     int cx, cy;
     ImageSize(images, cx, cy);
     unsigned style = state & LVIS_OVERLAYMASK;
@@ -925,8 +925,8 @@ void ButtonDown(List& e, LPARAM l, WPARAM keys, bool right, bool dbl) {
         bool sel = (it.state & LVIS_SELECTED) != 0;
         std::uint64_t id = it.id;
         SetFocusItem(e, i);
-        ChangeState(e, e.IndexOf(id), sel ? 0u : UINT{LVIS_SELECTED}, LVIS_SELECTED);
-        e.anchor = e.IndexOf(id);
+        ChangeState(e, e.IndexOf(id, i), sel ? 0u : UINT{LVIS_SELECTED}, LVIS_SELECTED);
+        e.anchor = e.IndexOf(id, i);
       } else {
         UserMove(e, i, (keys & MK_SHIFT) != 0, false);
       }
@@ -1101,7 +1101,7 @@ bool SetItemState(List& e, long long i, const LVITEM* v) {
   if (i == -1) {
     std::vector<std::uint64_t> ids;
     for (const Item& it : e.items) ids.push_back(it.id);
-    for (auto id : ids) ChangeState(e, e.IndexOf(id), v->state, v->stateMask);
+    for (size_t k = 0; k < ids.size(); ++k) ChangeState(e, e.IndexOf(ids[k], static_cast<int>(k)), v->state, v->stateMask);
     return true;
   }
   if (!e.Valid(i)) return false;
@@ -1143,7 +1143,8 @@ LRESULT ListViewWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     found = Lists().emplace(h, std::move(made)).first;
   }
   List& e = *found->second;
-  if (!e.header && msg != WM_DESTROY) {
+  // The header is made once the window itself is whole.
+  if (!e.header && msg != WM_NCCREATE && msg != WM_NCCALCSIZE && msg != WM_GETMINMAXINFO && msg != WM_DESTROY) {
     RegisterHeaderClass();
     e.header = CreateWindowEx(0, WC_HEADER, "", DWORD{WS_CHILD} | HDS_BUTTONS | HDS_FULLDRAG, 0, 0, 100, 20, h, nullptr, nullptr);
     Measure(e);

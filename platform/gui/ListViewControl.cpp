@@ -20,6 +20,7 @@ TListItem::TListItem(TListItems* AOwner) : owner_(AOwner), subItems_(std::make_u
 
 TListItem::~TListItem() {
   deleting_ = true;
+  ++owner_->deletions_;
   subItems_->OnChange = nullptr;
   auto& v = owner_->items_;
   int index = owner_->IndexOf(this);
@@ -284,7 +285,7 @@ void TListColumns::Clear() {
 // TCustomListView
 
 TCustomListView::TCustomListView(TComponent* AOwner)
-    : TWinControl(AOwner),
+    : TCommonControl(AOwner),
       items_(std::make_unique<TListItems>(this)),
       columns_(std::make_unique<TListColumns>(this)),
       imageLink_(std::make_unique<TChangeLink>()),
@@ -422,41 +423,12 @@ void TCustomListView::SyncItemsFromWindow() {
   if (order.size() == items_->items_.size()) items_->items_ = std::move(order);
 }
 
-void TCustomListView::DefaultHandler(TMessage& m) {
-  if (!handle_) {
-    TWinControl::DefaultHandler(m);
-    return;
-  }
-  m.Result = ListViewWindowProc(handle_, m.Msg, m.WParam, m.LParam);
+LRESULT TCustomListView::CallWindowProcedure(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  return ListViewWindowProc(h, msg, w, l);
 }
 
-void TCustomListView::WndProc(TMessage& m) {
-  if ((m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) && DragMode() == dmAutomatic && !Dragging()) {
-    ControlState() += csLButtonDown;
-    Dispatch(m);
-    return;
-  }
-  TWinControl::WndProc(m);
-}
-
-void TCustomListView::Dispatch(TMessage& m) {
-  switch (m.Msg) {
-    case CN_NOTIFY: CNNotify(m); return;
-    case WM_DESTROY:
-      if (!destroying_) SaveItems();
-      break;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK:
-    case WM_LBUTTONUP:
-    case WM_MOUSEMOVE:
-      TWinControl::Dispatch(m);
-      if (handle_) DefaultHandler(m);
-      return;
-    default: break;
-  }
-  TWinControl::Dispatch(m);
+void TCustomListView::WindowGoing() {
+  if (!destroying_) SaveItems();
 }
 
 void TCustomListView::CNNotify(TMessage& m) {
@@ -493,8 +465,11 @@ void TCustomListView::CNNotify(TMessage& m) {
     case LVN_ITEMCHANGED: {
       auto* item = reinterpret_cast<TListItem*>(nm->lParam);
       if (!item || !(nm->uChanged & LVIF_STATE)) return;
+      std::uint64_t deletions = items_->deletions_;
       Change(item, static_cast<int>(TItemChange::ctState));
-      if (((nm->uOldState ^ nm->uNewState) & LVIS_SELECTED) && OnSelectItem && items_->IndexOf(item) >= 0)
+      // Only where the handler deleted items need the item be looked for.
+      bool alive = deletions == items_->deletions_ || items_->IndexOf(item) >= 0;
+      if (((nm->uOldState ^ nm->uNewState) & LVIS_SELECTED) && OnSelectItem && alive)
         OnSelectItem(this, item, (nm->uNewState & LVIS_SELECTED) != 0);
       return;
     }

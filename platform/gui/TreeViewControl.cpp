@@ -21,6 +21,47 @@ HTREEITEM NextItem(HWND h, HTREEITEM i, WPARAM code) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// TCommonControl
+
+void TCommonControl::DefaultHandler(TMessage& m) {
+  if (!handle_) {
+    TWinControl::DefaultHandler(m);
+    return;
+  }
+  m.Result = CallWindowProcedure(handle_, m.Msg, m.WParam, m.LParam);
+}
+
+void TCommonControl::WndProc(TMessage& m) {
+  // With automatic dragging the press still reaches the window, whose drag
+  // detection starts the drag (its BEGINDRAG notice).
+  if ((m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) && DragMode() == dmAutomatic && !Dragging()) {
+    ControlState() += csLButtonDown;
+    Dispatch(m);
+    return;
+  }
+  TWinControl::WndProc(m);
+}
+
+void TCommonControl::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case CN_NOTIFY: CNNotify(m); return;
+    case WM_DESTROY: WindowGoing(); break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+    case WM_MOUSEMOVE:
+      // The mouse events, then the window's own handling.
+      TWinControl::Dispatch(m);
+      if (handle_) DefaultHandler(m);
+      return;
+    default: break;
+  }
+  TWinControl::Dispatch(m);
+}
+
+// ---------------------------------------------------------------------------
 // TTreeNode
 
 TTreeNode::TTreeNode(TTreeNodes* AOwner) : owner_(AOwner) {}
@@ -441,7 +482,7 @@ void TTreeNodes::EndUpdate() {
 // TCustomTreeView
 
 TCustomTreeView::TCustomTreeView(TComponent* AOwner)
-    : TWinControl(AOwner), items_(std::make_unique<TTreeNodes>(this)), imageLink_(std::make_unique<TChangeLink>()) {
+    : TCommonControl(AOwner), items_(std::make_unique<TTreeNodes>(this)), imageLink_(std::make_unique<TChangeLink>()) {
   // The window captures the mouse itself while it waits for a click or a drag.
   ControlStyle() = {csClickEvents, csDoubleClicks, csOpaque};
   SetTabStop(true);
@@ -558,44 +599,12 @@ void TCustomTreeView::RestoreNodes() {
   savedTop_ = nullptr;
 }
 
-void TCustomTreeView::DefaultHandler(TMessage& m) {
-  if (!handle_) {
-    TWinControl::DefaultHandler(m);
-    return;
-  }
-  m.Result = TreeViewWindowProc(handle_, m.Msg, m.WParam, m.LParam);
+LRESULT TCustomTreeView::CallWindowProcedure(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  return TreeViewWindowProc(h, msg, w, l);
 }
 
-void TCustomTreeView::WndProc(TMessage& m) {
-  // With automatic dragging the press still reaches the window, whose drag
-  // detection starts the drag (TVN_BEGINDRAG).
-  if ((m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) && DragMode() == dmAutomatic && !Dragging()) {
-    ControlState() += csLButtonDown;
-    Dispatch(m);
-    return;
-  }
-  TWinControl::WndProc(m);
-}
-
-void TCustomTreeView::Dispatch(TMessage& m) {
-  switch (m.Msg) {
-    case CN_NOTIFY: CNNotify(m); return;
-    case WM_DESTROY:
-      if (!destroying_) SaveNodes();
-      break;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK:
-    case WM_LBUTTONUP:
-    case WM_MOUSEMOVE:
-      // The mouse events, then the window's own handling.
-      TWinControl::Dispatch(m);
-      if (handle_) DefaultHandler(m);
-      return;
-    default: break;
-  }
-  TWinControl::Dispatch(m);
+void TCustomTreeView::WindowGoing() {
+  if (!destroying_) SaveNodes();
 }
 
 void TCustomTreeView::CNNotify(TMessage& m) {

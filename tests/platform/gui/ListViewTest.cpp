@@ -201,6 +201,13 @@ TEST_F(ListViewTest, ColumnClicksSortAndDividersSize) {
   };
   HWND header = list->HeaderHandle();
   ASSERT_NE(header, nullptr);
+  // The header is the list's child, shown across the top of its client.
+  EXPECT_EQ(GetParent(header), list->Handle());
+  EXPECT_TRUE(IsWindowVisible(header));
+  TPoint origin{0, 0}, listOrigin{0, 0};
+  ClientToScreen(header, &origin);
+  ClientToScreen(list->Handle(), &listOrigin);
+  EXPECT_EQ(origin, listOrigin);
   TRect size;
   ASSERT_TRUE(SendMessage(header, HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&size)));
   EXPECT_EQ(size.Left, 100);
