@@ -60,6 +60,7 @@ struct List {
   bool redraw = true;
   bool layoutPending = false;
   int selCount = 0;
+  DWORD lastView = LVS_ICON;
   std::uint64_t focusId = 0;  // the focused item (0: none), last seen at focusHint
   mutable int focusHint = -1;
   int anchor = -1;
@@ -629,6 +630,12 @@ void Relayout(List& e) {
     return;
   }
   e.layoutPending = false;
+  // Another view lays the items out anew from the start.
+  if (e.View() != e.lastView) {
+    e.lastView = e.View();
+    e.top = 0;
+    e.xOffset = 0;
+  }
   e.top = std::clamp(e.top, 0, MaxTop(e));
   PlaceHeader(e);
   UpdateScrollBars(e);

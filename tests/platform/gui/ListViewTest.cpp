@@ -414,4 +414,49 @@ TEST_F(ListViewTest, SelectionGridLinesAndBackgroundArePainted) {
   EXPECT_EQ(px.At(row.Right - 10, row.Top + 2), Sys(COLOR_BTNFACE));
 }
 
+TEST_F(ListViewTest, EveryViewStyleHitsPaintsAndMovesByItsLayout) {
+  TImageList large(nullptr), small(nullptr);
+  large.SetSize(32, 32);
+  small.SetSize(16, 16);
+  list->SetLargeImages(&large);
+  list->SetSmallImages(&small);
+  list->Items()->BeginUpdate();
+  for (int i = 0; i < 40; ++i) list->Items()->Add()->SetCaption("file " + std::to_string(i));
+  list->Items()->EndUpdate();
+  struct View {
+    TViewStyle style;
+    Word next;   // the key to the next item
+    Word below;  // the key to the item a line further
+  };
+  for (View v : {View{TViewStyle::vsIcon, VK_RIGHT, VK_DOWN}, View{TViewStyle::vsSmallIcon, VK_RIGHT, VK_DOWN},
+                 View{TViewStyle::vsList, VK_DOWN, VK_RIGHT}, View{TViewStyle::vsReport, VK_DOWN, VK_NEXT}}) {
+    list->SetViewStyle(v.style);
+    list->SetFocus();
+    guitest::RunUntilIdle();
+    SCOPED_TRACE(static_cast<int>(v.style));
+    // Each item is found where its rectangle says.
+    for (int i : {0, 1, 5}) {
+      TRect r = Item(i)->DisplayRect(TDisplayCode::drIcon);
+      EXPECT_EQ(list->GetItemAt((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2), Item(i));
+    }
+    EXPECT_FALSE(IsWindowVisible(list->HeaderHandle()) && v.style != TViewStyle::vsReport);
+    list->SetSelected(Item(0));
+    Key(v.next);
+    EXPECT_EQ(list->Selected(), Item(1));
+    TRect first = Item(1)->DisplayRect(TDisplayCode::drBounds);
+    Key(v.below);
+    // A line further: below in the icon views, right in the list, a page on in the report.
+    TRect now = list->Selected()->DisplayRect(TDisplayCode::drBounds);
+    if (v.style == TViewStyle::vsList) EXPECT_GT(now.Left, first.Left - 1);
+    else EXPECT_GT(now.Top, first.Top);
+    EXPECT_GT(list->Selected()->Index(), 1);
+    // The label is painted where the item stands (text pixels in it).
+    Pixels px = guitest::ClientPixels(list->Handle());
+    TRect label = list->Selected()->DisplayRect(TDisplayCode::drLabel);
+    EXPECT_GT(px.CountNot(label, static_cast<COLORREF>(ColorToRGB(clWindow))), 0);
+  }
+  list->SetSmallImages(nullptr);
+  list->SetLargeImages(nullptr);
+}
+
 }  // namespace

@@ -437,4 +437,44 @@ TEST_F(TreeViewTest, OverlaysAndCutImagesArePainted) {
   ImageList_Destroy(store);
 }
 
+TEST_F(TreeViewTest, ScrollBarAndRightClickSelect) {
+  tree->Items()->BeginUpdate();
+  for (int i = 0; i < 200; ++i) tree->Items()->AddChild(veg, "leaf " + std::to_string(i));
+  tree->Items()->EndUpdate();
+  veg->Expand(false);
+  guitest::RunUntilIdle();
+  // The bar counts the rows shown: fruit (closed), vegetables and its 201 children.
+  SCROLLINFO si;
+  si.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(tree->Handle(), SB_VERT, &si));
+  EXPECT_EQ(si.nMax, 202);
+  EXPECT_EQ(si.nPos, 0);
+  SendMessage(tree->Handle(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 50), 0);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(tree->TopItem(), veg->Item(48));  // row 2 is its first child
+  GetScrollInfo(tree->Handle(), SB_VERT, &si);
+  EXPECT_EQ(si.nPos, 50);
+  guitest::Wheel(tree->Handle(), 20, 20, -120);
+  guitest::RunUntilIdle();
+  GetScrollInfo(tree->Handle(), SB_VERT, &si);
+  EXPECT_GT(si.nPos, 50);
+  // A right click with RightClickSelect makes the node clicked the selected
+  // one while the context menu is asked for, and leaves the selection.
+  tree->SetRightClickSelect(true);
+  tree->SetSelected(veg);
+  TTreeNode* seen = nullptr;
+  tree->OnContextPopup = [&](TObject*, TPoint, bool& handled) {
+    seen = tree->Selected();
+    handled = true;
+  };
+  TTreeNode* target = tree->TopItem()->GetNextVisible();
+  ClickLabel(target, guitest::Button::Right);
+  EXPECT_EQ(seen, target);
+  EXPECT_EQ(tree->Selected(), veg);
+  // Collapsing the parent of the rows shown brings the top back to it.
+  veg->Collapse(false);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(tree->TopItem(), fruit);
+}
+
 }  // namespace
