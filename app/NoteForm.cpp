@@ -99,6 +99,9 @@ TNoteForm::TNoteForm(TComponent* AOwner) : TForm(AOwner) {
 }
 
 TNoteForm::~TNoteForm() {
+  // A window never closed lets go of the application's event here (a
+  // closed one did in FormClose).
+  if (!closing_ && created_ && Application) Application->OnDeactivate = nullptr;
   // The pages' editors go before the components they are bound to.
   CurrentEditor = nullptr;
   CurrentPage = nullptr;

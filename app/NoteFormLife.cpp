@@ -107,6 +107,7 @@ void TNoteForm::FormCloseQuery(bool& CanClose) {
 void TNoteForm::FormClose() {
   if (closing_) return;
   closing_ = true;
+  Application->OnDeactivate = nullptr;
   if (Options) {
     try {
       SaveDockPositionsToIni(this, Options->IniFileName(), "");
