@@ -95,6 +95,8 @@ public:
     pen_ = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
     oldPen_ = SelectObject(dc_, pen_);
     oldRop_ = SetROP2(dc_, R2_NOT);
+    // The screen follows a whole step at a time.
+    oldBatch_ = GdiSetBatchLimit(0x7FFFFFFF);
   }
   void Outline(const std::vector<TPoint> &pts) override {
     if (!dc_ || pts.size() < 2) return;
@@ -105,6 +107,7 @@ public:
   }
   void Flush() override {
     // Lets the screen show the step without taking any message.
+    GdiFlush();
     MSG msg;
     PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
   }
@@ -115,6 +118,7 @@ public:
     DeleteObject(pen_);
     ReleaseDC(desktop_, dc_);
     dc_ = nullptr;
+    GdiSetBatchLimit(oldBatch_);
     Flush();
   }
 
@@ -123,6 +127,7 @@ private:
   HDC dc_ = nullptr;
   HPEN pen_ = nullptr, oldPen_ = nullptr;
   int oldRop_ = 0;
+  DWORD oldBatch_ = 1;
 };
 
 } // namespace

@@ -4,18 +4,25 @@
 // (LED, bar, 3-D bar, trapezoid) and the LED bar with its percent text.
 // Each page of the window is one function; later controls add pages.
 //
-//   example_framed [--page frames|status]
+//   example_framed [--page frames|status|split] [--effect N]
+//
+// The split page: nested splitters with a hot spot, size panels on the
+// left and at the bottom, and a button per animation effect showing a small
+// form with it (--effect N shows effect N, 1 to 5, at once).
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "controls/AnimationEffect.h"
 #include "controls/ToolPanel.h"
 #include "controls/UiBckgnd.h"
 #include "controls/UiBorder.h"
 #include "controls/UiGrafx.h"
 #include "controls/UiPanel.h"
 #include "controls/UiPrgres.h"
+#include "controls/UiSplit.h"
 #include "controls/UiStatus.h"
 #include "platform/core/Cp1251.h"
 #include "platform/gui/Forms.h"
@@ -217,14 +224,89 @@ void StatusPage(TForm* form) {
   simple->SetSimpleStatus(true);
 }
 
+// A small form that shows itself and hides with the effect.
+void ShowWithEffect(TAnimationEffectType type) {
+  static const char* const names[] = {"random", "spin", "vortex", "scatter-gather", "spike", "fireworks"};
+  auto* box = new TForm(Application);
+  box->SetCaption(AnsiString("Effect: ") + names[static_cast<int>(type)]);
+  box->SetBounds(0, 0, 320, 180);
+  box->SetPosition(TPosition::poScreenCenter);
+  box->SetColor(clBtnFace);
+  auto* effect = new TAnimationEffect(box);
+  effect->SetEffectType(type);
+  effect->SetAnimateOnShow(true);
+  effect->SetAnimateOnHide(true);
+  auto* close = Put<TButton>(box, 110, 120, 100, 26);
+  close->SetCaption("Close");
+  close->OnClick = [box](TObject*) { box->Hide(); };
+  box->Show();
+}
+
+// Nested splitters with a hot spot, size panels and the effects.
+void SplitPage(TForm* form, int effect) {
+  form->SetBorderStyle(bsSizeable);
+  auto* side = new TUiSizePanel(form);
+  side->SetParent(form);
+  side->SetAlign(alLeft);
+  side->SetWidth(150);
+  side->SetHotSpotVisible(true);
+  side->SetSizeBarStyle(TSplitterStyle::ssGroove);
+  side->SetMarginMin(40);
+  side->SetMarginMax(200);
+  side->SetCaption("Size panel (left)");
+  auto* bottom = new TUiSizePanel(form);
+  bottom->SetParent(form);
+  bottom->SetAlign(alBottom);
+  bottom->SetHeight(70);
+  bottom->SetHotSpotVisible(true);
+  bottom->SetCaption("Size panel (bottom)");
+  bottom->SetVerticalAlignment(avTop);
+  static const char* const labels[] = {"Spin", "Vortex", "Scatter-gather", "Spike", "Fireworks"};
+  for (int i = 0; i < 5; ++i) {
+    auto* b = Put<TButton>(bottom, 10 + i * 110, 30, 100, 26);
+    b->SetCaption(labels[i]);
+    auto type = static_cast<TAnimationEffectType>(i + 1);
+    b->OnClick = [type](TObject*) { ShowWithEffect(type); };
+  }
+  auto* outer = new TUiSplitter(form);
+  outer->SetParent(form);
+  outer->SetAlign(alClient);
+  outer->SetHotSpotVisible(true);
+  outer->SetHotSpotDirection(THotSpotDirection::hsdBoth);
+  outer->SetPosition(260);
+  outer->UpperLeft()->SetColor(clWindow);
+  outer->UpperLeft()->SetBorderOuter(fsLowered);
+  auto* inner = new TUiSplitter(form);
+  inner->SetParent(outer->LowerRightPane());
+  inner->SetAlign(alClient);
+  inner->SetOrientation(orVertical);
+  inner->SetSplitterStyle(TSplitterStyle::ssBump);
+  inner->SetRealTimeDrag(true);
+  inner->SetUsePercent(true);
+  inner->SetPercent(40);
+  inner->UpperLeft()->SetColor(RGB(0xF0, 0xF4, 0xFA));
+  inner->LowerRight()->SetColor(RGB(0xFA, 0xF4, 0xE8));
+  auto note = [](TWinControl* parent, const char* text) {
+    auto* l = Put<TLabel>(parent, 8, 8, 220, 14);
+    l->SetCaption(text);
+  };
+  note(outer->UpperLeftPane(), "Drag the bar; click the hot spot");
+  note(inner->UpperLeftPane(), "Nested, real-time drag, 40 %");
+  note(inner->LowerRightPane(), "Lower pane");
+  if (effect >= 1 && effect <= 5) ShowWithEffect(static_cast<TAnimationEffectType>(effect));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Application->Initialize();
   Application->SetTitle("Vellumar 2007");
   const char* page = "frames";
-  for (int i = 1; i + 1 < argc; ++i)
+  int effect = 0;
+  for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--page") == 0) page = argv[i + 1];
+    if (std::strcmp(argv[i], "--effect") == 0) effect = std::atoi(argv[i + 1]);
+  }
   TForm* form = Application->CreateForm<TForm>();
   form->SetCaption("Framed controls");
   form->SetColor(clBtnFace);
@@ -233,6 +315,8 @@ int main(int argc, char** argv) {
     FramesPage(form);
   } else if (std::strcmp(page, "status") == 0) {
     StatusPage(form);
+  } else if (std::strcmp(page, "split") == 0) {
+    SplitPage(form, effect);
   } else {
     std::fprintf(stderr, "example_framed: no page \"%s\"\n", page);
     return 2;

@@ -56,6 +56,11 @@ struct DesktopState {
   QPoint backdropOrigin;
   bool sessionShowsAlpha = true;
   bool inSession = false;
+  // Batched drawing (GdiSetBatchLimit): the overlay follows every `limit`
+  // changes or at GdiFlush.
+  DWORD batchLimit = 1;
+  DWORD batched = 0;
+  QRect pending;
 };
 
 DesktopState& D() {
@@ -169,6 +174,12 @@ void DesktopImageChanged(const QRect& r) {
   const QRect c = r.intersected(d.rec->image.rect());
   if (c.isEmpty()) return;
   d.mask = d.mask.subtracted(c) + Changed(d.rec->image, c);
+  if (d.batchLimit > 1 && ++d.batched < d.batchLimit) {
+    d.pending |= c;
+    return;
+  }
+  d.batched = 0;
+  d.pending = QRect();
   UpdateOverlay(c);
 }
 
@@ -280,6 +291,24 @@ bool CompositorRunning() {
 }  // namespace layer
 
 HWND GetDesktopWindow() { return DesktopRecord(); }
+
+bool GdiFlush() {
+  auto& d = D();
+  if (d.pending.isNull()) return true;
+  const QRect r = d.pending;
+  d.pending = QRect();
+  d.batched = 0;
+  UpdateOverlay(r);
+  return true;
+}
+
+DWORD GdiSetBatchLimit(DWORD limit) {
+  auto& d = D();
+  const DWORD old = d.batchLimit;
+  GdiFlush();
+  d.batchLimit = limit == 0 ? 1 : limit;
+  return old;
+}
 
 HDC GetDCEx(HWND h, HRGN clip, DWORD flags) {
   if (!h) h = DesktopRecord();

@@ -214,6 +214,10 @@ bool BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD 
 bool StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,
                 DWORD rop);
 bool PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop);
+// Drawing on the desktop shows on the screen after every `limit` calls (0
+// and 1: after each) or at GdiFlush; answers the old limit.
+DWORD GdiSetBatchLimit(DWORD limit);
+bool GdiFlush();
 // Copies with every source pixel of colour `transparent` left out.
 bool TransparentBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,
                     COLORREF transparent);
