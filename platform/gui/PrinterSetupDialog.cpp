@@ -70,7 +70,7 @@ bool TPrinterSetupDialog::Execute() {
   browse->setAutoDefault(false);
   fileRow->addWidget(file, 1);
   fileRow->addWidget(browse);
-  whereForm->addRow(T("&Файл:"), fileRow);
+  whereForm->addRow(T("Файл:"), fileRow);
   layout->addWidget(where);
 
   auto* paperBox = new QGroupBox(T("Бумага"), &dialog);
