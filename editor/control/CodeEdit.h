@@ -558,8 +558,8 @@ public:
   // ExecuteAction carries one out and answers true, false for any other
   // action; UpdateAction, while the control has the focus, enables one by
   // what it can do now and answers true.
-  virtual bool ExecuteAction(TBasicAction* Action);
-  virtual bool UpdateAction(TBasicAction* Action);
+  bool ExecuteAction(TBasicAction* Action) override;
+  bool UpdateAction(TBasicAction* Action) override;
   void SetClipboardText(const AnsiString& Text);
   void SetWordBlock(TBufferCoord Value);
   void SetSelWord();

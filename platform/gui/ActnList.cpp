@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/ScopeGuard.h"
+#include "platform/gui/Controls.h"
 
 namespace {
 
@@ -10,6 +11,13 @@ namespace {
 std::vector<TCustomActionList*>& Lists() {
   thread_local std::vector<TCustomActionList*> lists;
   return lists;
+}
+
+// The control that has the focus, asked to execute or update an action
+// nobody else took.
+TWinControl* FocusedControl() {
+  HWND focus = GetFocus();
+  return focus ? FindControl(focus) : nullptr;
 }
 
 template <typename T>
@@ -114,11 +122,17 @@ int TContainedAction::Index() const {
 
 bool TContainedAction::Execute() {
   if (actionList_ && actionList_->ExecuteAction(this)) return true;
+  if (TWinControl* c = FocusedControl(); c && c->ExecuteAction(this)) return true;
   return TBasicAction::Execute();
 }
 
 bool TContainedAction::Update() {
+  updatedByTarget_ = false;
   if (actionList_ && actionList_->UpdateAction(this)) return true;
+  if (TWinControl* c = FocusedControl(); c && c->UpdateAction(this)) {
+    updatedByTarget_ = true;
+    return true;
+  }
   return TBasicAction::Update();
 }
 
@@ -179,7 +193,7 @@ bool TCustomAction::Execute() {
 
 bool TCustomAction::Update() {
   const bool handled = TContainedAction::Update();
-  if (disableIfNoHandler_ && !OnExecute() && !(ActionList() && ActionList()->OnExecute))
+  if (disableIfNoHandler_ && !UpdatedByTarget() && !OnExecute() && !(ActionList() && ActionList()->OnExecute))
     SetEnabled(false);
   return handled;
 }
@@ -228,6 +242,18 @@ bool TCustomActionList::UpdateAction(TBasicAction* Action) {
   bool handled = false;
   if (OnUpdate) OnUpdate(Action, handled);
   return handled;
+}
+
+bool TCustomActionList::IsShortCut(TMessage& Message) {
+  if (Message.Msg != WM_KEYDOWN && Message.Msg != WM_SYSKEYDOWN) return false;
+  const TShortCut sc = ShortCut(static_cast<Word>(Message.WParam), KeyDataToShiftState(Message.LParam));
+  if (sc == 0) return false;
+  for (TContainedAction* a : std::vector<TContainedAction*>(actions_)) {
+    auto* action = dynamic_cast<TCustomAction*>(a);
+    // The first action with the shortcut decides; it may free the list.
+    if (action && action->ShortCut() == sc) return action->Execute();
+  }
+  return false;
 }
 
 void UpdateActionsAtIdle() {

@@ -14,6 +14,7 @@
 class TBasicAction;
 class TCustomAction;
 class TCustomActionList;
+struct TMessage;
 
 // The tie between an action and one client. The client owns the link.
 class TBasicActionLink : public TObject {
@@ -52,6 +53,16 @@ public:
   virtual bool Execute();
   // Runs OnUpdate; false when there is none.
   virtual bool Update();
+  // An action that acts on a target (the focused control, which is asked
+  // when neither the action's list nor the action itself took it): whether
+  // it can act on Target now, acting on it, and updating the action's state
+  // from it.
+  virtual bool HandlesTarget(TObject* Target) {
+    (void)Target;
+    return false;
+  }
+  virtual void ExecuteTarget(TObject* Target) { (void)Target; }
+  virtual void UpdateTarget(TObject* Target) { (void)Target; }
   // The component that started the running Execute.
   TComponent* ActionComponent() const { return actionComponent_; }
   void SetActionComponent(TComponent* Value) { actionComponent_ = Value; }
@@ -89,12 +100,19 @@ public:
   void SetCategory(const AnsiString& Value) { category_ = Value; }
   int Index() const;
 
+  // The list first, then the focused control (its ExecuteAction or
+  // UpdateAction), then the action's own handler.
   bool Execute() override;
   bool Update() override;
+
+protected:
+  // The focused control took the last Update.
+  bool UpdatedByTarget() const { return updatedByTarget_; }
 
 private:
   TCustomActionList* actionList_ = nullptr;
   AnsiString category_;
+  bool updatedByTarget_ = false;
 };
 
 class TCustomAction : public TContainedAction {
@@ -130,7 +148,8 @@ public:
   // action toggles Checked (a checked action of a group stays checked).
   bool Execute() override;
   // After the update handlers: with DisableIfNoHandler, an action that
-  // nobody executes (no OnExecute of its own or of its list) is disabled.
+  // nobody executes (no OnExecute of its own or of its list, no focused
+  // control acting on it) is disabled.
   bool Update() override;
 
 private:
@@ -205,6 +224,9 @@ public:
   // OnExecute and OnUpdate of the list; true when the handler set Handled.
   virtual bool ExecuteAction(TBasicAction* Action);
   virtual bool UpdateAction(TBasicAction* Action);
+  // A key message (WM_KEYDOWN, WM_SYSKEYDOWN) that is the shortcut of one of
+  // the list's actions executes the first such action; true when it ran.
+  bool IsShortCut(TMessage& Message);
 
   TActionEvent OnExecute;
   TActionEvent OnUpdate;

@@ -78,6 +78,26 @@ void TSpeedButton::UpdateExclusive() {
 
 void TSpeedButton::Click() { TGraphicControl::Click(); }
 
+std::unique_ptr<TControlActionLink> TSpeedButton::CreateActionLink() {
+  return std::make_unique<TSpeedButtonActionLink>(this);
+}
+
+void TSpeedButton::ActionChange(TBasicAction* Sender) {
+  TGraphicControl::ActionChange(Sender);
+  if (auto* a = dynamic_cast<TCustomAction*>(Sender)) {
+    SetGroupIndex(a->GroupIndex());
+    SetDown(a->Checked());
+  }
+}
+
+void TSpeedButtonActionLink::SetChecked(bool Value) {
+  if (IsCheckedLinked()) button_->SetDown(Value);
+}
+
+void TSpeedButtonActionLink::SetGroupIndex(int Value) {
+  if (IsGroupIndexLinked()) button_->SetGroupIndex(Value);
+}
+
 void TSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TGraphicControl::MouseDown(Button, Shift, X, Y);
   if (Button != TMouseButton::mbLeft || !Enabled()) return;

@@ -42,6 +42,10 @@ public:
   void Dispatch(TMessage& Message) override;
 
 protected:
+  friend class TSpeedButtonActionLink;
+  // Down follows the action's Checked, GroupIndex its GroupIndex.
+  std::unique_ptr<TControlActionLink> CreateActionLink() override;
+  void ActionChange(TBasicAction* Sender) override;
   void Paint() override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
@@ -61,4 +65,14 @@ private:
   bool dragging_ = false;  // the mouse button went down on it
   bool pressed_ = false;   // shown pressed while dragging over it
   bool mouseIn_ = false;
+};
+
+class TSpeedButtonActionLink : public TControlActionLink {
+public:
+  explicit TSpeedButtonActionLink(TSpeedButton* AClient) : TControlActionLink(AClient), button_(AClient) {}
+  void SetChecked(bool Value) override;
+  void SetGroupIndex(int Value) override;
+
+private:
+  TSpeedButton* button_;
 };

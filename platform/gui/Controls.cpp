@@ -374,6 +374,56 @@ void TControl::SetPopupMenu(TPopupMenu* v) {
   if (v) v->FreeNotification(this);
 }
 
+TBasicAction* TControl::Action() const { return actionLink_ ? actionLink_->Action() : nullptr; }
+
+void TControl::SetAction(TBasicAction* v) {
+  if (!v) {
+    actionLink_.reset();
+    return;
+  }
+  if (!actionLink_) actionLink_ = CreateActionLink();
+  actionLink_->SetAction(v);
+  ActionChange(v);
+}
+
+std::unique_ptr<TControlActionLink> TControl::CreateActionLink() {
+  return std::make_unique<TControlActionLink>(this);
+}
+
+void TControl::ActionChange(TBasicAction* Sender) {
+  auto* a = dynamic_cast<TCustomAction*>(Sender);
+  if (!a) return;
+  SetCaption(a->Caption());
+  SetEnabled(a->Enabled());
+  SetHint(a->Hint());
+  SetVisible(a->Visible());
+}
+
+bool TControl::ExecuteAction(TBasicAction* Action) {
+  if (!Action || !Action->HandlesTarget(this)) return false;
+  Action->ExecuteTarget(this);
+  return true;
+}
+
+bool TControl::UpdateAction(TBasicAction* Action) {
+  if (!Action || !Action->HandlesTarget(this)) return false;
+  Action->UpdateTarget(this);
+  return true;
+}
+
+void TControlActionLink::SetCaption(const AnsiString& Value) {
+  if (IsCaptionLinked()) control_->SetCaption(Value);
+}
+void TControlActionLink::SetEnabled(bool Value) {
+  if (IsEnabledLinked()) control_->SetEnabled(Value);
+}
+void TControlActionLink::SetHint(const AnsiString& Value) {
+  if (IsHintLinked()) control_->SetHint(Value);
+}
+void TControlActionLink::SetVisible(bool Value) {
+  if (IsVisibleLinked()) control_->SetVisible(Value);
+}
+
 void TControl::SetText(const AnsiString& v) {
   if (text_ == v) return;
   text_ = v;
@@ -477,7 +527,14 @@ void TControl::RequestAlign() {
 }
 
 void TControl::Click() {
-  if (OnClick) OnClick(this);
+  // The handler or the action may free the control: nothing of it is used
+  // afterwards.
+  if (OnClick) {
+    TNotifyEvent handler = OnClick;
+    handler(this);
+  } else if (actionLink_ && actionLink_->Action()) {
+    actionLink_->Execute(this);
+  }
 }
 
 void TControl::DblClick() {

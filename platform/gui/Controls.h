@@ -14,6 +14,7 @@
 #include "platform/core/Graphics.h"
 #include "platform/core/Message.h"
 #include "platform/core/ShortCuts.h"
+#include "platform/gui/ActnList.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/Windows.h"
@@ -22,6 +23,7 @@ class TWinControl;
 class TControl;
 class TPopupMenu;
 class TDragObject;
+class TControlActionLink;
 
 struct TCreateParams {
   AnsiString Caption;
@@ -223,6 +225,14 @@ public:
   void SetParentShowHint(bool v);
   TPopupMenu* PopupMenu() const { return popupMenu_; }
   void SetPopupMenu(TPopupMenu* v);
+  // The action the control follows (its caption, enabled state, hint and
+  // visibility; buttons more); a click without an OnClick runs it.
+  TBasicAction* Action() const;
+  void SetAction(TBasicAction* v);
+  // The control as the target of an action that acts on one (the standard
+  // edit actions): true when the action took the control.
+  virtual bool ExecuteAction(TBasicAction* Action);
+  virtual bool UpdateAction(TBasicAction* Action);
 
   TControlStyle& ControlStyle() { return controlStyle_; }
   const TControlStyle& ControlStyle() const { return controlStyle_; }
@@ -293,6 +303,11 @@ protected:
   void RequestAlign();
   void InvalidateControl(bool IsVisible, bool IsOpaque);
   bool IsWinControl() const { return isWin_; }
+  // The link to Action; a control with more to follow makes its own.
+  TControlActionLink* ActionLink() const { return actionLink_.get(); }
+  virtual std::unique_ptr<TControlActionLink> CreateActionLink();
+  // Copies the action's values into the control (on linking and on change).
+  virtual void ActionChange(TBasicAction* Sender);
 
   TWinControl* parent_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
@@ -323,6 +338,21 @@ private:
   TControlStyle controlStyle_{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
   TControlState controlState_;
   std::unique_ptr<TSizeConstraints> constraints_;
+  std::unique_ptr<TControlActionLink> actionLink_;
+};
+
+// The link of a control to its action: caption, enabled state, hint and
+// visibility follow the action while it is a TCustomAction.
+class TControlActionLink : public TActionLink {
+public:
+  explicit TControlActionLink(TControl* AClient) : TActionLink(AClient), control_(AClient) {}
+  void SetCaption(const AnsiString& Value) override;
+  void SetEnabled(bool Value) override;
+  void SetHint(const AnsiString& Value) override;
+  void SetVisible(bool Value) override;
+
+protected:
+  TControl* control_;
 };
 
 // ---------------------------------------------------------------------------

@@ -176,6 +176,9 @@ bool TCustomForm::IsShortCut(TMessage& Message) {
   bool handled = false;
   if (OnShortCut) OnShortCut(Message, handled);
   if (!handled && menu_) handled = menu_->IsShortCut(Message);
+  // Then the action lists the form owns, in their order.
+  for (int i = 0; !handled && i < ComponentCount(); ++i)
+    if (auto* list = dynamic_cast<TCustomActionList*>(Components(i))) handled = list->IsShortCut(Message);
   return handled;
 }
 

@@ -60,7 +60,7 @@ public:
   Byte AlphaBlendValue() const { return alphaBlendValue_; }
   void SetAlphaBlendValue(Byte v);
   // A key the form may take as a shortcut before its control sees it:
-  // OnShortCut decides; a form without a menu takes nothing else.
+  // OnShortCut decides, then the menu, then the form's action lists.
   virtual bool IsShortCut(TMessage& Message);
   TShortCutEvent OnShortCut;
   // The menu bar of the form; its shortcuts are the form's.

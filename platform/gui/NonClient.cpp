@@ -492,13 +492,27 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     // The keyboard's way into the window menu: Alt let go alone, or Alt
     // with a character, asks the top-level window for SC_KEYMENU.
+    // The keyboard's context menu: the Menu key let go, or Shift+F10, asks
+    // the focused window with the point (-1, -1).
+    case WM_KEYUP:
+      if (w == VK_APPS) SendMessage(h, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(h), static_cast<LPARAM>(-1));
+      return 0;
+    case WM_KEYDOWN:
+      if (w == VK_F10 && GetKeyState(VK_SHIFT) < 0)
+        SendMessage(h, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(h), static_cast<LPARAM>(-1));
+      return 0;
     case WM_SYSKEYDOWN:
+      if (w == VK_F10 && GetKeyState(VK_SHIFT) < 0) {
+        SendMessage(h, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(h), static_cast<LPARAM>(-1));
+        return 0;
+      }
       if (w == VK_MENU && !(l & (1L << 30))) {
         HWND top = TopLevelOf(h);
         if (top) SendMessage(top, WM_CHANGEUISTATE, MAKEWPARAM(2 /* UIS_CLEAR */, UISF_HIDEACCEL), 0);
       }
       return 0;
     case WM_SYSKEYUP:
+      if (w == VK_F10 && GetKeyState(VK_SHIFT) < 0) return 0;  // the context menu's
       if (w == VK_F10) {
         if (HWND top = TopLevelOf(h)) SendMessage(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
         return 0;

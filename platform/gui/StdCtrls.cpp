@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/Forms.h"
@@ -281,6 +282,27 @@ TButtonControl::TButtonControl(TComponent* AOwner) : TCustomControl(AOwner) {
   SetTabStop(true);
 }
 
+std::unique_ptr<TControlActionLink> TButtonControl::CreateActionLink() {
+  return std::make_unique<TButtonActionLink>(this);
+}
+
+void TButtonControl::ActionChange(TBasicAction* Sender) {
+  TCustomControl::ActionChange(Sender);
+  if (auto* a = dynamic_cast<TCustomAction*>(Sender)) {
+    clicksDisabled_ = true;
+    ScopeGuard on([this] { clicksDisabled_ = false; });
+    SetButtonChecked(a->Checked());
+  }
+}
+
+void TButtonActionLink::SetChecked(bool Value) {
+  if (!IsCheckedLinked()) return;
+  // The action's state is shown, not clicked again.
+  button_->clicksDisabled_ = true;
+  ScopeGuard on([this] { button_->clicksDisabled_ = false; });
+  button_->SetButtonChecked(Value);
+}
+
 void TButtonControl::SetPressed(bool v) {
   if (pressed_ == v) return;
   pressed_ = v;
@@ -462,7 +484,7 @@ void TCustomCheckBox::SetState(TCheckBoxState v) {
   if (state_ == v) return;
   state_ = v;
   Invalidate();
-  Click();
+  if (!ClicksDisabled()) Click();
 }
 
 void TCustomCheckBox::SetAlignment(TAlignment v) {
@@ -516,7 +538,7 @@ void TRadioButton::SetChecked(bool v) {
         r->SetTabStop(false);
       }
   }
-  Click();
+  if (!ClicksDisabled()) Click();
 }
 
 void TRadioButton::SetAlignment(TAlignment v) {

@@ -88,6 +88,14 @@ public:
   void Dispatch(TMessage& Message) override;
 
 protected:
+  friend class TButtonActionLink;
+  // The checked state an action's Checked shows (check and radio boxes);
+  // set from the action without a click.
+  virtual bool ButtonChecked() const { return false; }
+  virtual void SetButtonChecked(bool Value) { (void)Value; }
+  bool ClicksDisabled() const { return clicksDisabled_; }
+  std::unique_ptr<TControlActionLink> CreateActionLink() override;
+  void ActionChange(TBasicAction* Sender) override;
   bool Pressed() const { return pressed_; }
   // True while the mouse button or Space is held on the control.
   bool Holding() const { return mouseHeld_ || spaceHeld_; }
@@ -106,6 +114,17 @@ private:
   bool pressed_ = false;
   bool mouseHeld_ = false;
   bool spaceHeld_ = false;
+  bool clicksDisabled_ = false;
+};
+
+// A button's link to its action: Checked follows too.
+class TButtonActionLink : public TControlActionLink {
+public:
+  explicit TButtonActionLink(TButtonControl* AClient) : TControlActionLink(AClient), button_(AClient) {}
+  void SetChecked(bool Value) override;
+
+private:
+  TButtonControl* button_;
 };
 
 // A push button. Enter clicks the form's Default button (or the focused
@@ -164,6 +183,8 @@ protected:
   void Paint() override;
   void ButtonClick() override { Toggle(); }
   virtual void Toggle();
+  bool ButtonChecked() const override { return Checked(); }
+  void SetButtonChecked(bool Value) override { SetChecked(Value); }
 
 private:
   TCheckBoxState state_ = cbUnchecked;
@@ -194,6 +215,8 @@ protected:
   void Paint() override;
   void ButtonClick() override { SetChecked(true); }
   void KeyDown(Word& Key, TShiftState Shift) override;
+  bool ButtonChecked() const override { return Checked(); }
+  void SetButtonChecked(bool Value) override { SetChecked(Value); }
 
 private:
   bool checked_ = false;

@@ -5,6 +5,7 @@
 
 #include "EditorGuiSupport.h"
 #include "platform/gui/Clipbrd.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/StdActns.h"
 
 namespace {
@@ -87,6 +88,51 @@ TEST(EditActions, EnabledByWhatTheFocusedEditorCanDo) {
   w.ed->SetReadOnly(true);
   check({{&a.copy, true}, {&a.cut, false}, {&a.del, false}, {&a.paste, false}});
   EXPECT_FALSE(w.ed->UpdateAction(&a.other));
+}
+
+}  // namespace
+
+namespace {
+
+// Through a menu item of the form's bar and the form's action list, the
+// actions reach the focused editor and leave an unfocused one alone.
+TEST(EditActions, MenuItemsAndShortcutsReachTheFocusedEditor) {
+  EditorWindow w;
+  auto* list = new TActionList(w.form);
+  auto* selectAll = new TEditSelectAll(w.form);
+  selectAll->SetActionList(list);
+  selectAll->SetShortCut(ShortCut('A', TShiftState{TShiftStateE::ssCtrl, TShiftStateE::ssShift}));
+  auto* copy = new TEditCopy(w.form);
+  copy->SetActionList(list);
+  TPopupMenu menu(w.form);
+  auto* item = new TMenuItem(w.form);
+  item->SetAction(copy);
+  menu.Items()->Add(item);
+  Clipboard()->Clear();
+  w.ed->SetText("alpha\nbeta");
+  ::SetFocus(w.ed->Handle());
+  guitest::RunUntilIdle();
+  UpdateActionsAtIdle();
+  EXPECT_FALSE(copy->Enabled());  // nothing selected
+  EXPECT_FALSE(item->Enabled());
+  guitest::Key(w.ed->Handle(), 'A', guitest::Ctrl | guitest::Shift);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(w.ed->SelText(), AnsiString("alpha\r\nbeta"));
+  UpdateActionsAtIdle();
+  EXPECT_TRUE(item->Enabled());
+  guitest::DialogKey(VK_DOWN);
+  guitest::DialogKey(VK_RETURN);
+  menu.Popup(50, 50);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(Clipboard()->AsText(), AnsiString("alpha\nbeta"));  // the desktop's line breaks
+  // Without the focus: off, and the editor is not touched.
+  ::SetFocus(nullptr);
+  guitest::RunUntilIdle();
+  UpdateActionsAtIdle();
+  EXPECT_FALSE(selectAll->Enabled());
+  w.ed->SetCaretXY(BufferCoord(1, 1));
+  EXPECT_FALSE(selectAll->Execute());
+  EXPECT_EQ(w.ed->SelText(), AnsiString(""));
 }
 
 }  // namespace

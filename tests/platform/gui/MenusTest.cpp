@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/ImgList.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/TestSupport.h"
 
@@ -522,3 +525,172 @@ TEST_F(MenusTest, AnOwnerDrawnBarKeepsItsItemsWhileTheLoopRuns) {
   EXPECT_EQ(sub, 4);
 }
 }  // namespace
+
+namespace {
+
+// The Menu key and Shift+F10 show the focused control's popup menu at the
+// control's corner, with the control as its PopupComponent.
+TEST_F(MenusTest, TheKeyboardShowsTheFocusedControlsPopupMenu) {
+  TPopupMenu menu(form);
+  Item(menu.Items(), "&Undo");
+  Item(menu.Items(), "&Paste");
+  auto* probe = new KeyProbe(form);
+  probe->SetParent(form);
+  probe->SetBounds(30, 40, 100, 50);
+  probe->SetPopupMenu(&menu);
+  ShowForm();
+  probe->SetFocus();
+  guitest::RunUntilIdle();
+  const TPoint corner = probe->ClientToScreen({0, 0});
+  for (Word key : {Word(VK_APPS), Word(VK_F10)}) {
+    log.clear();
+    TRect shown{};
+    TComponent* component = nullptr;
+    if (key == VK_APPS)
+      guitest::Key(probe->Handle(), VK_APPS);
+    else
+      guitest::Key(probe->Handle(), VK_F10, guitest::Shift);
+    guitest::Then([&] {
+      if (!MenuWindows().empty()) GetWindowRect(MenuWindows().at(0), &shown);
+      component = menu.PopupComponent();
+    });
+    guitest::DialogKey(VK_DOWN);
+    guitest::DialogKey(VK_RETURN);
+    guitest::RunUntilIdle();
+    EXPECT_EQ(shown.Left, corner.X) << key;
+    EXPECT_EQ(shown.Top, corner.Y) << key;
+    EXPECT_EQ(component, probe) << key;
+    EXPECT_EQ(log, (std::vector<std::string>{"&Undo"})) << key;
+  }
+  // Shift+F10 is not the bar's F10.
+  EXPECT_TRUE(MenuWindows().empty());
+}
+
+// The pointer over an owner-drawn bar item draws it hot; over a submenu's
+// parent the submenu opens only after the menu show delay.
+TEST_F(MenusTest, HotBarItemsAndTheSubmenuDelay) {
+  TMainMenu bar(form);
+  TMenuItem* file = Item(bar.Items(), "&File");
+  file->OnClick = nullptr;
+  TMenuItem* recent = Item(file, "&Recent");
+  recent->OnClick = nullptr;
+  Item(recent, "a.php");
+  Item(file, "&Quit");
+  TMenuItem* view = Item(bar.Items(), "&View");
+  view->OnClick = nullptr;
+  TOwnerDrawState fileStates, viewStates;
+  for (TMenuItem* it : {file, view}) {
+    TOwnerDrawState* states = it == file ? &fileStates : &viewStates;
+    it->OnAdvancedDrawItem = [states](TObject*, TCanvas* canvas, const TRect& r, TOwnerDrawState st) {
+      *states = *states + st;
+      canvas->Brush()->SetColor(st.Contains(odHotLight) ? clLime : clBtnFace);
+      canvas->FillRect(r);
+    };
+  }
+  bar.SetOwnerDraw(true);
+  form->SetMenu(&bar);
+  ShowForm();
+  HWND h = form->Handle();
+  TRect wr, cr, viewRect, fileRect;
+  GetWindowRect(h, &wr);
+  GetClientRect(h, &cr);
+  GetMenuItemRect(h, bar.Handle(), 1, &viewRect);
+  GetMenuItemRect(h, bar.Handle(), 0, &fileRect);
+  const int barTop = -(wr.Height() - cr.Height());
+  guitest::MouseMove(h, viewRect.Left - wr.Left + 5, viewRect.Top - wr.Top + barTop + 5);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(viewStates.Contains(odHotLight));
+  EXPECT_FALSE(fileStates.Contains(odHotLight));
+  guitest::Pixels px = guitest::WindowPixels(h);
+  EXPECT_EQ(px.At(viewRect.Left - wr.Left + 3, viewRect.Top - wr.Top + 3), ColorToRGB(clLime));
+
+  // Open File, rest the pointer on Recent: nothing at once, the submenu
+  // after the delay (seen by the owner as WM_INITMENUPOPUP). Then out.
+  UINT delay = 0;
+  SystemParametersInfo(SPI_GETMENUSHOWDELAY, 0, &delay, 0);
+  size_t atOnce = 0;
+  long waited = -1;
+  auto rested = std::chrono::steady_clock::now();
+  auto leave = [] {
+    for (int i = 0; i < 3; ++i) guitest::DialogKey(VK_ESCAPE);
+  };
+  TWndMethod oldProc = form->WindowProc;
+  form->WindowProc = [&](TMessage& m) {
+    if (m.Msg == WM_INITMENUPOPUP && reinterpret_cast<HMENU>(m.WParam) == recent->Handle() && waited < 0) {
+      waited = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - rested)
+                                     .count());
+      leave();
+    }
+    if (m.Msg == WM_TIMER && m.WParam == 77) {  // never opened: do not wait for ever
+      KillTimer(form->Handle(), 77);
+      leave();
+    }
+    oldProc(m);
+  };
+  SetTimer(form->Handle(), 77, delay + 3000);
+  guitest::Click(h, fileRect.Left - wr.Left + 5, fileRect.Top - wr.Top + barTop + 5);
+  guitest::Then([&] {
+    TRect recentRect;
+    GetMenuItemRect(nullptr, file->Handle(), 0, &recentRect);
+    HWND drop = MenuWindows().at(0);
+    TPoint p{recentRect.Left + 5, recentRect.Top + 5};
+    ScreenToClient(drop, &p);
+    guitest::MouseMove(drop, p.X, p.Y);
+  });
+  guitest::Then([&] {
+    atOnce = MenuWindows().size();
+    rested = std::chrono::steady_clock::now();
+  });
+  guitest::RunUntilIdle();
+  KillTimer(form->Handle(), 77);
+  form->WindowProc = oldProc;
+  EXPECT_EQ(atOnce, 1u);
+  EXPECT_GE(waited, static_cast<long>(delay) - 20);
+  EXPECT_LT(waited, static_cast<long>(delay) + 2000);
+  EXPECT_TRUE(MenuWindows().empty());
+}
+
+// An item's image from the menu's image list is drawn in the open menu.
+TEST_F(MenusTest, ItemsShowTheirImages) {
+  TImageList images(form);
+  images.SetSize(16, 16);
+  TBitmap pic;
+  pic.SetSize(16, 16);
+  pic.Canvas()->Brush()->SetColor(clFuchsia);
+  pic.Canvas()->FillRect(Rect(0, 0, 16, 16));
+  pic.Canvas()->Brush()->SetColor(clRed);
+  pic.Canvas()->FillRect(Rect(3, 3, 13, 13));
+  images.AddMasked(&pic, clFuchsia);
+  TPopupMenu menu(form);
+  menu.SetImages(&images);
+  TMenuItem* with = Item(menu.Items(), "With image");
+  with->SetImageIndex(0);
+  Item(menu.Items(), "Without");
+  ShowForm();
+  guitest::Pixels px;
+  TRect first, second;
+  TPoint origin{0, 0};
+  guitest::Then([&] {
+    HWND m = MenuWindows().at(0);
+    px = guitest::ClientPixels(m);
+    ClientToScreen(m, &origin);
+    GetMenuItemRect(nullptr, menu.Handle(), 0, &first);
+    GetMenuItemRect(nullptr, menu.Handle(), 1, &second);
+  });
+  guitest::DialogKey(VK_ESCAPE);
+  menu.Popup(100, 100);
+  ASSERT_TRUE(MenuWindows().empty());
+  // The image column at the left of each item: red for the first only.
+  auto redIn = [&](const TRect& item) {
+    TRect r = item;
+    OffsetRect(r, -origin.X, -origin.Y);
+    r.Right = r.Left + 30;
+    return px.Count(r, ColorToRGB(clRed));
+  };
+  EXPECT_GE(redIn(first), 50);
+  EXPECT_EQ(redIn(second), 0);
+}
+
+}  // namespace
+
