@@ -448,11 +448,13 @@ void DrawBarPercentText(TCanvas* Canvas, const TRect& R, TOrientation Orientatio
 // ---------------------------------------------------------------------------
 // Fonts, monitors
 
-HFONT CreateRotatedFont(TFont* Font, int Angle) {
+HFONT CreateRotatedFont(TFont* Font, int Angle) { return CreateTurnedFont(Font, Angle * 10); }
+
+HFONT CreateTurnedFont(TFont* Font, int Escapement) {
   LOGFONT lf;
   lf.lfHeight = Font->Height();
   lf.lfWidth = 0;
-  lf.lfEscapement = Angle * 10;
+  lf.lfEscapement = Escapement;
   lf.lfOrientation = 0;
   TFontStyles st = Font->Style();
   lf.lfWeight = st.Contains(fsBold) ? FW_BOLD : FW_NORMAL;

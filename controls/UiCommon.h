@@ -154,6 +154,8 @@ void DrawBarPercentText(TCanvas* Canvas, const TRect& Rect, TOrientation Orienta
 
 // A new font (the caller deletes it) turned by Angle degrees.
 HFONT CreateRotatedFont(TFont* Font, int Angle);
+// The same turned by Escapement tenths of a degree.
+HFONT CreateTurnedFont(TFont* Font, int Escapement);
 bool FontIsTrueType(TFont* Font);
 // The font's tmHeight + 2.
 int FontLineHeight(TFont* Font);

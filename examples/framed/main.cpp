@@ -2,6 +2,8 @@
 // frame style (tinted, with a grid, a disabled caption, docked panels with
 // their grabbers), the ten gradient shapes, separators, a border, meters
 // (LED, bar, 3-D bar, trapezoid) and the LED bar with its percent text.
+// The status page: a main-window status bar, progress bars, and labels
+// turned, curved, raised, recessed, shadowed and framed, with link labels.
 // Each page of the window is one function; later controls add pages.
 //
 //   example_framed [--page frames|status|split] [--effect N]
@@ -20,6 +22,7 @@
 #include "controls/UiBckgnd.h"
 #include "controls/UiBorder.h"
 #include "controls/UiGrafx.h"
+#include "controls/UiLabel.h"
 #include "controls/UiPanel.h"
 #include "controls/UiPrgres.h"
 #include "controls/UiSplit.h"
@@ -176,6 +179,58 @@ void FramesPage(TForm* form) {
   Meters(form, 262);
 }
 
+// Labels in each style and link labels.
+void Labels(TForm* form) {
+  auto label = [form](int left, int top, const char* text) {
+    auto* l = new TUiLabel(form);
+    l->SetParent(form);
+    l->SetLeft(left);
+    l->SetTop(top);
+    l->Font()->SetName("Arial");
+    l->Font()->SetHeight(-15);
+    l->SetCaption(text);
+    return l;
+  };
+  auto* turned = label(400, 120, "Turned 45");
+  turned->SetAngle(45);
+  auto* upright = label(480, 100, "Upright 90");
+  upright->SetAngle(90);
+  upright->SetBorderOuter(fsFlat);
+  auto* curved = label(520, 60, "Round the centre of a label");
+  curved->SetAutoSize(false);
+  curved->SetBounds(520, 90, 150, 150);
+  curved->SetRotation(TRotation::roCurve);
+  curved->SetAngle(300);
+  curved->SetBorderOuter(fsLowered);
+  auto* raised = label(430, 30, "Raised");
+  raised->SetTextStyle(tsRaised);
+  auto* recessed = label(495, 30, "Recessed");
+  recessed->SetTextStyle(tsRecessed);
+  auto* shadow = label(575, 30, "Shadowed");
+  shadow->SetTextStyle(tsShadow);
+  auto* framed = label(660, 30, "Framed");
+  framed->SetBorderOuter(fsPopup);
+  framed->SetBorderWidth(2);
+  framed->SetBorderColor(RGB(0xC0, 0xD8, 0xF0));
+  framed->SetBorderInner(fsLowered);
+  auto* blinking = label(380, 260, "Blinking");
+  blinking->SetBlinking(true);
+  blinking->SetBlinkColor(clRed);
+  auto* hover = label(460, 260, "Fly-by");
+  hover->SetFlyByEnabled(true);
+  hover->SetFlyByColor(clBlue);
+  auto* link = new TUiURLLabel(form);
+  link->SetParent(form);
+  link->SetBounds(10, 140, 200, 16);
+  link->SetCaption("https://www.php.net/");
+  auto* mail = new TUiURLLabel(form);
+  mail->SetParent(form);
+  mail->SetBounds(10, 160, 200, 16);
+  mail->SetCaption("Write to us");
+  mail->SetURL("mailto:support@example.org");
+  mail->SetVisited(true);
+}
+
 // A main-window status bar: text panes, a blinking pane, lock-key and
 // insert panes, a progress bar in a status bar, and simple mode.
 void StatusPage(TForm* form) {
@@ -222,6 +277,7 @@ void StatusPage(TForm* form) {
   auto* simple = Put<TUiStatusBar>(form, 0, 0, 740, 19);
   simple->SetSimpleCaption("Simple mode: one caption instead of the panes");
   simple->SetSimpleStatus(true);
+  Labels(form);
 }
 
 // A small form that shows itself and hides with the effect.

@@ -288,6 +288,27 @@ bool CompositorRunning() {
   return running;
 }
 
+bool DesktopLockKeyState(int vk, bool& on) {
+  // The core keyboard's indicator lights: Caps Lock, Num Lock and Scroll
+  // Lock are the first three.
+  int bit = 0;
+  switch (vk) {
+    case VK_CAPITAL: bit = 0; break;
+    case VK_NUMLOCK: bit = 1; break;
+    case VK_SCROLL: bit = 2; break;
+    default: return false;
+  }
+  if (!RealDisplay()) return false;
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->connection()) return false;
+  xcb_connection_t* c = x11->connection();
+  xcb_get_keyboard_control_reply_t* r = xcb_get_keyboard_control_reply(c, xcb_get_keyboard_control(c), nullptr);
+  if (!r) return false;
+  on = (r->led_mask >> bit) & 1;
+  std::free(r);
+  return true;
+}
+
 }  // namespace layer
 
 HWND GetDesktopWindow() { return DesktopRecord(); }

@@ -358,6 +358,12 @@ void MeasureFont(HFONT f) {
     tm.tmMaxCharWidth = std::max(maxw, static_cast<int>(tm.tmAveCharWidth));
     tm.tmPitchAndFamily = TMPF_TRUETYPE | TMPF_VECTOR | TMPF_FIXED_PITCH;
   }
+  // The desktop's proportional bitmap faces are drawn by outline fonts here,
+  // but they are reported as what they are: they cannot be turned, so
+  // callers that turn text choose an outline face instead.
+  const AnsiString face = LowerCase(AnsiString(f->lf.lfFaceName));
+  if (face == "ms sans serif" || face == "ms serif" || face == "system" || face == "small fonts")
+    tm.tmPitchAndFamily &= static_cast<Byte>(~(TMPF_TRUETYPE | TMPF_VECTOR));
 }
 
 }  // namespace layer

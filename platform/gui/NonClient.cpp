@@ -1,9 +1,11 @@
 // The default window procedure, the non-client area (borders and the
 // integral scroll bars) and scroll-bar tracking.
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPolygon>
 #include <QRegion>
+#include <QWindow>
 #include <algorithm>
 #include <cstring>
 
@@ -259,6 +261,91 @@ void TrackScrollBar(HWND h, int bar, TPoint screenPt) {
     if (GetCapture() == h) ReleaseCapture();
     if (Valid(h)) PaintNonClient(h);
   }
+  if (quit) PostQuitMessage(quitCode);
+}
+
+// SC_SIZE and SC_MOVE. On a display whose window manager moves and sizes
+// windows, it does so; elsewhere (offscreen, no window manager) the window
+// follows the mouse here until the button is let go, Escape putting it back.
+void SizeMoveWindow(HWND h, WPARAM cmd) {
+  const bool move = (cmd & 0xFFF0) == SC_MOVE;
+  const WPARAM corner = cmd & 0x000F;
+  if (!move && (corner < WMSZ_LEFT || corner > WMSZ_BOTTOMRIGHT)) return;
+  if ((GetWindowLong(h, GWL_STYLE) & WS_MAXIMIZE) || IsIconic(h)) return;
+  if (!h->parent && h->widget && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (QWindow* w = h->widget->windowHandle()) {
+      Qt::Edges edges;
+      if (corner == WMSZ_LEFT || corner == WMSZ_TOPLEFT || corner == WMSZ_BOTTOMLEFT) edges |= Qt::LeftEdge;
+      if (corner == WMSZ_RIGHT || corner == WMSZ_TOPRIGHT || corner == WMSZ_BOTTOMRIGHT) edges |= Qt::RightEdge;
+      if (corner == WMSZ_TOP || corner == WMSZ_TOPLEFT || corner == WMSZ_TOPRIGHT) edges |= Qt::TopEdge;
+      if (corner == WMSZ_BOTTOM || corner == WMSZ_BOTTOMLEFT || corner == WMSZ_BOTTOMRIGHT) edges |= Qt::BottomEdge;
+      if (move ? w->startSystemMove() : w->startSystemResize(edges)) return;
+    }
+  }
+  TRect start, client;
+  GetWindowRect(h, &start);
+  GetClientRect(h, &client);
+  // The frame stays whole: the client area never goes below one pixel.
+  const int minW = start.Width() - client.Width() + 1, minH = start.Height() - client.Height() + 1;
+  // From where the mouse was when the message that asked for this came.
+  const TPoint from = GetMessagePos();
+  const bool left = corner == WMSZ_LEFT || corner == WMSZ_TOPLEFT || corner == WMSZ_BOTTOMLEFT;
+  const bool right = corner == WMSZ_RIGHT || corner == WMSZ_TOPRIGHT || corner == WMSZ_BOTTOMRIGHT;
+  const bool top = corner == WMSZ_TOP || corner == WMSZ_TOPLEFT || corner == WMSZ_TOPRIGHT;
+  const bool bottom = corner == WMSZ_BOTTOM || corner == WMSZ_BOTTOMLEFT || corner == WMSZ_BOTTOMRIGHT;
+  auto place = [&](const TRect& r) {
+    SetWindowPos(h, nullptr, r.Left, r.Top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    // A desktop that moved the window while sizing it (offscreen top-level
+    // windows drift by their frame) is told the place once more.
+    TRect now;
+    if (GetWindowRect(h, &now) && (now.Left != r.Left || now.Top != r.Top))
+      SetWindowPos(h, nullptr, r.Left, r.Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+  auto follow = [&](TPoint pt) {
+    const int dx = pt.X - from.X, dy = pt.Y - from.Y;
+    TRect r = start;
+    if (move) {
+      r = {start.Left + dx, start.Top + dy, start.Right + dx, start.Bottom + dy};
+    } else {
+      if (left) r.Left = std::min(start.Left + dx, start.Right - minW);
+      if (right) r.Right = std::max(start.Right + dx, start.Left + minW);
+      if (top) r.Top = std::min(start.Top + dy, start.Bottom - minH);
+      if (bottom) r.Bottom = std::max(start.Bottom + dy, start.Top + minH);
+    }
+    place(r);
+  };
+  SetCapture(h);
+  SendMessage(h, WM_ENTERSIZEMOVE, 0, 0);
+  MSG m;
+  bool quit = false;
+  int quitCode = 0;
+  while (Valid(h) && GetCapture() == h) {
+    if (!GetMessage(&m, nullptr, 0, 0)) {
+      quit = true;
+      quitCode = static_cast<int>(m.wParam);
+      break;
+    }
+    if (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) {
+      follow(m.pt);
+      continue;
+    }
+    if (m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP) {
+      follow(m.pt);
+      break;
+    }
+    if (m.message == WM_KEYDOWN && (m.wParam == VK_ESCAPE || m.wParam == VK_RETURN)) {
+      if (m.wParam == VK_ESCAPE) place(start);
+      break;
+    }
+    if ((m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ||
+        (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
+        (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK))
+      continue;  // the mouse and the keys belong to the loop meanwhile
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  if (GetCapture() == h) ReleaseCapture();
+  if (Valid(h)) SendMessage(h, WM_EXITSIZEMOVE, 0, 0);
   if (quit) PostQuitMessage(quitCode);
 }
 
@@ -530,6 +617,8 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         case SC_MINIMIZE: ShowWindow(h, SW_MINIMIZE); return 0;
         case SC_RESTORE: ShowWindow(h, SW_RESTORE); return 0;
         case SC_KEYMENU: MenuBarKey(h, static_cast<WPARAM>(l)); return 0;
+        case SC_SIZE:
+        case SC_MOVE: SizeMoveWindow(h, w); return 0;
       }
       return 0;
     case WM_QUERYUISTATE: return static_cast<LRESULT>(h->uiState);

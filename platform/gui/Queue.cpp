@@ -945,6 +945,11 @@ void SetKeyToggled(int vk, bool on) {
 short GetKeyState(int vk) {
   if (vk < 0 || vk > 255) return 0;
   Byte b = Q().keys[vk];
+  // A lock key's toggle state: the desktop's indicator where it shows one
+  // (the key may have been pressed while another program had the keyboard),
+  // else the layer's own tracking of the key.
+  if (bool on = false; (vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL) && layer::DesktopLockKeyState(vk, on))
+    b = static_cast<Byte>(on ? (b | 1) : (b & ~1));
   if (vk == VK_LSHIFT || vk == VK_RSHIFT) b = Q().keys[VK_SHIFT];
   if (vk == VK_LCONTROL || vk == VK_RCONTROL) b = Q().keys[VK_CONTROL];
   if (vk == VK_LMENU || vk == VK_RMENU) b = Q().keys[VK_MENU];

@@ -17,6 +17,7 @@ protected:
   TForm* form = nullptr;
   TUiStatusBar* bar = nullptr;
   std::vector<WPARAM> sysCommands;
+  bool passSysCommands = false;  // on to the layer, which sizes the form
   TWndMethod oldProc;
   void SetUp() override {
     form = new TForm(nullptr);
@@ -26,7 +27,7 @@ protected:
     form->WindowProc = [this](TMessage& m) {
       if (m.Msg == WM_SYSCOMMAND && (m.WParam & 0xFFF0) == 0xF000) {
         sysCommands.push_back(m.WParam);
-        return;
+        if (!passSysCommands) return;
       }
       oldProc(m);
     };
@@ -187,6 +188,37 @@ TEST_F(UiStatusBarTest, ABarFirstSizedFromNothingKeepsItsPanes) {
   guitest::RunUntilIdle();
   EXPECT_EQ(p->Width(), 60);
   delete f;
+}
+
+TEST_F(UiStatusBarTest, AGripDragSizesTheForm) {
+  // The pointer's later positions are given over a window that stays put
+  // behind the form (the form and its bar grow under them).
+  TForm pad(nullptr);
+  pad.SetBorderStyle(bsNone);
+  pad.SetBounds(0, 0, 1000, 700);
+  pad.Show();
+  Shot();
+  passSysCommands = true;
+  TRect before;
+  GetWindowRect(form->Handle(), &before);
+  const int w = bar->Width();
+  TPoint press{w - 5, 10};
+  ClientToScreen(bar->Handle(), &press);
+  TPoint origin{0, 0};
+  ClientToScreen(pad.Handle(), &origin);
+  guitest::MouseDown(bar->Handle(), w - 5, 10);
+  guitest::MouseMove(pad.Handle(), press.X - origin.X + 30, press.Y - origin.Y + 20, guitest::None, true);
+  guitest::MouseUp(pad.Handle(), press.X - origin.X + 60, press.Y - origin.Y + 40);
+  guitest::RunUntilIdle();
+  TRect after;
+  GetWindowRect(form->Handle(), &after);
+  EXPECT_EQ(sysCommands, std::vector<WPARAM>{0xF008});
+  EXPECT_EQ(after.Left, before.Left);
+  EXPECT_EQ(after.Top, before.Top);
+  EXPECT_EQ(after.Width(), before.Width() + 60);
+  EXPECT_EQ(after.Height(), before.Height() + 40);
+  EXPECT_EQ(bar->Width(), w + 60);  // the bar follows the form
+  EXPECT_EQ(GetCapture(), nullptr);
 }
 
 }  // namespace

@@ -196,6 +196,10 @@ void BringToTop(HWND hwnd);
 void RestackAbove(HWND hwnd);
 // Whether a compositing manager shows transparency on this desktop.
 bool CompositorRunning();
+// The toggle state of a lock key (VK_CAPITAL, VK_NUMLOCK, VK_SCROLL) as the
+// desktop's keyboard indicators show it; false where the desktop does not
+// tell.
+bool DesktopLockKeyState(int vk, bool& on);
 // Regions given to windows (Layered.cpp).
 bool RegionOwnedByWindow(HRGN rgn);
 void RegionWindowDestroyed(HWND hwnd);
