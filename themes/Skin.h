@@ -3,10 +3,16 @@
 // switches it by name and tells every registered control, and passes the
 // theme manager's desktop notices on to them.
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/core/Classes.h"
+#include "platform/gui/Gdi.h"
 #include "themes/SkinThemes.h"
+#include "toolbars/BarItem.h"
+#include "toolbars/BarToolbar.h"
 
 // The theme every themed control paints with; null before StartSkin.
 extern TSkinTheme* CurrentTheme;
@@ -57,3 +63,219 @@ void RemoveThemeNotification(TObject* AObject);
 // and makes the nexus with it current; the end frees the nexus.
 void StartSkin();
 void EndSkin();
+
+// ---------------------------------------------------------------------------
+// Themed items and their viewers: the framework's items measured and painted
+// entirely through the current theme.
+
+enum class TTriState { tsDefault, tsTrue, tsFalse };
+enum class TSkinItemLayout { sklAuto, sklGlyphLeft, sklGlyphTop };
+
+// Changes one item's caption font: styles added or removed, the size as a
+// percentage, a colour and a face (clNone and an empty name: unchanged).
+class TFontSettings : public TPersistent {
+public:
+  TFontSettings() = default;
+  TTriState Bold() const { return bold_; }
+  void SetBold(TTriState V) { Set(bold_, V); }
+  TTriState Italic() const { return italic_; }
+  void SetItalic(TTriState V) { Set(italic_, V); }
+  TTriState Underline() const { return underline_; }
+  void SetUnderline(TTriState V) { Set(underline_, V); }
+  TTriState StrikeOut() const { return strikeOut_; }
+  void SetStrikeOut(TTriState V) { Set(strikeOut_, V); }
+  int Size() const { return size_; }
+  void SetSize(int V) { Set(size_, V); }
+  TColor Color() const { return color_; }
+  void SetColor(TColor V) { Set(color_, V); }
+  const AnsiString& Name() const { return name_; }
+  void SetName(const AnsiString& V) { Set(name_, V); }
+  // Another TFontSettings' seven values; OnChange once when any differs.
+  void Assign(TPersistent* Source) override;
+  // The settings applied: size (size x Size + 50) div 100.
+  void Apply(TFont* Font) const;
+  void Apply(LOGFONT& Font) const;
+  // Called after every change.
+  TNotifyEvent OnChange;
+
+private:
+  template <class T>
+  void Set(T& field, const T& value) {
+    if (field == value) return;
+    field = value;
+    if (OnChange) OnChange(this);
+  }
+  TTriState bold_ = TTriState::tsDefault, italic_ = TTriState::tsDefault, underline_ = TTriState::tsDefault,
+            strikeOut_ = TTriState::tsDefault;
+  int size_ = 100;
+  TColor color_ = clNone;
+  AnsiString name_;
+};
+
+class TSkinItemViewer;
+// (item, viewer, font, state flags 0x01 disabled, 0x02 hot, 0x04 pushed,
+// 0x08 checked)
+using TSkinAdjustFontEvent = std::function<void(TBarCustomItem*, TSkinItemViewer*, TFont*, int)>;
+// (item, viewer, canvas, image rectangle, image offset, state flags)
+using TSkinDrawImageEvent =
+    std::function<void(TBarCustomItem*, TSkinItemViewer*, TCanvas*, TRect, TPoint, int)>;
+
+class TSkinCustomItem : public TBarCustomItem {
+public:
+  explicit TSkinCustomItem(TComponent* AOwner);
+  ~TSkinCustomItem() override;
+  TFontSettings* FontSettings() const { return fontSettings_.get(); }
+  TSkinItemLayout Layout() const { return layout_; }
+  void SetLayout(TSkinItemLayout V);
+  int MinHeight() const { return minHeight_; }
+  void SetMinHeight(int V);
+  int MinWidth() const { return minWidth_; }
+  void SetMinWidth(int V);
+  bool Stretch() const { return ItemStyle().Contains(isStretch); }
+  void SetStretch(bool V);
+  bool ToolBoxPopup() const { return toolBoxPopup_; }
+  void SetToolBoxPopup(bool V);
+  bool AlwaysSelectFirst() const { return alwaysSelectFirst_; }
+  void SetAlwaysSelectFirst(bool V);
+  TSkinAdjustFontEvent OnAdjustFont;
+  TSkinDrawImageEvent OnDrawImage;
+
+  TBarItemViewerClass GetViewerClass() override;
+  TWinControl* CreatePopup(TBarView* ParentView, TBarItemViewer* ParentViewer, int Alignment, TPoint Pt,
+                           bool Customizing, bool SelectFirstItem, bool PositionAsSubmenu) override;
+
+protected:
+  void SetStyleBit(TBarItemStyleE Bit, bool On);
+
+private:
+  std::unique_ptr<TFontSettings> fontSettings_;
+  TSkinItemLayout layout_ = TSkinItemLayout::sklAuto;
+  int minHeight_ = 0;
+  int minWidth_ = 0;
+  bool toolBoxPopup_ = false;
+  bool alwaysSelectFirst_ = false;
+};
+
+class TSkinItem : public TSkinCustomItem {
+public:
+  using TSkinCustomItem::TSkinCustomItem;
+};
+
+// An item with a sub-menu; DropdownCombo splits it into a button and an
+// arrow that opens the sub-menu.
+class TSkinSubmenuItem : public TSkinCustomItem {
+public:
+  explicit TSkinSubmenuItem(TComponent* AOwner);
+  bool DropdownCombo() const { return ItemStyle().Contains(isSplitButton); }
+  void SetDropdownCombo(bool V);
+};
+
+class TSkinSeparatorItem : public TBarSeparatorItem {
+public:
+  using TBarSeparatorItem::TBarSeparatorItem;
+  // -1: the theme's size; anything below -1 is kept as -1.
+  int Size() const { return size_; }
+  void SetSize(int V);
+  TBarItemViewerClass GetViewerClass() override;
+
+private:
+  int size_ = -1;
+};
+
+class TSkinItemViewer : public TBarItemViewer {
+public:
+  using TBarItemViewer::TBarItemViewer;
+  void CalcSize(TCanvas* Canvas, int& Width, int& Height) override;
+  int GetAccRole() override;
+  bool IsToolbarSize() override;
+  bool IsPtInButtonPart(int X, int Y) override;
+  void Paint(TCanvas* Canvas, const TRect& ClientAreaRect, bool IsSelected, bool IsPushed,
+             bool UseDisabledShadow) override;
+  bool IsToolbarStyle() override;
+
+  // Before the caption is drawn: may move it or clear DefaultPaint.
+  virtual void DoPaintCaption(TCanvas* Canvas, const TRect& ClientAreaRect, TRect& CaptionRect, bool IsRotated,
+                              bool& DefaultPaint);
+  // 1 in toolbar style, 2 in popups.
+  virtual int GetMarginKind();
+  virtual void DrawItemImage(TCanvas* Canvas, const TRect& R, const TSkinItemInfo& ItemInfo);
+  virtual void DoAdjustFont(TFont* Font, int State);
+  virtual bool IsImageShown();
+
+  // The view type the view's window answers, or the framework's own kind
+  // for a window that does not answer.
+  TSkinViewType ViewType();
+  // The layout in use (sklAuto resolved).
+  TSkinItemLayout EffectiveLayout();
+  bool CaptionRotated();
+  // The item-info record of the viewer in a state.
+  TSkinItemInfo ItemInfo(bool IsSelected, bool IsPushed);
+};
+
+class TSkinSeparatorItemViewer : public TBarSeparatorItemViewer {
+public:
+  using TBarSeparatorItemViewer::TBarSeparatorItemViewer;
+  void CalcSize(TCanvas* Canvas, int& Width, int& Height) override;
+  bool IsToolbarSize() override;
+  void Paint(TCanvas* Canvas, const TRect& ClientAreaRect, bool IsSelected, bool IsPushed,
+             bool UseDisabledShadow) override;
+  bool IsToolbarStyle() override;
+};
+
+// SKM_GETVIEWTYPE asked of the view's window (or a window); 0 without one.
+TSkinViewType GetViewType(TBarView* View);
+TSkinViewType GetWinViewType(HWND Wnd);
+// The width of a popup menu's image column for the viewer.
+int GetPopupMargin(TBarItemViewer* Viewer);
+// An image through the theme for lists and extra items: Flags 0x01
+// disabled, 0x02 hot, 0x04 pushed, 0x08 checked; Flags and 0xF00 choose the
+// view (0 a toolbar, 0x100 a panel, 0x200 a status bar).
+void PaintItemlessImage(TCanvas* Canvas, const TRect& R, TCustomImageList* ImageList, int ImageIndex, int Flags);
+
+// ---------------------------------------------------------------------------
+// Themed toolbar and dock: they answer their view type, paint their
+// background and frame through the current theme and follow its colours.
+
+enum class TSkinItemTransparency { itAuto, itEnable, itDisable };
+
+class TSkinToolbar : public TBarToolbar {
+public:
+  explicit TSkinToolbar(TComponent* AOwner);
+  ~TSkinToolbar() override;
+  TSkinItemTransparency ItemTransparency() const { return itemTransparency_; }
+  void SetItemTransparency(TSkinItemTransparency V);
+  int SnapDistance() const { return snapDistance_; }
+  void SetSnapDistance(int V) { snapDistance_ = std::max(V, 0); }
+  // On: the colour is the theme's for the view type; any colour set
+  // otherwise turns it off.
+  bool UseThemeColor() const { return useThemeColor_; }
+  void SetUseThemeColor(bool V);
+  // 0x101, or 0x102 as a menu bar; 0x10000 floating, 0x20000 resizable,
+  // 0x40000 items opaque.
+  TSkinViewType ViewType();
+  void GetFloatingBorderSize(TPoint& Size) override;
+  void Dispatch(TMessage& Message) override;
+
+private:
+  void UpdateThemeColor();
+  void PaintBackground(HDC DC);
+  void PaintFrame(HDC DC);
+  TSkinItemTransparency itemTransparency_ = TSkinItemTransparency::itAuto;
+  int snapDistance_ = 0;
+  bool useThemeColor_ = true;
+  int settingColor_ = 0;
+};
+
+class TSkinDock : public TBarDock {
+public:
+  explicit TSkinDock(TComponent* AOwner);
+  ~TSkinDock() override;
+  bool UseThemeColor() const { return useThemeColor_; }
+  void SetUseThemeColor(bool V);
+  void Dispatch(TMessage& Message) override;
+
+private:
+  void UpdateThemeColor();
+  bool useThemeColor_ = true;
+  int settingColor_ = 0;
+};
