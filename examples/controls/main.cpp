@@ -13,6 +13,10 @@
 // asked for as they are painted, a hidden folder ghosted, a shared one with
 // an overlay mark) and a report list with check boxes whose column headers
 // sort it, the sort column marked.
+// The bottom row opens each common dialog (open, save, font, colour,
+// printer set-up; the answer shows in the window title) and holds two
+// colour boxes, the second with the no-colour entry and a custom entry
+// that runs the colour dialog.
 //
 //   example_controls [--disabled]   (the right column disabled)
 
@@ -24,6 +28,7 @@
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Buttons.h"
+#include "platform/gui/ColorBox.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/CheckLst.h"
 #include "platform/gui/Dialogs.h"
@@ -377,6 +382,57 @@ int main(int argc, char** argv) {
   };
   sort();
   listLabel->SetFocusControl(docs);
+
+  // The common dialogs; each answer goes into the title.
+  auto* fileOpen = Put<TButton>(dlg, 12, 412, 96, 25, "Открыть...");
+  fileOpen->OnClick = [dlg](TObject*) {
+    TOpenDialog d(nullptr);
+    d.SetFilter("PHP файлы (*.php;*.inc)|*.php;*.inc|Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*"_a);
+    d.SetOptions({TOpenOption::ofFileMustExist, TOpenOption::ofHideReadOnly, TOpenOption::ofEnableSizing});
+    if (d.Execute()) dlg->SetCaption("Controls: " + d.FileName() + " #" + IntToStr(d.FilterIndex()));
+  };
+  auto* fileSave = Put<TButton>(dlg, 112, 412, 96, 25, "Сохранить...");
+  fileSave->OnClick = [dlg](TObject*) {
+    TSaveDialog d(nullptr);
+    d.SetFilter("PHP файлы (*.php)|*.php|Все файлы (*.*)|*.*"_a);
+    d.SetDefaultExt("php");
+    d.SetOptions({TOpenOption::ofOverwritePrompt, TOpenOption::ofHideReadOnly, TOpenOption::ofEnableSizing});
+    if (d.Execute()) dlg->SetCaption("Controls: " + d.FileName());
+  };
+  auto* font = Put<TButton>(dlg, 212, 412, 96, 25, "Шрифт...");
+  font->OnClick = [dlg](TObject*) {
+    TFontDialog d(nullptr);
+    d.SetFont(dlg->Font());
+    if (d.Execute()) dlg->SetCaption("Controls: " + d.Font()->Name() + " " + IntToStr(d.Font()->Size()));
+  };
+  auto* colourDialog = Put<TButton>(dlg, 312, 412, 96, 25, "Цвет...");
+  colourDialog->OnClick = [dlg](TObject*) {
+    TColorDialog d(nullptr);
+    d.SetOptions({TColorDialogOption::cdFullOpen});
+    if (d.Execute()) dlg->SetCaption("Controls: " + ColorToString(d.Color()));
+  };
+  auto* printerSetup = Put<TButton>(dlg, 412, 412, 96, 25, "Принтер...");
+  printerSetup->OnClick = [dlg](TObject*) {
+    TPrinterSetupDialog d(nullptr);
+    if (d.Execute()) dlg->SetCaption("Controls: printer set up"_a);
+  };
+  for (TButton* b : {fileOpen, fileSave, font, colourDialog, printerSetup}) b->SetEnabled(!disabled);
+
+  // Colour boxes.
+  auto* colourBox = new TColorBox(dlg);
+  colourBox->SetParent(dlg);
+  colourBox->SetBounds(830, 414, 200, 22);
+  colourBox->SetSelected(clBtnFace);
+  auto* noColour = new TColorBox(dlg);
+  noColour->SetParent(dlg);
+  noColour->SetBounds(1040, 414, 206, 22);
+  noColour->SetStyle({TColorBoxStyles::cbCustomColor, TColorBoxStyles::cbIncludeNone, TColorBoxStyles::cbStandardColors,
+                      TColorBoxStyles::cbExtendedColors, TColorBoxStyles::cbPrettyNames});
+  noColour->SetSelected(clNone);
+  for (TColorBox* box : {colourBox, noColour}) {
+    box->SetEnabled(!disabled);
+    box->OnSelect = [dlg, box](TObject*) { dlg->SetCaption("Controls: " + ColorToString(box->Selected())); };
+  }
 
   auto* ok = Put<TButton>(dlg, 574, 412, 75, 25, "OK");
   ok->SetDefault(true);
