@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Classes.h"
+#include "platform/core/Method.h"
 #include "shell/UiShellIntf.h"
 
 // ---------------------------------------------------------------------------
@@ -193,3 +194,41 @@ private:
 
 // The bytes of two lists compared over the smaller size, then the sizes.
 int CompareIdListBytes(LPCITEMIDLIST A, LPCITEMIDLIST B);
+
+// ---------------------------------------------------------------------------
+// The device-change relay: one hidden window that hears WM_DEVICECHANGE
+// (from the mount monitor it starts) and posts it again to itself as
+// WM_SHELLDEVICECHANGE, which it hands to every registered method from the
+// message loop. A method may unregister itself or others while it runs: the
+// walk goes over a copy and passes over methods taken out meanwhile.
+
+struct TMessage;
+constexpr UINT WM_SHELLDEVICECHANGE = WM_USER + 100;
+using TDeviceChangeMethod = TMethod<void(TMessage& Message)>;
+
+class TUiDeviceChangeHandler {
+public:
+  TUiDeviceChangeHandler();
+  ~TUiDeviceChangeHandler();
+  TUiDeviceChangeHandler(const TUiDeviceChangeHandler&) = delete;
+  TUiDeviceChangeHandler& operator=(const TUiDeviceChangeHandler&) = delete;
+
+  void Register(TDeviceChangeMethod Method);
+  // Takes out the first registration of the same method; none: nothing.
+  void Unregister(TDeviceChangeMethod Method);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool Value) { enabled_ = Value; }
+  HWND Handle() const { return wnd_; }
+
+private:
+  void WndProc(TMessage& Message);
+
+  bool enabled_ = true;
+  HWND wnd_ = nullptr;
+  std::vector<TDeviceChangeMethod> methods_;
+  struct Monitor;
+  std::unique_ptr<Monitor> monitor_;
+};
+
+// The process's relay, made on first use.
+TUiDeviceChangeHandler* DeviceChangeHandler();
