@@ -54,10 +54,12 @@ bool TryFormShortCut(TCustomForm* Form, TMessage& Message) {
 bool ShortCutHook(TMessage& Message) {
   if (Message.Msg != CM_APPKEYDOWN) return false;
   TCustomForm* active = FormOfWindow(GetActiveWindow());
-  if (TryFormShortCut(active, Message)) return true;
   TCustomForm* main = Application ? Application->MainForm() : nullptr;
-  if (main && main != active && TryFormShortCut(main, Message)) return true;
-  return false;
+  if (!TryFormShortCut(active, Message) && (!main || main == active || !TryFormShortCut(main, Message)))
+    return false;
+  // Taken: the key goes no further.
+  Message.Result = 1;
+  return true;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Messages.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestSupport.h"
 #include "toolbars/BarCommon.h"
@@ -341,14 +342,22 @@ TEST_F(ToolbarTest, ShortcutsGoToTheToolbarsOfTheActiveFormOnly) {
   form->SetFocus();
   guitest::RunUntilIdle();
   ASSERT_EQ(GetActiveWindow(), form->Handle());
+  // The form sees the keys that are not taken as shortcuts.
+  std::vector<Word> seen;
+  form->SetKeyPreview(true);
+  form->OnKeyDown = [&](TObject*, Word& key, TShiftState) {
+    if (key == 'K' || key == 'J') seen.push_back(key);
+  };
   guitest::Key(form->Handle(), 'K', guitest::Ctrl);
   guitest::RunUntilIdle();
   EXPECT_EQ(clicks, std::vector<AnsiString>{"B&1"});
-  // A disabled item's shortcut does nothing.
+  // A disabled item's shortcut does nothing, and the key goes on.
   clicks.clear();
   guitest::Key(form->Handle(), 'J', guitest::Ctrl);
   guitest::RunUntilIdle();
   EXPECT_TRUE(clicks.empty());
+  EXPECT_EQ(seen, std::vector<Word>{'J'});
+  form->OnKeyDown = nullptr;
 
   // The other form active: its toolbar takes Ctrl+K, ours does not.
   other->SetFocus();
