@@ -57,9 +57,20 @@ ClipState& S() {
   return *s;
 }
 
+// A name that is a MIME type ("text/uri-list") is carried as that type, so
+// other programs understand it.
+bool IsMimeName(const AnsiString& name) {
+  const auto slash = name.find('/');
+  if (slash == std::string::npos || slash == 0 || slash + 1 == name.size()) return false;
+  for (unsigned char c : name)
+    if (c <= ' ' || c >= 0x7F) return false;
+  return true;
+}
+
 QString MimeOf(UINT format) {
   auto it = S().names.find(format);
   if (it == S().names.end()) return QString();
+  if (IsMimeName(it->second)) return QString::fromLatin1(it->second.c_str());
   QByteArray enc = QUrl::toPercentEncoding(QString::fromStdU16String(AnsiToWide(it->second)));
   return QStringLiteral("application/x-vellumar-") + QString::fromLatin1(enc);
 }
@@ -104,6 +115,11 @@ bool Read(UINT format, std::string& out) {
 }
 
 }  // namespace
+
+namespace layer {
+// The MIME type a format is carried under ("" for one not registered).
+QString ClipboardMime(UINT format) { return MimeOf(format); }
+}  // namespace layer
 
 UINT RegisterClipboardFormat(const AnsiString& name) {
   if (name.empty()) return 0;
