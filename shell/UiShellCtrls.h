@@ -3,8 +3,12 @@
 // place of the namespace for a control, and the column details of a folder.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/core/Classes.h"
+#include "platform/core/ShortCuts.h"
+#include "platform/gui/Clipbrd.h"
 #include "shell/UiShellIntf.h"
 
 class TFiler;
@@ -66,3 +70,37 @@ public:
 private:
   std::shared_ptr<IShellFolder2> folder2_;
 };
+
+// ---------------------------------------------------------------------------
+// What the shell tree and list share: their keys, the CF_HDROP and id-list
+// array blocks, and new folders.
+
+// Key names as the shell controls write them ("Ctrl+C", "Del", "F5").
+AnsiString ShellShortCutToText(TShortCut ShortCut);
+// 0 for a text that names no key.
+TShortCut ShellTextToShortCut(const AnsiString& Text);
+
+// The controls' keys, in this order: select all, delete, copy, cut, paste,
+// refresh, rename; made from their texts on first use.
+struct TUiShellControlDefKeyRec {
+  AnsiString Text;
+  TShortCut ShortCut;
+};
+constexpr int ShellControlDefKeyCount = 7;
+const TUiShellControlDefKeyRec* ShellControlDefKeys();
+
+// The CF_HDROP block of full paths (exactly the size its names take).
+HRESULT MakeHDropData(const std::vector<AnsiString>& Paths, HGLOBAL* Global);
+// The "Shell IDList Array" block: the count, n + 1 offsets, the parent's
+// absolute list (a null parent as the empty list) and the items' lists.
+HRESULT MakeIdListArrayData(LPCITEMIDLIST ParentAbsIdList, const std::vector<LPCITEMIDLIST>& ItemIdLists,
+                            HGLOBAL* Global);
+// Reads such a block from elsewhere: every offset and every list is checked
+// against the block's size; false for a block that does not hold together.
+bool ReadIdListArray(const std::string& Block, std::string* ParentIdList, std::vector<std::string>* ItemIdLists);
+
+// Makes "New Folder", "New Folder (2)" ... (then "fldr", "fldr2" ...) in
+// the folder ParentPath and gives its name. An error other than a taken
+// name is shown at once in one warning box and no further name is tried;
+// a parent without a path gives false.
+bool CreateNewFolder(const AnsiString& ParentPath, AnsiString& NewName);

@@ -1,0 +1,98 @@
+// What the shell tree and list share: key texts, the drag blocks, new folders.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "ShellTestTree.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/TestSupport.h"
+#include "shell/UiShellCtrls.h"
+
+namespace shelltests {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Bytes(HGLOBAL g) {
+  std::string s(static_cast<const char*>(GlobalLock(g)), GlobalSize(g));
+  GlobalUnlock(g);
+  GlobalFree(g);
+  return s;
+}
+
+TEST(ShellKeys, TextsAndShortCuts) {
+  const std::pair<const char*, TShortCut> cases[] = {
+      {"ctrl+a", 0x4041}, {"F5", 116},       {"Del", 46},          {"^C", 0x4043},
+      {"Shift+Ctrl+Alt+Left", 0xE025},        {"BkSp", 8},          {"F24", 135},
+      {"nothing", 0},     {"#44", 44},     {"Ctrl+", 0}};
+  for (const auto& [text, sc] : cases) EXPECT_EQ(ShellTextToShortCut(text), sc) << text;
+  EXPECT_EQ(ShellShortCutToText(0x6000 | 'V'), "Shift+Ctrl+V");
+  EXPECT_EQ(ShellShortCutToText(97), "1");
+  const TShortCut table[] = {0x4041, 46, 0x4043, 0x4058, 0x4056, 116, 113};
+  for (int i = 0; i < ShellControlDefKeyCount; ++i) EXPECT_EQ(ShellControlDefKeys()[i].ShortCut, table[i]) << i;
+}
+
+TEST(ShellBlocks, HDropAndIdListArray) {
+  HGLOBAL g = nullptr;
+  ASSERT_EQ(MakeHDropData({"a", "b"}, &g), S_OK);
+  std::string hdrop = Bytes(g);
+  EXPECT_EQ(hdrop, std::string("\x14\0\0\0", 4) + std::string(16, '\0') + std::string("a\0b\0\0", 5));
+  ASSERT_EQ(MakeHDropData({std::string(400, 'p')}, &g), S_OK);
+  EXPECT_EQ(Bytes(g).size(), 20u + 401 + 1);
+  // No items: the count, two offsets' worth of header and the empty parent.
+  ASSERT_EQ(MakeIdListArrayData(nullptr, {}, &g), S_OK);
+  const std::string empty = Bytes(g);
+  EXPECT_EQ(empty, std::string("\0\0\0\0\x08\0\0\0\0\0", 10));
+  const std::string parent = RawList({{'R', "/home"}});
+  const std::string item = RawList({{'F', "x.php"}});
+  ASSERT_EQ(MakeIdListArrayData(shelltests::Bytes(parent), {shelltests::Bytes(item), shelltests::Bytes(item)}, &g),
+            S_OK);
+  const std::string cida = Bytes(g);
+  EXPECT_EQ(cida.size(), 8 + 4 * 2 + parent.size() + 2 * item.size());
+  std::string p;
+  std::vector<std::string> items;
+  ASSERT_TRUE(ReadIdListArray(cida, &p, &items));
+  EXPECT_EQ(p, parent);
+  EXPECT_EQ(items, (std::vector<std::string>{item, item}));
+  ASSERT_TRUE(ReadIdListArray(empty, &p, &items));
+  EXPECT_TRUE(items.empty());
+  // Foreign blocks that do not hold together.
+  std::string hugeCount = cida, farOffset = cida, longItem = cida;
+  hugeCount[3] = '\x7f';
+  farOffset[8] = '\xf0';
+  longItem[cida.size() - item.size()] = '\x70';
+  for (const std::string& bad : {std::string(), cida.substr(0, 7), cida.substr(0, cida.size() - 1), hugeCount,
+                                 farOffset, longItem})
+    EXPECT_FALSE(ReadIdListArray(bad, &p, &items)) << bad.size();
+}
+
+class NewFolder : public TempTree {
+protected:
+  static void SetUpTestSuite() { Application->Initialize(); }
+};
+
+TEST_F(NewFolder, NamesCountUpAndAnErrorIsToldOnce) {
+  MakeDir("work");
+  AnsiString name;
+  ASSERT_TRUE(CreateNewFolder(P("work"), name));
+  EXPECT_EQ(name, "New Folder");
+  ASSERT_TRUE(CreateNewFolder(P("work") + "/", name));
+  EXPECT_EQ(name, "New Folder (2)");
+  ASSERT_TRUE(CreateNewFolder(P("work"), name));
+  EXPECT_EQ(name, "New Folder (3)");
+  EXPECT_TRUE(fs::is_directory(P("work/New Folder (3)")));
+  EXPECT_FALSE(CreateNewFolder("", name));
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  MakeDir("locked");
+  fs::permissions(P("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+  guitest::ShownBox box;
+  guitest::AnswerBox(VK_RETURN, &box);
+  EXPECT_FALSE(CreateNewFolder(P("locked"), name));
+  EXPECT_EQ(box.text, "Unable to create the folder 'New Folder'\n\n" + SysErrorMessage(EACCES));
+}
+
+}  // namespace
+}  // namespace shelltests
