@@ -279,3 +279,9 @@ private:
   bool useThemeColor_ = true;
   int settingColor_ = 0;
 };
+
+// Where a floating window asked to move to Pos lands: when Distance > 0 and
+// its size stays OldSize (a move, not a resize), an edge within Distance of
+// the work area's edge is put flush with it (left and top win over right
+// and bottom).
+TPoint SnapToWorkArea(const TRect& WorkArea, TPoint Pos, TSize Size, TSize OldSize, int Distance);

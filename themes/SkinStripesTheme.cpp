@@ -282,6 +282,13 @@ void TSkinStripesTheme::PaintBackgnd(HDC DC, const TRect& AOuterRect, const TRec
   if (AColor == clNone) return;
   TRect clip{};
   if (!IntersectRect(clip, ARect, AClipRect) || !RectVisible(DC, &clip)) return;
+  // Only what the context can show is drawn: a hot item repainted on a
+  // long toolbar costs what it does on a short one.
+  TRect box{};
+  const int kind = GetClipBox(DC, &box);
+  if (kind == SIMPLEREGION || kind == COMPLEXREGION) {
+    if (!IntersectRect(clip, clip, box)) return;
+  }
   if (AColor == clDefault) AColor = GetViewColor(ViewType);
   if (ViewKind(ViewType) == svtMenuBar || OpaqueToolbar(ViewType)) {
     Fill(DC, clip, AColor);

@@ -1,5 +1,7 @@
 // The themed toolbar and dock.
 
+#include <cstdlib>
+
 #include "platform/gui/Gdi.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/Windows.h"
@@ -191,4 +193,14 @@ void TSkinDock::Dispatch(TMessage& Message) {
     default: break;
   }
   TBarDock::Dispatch(Message);
+}
+
+TPoint SnapToWorkArea(const TRect& WorkArea, TPoint Pos, TSize Size, TSize OldSize, int Distance) {
+  if (Distance <= 0 || Size.cx != OldSize.cx || Size.cy != OldSize.cy) return Pos;
+  auto near = [Distance](int a, int b) { return std::abs(a - b) < Distance; };
+  if (near(Pos.X + Size.cx, WorkArea.Right)) Pos.X = WorkArea.Right - Size.cx;
+  if (near(Pos.Y + Size.cy, WorkArea.Bottom)) Pos.Y = WorkArea.Bottom - Size.cy;
+  if (near(Pos.X, WorkArea.Left)) Pos.X = WorkArea.Left;
+  if (near(Pos.Y, WorkArea.Top)) Pos.Y = WorkArea.Top;
+  return Pos;
 }

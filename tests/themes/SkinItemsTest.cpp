@@ -434,4 +434,29 @@ TEST_F(SkinItemsTest, ThemedToolbarViewTypesColoursAndStripes) {
   EXPECT_TRUE(sdock->UseThemeColor());
 }
 
+TEST(SkinSnapTest, MovesSnapFlushResizesNever) {
+  const TRect work{0, 0, 1000, 700};
+  struct Case {
+    TPoint pos;
+    TSize size, old;
+    int distance;
+    TPoint expected;
+  };
+  const Case cases[] = {
+      {{697, 300}, {300, 100}, {300, 100}, 8, {700, 300}},  // 3 from the right: flush
+      {{600, 300}, {300, 100}, {300, 100}, 8, {600, 300}},  // far from every edge
+      {{3, 597}, {300, 100}, {300, 100}, 8, {0, 600}},      // left and bottom
+      {{-5, -7}, {300, 100}, {300, 100}, 8, {0, 0}},        // beyond the edge, within reach
+      {{692, 300}, {300, 100}, {300, 100}, 8, {692, 300}},  // 8 away: not within
+      {{697, 300}, {303, 100}, {300, 100}, 8, {697, 300}},  // a resize never snaps
+      {{697, 300}, {300, 100}, {300, 100}, 0, {697, 300}},  // no distance
+      {{4, 300}, {995, 100}, {995, 100}, 8, {0, 300}},      // both sides near: left wins
+  };
+  for (const Case& c : cases) {
+    const TPoint p = SnapToWorkArea(work, c.pos, c.size, c.old, c.distance);
+    EXPECT_EQ(p.X, c.expected.X) << c.pos.X << "," << c.pos.Y;
+    EXPECT_EQ(p.Y, c.expected.Y) << c.pos.X << "," << c.pos.Y;
+  }
+}
+
 }  // namespace
