@@ -6,7 +6,10 @@
 // turned, curved, raised, recessed, shadowed and framed, with link labels.
 // Each page of the window is one function; later controls add pages.
 //
-//   example_framed [--page frames|status|split] [--effect N]
+//   example_framed [--page frames|status|split|lists] [--effect N]
+//
+// The lists page (ListsPage.cpp): a framed tree, a report list and a combo
+// box under a flat main menu.
 //
 // The split page: nested splitters with a hot spot, size panels on the
 // left and at the bottom, and a button per animation effect showing a small
@@ -354,6 +357,8 @@ void SplitPage(TForm* form, int effect) {
 
 }  // namespace
 
+void ListsPage(TForm* form);
+
 int main(int argc, char** argv) {
   Application->Initialize();
   Application->SetTitle("Vellumar 2007");
@@ -373,6 +378,8 @@ int main(int argc, char** argv) {
     StatusPage(form);
   } else if (std::strcmp(page, "split") == 0) {
     SplitPage(form, effect);
+  } else if (std::strcmp(page, "lists") == 0) {
+    ListsPage(form);
   } else {
     std::fprintf(stderr, "example_framed: no page \"%s\"\n", page);
     return 2;
