@@ -17,12 +17,12 @@ TAEPoint AEAdd(TAEPoint a, TAEPoint b) { return {a.X + b.X, a.Y + b.Y}; }
 TAEPoint AESub(TAEPoint a, TAEPoint b) { return {a.X - b.X, a.Y - b.Y}; }
 TAEPoint AEBlend(TAEPoint a, TAEPoint b, float t) { return {a.X * t + b.X * (1 - t), a.Y * t + b.Y * (1 - t)}; }
 
-TAEPoint AEApply(TAEPoint p, const TAEMatrix &m) {
-  const auto &a = m.M;
+TAEPoint AEApply(TAEPoint p, const TAEMatrix& m) {
+  const auto& a = m.M;
   return {p.X * a[0] + p.Y * a[3] + a[6], p.X * a[1] + p.Y * a[4] + a[7]};
 }
 
-TAEMatrix AEMultiply(const TAEMatrix &a, const TAEMatrix &b) {
+TAEMatrix AEMultiply(const TAEMatrix& a, const TAEMatrix& b) {
   TAEMatrix r;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
@@ -34,7 +34,7 @@ TAEMatrix AEMultiply(const TAEMatrix &a, const TAEMatrix &b) {
   return r;
 }
 
-TAEMatrix AEBlendMatrix(const TAEMatrix &a, const TAEMatrix &b, float t) {
+TAEMatrix AEBlendMatrix(const TAEMatrix& a, const TAEMatrix& b, float t) {
   TAEMatrix r;
   for (size_t i = 0; i < 9; ++i)
     r.M[i] = a.M[i] * t + b.M[i] * (1 - t);
@@ -98,7 +98,7 @@ public:
     // The screen follows a whole step at a time.
     oldBatch_ = GdiSetBatchLimit(0x7FFFFFFF);
   }
-  void Outline(const std::vector<TPoint> &pts) override {
+  void Outline(const std::vector<TPoint>& pts) override {
     if (!dc_ || pts.size() < 2) return;
     MoveToEx(dc_, pts[0].X, pts[0].Y, nullptr);
     for (size_t i = 1; i < pts.size(); ++i)
@@ -135,13 +135,13 @@ private:
 // ---------------------------------------------------------------------------
 // TAnimationEffect
 
-TAnimationEffect::TAnimationEffect(TComponent *AOwner) : TAEFormHookComponent(AOwner) {
-  if (TWinControl *f = Form()) wasVisible_ = f->HandleAllocated() && IsWindowVisible(f->Handle());
+TAnimationEffect::TAnimationEffect(TComponent* AOwner) : TAEFormHookComponent(AOwner) {
+  if (TWinControl* f = Form()) wasVisible_ = f->HandleAllocated() && IsWindowVisible(f->Handle());
 }
 
 TAnimationEffect::~TAnimationEffect() = default;
 
-void TAnimationEffect::HookWndProc(TMessage &m, bool &Handled) {
+void TAnimationEffect::HookWndProc(TMessage& m, bool& Handled) {
   (void)Handled;
   if (ComponentState().Contains(TComponentStateE::csDesigning) || !Form()) return;
   if (m.Msg == WM_SHOWWINDOW && m.WParam != 0 && animateOnShow_) Animate(true);
@@ -158,7 +158,7 @@ void TAnimationEffect::HookWndProc(TMessage &m, bool &Handled) {
   }
 }
 
-void TAnimationEffect::Prepare(TAnimationEffectType Effect, const TRect &b) {
+void TAnimationEffect::Prepare(TAnimationEffectType Effect, const TRect& b) {
   static std::minstd_rand random{std::random_device{}()};
   if (Effect == TAnimationEffectType::etRandom)
     Effect = static_cast<TAnimationEffectType>(std::uniform_int_distribution<int>(1, 5)(random));
@@ -255,7 +255,7 @@ std::vector<std::vector<TPoint>> TAnimationEffect::StepOutlines(int s) {
   case TAnimationEffectType::etSpike: {
     // First half: each spike grows at its target point, turning; second
     // half: it flies in a straight line to its place in the form.
-    for (const Spike &sp : spikes_) {
+    for (const Spike& sp : spikes_) {
       TAEMatrix m;
       if (2 * s < S) {
         float u = 2.0f * s / S;
@@ -288,9 +288,9 @@ void TAnimationEffect::Wait() const {
   AEDelay(delay_);
 }
 
-void TAnimationEffect::DrawStep(int Step, std::vector<int> &Shown) {
-  TAEOutlineSink *sink = sink_;
-  for (const auto &outline : StepOutlines(Step))
+void TAnimationEffect::DrawStep(int Step, std::vector<int>& Shown) {
+  TAEOutlineSink* sink = sink_;
+  for (const auto& outline : StepOutlines(Step))
     sink->Outline(outline);
   ++Shown[static_cast<size_t>(Step)];
 }
@@ -301,9 +301,9 @@ void TAnimationEffect::Animate(bool Showing) {
   } else if (OnCloseEffect) {
     OnCloseEffect(this);
   }
-  TWinControl *w = Form();
+  TWinControl* w = Form();
   if (!w) return;
-  TCustomForm *form = GetForm();
+  TCustomForm* form = GetForm();
   if (form && form->Position() == TPosition::poScreenCenter) {
     TRect area = Rect(0, 0, Screen->Width(), Screen->Height());
     if (form->FormStyle() == TFormStyle::fsMDIChild && Application->MainForm())
@@ -321,8 +321,8 @@ void TAnimationEffect::Animate(bool Showing) {
   const int S = steps_, F = frames_;
   if (S == 0) return; // no positions to pass through
   DesktopSink desktop;
-  TAEOutlineSink *chosen = sink_ ? sink_ : &desktop;
-  TAEOutlineSink *keep = sink_;
+  TAEOutlineSink* chosen = sink_ ? sink_ : &desktop;
+  TAEOutlineSink* keep = sink_;
   sink_ = chosen;
   ScopeGuard restore([&] { sink_ = keep; });
   chosen->Begin();

@@ -26,10 +26,10 @@ TAEPoint AEAdd(TAEPoint a, TAEPoint b);
 TAEPoint AESub(TAEPoint a, TAEPoint b);
 // a*t + b*(1 - t)
 TAEPoint AEBlend(TAEPoint a, TAEPoint b, float t);
-TAEPoint AEApply(TAEPoint p, const TAEMatrix &m);
+TAEPoint AEApply(TAEPoint p, const TAEMatrix& m);
 // a then b.
-TAEMatrix AEMultiply(const TAEMatrix &a, const TAEMatrix &b);
-TAEMatrix AEBlendMatrix(const TAEMatrix &a, const TAEMatrix &b, float t);
+TAEMatrix AEMultiply(const TAEMatrix& a, const TAEMatrix& b);
+TAEMatrix AEBlendMatrix(const TAEMatrix& a, const TAEMatrix& b, float t);
 TAEMatrix AETranslation(float dx, float dy);
 TAEMatrix AEScaling(TAEPoint about, float sx, float sy);
 TAEMatrix AERotation(TAEPoint about, float angle);
@@ -40,7 +40,7 @@ public:
   virtual ~TAEOutlineSink() = default;
   virtual void Begin() {}
   // A closed outline through the points.
-  virtual void Outline(const std::vector<TPoint> &Points) = 0;
+  virtual void Outline(const std::vector<TPoint>& Points) = 0;
   // Between steps: the screen may show what was drawn.
   virtual void Flush() {}
   virtual void End() {}
@@ -48,7 +48,7 @@ public:
 
 class TAnimationEffect : public TAEFormHookComponent {
 public:
-  explicit TAnimationEffect(TComponent *AOwner);
+  explicit TAnimationEffect(TComponent* AOwner);
   ~TAnimationEffect() override;
 
   bool AnimateOnShow() const { return animateOnShow_; }
@@ -70,20 +70,20 @@ public:
   TNotifyEvent OnCloseEffect;
 
   // Null: the desktop.
-  void SetOutlineSink(TAEOutlineSink *Sink) { sink_ = Sink; }
+  void SetOutlineSink(TAEOutlineSink* Sink) { sink_ = Sink; }
   // Runs the effect for the form's current bounds.
   virtual void Animate(bool Showing);
-  void HookWndProc(TMessage &Message, bool &Handled) override;
+  void HookWndProc(TMessage& Message, bool& Handled) override;
 
   // The outlines of one step of an effect (after its preparation).
   std::vector<std::vector<TPoint>> StepOutlines(int Step);
   // Chooses the effect and prepares it for a rectangle.
-  void Prepare(TAnimationEffectType Effect, const TRect &Bounds);
+  void Prepare(TAnimationEffectType Effect, const TRect& Bounds);
   TAnimationEffectType CurrentEffect() const { return current_; }
 
 private:
   void Wait() const;
-  void DrawStep(int Step, std::vector<int> &Shown);
+  void DrawStep(int Step, std::vector<int>& Shown);
 
   bool animateOnShow_ = false;
   bool animateOnHide_ = false;
@@ -92,7 +92,7 @@ private:
   Byte steps_ = 50;
   Byte fireworkBlasts_ = 10;
   TAnimationEffectType effectType_ = TAnimationEffectType::etRandom;
-  TAEOutlineSink *sink_ = nullptr;
+  TAEOutlineSink* sink_ = nullptr;
   bool wasVisible_ = false;
 
   TAnimationEffectType current_ = TAnimationEffectType::etSpin;

@@ -9,7 +9,7 @@ namespace {
 
 constexpr UINT kQueryEndSession = 0x0011;
 
-std::unique_ptr<TAEHookList> &List() {
+std::unique_ptr<TAEHookList>& List() {
   static std::unique_ptr<TAEHookList> list;
   return list;
 }
@@ -17,7 +17,7 @@ std::unique_ptr<TAEHookList> &List() {
 // The procedure of a component: its type tells the chain's own
 // procedures from the window's.
 struct HookThunk {
-  TAEFormHookComponent *owner;
+  TAEFormHookComponent* owner;
   LRESULT operator()(HWND h, UINT msg, WPARAM w, LPARAM l) const;
 };
 
@@ -25,19 +25,19 @@ bool RealWindow(HWND h) { return h != nullptr && h != reinterpret_cast<HWND>(~st
 
 } // namespace
 
-TAEHookList *AEHookList() { return List().get(); }
+TAEHookList* AEHookList() { return List().get(); }
 
 // ---------------------------------------------------------------------------
 // TAEHookList
 
 TAEHookList::TAEHookList() {
-  utility_ = AllocateHWnd([this](TMessage &m) { ListWndProc(m); });
+  utility_ = AllocateHWnd([this](TMessage& m) { ListWndProc(m); });
 }
 
 TAEHookList::~TAEHookList() { DeallocateHWnd(utility_); }
 
 WindowProc TAEHookList::UnderlyingWndProc(HWND Wnd) const {
-  for (TAEFormHookComponent *c : items_)
+  for (TAEFormHookComponent* c : items_)
     if (c->active_ && c->wnd_ == Wnd && c->next_) return c->next_;
   return GetWindowProc(Wnd);
 }
@@ -46,7 +46,7 @@ void TAEHookList::RebuildChain(HWND Wnd) {
   if (!IsWindow(Wnd)) return;
   WindowProc underlying = UnderlyingWndProc(Wnd);
   WindowProc next = underlying;
-  for (TAEFormHookComponent *c : items_) {
+  for (TAEFormHookComponent* c : items_) {
     if (!c->active_ || c->wnd_ != Wnd || !c->thunk_) continue;
     c->next_ = next;
     next = c->thunk_;
@@ -54,7 +54,7 @@ void TAEHookList::RebuildChain(HWND Wnd) {
   SetWindowProc(Wnd, next);
 }
 
-void TAEHookList::Hook(TAEFormHookComponent *c) {
+void TAEHookList::Hook(TAEFormHookComponent* c) {
   if (!c->form_) return;
   if (!c->thunk_) c->thunk_ = HookThunk{c};
   HWND h = c->form_->Handle();
@@ -65,18 +65,18 @@ void TAEHookList::Hook(TAEFormHookComponent *c) {
   RebuildChain(h);
 }
 
-void TAEHookList::Unhook(TAEFormHookComponent *c) {
+void TAEHookList::Unhook(TAEFormHookComponent* c) {
   c->active_ = false;
   c->thunk_ = nullptr;
   c->next_ = nullptr;
 }
 
-void TAEHookList::Add(TAEFormHookComponent *Component) {
+void TAEHookList::Add(TAEFormHookComponent* Component) {
   items_.push_back(Component);
   Hook(Component);
 }
 
-void TAEHookList::Remove(TAEFormHookComponent *Component) {
+void TAEHookList::Remove(TAEFormHookComponent* Component) {
   auto it = std::find(items_.begin(), items_.end(), Component);
   if (it == items_.end()) return;
   HWND h = Component->wnd_;
@@ -90,7 +90,7 @@ void TAEHookList::Remove(TAEFormHookComponent *Component) {
   if (wasActive && underlying && IsWindow(h)) {
     // The remaining components of the window start from the same procedure.
     bool first = true;
-    for (TAEFormHookComponent *c : items_)
+    for (TAEFormHookComponent* c : items_)
       if (c->active_ && c->wnd_ == h && first) {
         c->next_ = underlying;
         first = false;
@@ -102,21 +102,21 @@ void TAEHookList::Remove(TAEFormHookComponent *Component) {
   }
 }
 
-void TAEHookList::ListWndProc(TMessage &m) {
+void TAEHookList::ListWndProc(TMessage& m) {
   if (m.Msg == kQueryEndSession) {
     m.Result = 1;
     return;
   }
   if (m.Msg == AE_REHOOK) {
     HWND old = reinterpret_cast<HWND>(m.LParam);
-    std::vector<TAEFormHookComponent *> again;
-    for (TAEFormHookComponent *c : items_)
+    std::vector<TAEFormHookComponent*> again;
+    for (TAEFormHookComponent* c : items_)
       if (c->wnd_ == old) {
         Unhook(c);
         c->wnd_ = nullptr;
         again.push_back(c);
       }
-    for (TAEFormHookComponent *c : again) {
+    for (TAEFormHookComponent* c : again) {
       // A form on its way out gets no window again.
       if (!c->form_ || c->form_->ComponentState().Contains(TComponentStateE::csDestroying)) continue;
       Hook(c);
@@ -136,7 +136,7 @@ LRESULT HookThunk::operator()(HWND h, UINT msg, WPARAM w, LPARAM l) const { retu
 
 } // namespace
 
-TAEFormHookComponent::TAEFormHookComponent(TComponent *AOwner) : TComponent(AOwner) {
+TAEFormHookComponent::TAEFormHookComponent(TComponent* AOwner) : TComponent(AOwner) {
   // A component placed on a form in code is attached at once; one read
   // from a form file once the form has loaded.
   if (AOwner && !AOwner->ComponentState().Contains(TComponentStateE::csLoading) &&
@@ -154,10 +154,10 @@ void TAEFormHookComponent::Loaded() {
   if (!form_ && !ComponentState().Contains(TComponentStateE::csDesigning)) SetFormFromOwner();
 }
 
-TCustomForm *TAEFormHookComponent::GetForm() const { return dynamic_cast<TCustomForm *>(form_); }
+TCustomForm* TAEFormHookComponent::GetForm() const { return dynamic_cast<TCustomForm*>(form_); }
 
-void TAEFormHookComponent::SetForm(TWinControl *Value) {
-  if (auto &list = List()) {
+void TAEFormHookComponent::SetForm(TWinControl* Value) {
+  if (auto& list = List()) {
     list->Remove(this);
     if (list->Count() == 0) list.reset();
   }
@@ -169,7 +169,7 @@ void TAEFormHookComponent::SetForm(TWinControl *Value) {
   List()->Add(this);
 }
 
-void TAEFormHookComponent::Notification(TComponent *AComponent, TOperation Operation) {
+void TAEFormHookComponent::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
   if (Operation == TOperation::opRemove && AComponent == form_) {
     form_ = nullptr;
@@ -177,12 +177,12 @@ void TAEFormHookComponent::Notification(TComponent *AComponent, TOperation Opera
   }
 }
 
-void TAEFormHookComponent::HookWndProc(TMessage &, bool &) {}
+void TAEFormHookComponent::HookWndProc(TMessage&, bool&) {}
 
 LRESULT TAEFormHookComponent::ThunkProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   WindowProc next = next_; // the handler may unhook this component
   if (msg == WM_DESTROY && !ComponentState().Contains(TComponentStateE::csDestroying) && active_ && wnd_ == h) {
-    if (TAEHookList *list = List().get()) PostMessage(list->UtilityWindow(), AE_REHOOK, 0, reinterpret_cast<LPARAM>(h));
+    if (TAEHookList* list = List().get()) PostMessage(list->UtilityWindow(), AE_REHOOK, 0, reinterpret_cast<LPARAM>(h));
   }
   TMessage m;
   m.Msg = msg;

@@ -15,22 +15,22 @@ inline constexpr UINT AE_REHOOK = WM_USER + 301;
 
 class TAEFormHookComponent : public TComponent {
 public:
-  explicit TAEFormHookComponent(TComponent *AOwner);
+  explicit TAEFormHookComponent(TComponent* AOwner);
   ~TAEFormHookComponent() override;
 
   // The window-owning control hooked (a form, as a rule).
-  TWinControl *Form() const { return form_; }
+  TWinControl* Form() const { return form_; }
   // Changes the hooked form: out of the hook list, and in again with it.
-  virtual void SetForm(TWinControl *Value);
+  virtual void SetForm(TWinControl* Value);
   // The hooked control as a form, null when it is none.
-  virtual TCustomForm *GetForm() const;
-  void SetFormFromOwner() { SetForm(dynamic_cast<TWinControl *>(Owner())); }
+  virtual TCustomForm* GetForm() const;
+  void SetFormFromOwner() { SetForm(dynamic_cast<TWinControl*>(Owner())); }
   HWND HookedWnd() const { return wnd_; }
   bool Active() const { return active_; }
 
   // Where a descendant sees each message first; Handled keeps it from the
   // form.
-  virtual void HookWndProc(TMessage &Message, bool &Handled);
+  virtual void HookWndProc(TMessage& Message, bool& Handled);
   // Told after the chain was rebuilt on a new window.
   virtual void DoAfterRehook() {}
 
@@ -39,11 +39,11 @@ public:
   LRESULT ThunkProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
 
 protected:
-  void Notification(TComponent *AComponent, TOperation Operation) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
   friend class TAEHookList;
-  TWinControl *form_ = nullptr;
+  TWinControl* form_ = nullptr;
   HWND wnd_ = nullptr;
   bool active_ = false;
   WindowProc next_;  // the procedure before this component in the chain
@@ -55,25 +55,25 @@ class TAEHookList : public TObject {
 public:
   TAEHookList();
   ~TAEHookList() override;
-  TAEHookList(const TAEHookList &) = delete;
-  TAEHookList &operator=(const TAEHookList &) = delete;
+  TAEHookList(const TAEHookList&) = delete;
+  TAEHookList& operator=(const TAEHookList&) = delete;
 
-  void Add(TAEFormHookComponent *Component);
-  void Remove(TAEFormHookComponent *Component);
+  void Add(TAEFormHookComponent* Component);
+  void Remove(TAEFormHookComponent* Component);
   int Count() const { return static_cast<int>(items_.size()); }
-  TAEFormHookComponent *Items(int Index) const { return items_.at(static_cast<size_t>(Index)); }
+  TAEFormHookComponent* Items(int Index) const { return items_.at(static_cast<size_t>(Index)); }
   HWND UtilityWindow() const { return utility_; }
   // The procedure the window had before any of our components.
   WindowProc UnderlyingWndProc(HWND Wnd) const;
   void RebuildChain(HWND Wnd);
 
 private:
-  void Hook(TAEFormHookComponent *c);
-  void Unhook(TAEFormHookComponent *c);
-  void ListWndProc(TMessage &Message);
-  std::vector<TAEFormHookComponent *> items_;
+  void Hook(TAEFormHookComponent* c);
+  void Unhook(TAEFormHookComponent* c);
+  void ListWndProc(TMessage& Message);
+  std::vector<TAEFormHookComponent*> items_;
   HWND utility_ = nullptr;
 };
 
 // The list while any component is attached, else null.
-TAEHookList *AEHookList();
+TAEHookList* AEHookList();

@@ -26,7 +26,7 @@ int g_splittersLoading = 0;
 
 // A cursor picture: a double arrow across a split line (with a notch for
 // the hot spot), black on white.
-void DrawCursorPicture(TCanvas *c, bool vertical, bool hot) {
+void DrawCursorPicture(TCanvas* c, bool vertical, bool hot) {
   c->Brush()->SetColor(clFuchsia);
   c->FillRect(Rect(0, 0, 32, 32));
   auto px = [&](int x, int y, TColor col) {
@@ -56,7 +56,7 @@ void DrawCursorPicture(TCanvas *c, bool vertical, bool hot) {
 
 // A bar filled with the colour and, in the groove and bump styles, two
 // framed grip lines three pixels thick either side of its centre line.
-void DrawBar(TCanvas *c, const TRect &bar, bool barIsVertical, TSplitterStyle style, TColor colour) {
+void DrawBar(TCanvas* c, const TRect& bar, bool barIsVertical, TSplitterStyle style, TColor colour) {
   if (IsRectEmpty(bar)) return;
   c->Brush()->SetStyle(bsSolid);
   c->Brush()->SetColor(colour);
@@ -81,7 +81,7 @@ void DrawBar(TCanvas *c, const TRect &bar, bool barIsVertical, TSplitterStyle st
 
 } // namespace
 
-HCURSOR SplitterCursor(const char *Name) {
+HCURSOR SplitterCursor(const char* Name) {
   if (HCURSOR c = LoadCursor(HInstance, Name)) return c;
   AnsiString name = AnsiUpperCase(Name);
   bool vertical = name.find("VERT") != AnsiString::npos;
@@ -113,7 +113,7 @@ THalftoneBrush::~THalftoneBrush() {
   DeleteObject(pattern_);
 }
 
-void THalftoneBrush::InvertOnScreen(const TRect &r) const {
+void THalftoneBrush::InvertOnScreen(const TRect& r) const {
   if (r.Width() <= 0 || r.Height() <= 0) return;
   HWND desktop = GetDesktopWindow();
   HDC dc = GetDC(desktop);
@@ -127,26 +127,31 @@ void THalftoneBrush::InvertOnScreen(const TRect &r) const {
 // ---------------------------------------------------------------------------
 // TUiSplitterPane
 
-TUiSplitterPane::TUiSplitterPane(TComponent *AOwner) : TUiCustomPanel(AOwner) {
+TUiSplitterPane::TUiSplitterPane(TComponent* AOwner) : TUiCustomPanel(AOwner) {
   SetBorderOuter(fsNone);
   SetTabStop(false);
   ControlStyle().Include(csAcceptsControls);
   ControlStyle().Include(csDisplayDragImage);
   SetColor(clBtnFace);
   SetParentColor(false);
-  splitter_ = dynamic_cast<TUiSplitter *>(AOwner);
+  splitter_ = dynamic_cast<TUiSplitter*>(AOwner);
 }
 
 void TUiSplitterPane::SetPaneVisible(bool v) {
+  // The splitter lays the panes out again on the change.
   SetVisible(v);
-  if (splitter_) splitter_->UpdatePanes();
 }
 
-void TUiSplitterPane::DockDropped(TControl *Client) {
+void TUiSplitterPane::Dispatch(TMessage& m) {
+  TUiCustomPanel::Dispatch(m);
+  if (m.Msg == CM_VISIBLECHANGED && splitter_) splitter_->UpdatePanes();
+}
+
+void TUiSplitterPane::DockDropped(TControl* Client) {
   if (OnDockDrop) OnDockDrop(this, Client);
 }
 
-bool TUiSplitterPane::UnDocking(TControl *Client) {
+bool TUiSplitterPane::UnDocking(TControl* Client) {
   bool allow = true;
   if (OnUnDock) OnUnDock(this, Client, allow);
   return allow;
@@ -157,7 +162,7 @@ void TUiSplitterPane::Paint() {
   if (!ComponentState().Contains(TComponentStateE::csDesigning) || BorderInner() != fsNone || BorderOuter() != fsNone)
     return;
   // At design time a frameless pane shows where it lies.
-  TCanvas *c = Canvas();
+  TCanvas* c = Canvas();
   bool vertical = splitter_ && splitter_->Orientation() == orVertical;
   c->Brush()->SetColor(clGray);
   c->Brush()->SetStyle(vertical ? bsBDiagonal : bsFDiagonal);
@@ -170,7 +175,7 @@ void TUiSplitterPane::Paint() {
 // ---------------------------------------------------------------------------
 // TUiPaneData
 
-void TUiPaneData::Assign(const TUiPaneData &s) {
+void TUiPaneData::Assign(const TUiPaneData& s) {
   SetBorderColor(s.BorderColor());
   SetBorderInner(s.BorderInner());
   SetBorderOuter(s.BorderOuter());
@@ -182,29 +187,29 @@ void TUiPaneData::Assign(const TUiPaneData &s) {
   SetVisible(s.Visible());
 }
 
-void TUiPaneData::DefineProperties(TFiler *Filer) {
+void TUiPaneData::DefineProperties(TFiler* Filer) {
   TPersistent::DefineProperties(Filer);
   Filer->DefineProperty(
-      "Visible", [this](TReader &r) { SetVisible(r.ReadBoolean()); }, [this](TWriter &w) { w.WriteBoolean(Visible()); },
+      "Visible", [this](TReader& r) { SetVisible(r.ReadBoolean()); }, [this](TWriter& w) { w.WriteBoolean(Visible()); },
       !Visible());
   Filer->DefineProperty(
-      "Color", [this](TReader &r) { SetColor(static_cast<TColor>(r.ReadInteger())); },
-      [this](TWriter &w) { w.WriteInteger(Color()); }, Color() != clBtnFace);
+      "Color", [this](TReader& r) { SetColor(static_cast<TColor>(r.ReadInteger())); },
+      [this](TWriter& w) { w.WriteInteger(Color()); }, Color() != clBtnFace);
   Filer->DefineProperty(
-      "BorderWidth", [this](TReader &r) { SetBorderWidth(static_cast<int>(r.ReadInteger())); },
-      [this](TWriter &w) { w.WriteInteger(BorderWidth()); }, BorderWidth() != 0);
+      "BorderWidth", [this](TReader& r) { SetBorderWidth(static_cast<int>(r.ReadInteger())); },
+      [this](TWriter& w) { w.WriteInteger(BorderWidth()); }, BorderWidth() != 0);
   Filer->DefineProperty(
-      "BorderInner", [this](TReader &r) { SetBorderInner(static_cast<TFrameStyle>(r.ReadInteger())); },
-      [this](TWriter &w) { w.WriteInteger(static_cast<int>(BorderInner())); }, BorderInner() != fsNone);
+      "BorderInner", [this](TReader& r) { SetBorderInner(static_cast<TFrameStyle>(r.ReadInteger())); },
+      [this](TWriter& w) { w.WriteInteger(static_cast<int>(BorderInner())); }, BorderInner() != fsNone);
   Filer->DefineProperty(
-      "BorderOuter", [this](TReader &r) { SetBorderOuter(static_cast<TFrameStyle>(r.ReadInteger())); },
-      [this](TWriter &w) { w.WriteInteger(static_cast<int>(BorderOuter())); }, BorderOuter() != fsNone);
+      "BorderOuter", [this](TReader& r) { SetBorderOuter(static_cast<TFrameStyle>(r.ReadInteger())); },
+      [this](TWriter& w) { w.WriteInteger(static_cast<int>(BorderOuter())); }, BorderOuter() != fsNone);
 }
 
 // ---------------------------------------------------------------------------
 // TUiSplitter
 
-TUiSplitter::TUiSplitter(TComponent *AOwner) : TUiCustomPanel(AOwner) {
+TUiSplitter::TUiSplitter(TComponent* AOwner) : TUiCustomPanel(AOwner) {
   SetBorderOuter(fsNone);
   ControlStyle().Include(csCaptureMouse);
   ControlStyle().Include(csOpaque);
@@ -224,12 +229,12 @@ TUiSplitter::TUiSplitter(TComponent *AOwner) : TUiCustomPanel(AOwner) {
   data1_ = std::make_unique<TUiPaneData>(pane1_);
   data2_ = std::make_unique<TUiPaneData>(pane2_);
   auto forwardDrop = [this](TPaneDockDropEvent TUiSplitter::*event) {
-    return [this, event](TObject *, TControl *client) {
+    return [this, event](TObject*, TControl* client) {
       if (this->*event) (this->*event)(this, client);
     };
   };
   auto forwardUnDock = [this](TPaneUnDockEvent TUiSplitter::*event) {
-    return [this, event](TObject *, TControl *client, bool &allow) {
+    return [this, event](TObject*, TControl* client, bool& allow) {
       if (this->*event) (this->*event)(this, client, allow);
     };
   };
@@ -255,7 +260,7 @@ int TUiSplitter::Usable() const { return Size() - static_cast<int>(splitterWidth
 int TUiSplitter::PercentToPosition(int p) const { return RoundEven(p / 100.0 * Usable()); }
 
 int TUiSplitter::PositionLimit() const {
-  int64_t fw = const_cast<TUiSplitter *>(this)->GetFrameWidth();
+  int64_t fw = const_cast<TUiSplitter*>(this)->GetFrameWidth();
   return ClampToInt(std::max<int64_t>(0, int64_t{Size()} - splitterWidth_ - 2 * fw));
 }
 
@@ -287,19 +292,19 @@ TRect TUiSplitter::ClientRect() {
   return r;
 }
 
-void TUiSplitter::AdjustClientRect(TRect &R) { R = ClientRect(); }
+void TUiSplitter::AdjustClientRect(TRect& R) { R = ClientRect(); }
 
-void TUiSplitter::AlignControls(TControl *AControl, TRect &R) {
+void TUiSplitter::AlignControls(TControl* AControl, TRect& R) {
   if (ComponentState().Contains(TComponentStateE::csLoading) || g_splittersLoading > 0) return;
   TUiCustomPanel::AlignControls(AControl, R);
 }
 
-void TUiSplitter::CreateParams(TCreateParams &Params) {
+void TUiSplitter::CreateParams(TCreateParams& Params) {
   TUiCustomPanel::CreateParams(Params);
   Params.Style |= WS_CLIPCHILDREN;
 }
 
-void TUiSplitter::AdjustPosition(int &Pos) {
+void TUiSplitter::AdjustPosition(int& Pos) {
   if (!(pane1_->Visible() && pane2_->Visible())) return;
   bool ignore = hotSpotClosed_ && hotSpotIgnoreMargins_;
   int64_t lo = ignore ? 0 : marginMin_;
@@ -385,9 +390,9 @@ void TUiSplitter::UpdatePanes() {
       else
         pane2_->SetBounds(L, T, w, v2 ? h : 0);
     }
-    for (TUiSplitterPane *pane : {pane1_, pane2_})
+    for (TUiSplitterPane* pane : {pane1_, pane2_})
       for (int i = 0; i < pane->ControlCount(); ++i)
-        if (auto *nested = dynamic_cast<TUiSplitter *>(pane->Controls(i))) nested->UpdatePanes();
+        if (auto* nested = dynamic_cast<TUiSplitter*>(pane->Controls(i))) nested->UpdatePanes();
   }
   if (realTimeDrag_) {
     pane1_->Update();
@@ -400,7 +405,7 @@ void TUiSplitter::UpdatePanes() {
 }
 
 void TUiSplitter::CalcHotSpotRect() {
-  const TRect &b = barRect_;
+  const TRect& b = barRect_;
   double percent = std::clamp(hotSpotSizePercent_, 0, 100) / 100.0;
   if (orientation_ == orHorizontal) {
     int c = b.Top + (b.Bottom - b.Top) / 2;
@@ -573,9 +578,9 @@ void TUiSplitter::SetBorderWidth(int v) {
   UpdatePanes();
 }
 
-TUiPaneData *TUiSplitter::GetPaneData(int Index) const { return Index == 1 ? data1_.get() : data2_.get(); }
+TUiPaneData* TUiSplitter::GetPaneData(int Index) const { return Index == 1 ? data1_.get() : data2_.get(); }
 
-void TUiSplitter::SetPaneData(int Index, const TUiPaneData &Value) { GetPaneData(Index)->Assign(Value); }
+void TUiSplitter::SetPaneData(int Index, const TUiPaneData& Value) { GetPaneData(Index)->Assign(Value); }
 
 // ---------------------------------------------------------------------------
 // The hot spot
@@ -674,16 +679,16 @@ void TUiSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
   DoHotSpotClick();
 }
 
-void TUiSplitter::ShowControl(TControl *AControl) {
+void TUiSplitter::ShowControl(TControl* AControl) {
   if ((AControl == pane1_ || AControl == pane2_) && !ComponentState().Contains(TComponentStateE::csLoading)) {
-    if (TCustomForm *form = GetParentForm(this)) {
-      for (TControl *c = form->ActiveControl(); c; c = c->Parent())
+    if (TCustomForm* form = GetParentForm(this)) {
+      for (TControl* c = form->ActiveControl(); c; c = c->Parent())
         if (c == this) {
           form->SetActiveControl(this);
           break;
         }
     }
-    static_cast<TUiSplitterPane *>(AControl)->SetPaneVisible(true);
+    static_cast<TUiSplitterPane*>(AControl)->SetPaneVisible(true);
     return;
   }
   AControl->SetVisible(true);
@@ -699,7 +704,7 @@ void TUiSplitter::Paint() {
 
 void TUiSplitter::DrawSplitterBar() {
   if (!HandleAllocated()) return;
-  TCanvas *c = Canvas();
+  TCanvas* c = Canvas();
   if (splitterStyle_ != TSplitterStyle::ssStandard)
     DrawBar(c, barRect_, orientation_ == orHorizontal, splitterStyle_, Color());
   if (hotSpotVisible_) DrawHotSpot(false, {-1, -1});
@@ -707,7 +712,7 @@ void TUiSplitter::DrawSplitterBar() {
 
 void TUiSplitter::DrawHotSpot(bool Highlighted, TPoint MousePoint) {
   if (!HandleAllocated() || IsRectEmpty(hotSpotRect_)) return;
-  TCanvas *c = Canvas();
+  TCanvas* c = Canvas();
   const TRect r = hotSpotRect_;
   const bool horz = orientation_ == orHorizontal; // the hot spot runs down a vertical bar
   DrawSides(c, r, clBtnShadow, clBtnShadow, AllSides);
@@ -802,7 +807,7 @@ void TUiSplitter::UpdateHotSpotHover(bool AllowBothHalves) {
   }
 }
 
-void TUiSplitter::Dispatch(TMessage &m) {
+void TUiSplitter::Dispatch(TMessage& m) {
   switch (m.Msg) {
   case WM_SETCURSOR: {
     UpdateHotSpotHover(true);
@@ -828,7 +833,6 @@ void TUiSplitter::Dispatch(TMessage &m) {
       pane2_->Invalidate();
     }
     return;
-  case CM_VISIBLECHANGED: break;
   }
   TUiCustomPanel::Dispatch(m);
 }
@@ -838,16 +842,16 @@ void TUiSplitter::Dispatch(TMessage &m) {
 
 namespace {
 
-void WriteNames(TWriter &w, TUiSplitterPane *pane, TComponent *owner) {
+void WriteNames(TWriter& w, TUiSplitterPane* pane, TComponent* owner) {
   w.WriteListBegin();
   for (int i = 0; i < pane->ControlCount(); ++i) {
-    TControl *c = pane->Controls(i);
+    TControl* c = pane->Controls(i);
     if (c->Owner() == owner && !c->Name().empty()) w.WriteIdent(c->Name());
   }
   w.WriteListEnd();
 }
 
-void ReadNames(TReader &r, TStringList *names) {
+void ReadNames(TReader& r, TStringList* names) {
   names->Clear();
   r.ReadListBegin();
   while (!r.EndOfList())
@@ -857,14 +861,14 @@ void ReadNames(TReader &r, TStringList *names) {
 
 } // namespace
 
-void TUiSplitter::DefineProperties(TFiler *Filer) {
+void TUiSplitter::DefineProperties(TFiler* Filer) {
   TUiCustomPanel::DefineProperties(Filer);
   Filer->DefineProperty(
       "BarSize",
-      [this](TReader &r) {
+      [this](TReader& r) {
         r.ReadListBegin();
         int v[4] = {0, 0, 0, 0};
-        for (int &x : v)
+        for (int& x : v)
           x = static_cast<int>(r.ReadInteger());
         while (!r.EndOfList())
           r.SkipValue();
@@ -872,68 +876,68 @@ void TUiSplitter::DefineProperties(TFiler *Filer) {
         barRect_ = Rect(v[0], v[1], v[2], v[3]);
         CalcHotSpotRect();
       },
-      [this](TWriter &w) {
+      [this](TWriter& w) {
         w.WriteListBegin();
         for (int x : {barRect_.Left, barRect_.Top, barRect_.Right, barRect_.Bottom})
           w.WriteInteger(x);
         w.WriteListEnd();
       },
       Filer->Ancestor() == nullptr);
-  auto flag = [&](const char *name, bool TUiSplitter::*field) {
+  auto flag = [&](const char* name, bool TUiSplitter::*field) {
     Filer->DefineProperty(
-        name, [this, field](TReader &r) { this->*field = r.ReadBoolean(); },
-        [this, field](TWriter &w) { w.WriteBoolean(this->*field); }, hotSpotClosed_);
+        name, [this, field](TReader& r) { this->*field = r.ReadBoolean(); },
+        [this, field](TWriter& w) { w.WriteBoolean(this->*field); }, hotSpotClosed_);
   };
   flag("HotSpotClosed", &TUiSplitter::hotSpotClosed_);
   flag("HotSpotClosedToMin", &TUiSplitter::hotSpotClosedToMin_);
   flag("HotSpotClosedToMax", &TUiSplitter::hotSpotClosedToMax_);
   Filer->DefineProperty(
-      "HotSpotPosition", [this](TReader &r) { hotSpotPosition_ = static_cast<int>(r.ReadInteger()); },
-      [this](TWriter &w) { w.WriteInteger(hotSpotPosition_); }, hotSpotClosed_);
+      "HotSpotPosition", [this](TReader& r) { hotSpotPosition_ = static_cast<int>(r.ReadInteger()); },
+      [this](TWriter& w) { w.WriteInteger(hotSpotPosition_); }, hotSpotClosed_);
   Filer->DefineProperty(
-      "UpperLeftControls", [this](TReader &r) { ReadNames(r, names1_.get()); },
-      [this](TWriter &w) { WriteNames(w, pane1_, Owner()); }, true);
+      "UpperLeftControls", [this](TReader& r) { ReadNames(r, names1_.get()); },
+      [this](TWriter& w) { WriteNames(w, pane1_, Owner()); }, true);
   Filer->DefineProperty(
-      "LowerRightControls", [this](TReader &r) { ReadNames(r, names2_.get()); },
-      [this](TWriter &w) { WriteNames(w, pane2_, Owner()); }, true);
+      "LowerRightControls", [this](TReader& r) { ReadNames(r, names2_.get()); },
+      [this](TWriter& w) { WriteNames(w, pane2_, Owner()); }, true);
   // Older forms kept limits of their own; they are read and dropped.
-  for (const char *old : {"PositionMin", "PositionMax"})
+  for (const char* old : {"PositionMin", "PositionMax"})
     Filer->DefineProperty(
-        old, [](TReader &r) { r.ReadInteger(); }, nullptr, false);
+        old, [](TReader& r) { r.ReadInteger(); }, nullptr, false);
   // The settings the splitter keeps in fields of its own.
   Filer->DefineProperty(
-      "Position", [this](TReader &r) { position_ = static_cast<int>(r.ReadInteger()); },
-      [this](TWriter &w) { w.WriteInteger(position_); }, true);
+      "Position", [this](TReader& r) { position_ = static_cast<int>(r.ReadInteger()); },
+      [this](TWriter& w) { w.WriteInteger(position_); }, true);
   Filer->DefineProperty(
-      "Orientation", [this](TReader &r) { orientation_ = r.ReadInteger() ? orVertical : orHorizontal; },
-      [this](TWriter &w) { w.WriteInteger(orientation_ == orVertical ? 1 : 0); }, orientation_ != orHorizontal);
+      "Orientation", [this](TReader& r) { orientation_ = r.ReadInteger() ? orVertical : orHorizontal; },
+      [this](TWriter& w) { w.WriteInteger(orientation_ == orVertical ? 1 : 0); }, orientation_ != orHorizontal);
   Filer->DefineProperty(
-      "SplitterWidth", [this](TReader &r) { splitterWidth_ = static_cast<Word>(r.ReadInteger()); },
-      [this](TWriter &w) { w.WriteInteger(splitterWidth_); }, splitterWidth_ != 4);
+      "SplitterWidth", [this](TReader& r) { splitterWidth_ = static_cast<Word>(r.ReadInteger()); },
+      [this](TWriter& w) { w.WriteInteger(splitterWidth_); }, splitterWidth_ != 4);
   Filer->DefineProperty(
-      "HotSpotVisible", [this](TReader &r) { hotSpotVisible_ = r.ReadBoolean(); },
-      [this](TWriter &w) { w.WriteBoolean(hotSpotVisible_); }, hotSpotVisible_);
+      "HotSpotVisible", [this](TReader& r) { hotSpotVisible_ = r.ReadBoolean(); },
+      [this](TWriter& w) { w.WriteBoolean(hotSpotVisible_); }, hotSpotVisible_);
   Filer->DefineProperty(
-      "Percent", [this](TReader &r) { SetPercent(static_cast<int>(r.ReadInteger())); },
-      [this](TWriter &w) { w.WriteInteger(percent_); }, percent_ != 50);
+      "Percent", [this](TReader& r) { SetPercent(static_cast<int>(r.ReadInteger())); },
+      [this](TWriter& w) { w.WriteInteger(percent_); }, percent_ != 50);
 }
 
 void TUiSplitter::Loaded() {
   ++g_splittersLoading;
   ScopeGuard leave([] { --g_splittersLoading; });
   TUiCustomPanel::Loaded();
-  TCustomForm *form = GetParentForm(this);
-  TWinControl *active = form ? form->ActiveControl() : nullptr;
+  TCustomForm* form = GetParentForm(this);
+  TWinControl* active = form ? form->ActiveControl() : nullptr;
   StoreRestoreExtent(position_);
   SetPositionUnchecked(position_);
   UpdatePanes();
   DisableAlign();
   {
     ScopeGuard enable([this] { EnableAlign(); });
-    if (TComponent *owner = Owner()) {
+    if (TComponent* owner = Owner()) {
       for (auto [pane, names] : {std::pair{pane1_, names1_.get()}, std::pair{pane2_, names2_.get()}}) {
         for (int i = 0; i < names->Count(); ++i)
-          if (auto *c = dynamic_cast<TControl *>(owner->FindComponent(names->Strings(i)))) c->SetParent(pane);
+          if (auto* c = dynamic_cast<TControl*>(owner->FindComponent(names->Strings(i)))) c->SetParent(pane);
         names->Clear();
       }
     }
@@ -944,7 +948,7 @@ void TUiSplitter::Loaded() {
 // ---------------------------------------------------------------------------
 // TUiCustomSizePanel
 
-TUiCustomSizePanel::TUiCustomSizePanel(TComponent *AOwner) : TUiCustomPanel(AOwner) {
+TUiCustomSizePanel::TUiCustomSizePanel(TComponent* AOwner) : TUiCustomPanel(AOwner) {
   SetBorderOuter(fsNone);
   SplitterCursor("UISPLIT_HORZ");
   SplitterCursor("UISPLIT_HORZHOTSPOT");
@@ -1001,14 +1005,12 @@ TRect TUiCustomSizePanel::ClientRect() {
   return r;
 }
 
-void TUiCustomSizePanel::AdjustClientRect(TRect &R) { TUiCustomPanel::AdjustClientRect(R); }
-
 int TUiCustomSizePanel::AvailableExtent() const {
-  TWinControl *parent = Parent();
+  TWinControl* parent = Parent();
   if (!parent) throw Exception("No parent specified");
   TRect r = parent->ClientRect();
   for (int i = 0; i < parent->ControlCount(); ++i) {
-    TControl *c = parent->Controls(i);
+    TControl* c = parent->Controls(i);
     if (c == this || !c->Visible()) continue;
     switch (c->Align()) {
     case alTop: r.Top += c->Height(); break;
@@ -1043,7 +1045,7 @@ void TUiCustomSizePanel::SetMarginMax(int v) {
   if (int64_t{marginMin_} + marginMax_ > avail) marginMax_ = std::max(0, avail - marginMin_);
 }
 
-void TUiCustomSizePanel::SetParent(TWinControl *AParent) {
+void TUiCustomSizePanel::SetParent(TWinControl* AParent) {
   TUiCustomPanel::SetParent(AParent);
   ClampMargins();
 }
@@ -1088,22 +1090,10 @@ void TUiCustomSizePanel::SetAlign(TAlign v) {
 }
 
 int TUiCustomSizePanel::ClampSize(int64_t size) const {
+  // At least the margin and the bar; at most what the parent leaves free
+  // beside the other edge-aligned controls, less MarginMax.
   int64_t lo = int64_t{marginMin_} + sizeBarWidth_ + 1;
-  int64_t hi = lo;
-  if (Parent()) {
-    int pos = 0;
-    TRect pr = Parent()->ClientRect();
-    // Measured from the edge the panel is aligned to.
-    switch (Align()) {
-    case alLeft: pos = Left() - pr.Left; break;
-    case alTop: pos = Top() - pr.Top; break;
-    case alRight: pos = pr.Right - (Left() + Width()); break;
-    case alBottom: pos = pr.Bottom - (Top() + Height()); break;
-    default: break;
-    }
-    (void)pos;
-    hi = int64_t{AvailableExtent()} - marginMax_;
-  }
+  int64_t hi = Parent() ? int64_t{AvailableExtent()} - marginMax_ : lo;
   return static_cast<int>(std::max(lo, std::min(size, std::max(lo, hi))));
 }
 
@@ -1199,7 +1189,7 @@ void TUiCustomSizePanel::UpdateHover() {
 void TUiCustomSizePanel::DrawHotSpot(bool Highlighted) {
   TRect r = HotSpotRect();
   if (!HandleAllocated() || IsRectEmpty(r)) return;
-  TCanvas *c = Canvas();
+  TCanvas* c = Canvas();
   DrawSides(c, r, clBtnShadow, clBtnShadow, AllSides);
   TRect inside = r;
   InflateRect(inside, -1, -1);
@@ -1233,13 +1223,13 @@ void TUiCustomSizePanel::Paint() {
   if (hotSpotVisible_) DrawHotSpot(hover_);
 }
 
-void TUiCustomSizePanel::Dispatch(TMessage &m) {
+void TUiCustomSizePanel::Dispatch(TMessage& m) {
   if (m.Msg == WM_SETCURSOR) {
     UpdateHover();
     TPoint p = GetClientCursorPos();
     if (PtInRect(SizeBarRect(), p) && !lockBar_) {
       bool hot = hotSpotVisible_ && PtInRect(HotSpotRect(), p);
-      const char *name = Horizontal() ? (hot ? "UISPLIT_VERTHOTSPOT" : "UISPLIT_VERT")
+      const char* name = Horizontal() ? (hot ? "UISPLIT_VERTHOTSPOT" : "UISPLIT_VERT")
                                       : (hot ? "UISPLIT_HORZHOTSPOT" : "UISPLIT_HORZ");
       ::SetCursor(SplitterCursor(name));
       m.Result = 1;
@@ -1253,14 +1243,14 @@ void TUiCustomSizePanel::Dispatch(TMessage &m) {
   TUiCustomPanel::Dispatch(m);
 }
 
-void TUiCustomSizePanel::DefineProperties(TFiler *Filer) {
+void TUiCustomSizePanel::DefineProperties(TFiler* Filer) {
   TUiCustomPanel::DefineProperties(Filer);
   Filer->DefineProperty(
-      "HotSpotClosed", [this](TReader &r) { hotSpotClosed_ = r.ReadBoolean(); },
-      [this](TWriter &w) { w.WriteBoolean(hotSpotClosed_); }, hotSpotClosed_);
+      "HotSpotClosed", [this](TReader& r) { hotSpotClosed_ = r.ReadBoolean(); },
+      [this](TWriter& w) { w.WriteBoolean(hotSpotClosed_); }, hotSpotClosed_);
   Filer->DefineProperty(
-      "HotSpotPosition", [this](TReader &r) { hotSpotPosition_ = static_cast<int>(r.ReadInteger()); },
-      [this](TWriter &w) { w.WriteInteger(hotSpotPosition_); }, hotSpotClosed_);
+      "HotSpotPosition", [this](TReader& r) { hotSpotPosition_ = static_cast<int>(r.ReadInteger()); },
+      [this](TWriter& w) { w.WriteInteger(hotSpotPosition_); }, hotSpotClosed_);
 }
 
 std::unique_ptr<TUiPanelDockManager> TUiCustomSizePanel::CreateDockManager() {

@@ -18,11 +18,11 @@ enum class THotSpotDirection { hsdMin, hsdMax, hsdBoth };
 enum class TSelectedPane { spUpperLeft, spLowerRight };
 
 // AllowChange enters true; a handler clearing it keeps the bar where it is.
-using TPositionChangingEvent = std::function<void(TObject *Sender, int NewPos, bool &AllowChange)>;
+using TPositionChangingEvent = std::function<void(TObject* Sender, int NewPos, bool& AllowChange)>;
 // A control docked into a pane (DockDrop) or taken out of it (UnDock; the
 // handler may refuse by clearing Allow).
-using TPaneDockDropEvent = std::function<void(TObject *Sender, TControl *Client)>;
-using TPaneUnDockEvent = std::function<void(TObject *Sender, TControl *Client, bool &Allow)>;
+using TPaneDockDropEvent = std::function<void(TObject* Sender, TControl* Client)>;
+using TPaneUnDockEvent = std::function<void(TObject* Sender, TControl* Client, bool& Allow)>;
 
 class TUiSplitter;
 
@@ -33,11 +33,11 @@ class THalftoneBrush {
 public:
   THalftoneBrush();
   ~THalftoneBrush();
-  THalftoneBrush(const THalftoneBrush &) = delete;
-  THalftoneBrush &operator=(const THalftoneBrush &) = delete;
+  THalftoneBrush(const THalftoneBrush&) = delete;
+  THalftoneBrush& operator=(const THalftoneBrush&) = delete;
   HBITMAP Pattern() const { return pattern_; }
   // Inverts a screen rectangle through the pattern.
-  void InvertOnScreen(const TRect &ScreenRect) const;
+  void InvertOnScreen(const TRect& ScreenRect) const;
 
 private:
   HBITMAP pattern_ = nullptr;
@@ -45,32 +45,33 @@ private:
 };
 
 // The four splitter cursors, pictures of our own registered by name once.
-HCURSOR SplitterCursor(const char *Name);
+HCURSOR SplitterCursor(const char* Name);
 
 class TUiSplitterPane : public TUiCustomPanel {
 public:
-  explicit TUiSplitterPane(TComponent *AOwner);
-  TUiSplitter *Splitter() const { return splitter_; }
-  void SetSplitter(TUiSplitter *v) { splitter_ = v; }
+  explicit TUiSplitterPane(TComponent* AOwner);
+  TUiSplitter* Splitter() const { return splitter_; }
+  void SetSplitter(TUiSplitter* v) { splitter_ = v; }
   // Shows or hides the pane, then lays the splitter out again.
   void SetPaneVisible(bool v);
 
   TPaneDockDropEvent OnDockDrop;
   TPaneUnDockEvent OnUnDock;
 
-  void DockDropped(TControl *Client) override;
-  bool UnDocking(TControl *Client) override;
+  void Dispatch(TMessage& Message) override;
+  void DockDropped(TControl* Client) override;
+  bool UnDocking(TControl* Client) override;
   void Paint() override;
 
 private:
-  TUiSplitter *splitter_ = nullptr;
+  TUiSplitter* splitter_ = nullptr;
 };
 
 // The published settings of one pane.
 class TUiPaneData : public TPersistent {
 public:
-  explicit TUiPaneData(TUiSplitterPane *Pane) : pane_(Pane) {}
-  TUiSplitterPane *Pane() const { return pane_; }
+  explicit TUiPaneData(TUiSplitterPane* Pane) : pane_(Pane) {}
+  TUiSplitterPane* Pane() const { return pane_; }
   TColor BorderColor() const { return pane_->BorderColor(); }
   void SetBorderColor(TColor v) { pane_->SetBorderColor(v); }
   TFrameStyle BorderInner() const { return pane_->BorderInner(); }
@@ -89,16 +90,16 @@ public:
   void SetShowDockClientCaptions(bool v) { pane_->SetShowDockClientCaptions(v); }
   bool Visible() const { return pane_->Visible(); }
   void SetVisible(bool v) { pane_->SetPaneVisible(v); }
-  void Assign(const TUiPaneData &Source);
-  void DefineProperties(TFiler *Filer) override;
+  void Assign(const TUiPaneData& Source);
+  void DefineProperties(TFiler* Filer) override;
 
 private:
-  TUiSplitterPane *pane_;
+  TUiSplitterPane* pane_;
 };
 
 class TUiSplitter : public TUiCustomPanel {
 public:
-  explicit TUiSplitter(TComponent *AOwner);
+  explicit TUiSplitter(TComponent* AOwner);
   ~TUiSplitter() override;
 
   static constexpr int kClosedToMax = 2147483647;
@@ -148,12 +149,12 @@ public:
   int HotSpotPosition() const { return hotSpotPosition_; }
 
   // Index 1: the upper-left pane, 2: the lower-right one.
-  virtual TUiPaneData *GetPaneData(int Index) const;
-  virtual void SetPaneData(int Index, const TUiPaneData &Value);
-  TUiPaneData *UpperLeft() const { return GetPaneData(1); }
-  TUiPaneData *LowerRight() const { return GetPaneData(2); }
-  TUiSplitterPane *UpperLeftPane() const { return pane1_; }
-  TUiSplitterPane *LowerRightPane() const { return pane2_; }
+  virtual TUiPaneData* GetPaneData(int Index) const;
+  virtual void SetPaneData(int Index, const TUiPaneData& Value);
+  TUiPaneData* UpperLeft() const { return GetPaneData(1); }
+  TUiPaneData* LowerRight() const { return GetPaneData(2); }
+  TUiSplitterPane* UpperLeftPane() const { return pane1_; }
+  TUiSplitterPane* LowerRightPane() const { return pane2_; }
 
   // The panel's frame setters lay the panes out again.
   void SetBorderInner(TFrameStyle v) override;
@@ -166,7 +167,7 @@ public:
   virtual void ResetHotSpot();
   virtual void UpdatePanes();
   // Whether a pane is being shown through ShowControl.
-  void ShowControl(TControl *AControl);
+  void ShowControl(TControl* AControl);
 
   // The bar and the hot spot in client coordinates.
   TRect BarRect() const { return barRect_; }
@@ -185,8 +186,8 @@ public:
   TRect ClientRect() override;
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   void Loaded() override;
-  void DefineProperties(TFiler *Filer) override;
-  void Dispatch(TMessage &Message) override;
+  void DefineProperties(TFiler* Filer) override;
+  void Dispatch(TMessage& Message) override;
 
   virtual void StoreFixedExtent();
   virtual int GetFrameWidth();
@@ -194,13 +195,13 @@ public:
   virtual void CalcHotSpotRect();
   virtual void DrawHotSpot(bool Highlighted, TPoint MousePoint);
   virtual void DrawSplitterBar();
-  virtual void AdjustPosition(int &Pos);
+  virtual void AdjustPosition(int& Pos);
   virtual void StoreRestoreExtent(int Pos);
 
 protected:
-  void AlignControls(TControl *AControl, TRect &Rect) override;
-  void AdjustClientRect(TRect &Rect) override;
-  void CreateParams(TCreateParams &Params) override;
+  void AlignControls(TControl* AControl, TRect& Rect) override;
+  void AdjustClientRect(TRect& Rect) override;
+  void CreateParams(TCreateParams& Params) override;
   void Paint() override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
@@ -238,8 +239,8 @@ private:
 
   TRect barRect_{};
   TRect hotSpotRect_{};
-  TUiSplitterPane *pane1_ = nullptr;
-  TUiSplitterPane *pane2_ = nullptr;
+  TUiSplitterPane* pane1_ = nullptr;
+  TUiSplitterPane* pane2_ = nullptr;
   std::unique_ptr<TUiPaneData> data1_, data2_;
   std::unique_ptr<TStringList> names1_, names2_;
   bool hotSpotClosed_ = false, hotSpotClosedToMin_ = false, hotSpotClosedToMax_ = false;
@@ -260,7 +261,7 @@ private:
 // The aligned panel with a size bar on its inner edge.
 class TUiCustomSizePanel : public TUiCustomPanel {
 public:
-  explicit TUiCustomSizePanel(TComponent *AOwner);
+  explicit TUiCustomSizePanel(TComponent* AOwner);
   ~TUiCustomSizePanel() override;
 
   int SizeBarWidth() const { return sizeBarWidth_; }
@@ -298,12 +299,11 @@ public:
   TNotifyEvent OnHotSpotClick;
 
   TRect ClientRect() override;
-  void SetParent(TWinControl *AParent) override;
-  void DefineProperties(TFiler *Filer) override;
-  void Dispatch(TMessage &Message) override;
+  void SetParent(TWinControl* AParent) override;
+  void DefineProperties(TFiler* Filer) override;
+  void Dispatch(TMessage& Message) override;
 
 protected:
-  void AdjustClientRect(TRect &Rect) override;
   void Paint() override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
@@ -350,10 +350,10 @@ public:
 // Keeps docked clients clear of the size bar.
 class TUiSizePanelDockManager : public TUiPanelDockManager {
 public:
-  explicit TUiSizePanelDockManager(TUiCustomSizePanel *Panel) : TUiPanelDockManager(Panel), sizePanel_(Panel) {}
-  TUiCustomSizePanel *SizePanel() const { return sizePanel_; }
+  explicit TUiSizePanelDockManager(TUiCustomSizePanel* Panel) : TUiPanelDockManager(Panel), sizePanel_(Panel) {}
+  TUiCustomSizePanel* SizePanel() const { return sizePanel_; }
   TRect DockArea() override;
 
 private:
-  TUiCustomSizePanel *sizePanel_;
+  TUiCustomSizePanel* sizePanel_;
 };

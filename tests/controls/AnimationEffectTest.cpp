@@ -17,9 +17,9 @@ constexpr UINT kProbe = WM_USER + 77;
 // Notes the messages it sees first.
 class Recorder : public TAEFormHookComponent {
 public:
-  Recorder(TComponent *owner, std::vector<std::string> *log, std::string name)
+  Recorder(TComponent* owner, std::vector<std::string>* log, std::string name)
       : TAEFormHookComponent(owner), log_(log), name_(std::move(name)) {}
-  void HookWndProc(TMessage &m, bool &handled) override {
+  void HookWndProc(TMessage& m, bool& handled) override {
     if (m.Msg != kProbe) return;
     log_->push_back(name_);
     if (m.WParam == 1 && name_ == "b") { // b keeps this one to itself
@@ -31,15 +31,15 @@ public:
   int rehooked = 0;
 
 private:
-  std::vector<std::string> *log_;
+  std::vector<std::string>* log_;
   std::string name_;
 };
 
 class ProbeForm : public TForm {
 public:
   using TForm::TForm;
-  std::vector<std::string> *log = nullptr;
-  void WndProc(TMessage &m) override {
+  std::vector<std::string>* log = nullptr;
+  void WndProc(TMessage& m) override {
     if (m.Msg == kProbe && log) {
       log->push_back("form");
       m.Result = 7;
@@ -51,11 +51,11 @@ public:
 
 TEST(AEFormHook, ComponentsChainInListOrderAndSurviveANewWindow) {
   std::vector<std::string> log;
-  auto *form = new ProbeForm(nullptr);
+  auto* form = new ProbeForm(nullptr);
   form->log = &log;
   form->SetBounds(50, 50, 200, 120);
-  auto *a = new Recorder(form, &log, "a");
-  auto *b = new Recorder(form, &log, "b");
+  auto* a = new Recorder(form, &log, "a");
+  auto* b = new Recorder(form, &log, "b");
   ASSERT_NE(AEHookList(), nullptr);
   EXPECT_EQ(AEHookList()->Count(), 2);
   EXPECT_EQ(SendMessage(AEHookList()->UtilityWindow(), 0x0011, 0, 0), 1); // WM_QUERYENDSESSION
@@ -95,9 +95,9 @@ TEST(AEFormHook, ComponentsChainInListOrderAndSurviveANewWindow) {
 
 TEST(AEFormHook, AFormFreedFirstLetsItsComponentGo) {
   std::vector<std::string> log;
-  auto *form = new ProbeForm(nullptr);
-  auto *other = new TForm(nullptr);
-  auto *r = new Recorder(other, &log, "r");
+  auto* form = new ProbeForm(nullptr);
+  auto* other = new TForm(nullptr);
+  auto* r = new Recorder(other, &log, "r");
   r->SetForm(form);
   form->Handle();
   delete form;
@@ -112,9 +112,9 @@ class RecordingSink : public TAEOutlineSink {
 public:
   std::map<std::vector<std::pair<int, int>>, int> drawn;
   int total = 0, flushes = 0;
-  void Outline(const std::vector<TPoint> &pts) override {
+  void Outline(const std::vector<TPoint>& pts) override {
     std::vector<std::pair<int, int>> key;
-    for (const TPoint &p : pts)
+    for (const TPoint& p : pts)
       key.emplace_back(p.X, p.Y);
     ++drawn[key];
     ++total;
@@ -122,7 +122,7 @@ public:
   void Flush() override { ++flushes; }
   // Every outline drawn an even number of times: none left.
   bool AllErased() const {
-    for (const auto &[k, n] : drawn)
+    for (const auto& [k, n] : drawn)
       if (n % 2) return false;
     return true;
   }
@@ -130,8 +130,8 @@ public:
 
 class AnimationEffectTest : public ::testing::Test {
 protected:
-  TForm *form = nullptr;
-  TAnimationEffect *effect = nullptr;
+  TForm* form = nullptr;
+  TAnimationEffect* effect = nullptr;
   RecordingSink sink;
   void SetUp() override {
     form = new TForm(nullptr);
@@ -152,7 +152,7 @@ TEST_F(AnimationEffectTest, EveryEffectErasesEveryOutlineBothWays) {
     int steps, frames, blasts;
   } settings[] = {{10, 3, 10}, {5, 20, 3}, {50, 6, 10}, {1, 1, 1}};
   for (int e = 1; e <= 5; ++e)
-    for (const Case &c : settings)
+    for (const Case& c : settings)
       for (bool showing : {true, false}) {
         auto type = static_cast<TAnimationEffectType>(e);
         sink = RecordingSink{};
@@ -174,8 +174,8 @@ TEST_F(AnimationEffectTest, EveryEffectErasesEveryOutlineBothWays) {
 TEST_F(AnimationEffectTest, TheEffectsEndOnTheFormsRectangle) {
   effect->SetSteps(20);
   TRect b = form->BoundsRect(); // 100,80 - 340,240
-  auto hasRectangle = [&](const std::vector<std::vector<TPoint>> &outlines, const TRect &r) {
-    for (const auto &o : outlines) {
+  auto hasRectangle = [&](const std::vector<std::vector<TPoint>>& outlines, const TRect& r) {
+    for (const auto& o : outlines) {
       if (o.size() != 4) continue;
       int l = std::min({o[0].X, o[1].X, o[2].X, o[3].X}), rr = std::max({o[0].X, o[1].X, o[2].X, o[3].X});
       int t = std::min({o[0].Y, o[1].Y, o[2].Y, o[3].Y}), bb = std::max({o[0].Y, o[1].Y, o[2].Y, o[3].Y});
@@ -200,7 +200,7 @@ TEST_F(AnimationEffectTest, TheEffectsEndOnTheFormsRectangle) {
   effect->Prepare(TAnimationEffectType::etSpike, b);
   auto spikes = effect->StepOutlines(20);
   EXPECT_EQ(spikes.size(), 16u);
-  for (const auto &s : spikes)
+  for (const auto& s : spikes)
     EXPECT_EQ(s[0], (TPoint{220, 160}));
   EXPECT_EQ(spikes[0][1], (TPoint{100, 80}));
   EXPECT_EQ(spikes[0][2], (TPoint{160, 80}));
@@ -215,11 +215,11 @@ TEST_F(AnimationEffectTest, TheEffectsEndOnTheFormsRectangle) {
 
 TEST_F(AnimationEffectTest, ShowAndHideTriggerTheirEffects) {
   int shows = 0, closes = 0;
-  effect->OnShowEffect = [&](TObject *s) {
+  effect->OnShowEffect = [&](TObject* s) {
     EXPECT_EQ(s, effect);
     ++shows;
   };
-  effect->OnCloseEffect = [&](TObject *) { ++closes; };
+  effect->OnCloseEffect = [&](TObject*) { ++closes; };
   effect->SetEffectType(TAnimationEffectType::etSpin);
   effect->SetSteps(8);
   form->Show();

@@ -17,7 +17,7 @@ COLORREF Ref(TColor c) { return static_cast<COLORREF>(ColorToRGB(c)); }
 
 class UiSplitTest : public ::testing::Test {
 protected:
-  TForm *form = nullptr;
+  TForm* form = nullptr;
   void SetUp() override {
     form = new TForm(nullptr);
     form->SetBorderStyle(bsNone);
@@ -28,8 +28,8 @@ protected:
     delete form;
     guitest::RunUntilIdle();
   }
-  TUiSplitter *MakeSplitter() {
-    auto *s = new TUiSplitter(form);
+  TUiSplitter* MakeSplitter() {
+    auto* s = new TUiSplitter(form);
     s->SetParent(form);
     s->SetBounds(10, 10, 200, 100);
     return s;
@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(UiSplitTest, PanesAndBarFollowPositionInBothOrientations) {
-  auto *s = MakeSplitter();
+  auto* s = MakeSplitter();
   EXPECT_EQ(s->Position(), 100);
   EXPECT_EQ(s->UpperLeftPane()->BoundsRect(), Rect(0, 0, 100, 100));
   EXPECT_EQ(s->BarRect(), Rect(100, 0, 104, 100));
@@ -68,7 +68,7 @@ TEST_F(UiSplitTest, PanesAndBarFollowPositionInBothOrientations) {
   EXPECT_EQ(s->LowerRightPane()->BoundsRect(), Rect(0, 44, 200, 100));
 
   // A splitter nested in a pane is laid out with its parent.
-  auto *inner = new TUiSplitter(form);
+  auto* inner = new TUiSplitter(form);
   inner->SetParent(s->LowerRightPane());
   inner->SetBounds(0, 0, 200, 56);
   inner->SetPosition(60);
@@ -76,7 +76,7 @@ TEST_F(UiSplitTest, PanesAndBarFollowPositionInBothOrientations) {
 }
 
 TEST_F(UiSplitTest, AHiddenPaneLeavesTheWholeAreaAndPositionStaysWithinTheSplitter) {
-  auto *s = MakeSplitter();
+  auto* s = MakeSplitter();
   s->SetMarginMin(50);
   s->LowerRight()->SetVisible(false);
   EXPECT_EQ(s->UpperLeftPane()->BoundsRect(), Rect(0, 0, 200, 100));
@@ -108,8 +108,8 @@ TEST_F(UiSplitTest, HotSpotClosesToTheLimitsAndOnlyItsOwnOperationsUndoIt) {
     bool ignoreMargins;
     int expected;
   } cases[] = {{true, 200 - 4 - 2 * 2}, {false, 200 - 30 - 4 - 2 * 2}};
-  for (const Case &c : cases) {
-    auto *s = MakeSplitter();
+  for (const Case& c : cases) {
+    auto* s = MakeSplitter();
     s->SetBorderWidth(2);
     s->SetMarginMax(30);
     s->SetMarginMin(20);
@@ -137,7 +137,7 @@ TEST_F(UiSplitTest, HotSpotClosesToTheLimitsAndOnlyItsOwnOperationsUndoIt) {
 }
 
 TEST_F(UiSplitTest, PercentLimitsAndWidthMinimums) {
-  auto *s = MakeSplitter();
+  auto* s = MakeSplitter();
   // While loading Percent is only stored.
   s->BeginLoading();
   s->SetPercent(30);
@@ -169,16 +169,16 @@ TEST_F(UiSplitTest, PercentLimitsAndWidthMinimums) {
   EXPECT_EQ(s->SplitterWidth(), 6);
   s->SetHotSpotVisible(true);
   EXPECT_EQ(s->SplitterWidth(), 7);
-  auto *t = MakeSplitter();
+  auto* t = MakeSplitter();
   t->SetHotSpotVisible(true);
   EXPECT_EQ(t->SplitterWidth(), 7);
 }
 
 TEST_F(UiSplitTest, AVetoKeepsEverythingAndNoChangeFollows) {
-  auto *s = MakeSplitter();
+  auto* s = MakeSplitter();
   int changes = 0, asked = 0;
-  s->OnChange = [&](TObject *) { ++changes; };
-  s->OnChanging = [&](TObject *, int newPos, bool &allow) {
+  s->OnChange = [&](TObject*) { ++changes; };
+  s->OnChanging = [&](TObject*, int newPos, bool& allow) {
     ++asked;
     allow = newPos < 150;
   };
@@ -195,7 +195,7 @@ TEST_F(UiSplitTest, AVetoKeepsEverythingAndNoChangeFollows) {
 }
 
 TEST_F(UiSplitTest, FixedPaneKeepsItsExtentAndASqueezedPaneGrowsBack) {
-  auto *s = MakeSplitter();
+  auto* s = MakeSplitter();
   s->SetPositionAndRestore(150);
   s->SetMarginMax(20);
   s->SetWidth(120); // squeezed: 120 - 20 - 4
@@ -208,7 +208,7 @@ TEST_F(UiSplitTest, FixedPaneKeepsItsExtentAndASqueezedPaneGrowsBack) {
 }
 
 TEST_F(UiSplitTest, DraggingDrawsTheHalftoneLineAndErasesIt) {
-  auto *s = MakeSplitter();
+  auto* s = MakeSplitter();
   ShowForm();
   ASSERT_TRUE(ScreenClean());
   HWND h = s->Handle();
@@ -246,11 +246,11 @@ TEST_F(UiSplitTest, DraggingDrawsTheHalftoneLineAndErasesIt) {
 }
 
 TEST_F(UiSplitTest, RealTimeDragMovesThePanesWithTheMouse) {
-  auto *s = MakeSplitter();
+  auto* s = MakeSplitter();
   s->SetRealTimeDrag(true);
   s->SetMarginMin(30);
   std::vector<int> seen;
-  s->OnChange = [&](TObject *) { seen.push_back(s->Position()); };
+  s->OnChange = [&](TObject*) { seen.push_back(s->Position()); };
   ShowForm();
   HWND h = s->Handle();
   guitest::MouseDown(h, 101, 50);
@@ -276,12 +276,12 @@ TEST_F(UiSplitTest, HotSpotClicksCloseTowardsTheChosenSideAndADragCancelsThem) {
                {THotSpotDirection::hsdBoth, 35, 0},
                {THotSpotDirection::hsdBoth, 65, 200 - 7}};
   ShowForm();
-  for (const Case &c : cases) {
-    auto *s = MakeSplitter();
+  for (const Case& c : cases) {
+    auto* s = MakeSplitter();
     s->SetHotSpotVisible(true);
     s->SetHotSpotDirection(c.dir);
     int clicks = 0;
-    s->OnHotSpotClick = [&](TObject *) { ++clicks; };
+    s->OnHotSpotClick = [&](TObject*) { ++clicks; };
     guitest::RunUntilIdle();
     EXPECT_EQ(s->HotSpotRect(), Rect(100, 30, 107, 70));
     guitest::Click(s->Handle(), 103, c.y);
@@ -306,7 +306,7 @@ TEST_F(UiSplitTest, HotSpotClicksCloseTowardsTheChosenSideAndADragCancelsThem) {
 }
 
 TEST_F(UiSplitTest, HotSpotPixelsArrowsAndCursorsByRegion) {
-  auto *s = MakeSplitter();
+  auto* s = MakeSplitter();
   s->SetHotSpotVisible(true);
   s->SetHotSpotHighlight(clYellow);
   ShowForm();
@@ -350,7 +350,7 @@ TEST_F(UiSplitTest, HotSpotPixelsArrowsAndCursorsByRegion) {
 }
 
 TEST_F(UiSplitTest, OddSettingsNeverCrashOrLeaveLines) {
-  auto *s = MakeSplitter();
+  auto* s = MakeSplitter();
   s->SetHotSpotVisible(true);
   s->SetHotSpotSizePercent(0);
   ShowForm();
@@ -371,12 +371,12 @@ TEST_F(UiSplitTest, OddSettingsNeverCrashOrLeaveLines) {
 TEST_F(UiSplitTest, StoredPropertiesRoundTripAndReparentTheirControls) {
   TMemoryStream stream;
   {
-    auto *s = MakeSplitter();
+    auto* s = MakeSplitter();
     s->SetName("Split");
-    auto *a = new TPanel(form);
+    auto* a = new TPanel(form);
     a->SetName("LeftTree");
     a->SetParent(s->UpperLeftPane());
-    auto *b = new TPanel(form);
+    auto* b = new TPanel(form);
     b->SetName("RightList");
     b->SetParent(s->LowerRightPane());
     s->SetHotSpotVisible(true);
@@ -388,13 +388,13 @@ TEST_F(UiSplitTest, StoredPropertiesRoundTripAndReparentTheirControls) {
   }
   // A form read back: the controls exist on the form first, the splitter
   // puts them into its panes by name once loaded.
-  auto *a = new TPanel(form);
+  auto* a = new TPanel(form);
   a->SetName("LeftTree");
   a->SetParent(form);
-  auto *b = new TPanel(form);
+  auto* b = new TPanel(form);
   b->SetName("RightList");
   b->SetParent(form);
-  auto *s = new TUiSplitter(form);
+  auto* s = new TUiSplitter(form);
   s->BeginLoading();
   s->SetParent(form);
   s->SetBounds(10, 10, 200, 100);
@@ -426,27 +426,27 @@ TEST_F(UiSplitTest, StoredPropertiesRoundTripAndReparentTheirControls) {
 }
 
 TEST_F(UiSplitTest, PaneDockEventsReachTheSplitter) {
-  auto *s = MakeSplitter();
+  auto* s = MakeSplitter();
   s->UpperLeft()->SetDockSite(true);
-  std::vector<TObject *> senders;
+  std::vector<TObject*> senders;
   bool allow = false;
-  s->OnULDockDrop = [&](TObject *sender, TControl *) { senders.push_back(sender); };
-  s->OnULUnDock = [&](TObject *sender, TControl *, bool &a) {
+  s->OnULDockDrop = [&](TObject* sender, TControl*) { senders.push_back(sender); };
+  s->OnULUnDock = [&](TObject* sender, TControl*, bool& a) {
     senders.push_back(sender);
     a = allow;
   };
-  auto *tool = new TPanel(form);
+  auto* tool = new TPanel(form);
   tool->SetParent(form);
   ASSERT_TRUE(ManualDock(tool, s->UpperLeftPane()));
   EXPECT_EQ(tool->Parent(), s->UpperLeftPane());
-  auto *other = new TUiPanel(form);
+  auto* other = new TUiPanel(form);
   other->SetParent(form);
   other->SetDockSite(true);
   EXPECT_FALSE(ManualDock(tool, other)); // the splitter's handler refuses
   EXPECT_EQ(tool->Parent(), s->UpperLeftPane());
   allow = true;
   EXPECT_TRUE(ManualDock(tool, other));
-  EXPECT_EQ(senders, (std::vector<TObject *>{s, s, s}));
+  EXPECT_EQ(senders, (std::vector<TObject*>{s, s, s}));
 }
 
 // ---------------------------------------------------------------------------
@@ -454,8 +454,8 @@ TEST_F(UiSplitTest, PaneDockEventsReachTheSplitter) {
 
 class UiSizePanelTest : public UiSplitTest {
 protected:
-  TUiSizePanel *MakePanel(TAlign align = alLeft, int size = 200) {
-    auto *p = new TUiSizePanel(form);
+  TUiSizePanel* MakePanel(TAlign align = alLeft, int size = 200) {
+    auto* p = new TUiSizePanel(form);
     p->SetAlign(align);
     p->SetParent(form);
     if (align == alLeft || align == alRight)
@@ -468,8 +468,8 @@ protected:
 };
 
 TEST_F(UiSizePanelTest, TheBarByAlignAndTheReducedClientArea) {
-  auto *p = MakePanel();
-  auto *child = new TPanel(form);
+  auto* p = MakePanel();
+  auto* child = new TPanel(form);
   child->SetParent(p);
   child->SetAlign(alClient);
   EXPECT_EQ(p->SizeBarRect(), Rect(196, 0, 200, 300));
@@ -492,17 +492,17 @@ TEST_F(UiSizePanelTest, TheBarByAlignAndTheReducedClientArea) {
 }
 
 TEST_F(UiSizePanelTest, MarginsWaitForAParentAndTheExtentNeedsOne) {
-  auto *p = new TUiSizePanel(form);
+  auto* p = new TUiSizePanel(form);
   p->SetMarginMin(350); // no parent yet: stored as it is
   p->SetMarginMax(100);
   EXPECT_EQ(p->MarginMin(), 350);
   try {
     p->AvailableExtent();
     ADD_FAILURE() << "no error";
-  } catch (const Exception &e) {
+  } catch (const Exception& e) {
     EXPECT_STREQ(e.what(), "No parent specified");
   }
-  auto *right = new TPanel(form);
+  auto* right = new TPanel(form);
   right->SetAlign(alRight);
   right->SetWidth(50);
   right->SetParent(form);
@@ -513,7 +513,7 @@ TEST_F(UiSizePanelTest, MarginsWaitForAParentAndTheExtentNeedsOne) {
 }
 
 TEST_F(UiSizePanelTest, DragLineLimitsAndTheSizeOnRelease) {
-  auto *p = MakePanel();
+  auto* p = MakePanel();
   p->SetMarginMin(20);
   p->SetMarginMax(100);
   ShowForm();
@@ -535,7 +535,7 @@ TEST_F(UiSizePanelTest, DragLineLimitsAndTheSizeOnRelease) {
   EXPECT_TRUE(ScreenClean());
 
   // A right-aligned one grows to the left.
-  auto *r = MakePanel(alRight, 60);
+  auto* r = MakePanel(alRight, 60);
   p->SetWidth(100);
   guitest::RunUntilIdle();
   guitest::Drag(r->Handle(), {1, 100}, {-39, 100});
@@ -545,11 +545,11 @@ TEST_F(UiSizePanelTest, DragLineLimitsAndTheSizeOnRelease) {
 }
 
 TEST_F(UiSizePanelTest, HotSpotCollapsesAndRestores) {
-  auto *p = MakePanel();
+  auto* p = MakePanel();
   p->SetHotSpotVisible(true);
   p->SetHotSpotHighlight(clYellow);
   int clicks = 0;
-  p->OnHotSpotClick = [&](TObject *) { ++clicks; };
+  p->OnHotSpotClick = [&](TObject*) { ++clicks; };
   ShowForm();
   TRect hot = p->HotSpotRect();
   EXPECT_EQ(hot, Rect(193, 90, 200, 210));
