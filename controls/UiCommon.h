@@ -212,7 +212,6 @@ enum class TFrameChangeKind : Byte {
   fcFrameColor, fcFrameHotColor, fcFrameHotTrack, fcFrameHotStyle, fcFrameSides, fcFrameStyle,
   fcFrameVisible, fcFramingPreference
 };
-using enum TFrameChangeKind;
 
 class TUiFrameController;
 

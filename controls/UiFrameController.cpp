@@ -10,6 +10,8 @@
 #include "platform/core/ScopeGuard.h"
 #include "platform/gui/ExtCtrls.h"
 
+using enum TFrameChangeKind;
+
 // ---------------------------------------------------------------------------
 // TUiRegIniFile
 

@@ -5,6 +5,8 @@
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
 
+using enum TFormatChunkKind;
+
 void TProposalColumn::SetBiggestWord(const AnsiString& v) {
   if (biggestWord_ == v) return;
   biggestWord_ = v;

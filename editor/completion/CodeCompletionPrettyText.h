@@ -15,10 +15,11 @@
 
 // The kinds of chunk a formatted line holds (codes 0 to 5).
 enum class TFormatChunkKind : int { fcText = 0, fcColor = 1, fcStyle = 2, fcColumn = 3, fcHSpace = 4, fcImage = 5 };
-using enum TFormatChunkKind;
 // Kinds the parser drops instead of appending.
 using TFormatStripSet = Set<TFormatChunkKind>;
-inline constexpr TFormatStripSet AllFormatCommands{fcColor, fcStyle, fcColumn, fcHSpace, fcImage};
+inline constexpr TFormatStripSet AllFormatCommands{TFormatChunkKind::fcColor, TFormatChunkKind::fcStyle,
+                                                      TFormatChunkKind::fcColumn, TFormatChunkKind::fcHSpace,
+                                                      TFormatChunkKind::fcImage};
 
 // A style change: letter "B", "I", "S" or "U"; action +1 add, -1 remove, 0 toggle.
 struct TFormatStyleData {
@@ -28,7 +29,7 @@ struct TFormatStyleData {
 
 struct TFormatChunk {
   AnsiString Str;                 // text chunks only
-  TFormatChunkKind Command = fcText;
+  TFormatChunkKind Command = TFormatChunkKind::fcText;
   int Data = 0;                   // colour, width in pixels or image index
   std::unique_ptr<TFormatStyleData> StyleData;  // style chunks only
 };

@@ -11,6 +11,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestSupport.h"
 
+using enum TFrameChangeKind;
+
 namespace {
 
 // A control with a few of the frame properties; it writes down each push.

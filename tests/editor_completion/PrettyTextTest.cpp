@@ -8,6 +8,8 @@
 
 #include "editor/completion/CodeCompletionPrettyText.h"
 
+using enum TFormatChunkKind;
+
 namespace {
 
 struct ChunkView {
