@@ -247,7 +247,7 @@ public:
   // Copies the given strings into the buffer.
   void SetLines(TStrings* Value);
   AnsiString Text() const;
-  void SetText(const AnsiString& Value);
+  void SetText(const AnsiString& Value) override;
   // The caret line's text; empty outside the buffer.
   AnsiString LineText() const;
   void SetLineText(const AnsiString& Value);
