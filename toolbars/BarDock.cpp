@@ -242,7 +242,9 @@ void TBarDock::Notification(TComponent* AComponent, TOperation Operation) {
   TCustomControl::Notification(AComponent, Operation);
   if (Operation != TOperation::opRemove) return;
   if (AComponent == background_) background_ = nullptr;
-  if (auto* bar = dynamic_cast<TBarCustomDockableWindow*>(AComponent)) {
+  // Every component of the owner hears of one that merely changes owners:
+  // a window that stays on the dock stays listed.
+  if (auto* bar = dynamic_cast<TBarCustomDockableWindow*>(AComponent); bar && IsDestroying(bar)) {
     std::erase(dockList_, bar);
     std::erase(visibleList_, bar);
   }
@@ -977,8 +979,12 @@ void TBarCustomDockableWindow::SetParent(TWinControl* AParent) {
 void TBarCustomDockableWindow::Notification(TComponent* AComponent, TOperation Operation) {
   TCustomControl::Notification(AComponent, Operation);
   if (Operation == TOperation::opRemove) {
-    if (AComponent == currentDock_) DockGone(currentDock_);
-    if (AComponent == lastDock_) lastDock_ = nullptr;
+    // A dock that only changes owners still holds or lists the window:
+    // forgetting it here would leave the window in its list after the
+    // window had moved on.
+    if (auto* dock = dynamic_cast<TBarDock*>(AComponent); dock && IsDestroying(dock)) {
+      if (dock == currentDock_ || dock == lastDock_) DockGone(dock);
+    }
     if (AComponent == defaultDock_) defaultDock_ = nullptr;
     if (floatingParent_ && AComponent == floatingParent_->ParentForm()) {
       // The form that owns the floating parent goes.

@@ -493,4 +493,35 @@ TEST_F(BarDockableTest, AlongItsRowAWindowKeepsItsOrderAfterTenPixels) {
   EXPECT_GT(bar->EffectiveDockPos(), 0);
 }
 
+TEST_F(BarDockableTest, DocksAndWindowsChangingOwnersKeepTheirLists) {
+  // Every component of an owner hears of one that leaves it; a dock that
+  // only changes owners still holds the window.
+  TComponent elsewhere(nullptr);
+  elsewhere.InsertComponent(top);
+  form->InsertComponent(top);
+  EXPECT_EQ(bar->CurrentDock(), top);
+  EXPECT_EQ(bar->LastDock(), top);
+  bar->SetCurrentDock(left);
+  EXPECT_TRUE(top->DockList().empty());
+  EXPECT_EQ(left->DockList(), (std::vector<TBarCustomDockableWindow*>{bar}));
+  // Floating, the window stays listed by its last dock only.
+  bar->MakeFloating(true);
+  elsewhere.InsertComponent(left);
+  form->InsertComponent(left);
+  EXPECT_EQ(bar->LastDock(), left);
+  bar->SetCurrentDock(top);
+  EXPECT_TRUE(left->DockList().empty());
+  EXPECT_EQ(top->DockList(), (std::vector<TBarCustomDockableWindow*>{bar}));
+  // A window changing owners stays listed and arranged by its dock.
+  elsewhere.InsertComponent(bar);
+  form->InsertComponent(bar);
+  EXPECT_EQ(top->DockList(), (std::vector<TBarCustomDockableWindow*>{bar}));
+  ASSERT_EQ(top->ToolbarCount(), 1);
+  // Freed, it leaves the lists, and the docks go later without touching it.
+  delete bar;
+  bar = nullptr;
+  EXPECT_TRUE(top->DockList().empty());
+  EXPECT_EQ(top->ToolbarCount(), 0);
+}
+
 }  // namespace
