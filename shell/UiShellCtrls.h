@@ -104,3 +104,10 @@ bool ReadIdListArray(const std::string& Block, std::string* ParentIdList, std::v
 // name is shown at once in one warning box and no further name is tried;
 // a parent without a path gives false.
 bool CreateNewFolder(const AnsiString& ParentPath, AnsiString& NewName);
+
+// The detail texts of a file-system item: its size in kilobytes rounded up
+// ("2KB"; empty for a folder), its last change (short date and short time)
+// and its type ("System Folder" without SFGAO_FILESYSTEM). The item's own
+// path is asked, never a pattern, so names with "*" or "?" are themselves.
+void GetItemDetails(LPCITEMIDLIST AbsIdList, SFGAOF Attributes, AnsiString& SizeText, AnsiString& ModifiedText,
+                    AnsiString& TypeText);

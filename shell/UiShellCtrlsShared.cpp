@@ -4,10 +4,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "platform/core/SysUtils.h"
 #include "platform/gui/DataObject.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/shell/ShellAPI.h"
 #include "shell/UiShellCtrls.h"
 #include "shell/UiShellUtils.h"
 
@@ -177,4 +179,32 @@ bool CreateNewFolder(const AnsiString& ParentPath, AnsiString& NewName) {
   MessageDlg(FormatStrPos(message, {SysErrorMessage(EEXIST), AnsiString("New Folder")}), TMsgDlgType::mtWarning,
              TMsgDlgButtons{TMsgDlgBtn::mbOK});
   return false;
+}
+
+void GetItemDetails(LPCITEMIDLIST AbsIdList, SFGAOF Attributes, AnsiString& SizeText, AnsiString& ModifiedText,
+                    AnsiString& TypeText) {
+  SizeText.clear();
+  ModifiedText.clear();
+  TypeText.clear();
+  const AnsiString path = IdListToPath(AbsIdList);
+  struct stat st {};
+  if (path.size() > 1 && ::lstat(ToNativePath(path).c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) {
+      const double kb = static_cast<double>((static_cast<std::uint64_t>(st.st_size) + 1023) / 1024);
+      SizeText = Format("%sKB", {Format("%.0n", {kb})});
+    }
+    struct tm local {};
+    const time_t when = st.st_mtime;
+    ::localtime_r(&when, &local);
+    const TDateTime dt = EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
+                         EncodeTime(local.tm_hour, local.tm_min, local.tm_sec, 0);
+    const TFormatSettings& fs = FormatSettings();
+    ModifiedText = FormatDateTime(fs.ShortDateFormat + " " + fs.ShortTimeFormat, dt);
+  }
+  if (!(Attributes & SFGAO_FILESYSTEM)) {
+    TypeText = "System Folder";
+    return;
+  }
+  SHFILEINFO info;
+  if (SHGetFileInfo(AbsIdList, 0, &info, SHGFI_TYPENAME | SHGFI_PIDL)) TypeText = info.szTypeName;
 }

@@ -244,6 +244,7 @@ struct TFormatSettings {
   char TimeSeparator = ':';
   AnsiString ShortDateFormat = "dd.mm.yyyy";
   AnsiString LongTimeFormat = "hh:nn:ss";
+  AnsiString ShortTimeFormat = "h:nn";
 };
 // The user's locale's formats, read once from the environment's locale.
 const TFormatSettings& FormatSettings();

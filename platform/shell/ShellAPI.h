@@ -13,6 +13,7 @@ constexpr UINT SHGFI_SMALLICON = 0x1;
 constexpr UINT SHGFI_OPENICON = 0x2;
 constexpr UINT SHGFI_PIDL = 0x8;
 constexpr UINT SHGFI_DISPLAYNAME = 0x200;
+constexpr UINT SHGFI_TYPENAME = 0x400;
 constexpr UINT SHGFI_SYSICONINDEX = 0x4000;
 
 // The system image lists mark overlay image 1 as "shared" and 2 as "link".
@@ -23,6 +24,7 @@ struct SHFILEINFO {
   int iIcon = 0;
   DWORD dwAttributes = 0;
   AnsiString szDisplayName;
+  AnsiString szTypeName;  // the MIME type's description (SHGFI_TYPENAME)
 };
 
 // For an absolute id list (SHGFI_PIDL is required; null is the Desktop):

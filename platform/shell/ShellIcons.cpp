@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/SysUtils.h"
 #include "platform/shell/ShellAPI.h"
 #include "platform/shell/ShellTestSupport.h"
 #include "platform/shell/detail/Shell.h"
@@ -300,6 +301,14 @@ std::uintptr_t SHGetFileInfo(LPCITEMIDLIST pidl, DWORD, SHFILEINFO* psfi, UINT u
     psfi->szDisplayName.clear();
     // The name in its folder, as the folder shows it.
     if (SUCCEEDED(desktop->GetDisplayNameOf(pidl, SHGDN_NORMAL, &name))) psfi->szDisplayName = name.cStr;
+  }
+  if (uFlags & SHGFI_TYPENAME) {
+    AnsiString path;
+    psfi->szTypeName.clear();
+    struct stat st {};
+    if (!SHGetPathFromIDList(pidl, path)) return 0;
+    const std::string native = ToNativePath(path);
+    psfi->szTypeName = MimeComment(native, ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
   }
   if (uFlags & SHGFI_SYSICONINDEX) {
     psfi->iIcon = IconIndex(IconNameOf(pidl, uFlags & SHGFI_OPENICON));

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <filesystem>
 
 #include "ShellTestTree.h"
@@ -92,6 +97,57 @@ TEST_F(NewFolder, NamesCountUpAndAnErrorIsToldOnce) {
   guitest::AnswerBox(VK_RETURN, &box);
   EXPECT_FALSE(CreateNewFolder(P("locked"), name));
   EXPECT_EQ(box.text, "Unable to create the folder 'New Folder'\n\n" + SysErrorMessage(EACCES));
+}
+
+
+class ItemDetails : public TempTree {};
+
+TEST_F(ItemDetails, SizeDateAndTypeOfTheExactItem) {
+  MakeDir("d");
+  MakeFile("d/empty", "");
+  MakeFile("d/k.txt", std::string(1025, 'k'));
+  MakeFile("d/a*", std::string(10, 'x'));
+  MakeFile("d/a*b", std::string(3000, 'x'));
+  {
+    std::ofstream big(P("d/big"));
+  }
+  fs::resize_file(P("d/big"), 1100000);
+  struct tm when {};
+  when.tm_year = 2024 - 1900;
+  when.tm_mon = 2;
+  when.tm_mday = 5;
+  when.tm_hour = 7;
+  when.tm_min = 9;
+  when.tm_isdst = -1;
+  const struct timespec times[2] = {{std::mktime(&when), 0}, {std::mktime(&when), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, P("d/k.txt").c_str(), times, 0), 0);
+  // The dates as a Russian desktop writes them.
+  const TFormatSettings saved = FormatSettings();
+  TFormatSettings russian;
+  russian.ShortDateFormat = "dd.mm.yyyy";
+  russian.ShortTimeFormat = "h:nn";
+  SetFormatSettings(russian);
+  struct Restore {
+    TFormatSettings fs;
+    ~Restore() { SetFormatSettings(fs); }
+  } restore{saved};
+  const std::pair<const char*, const char*> sizes[] = {
+      {"d/empty", "0KB"}, {"d/k.txt", "2KB"}, {"d/a*", "1KB"}, {"d/a*b", "3KB"}, {"d/big", "1 075KB"}, {"d", ""}};
+  for (const auto& [rel, size] : sizes) {
+    LPITEMIDLIST list = nullptr;
+    ASSERT_EQ(PathToIdList(P(rel), list), S_OK) << rel;
+    ListHolder hold(list);
+    AnsiString sizeText, modified, type;
+    GetItemDetails(list, SFGAO_FILESYSTEM, sizeText, modified, type);
+    EXPECT_EQ(sizeText, size) << rel;
+    EXPECT_FALSE(modified.empty()) << rel;
+    EXPECT_FALSE(type.empty()) << rel;
+    if (std::string(rel) == "d/k.txt") {
+      EXPECT_EQ(modified, "05.03.2024 7:09");
+    }
+    GetItemDetails(list, 0, sizeText, modified, type);
+    EXPECT_EQ(type, "System Folder");
+  }
 }
 
 }  // namespace
