@@ -111,3 +111,13 @@ bool CreateNewFolder(const AnsiString& ParentPath, AnsiString& NewName);
 // path is asked, never a pattern, so names with "*" or "?" are themselves.
 void GetItemDetails(LPCITEMIDLIST AbsIdList, SFGAOF Attributes, AnsiString& SizeText, AnsiString& ModifiedText,
                     AnsiString& TypeText);
+
+// Sets or clears bits of a window's style (written only on a change;
+// nothing for a null window).
+void SetWindowStyleBit(HWND Wnd, DWORD Mask, bool On);
+// Sends the window the scroll code for the bar (SB_HORZ, SB_VERT) when the
+// bar has room to scroll.
+void ScrollIfPossible(HWND Wnd, int Bar, int Code);
+// While dragging near an edge: the wheel's line count of line steps (one on
+// the horizontal bar), or a page step when the wheel scrolls by pages.
+bool AutoScroll(HWND Wnd, int Bar, int LineCode, int PageCode);

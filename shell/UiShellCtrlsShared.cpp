@@ -208,3 +208,30 @@ void GetItemDetails(LPCITEMIDLIST AbsIdList, SFGAOF Attributes, AnsiString& Size
   SHFILEINFO info;
   if (SHGetFileInfo(AbsIdList, 0, &info, SHGFI_TYPENAME | SHGFI_PIDL)) TypeText = info.szTypeName;
 }
+
+void SetWindowStyleBit(HWND Wnd, DWORD Mask, bool On) {
+  if (!Wnd) return;
+  const DWORD style = static_cast<DWORD>(GetWindowLong(Wnd, GWL_STYLE));
+  const DWORD next = On ? (style | Mask) : (style & ~Mask);
+  if (next != style) SetWindowLong(Wnd, GWL_STYLE, static_cast<LONG>(next));
+}
+
+void ScrollIfPossible(HWND Wnd, int Bar, int Code) {
+  SCROLLINFO si;
+  si.fMask = SIF_ALL;
+  if (!GetScrollInfo(Wnd, Bar, &si)) return;
+  if (si.nMax - si.nMin - static_cast<int>(si.nPage) > 0)
+    SendMessage(Wnd, Bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL, static_cast<WPARAM>(Code), 0);
+}
+
+bool AutoScroll(HWND Wnd, int Bar, int LineCode, int PageCode) {
+  UINT lines = 3;
+  SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  if (lines == WHEEL_PAGESCROLL) {
+    ScrollIfPossible(Wnd, Bar, PageCode);
+    return true;
+  }
+  const int times = Bar == SB_HORZ ? 1 : static_cast<int>(lines % 256);
+  for (int i = 0; i < times; ++i) ScrollIfPossible(Wnd, Bar, LineCode);
+  return true;
+}

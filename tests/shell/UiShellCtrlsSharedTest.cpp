@@ -152,3 +152,49 @@ TEST_F(ItemDetails, SizeDateAndTypeOfTheExactItem) {
 
 }  // namespace
 }  // namespace shelltests
+
+namespace shelltests {
+namespace {
+
+class ShellScroll : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { Application->Initialize(); }
+  void SetUp() override {
+    wnd = AllocateHWnd([this](TMessage& m) {
+      if (m.Msg == WM_VSCROLL || m.Msg == WM_HSCROLL) codes.push_back({m.Msg, static_cast<int>(m.WParam)});
+      else m.Result = DefWindowProc(wnd, m.Msg, m.WParam, m.LParam);
+    });
+  }
+  void TearDown() override { DeallocateHWnd(wnd); }
+  void Range(int bar, int max, UINT page) {
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE | SIF_PAGE;
+    si.nMin = 0;
+    si.nMax = max;
+    si.nPage = page;
+    SetScrollInfo(wnd, bar, &si, false);
+  }
+  HWND wnd = nullptr;
+  std::vector<std::pair<UINT, int>> codes;
+};
+
+TEST_F(ShellScroll, AutoScrollStepsByTheWheelsLinesOnlyWhereThereIsRoom) {
+  UINT saved = 3;
+  SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &saved, 0);
+  UINT four = 4;
+  SystemParametersInfo(SPI_SETWHEELSCROLLLINES, four, nullptr, 0);
+  Range(SB_VERT, 100, 10);
+  Range(SB_HORZ, 10, 11);
+  EXPECT_TRUE(AutoScroll(wnd, SB_VERT, SB_LINEDOWN, SB_PAGEDOWN));
+  EXPECT_TRUE(AutoScroll(wnd, SB_HORZ, SB_LINERIGHT, SB_PAGERIGHT));  // no room
+  EXPECT_EQ(codes, (std::vector<std::pair<UINT, int>>(4, {WM_VSCROLL, SB_LINEDOWN})));
+  codes.clear();
+  Range(SB_HORZ, 100, 10);
+  SystemParametersInfo(SPI_SETWHEELSCROLLLINES, WHEEL_PAGESCROLL, nullptr, 0);
+  AutoScroll(wnd, SB_HORZ, SB_LINERIGHT, SB_PAGERIGHT);
+  EXPECT_EQ(codes, (std::vector<std::pair<UINT, int>>{{WM_HSCROLL, SB_PAGERIGHT}}));
+  SystemParametersInfo(SPI_SETWHEELSCROLLLINES, saved, nullptr, 0);
+}
+
+}  // namespace
+}  // namespace shelltests
