@@ -429,12 +429,16 @@ TEST_F(AnimationTest, ASlideGrowsStepByStepAndEndsWithTheWholeWindow) {
   // Steps, the worker's last step (which finishes), the end, then the
   // notice that the animation ended.
   ASSERT_GE(w->Count(WM_BARANIMSTEP), 3);
-  ASSERT_GE(w->seen.size(), 3u);
-  const auto& last = w->seen.back();
+  // On a busy machine the worker's own last step may come after a step
+  // that already found it finished: it arrives late and is ignored.
+  std::vector<RecordingPopup::Seen> seen = w->seen;
+  while (!seen.empty() && seen.back().msg == WM_BARANIMSTEP) seen.pop_back();
+  ASSERT_GE(seen.size(), 3u);
+  const auto last = seen.back();
   EXPECT_EQ(last.msg, WM_BARPOPUPDISPLAY);
   EXPECT_EQ(last.w, 2u);
-  EXPECT_EQ(w->seen[w->seen.size() - 2].msg, WM_BARANIMEND);
-  EXPECT_EQ(w->seen[w->seen.size() - 3].msg, WM_BARANIMSTEP);
+  EXPECT_EQ(seen[seen.size() - 2].msg, WM_BARANIMEND);
+  EXPECT_EQ(seen[seen.size() - 3].msg, WM_BARANIMSTEP);
   EXPECT_EQ(w->Count(WM_BARANIMEND), 1);
   // Sliding down: the shown part's bottom only grows, within the window.
   int before = 0;
