@@ -9,6 +9,9 @@ TUiCustomTreeView::TUiCustomTreeView(TComponent* AOwner) : TCustomTreeView(AOwne
   SetTabStop(true);
   SetParentColor(false);
   TCustomTreeView::SetColor(clWindow);
+  selectionPen_ = std::make_unique<TPen>();
+  selectionPen_->SetColor(clBtnShadow);
+  selectionPen_->OnChange = [this](TObject*) { Invalidate(); };
 }
 
 TUiCustomTreeView::~TUiCustomTreeView() = default;
@@ -21,6 +24,8 @@ void TUiCustomTreeView::ApplyWindowColor() {
 void TUiCustomTreeView::CreateWnd() {
   TCustomTreeView::CreateWnd();
   ApplyWindowColor();
+  // A window made again for the frame shows it from its first painting.
+  if (frameVisible_ && !UseThemes()) PostMessage(Handle(), WM_NCPAINT, 1, 0);
 }
 
 void TUiCustomTreeView::ColorChanged() {
@@ -76,13 +81,109 @@ void TUiCustomTreeView::Collapse(TTreeNode* Node) {
 }
 
 void TUiCustomTreeView::DoEnter() {
-  UpdateColors();
+  UpdateFrame(false, true);
   TCustomTreeView::DoEnter();
 }
 
 void TUiCustomTreeView::DoExit() {
   TCustomTreeView::DoExit();
+  UpdateFrame(false, false);
+}
+
+void TUiCustomTreeView::UpdateFrame(bool ViaMouse, bool InFrame) {
+  if (ViaMouse) mouseInControl_ = InFrame;
+  if (frameHotTrack_) RepaintFrame();
   UpdateColors();
+}
+
+void TUiCustomTreeView::RepaintFrame() {
+  if (!HandleAllocated()) return;
+  TRect r{0, 0, Width(), Height()};
+  RedrawWindow(Handle(), &r, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
+}
+
+bool TUiCustomTreeView::UseThemes() const { return false; }
+
+void TUiCustomTreeView::SetFrameColor(TColor v) {
+  if (v == frameColor_) return;
+  frameColor_ = v;
+  RepaintFrame();
+}
+
+void TUiCustomTreeView::SetFrameHotColor(TColor v) {
+  if (v == frameHotColor_) return;
+  frameHotColor_ = v;
+  RepaintFrame();
+}
+
+void TUiCustomTreeView::SetFrameHotStyle(TFrameStyle v) {
+  if (v == frameHotStyle_) return;
+  frameHotStyle_ = v;
+  RepaintFrame();
+}
+
+void TUiCustomTreeView::SetFrameSides(TSides v) {
+  if (v == frameSides_) return;
+  frameSides_ = v;
+  RepaintFrame();
+}
+
+void TUiCustomTreeView::SetFrameStyle(TFrameStyle v) {
+  if (v == frameStyle_) return;
+  frameStyle_ = v;
+  RepaintFrame();
+}
+
+void TUiCustomTreeView::SetFrameHotTrack(bool v) {
+  frameHotTrack_ = v;
+  if (v) {
+    SetFrameVisible(true);
+    if (!ComponentState().Contains(TComponentStateE::csLoading)) frameSides_ = AllSides;
+  }
+  RepaintFrame();
+  Invalidate();
+}
+
+void TUiCustomTreeView::SetFrameVisible(bool v) {
+  frameVisible_ = v;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TUiCustomTreeView::SetFramingPreference(TFramingPreference v) {
+  framingPreference_ = v;
+  if (v == TFramingPreference::fpCustomFraming) RepaintFrame();
+}
+
+void TUiCustomTreeView::SetSelectionPen(TPen* v) { selectionPen_->Assign(v); }
+
+// The frame over the window's border: hot while focused or under the mouse.
+void TUiCustomTreeView::PaintFrame() {
+  HDC dc = GetWindowDC(Handle());
+  if (!dc) return;
+  TCanvas canvas;
+  canvas.SetHandle(dc);
+  bool hot = frameHotTrack_ && (Focused() || mouseInControl_);
+  TColor current = TCustomTreeView::Color();
+  DrawControlFrame(&canvas, Width(), Height(), false, frameSides_, hot ? frameHotColor_ : frameColor_, current,
+                   hot ? frameHotStyle_ : frameStyle_);
+  canvas.SetHandle(nullptr);
+  ReleaseDC(Handle(), dc);
+}
+
+// Around the selected node's text while another control has the focus.
+void TUiCustomTreeView::PaintSelectionOutline() {
+  if (HideSelection() || Focused()) return;
+  TTreeNode* node = GetContextNode();
+  if (!node) return;
+  HDC dc = GetDC(Handle());
+  if (!dc) return;
+  TCanvas canvas;
+  canvas.SetHandle(dc);
+  canvas.SetPen(selectionPen_.get());
+  canvas.Brush()->SetStyle(bsClear);
+  canvas.Rectangle(node->DisplayRect(true));
+  canvas.SetHandle(nullptr);
+  ReleaseDC(Handle(), dc);
 }
 
 TTreeNode* TUiCustomTreeView::GetContextNode() {
@@ -149,6 +250,35 @@ void TUiCustomTreeView::WndProc(TMessage& Message) {
     case CM_ENABLEDCHANGED:
       TCustomTreeView::WndProc(Message);
       UpdateColors();
+      return;
+    case WM_NCPAINT:
+      TCustomTreeView::WndProc(Message);
+      if (frameVisible_ && !UseThemes()) {
+        PaintFrame();
+        Message.Result = 0;
+      }
+      return;
+    case WM_PAINT:
+      TCustomTreeView::WndProc(Message);
+      PaintSelectionOutline();
+      return;
+    case WM_SIZE:
+      TCustomTreeView::WndProc(Message);
+      if (frameVisible_ && !UseThemes()) RepaintFrame();
+      return;
+    case CM_MOUSEENTER:
+      TCustomTreeView::WndProc(Message);
+      if (!ComponentState().Contains(TComponentStateE::csDesigning)) {
+        UpdateFrame(true, true);
+        if (OnMouseEnter) OnMouseEnter(this);
+      }
+      return;
+    case CM_MOUSELEAVE:
+      TCustomTreeView::WndProc(Message);
+      if (!ComponentState().Contains(TComponentStateE::csDesigning)) {
+        UpdateFrame(true, false);
+        if (OnMouseLeave) OnMouseLeave(this);
+      }
       return;
     case CM_SYSCOLORCHANGE:
       TCustomTreeView::WndProc(Message);

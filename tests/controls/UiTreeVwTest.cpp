@@ -113,4 +113,36 @@ TEST_F(UiTreeVwTest, TheWheelReachesTheTopAndShiftF10OpensTheNodeMenuAtItsText) 
   EXPECT_EQ(tree->GetContextNode(), nullptr);
 }
 
+// The frame over the window's border: the frame colour at rest, the hot
+// colour while focused; the unfocused tree outlines its selected node.
+TEST_F(UiTreeVwTest, TheFrameIsHotWhileFocusedAndTheUnfocusedTreeOutlinesItsNode) {
+  TTreeNode* node = tree->Items()->Add(nullptr, "index.php");
+  tree->Items()->Add(nullptr, "style.css");
+  tree->SetHideSelection(false);
+  tree->SetSelected(node);
+  tree->SelectionPen()->SetColor(clRed);
+  tree->SetFrameColor(clGreen);
+  tree->SetFrameHotColor(clBlue);
+  tree->SetFrameHotTrack(true);  // shows the frame
+  EXPECT_TRUE(tree->FrameVisible());
+  guitest::Click(other->Handle(), 5, 5);
+  guitest::RunUntilIdle();
+  guitest::Pixels rest = guitest::WindowPixels(tree->Handle());
+  guitest::Pixels client = guitest::ClientPixels(tree->Handle());
+  guitest::Click(tree->Handle(), 150, 140);
+  guitest::RunUntilIdle();
+  ASSERT_TRUE(tree->Focused());
+  guitest::Pixels hot = guitest::WindowPixels(tree->Handle());
+  guitest::Pixels focusedClient = guitest::ClientPixels(tree->Handle());
+  const COLORREF green = ColorToRGB(clGreen), blue = ColorToRGB(clBlue), red = ColorToRGB(clRed);
+  EXPECT_EQ(rest.At(0, 40), green);
+  EXPECT_EQ(rest.At(100, 0), green);
+  EXPECT_EQ(hot.At(0, 40), blue);
+  EXPECT_EQ(hot.At(100, 0), blue);
+  TRect r = node->DisplayRect(true);
+  EXPECT_EQ(client.At(r.Left, (r.Top + r.Bottom) / 2), red);
+  EXPECT_EQ(client.At((r.Left + r.Right) / 2, r.Bottom - 1), red);
+  EXPECT_NE(focusedClient.At(r.Left, (r.Top + r.Bottom) / 2), red);
+}
+
 }  // namespace
