@@ -13,6 +13,7 @@
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
 #include "tabs/DocTabSet.h"
+#include "themes/Skin.h"
 
 TDocPage* CurrentPage = nullptr;
 TCustomCodeEdit* CurrentEditor = nullptr;
@@ -44,9 +45,8 @@ TNoteForm::TNoteForm(TComponent* AOwner) : TForm(AOwner) {
   BuildDialogs();
   BuildMenu();
 
-  // Where the themed docks with the main toolbar and the HTML toolbar, and
-  // the dockable side panel, take their places (top, then left), once the
-  // themed toolbars and panels exist.
+  BuildToolbars();
+  // The dockable side panel takes its place on the left once it exists.
 
   Tab = new TDocTabSet(this);
   Tab->SetParent(this);
@@ -279,20 +279,22 @@ void TNoteForm::BuildMenu() {
   AddItem(view, "Увеличить");
   AddItem(view, "Уменьшить");
   AddItem(view, "-");
-  N33 = AddItem(view, "Перенос по словам", kCtrl | 'W', [this] {
-    if (!HasDocuments()) return;
-    CurrentEditor->SetWordWrap(!CurrentEditor->WordWrap());
-    N33->SetChecked(CurrentEditor->WordWrap());
-  });
+  N33 = AddItem(view, "Перенос по словам", kCtrl | 'W', [this] { ToolButton19Click(); });
 
   // "Сервис"
   TMenuItem* tools = AddItem(bar, "Сервис");
   ToolBarItem = AddItem(tools, "Панель инструментов");
   ToolBarItem->SetChecked(true);
-  ToolBarItem->OnClick = [this](TObject*) { SetToolBarChecked(!ToolBarChecked()); };
+  ToolBarItem->OnClick = [this](TObject*) {
+    SetToolBarChecked(!ToolBarChecked());
+    Toolbar->SetVisible(ToolBarChecked());
+  };
   HtmlBarItem = AddItem(tools, "Панель HTML");
   HtmlBarItem->SetChecked(true);
-  HtmlBarItem->OnClick = [this](TObject*) { SetHtmlBarChecked(!HtmlBarChecked()); };
+  HtmlBarItem->OnClick = [this](TObject*) {
+    SetHtmlBarChecked(!HtmlBarChecked());
+    HtmlToolbar->SetVisible(HtmlBarChecked());
+  };
   StatusBarItem = AddItem(tools, "Панель состояния", 0, [this] { ToggleStatusBar(); });
   StatusBarItem->SetChecked(true);
   AddItem(tools, "-");
@@ -324,25 +326,6 @@ void TNoteForm::BuildMenu() {
   AddItem(help, "Проверка обновления");
   AddItem(help, "-");
   AddItem(help, "О программе", VK_F12);
-
-  // The syntax submenu of the main toolbar; until the toolbar exists it
-  // stands in no menu of its own but keeps its items and their tags.
-  SkinSMSyntax = new TMenuItem(this);
-  SkinSMSyntax->SetCaption(Utf8ToAnsi("Изменить подсветку синтаксиса"));
-  SkinSMSyntax->SetEnabled(false);
-  const char* syntaxNames[11] = {"Default Text", "Pascal Source Code", "C++ Source Code", "HTML Source Code",
-                                 "CSS Style", "Configuration Files", "Java Script", "VB Script",
-                                 "XML Document", "PHP Script", "Perl/CGI Script"};
-  for (int i = 0; i < 11; ++i) {
-    TMenuItem* it = AddItem(SkinSMSyntax, syntaxNames[i]);
-    it->SetTag(i);
-    it->OnClick = [this, it](TObject*) {
-      SkinSMSyntaxPopup();
-      it->SetChecked(true);
-      SetPageSyntax(static_cast<int>(it->Tag()));
-    };
-    if (i == 0) AddItem(SkinSMSyntax, "-");
-  }
 
   SetMenu(MainMenu1);
 

@@ -10,11 +10,12 @@
 // its creation, first showing and closing and what the
 // settings object reads and writes.
 //
-// Pieces still to come plug in where this header says so: the themed main
-// and HTML toolbars in their docks, the dockable side and messages panels,
-// and the flat menu styling.
+// NoteFormBars.cpp builds the themed main and HTML toolbars in their dock.
+// Pieces still to come plug in where this header says so: the dockable
+// side and messages panels, and the flat menu styling.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -31,11 +32,16 @@ class TDocTabSet;
 class TEdit;
 class TFileOpen;
 class TFileSaveAs;
+class TBarCustomItem;
 class TImageList;
 class TMainMenu;
 class TMenuItem;
 class TPanel;
 class TPopupMenu;
+class TSkinDock;
+class TSkinItem;
+class TSkinSubmenuItem;
+class TSkinToolbar;
 class TStringList;
 class TUiKeyStatus;
 class TUiStatusBar;
@@ -79,6 +85,9 @@ public:
   void ShowFilePath();
   void RefreshTabCaptions();
   void SkinSMSyntaxPopup();
+  // Word wrap of the current editor on or off; the menu and toolbar items
+  // follow it.
+  void ToolButton19Click();
   void SetPageSyntax(int Syntax);
   void bufChange();
   void WMDropFiles(TMessage& Message);
@@ -116,13 +125,26 @@ public:
   TCodeAutoCorrect* AutoCorrect;
   TCodeAutoComplete* AutoComplete = nullptr;
   TImageList* TabImages;
+  // The toolbars: the main toolbar (row 0) and the HTML toolbar (row 1) in
+  // the top dock, their glyphs in BarImages (in the order of TBarImage).
+  TSkinDock* TopDock;
+  TSkinToolbar* Toolbar;
+  TSkinToolbar* HtmlToolbar;
+  TImageList* BarImages;
+  TSkinItem* SkinItem16;    // the toolbar's save item
+  TSkinItem* ToolButton19;  // the toolbar's word-wrap item
+  enum TBarImage {
+    biNew, biOpen, biSave, biUndo, biRedo, biCut, biCopy, biPaste, biSidePanel, biFind, biWrap, biLarger,
+    biSmaller, biOutdent, biIndent, biBracket, biSyntax, biFtp, biBold, biItalic, biOrdered, biUnordered,
+    biLeft, biCentre, biRight, biInsert, biColour, biHeading
+  };
   // Menu items the documents enable, check or fill.
   TMenuItem* SaveItem;       // "Сохранить" (the toolbar's save item joins it)
   TMenuItem* EditRedo;       // "Повторить"
   TMenuItem* N33;            // "Перенос по словам"
   TMenuItem* HistoryMenu;    // "История"
   TMenuItem* StoryItem;      // "Помнить последнии файлы"
-  TMenuItem* SkinSMSyntax;   // the syntax submenu (on the main toolbar once it exists)
+  TSkinSubmenuItem* SkinSMSyntax;  // the main toolbar's syntax submenu
   TMenuItem* ToolBarItem;    // "Панель инструментов"
   TMenuItem* HtmlBarItem;    // "Панель HTML"
   TMenuItem* StatusBarItem;  // "Панель состояния"
@@ -179,6 +201,15 @@ private:
   void BuildStatusBar();
   void BuildDialogs();
   void BuildTabImages();
+  void BuildToolbars();
+  TSkinItem* AddBarItem(TBarCustomItem* Parent, const char* Hint, int Image,
+                        std::function<void()> Click = nullptr);
+  void AddBarSeparator(TBarCustomItem* Parent);
+  // The toolbar items' commands by item.
+  void BarItemClick(TObject* Sender);
+  std::map<TObject*, std::function<void()>> barClicks_;
+  // The save item of the menu and of the toolbar.
+  void SetSaveEnabled(bool Value);
   // The completion popup, auto-correct and auto-complete: made, loaded,
   // handed the current editor, and let go of an editor that goes.
   void MakeSharedComponents();

@@ -19,6 +19,7 @@
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
 #include "tabs/DocTabSet.h"
+#include "themes/Skin.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ void TNoteForm::PageSaved(TDocPage* P, const AnsiString& FileName) {
     if (Pages[i].get() == P) index = static_cast<int>(i);
   SetTabImage(index, false);
   if (P == CurrentPage) {
-    SaveItem->SetEnabled(false);
+    SetSaveEnabled(false);
     StatusPane3->SetCaption(" Default");
   }
 }
@@ -249,7 +250,7 @@ void TNoteForm::N81Click(TObject*) {
   p->CodeEdit->SetModified(false);
   p->Modified = false;
   SetTabImage(CurrentIndex(), false);
-  SaveItem->SetEnabled(false);
+  SetSaveEnabled(false);
   StatusPane3->SetCaption(" Default");
 }
 
@@ -266,6 +267,7 @@ void TNoteForm::TabChange(int NewTab) {
   CodeEdit1Change(p->CodeEdit);
   CodeEdit1StatusChange(p->CodeEdit, TCodeStatusChanges{TCodeStatusChange::scAll});
   N33->SetChecked(p->CodeEdit->WordWrap());
+  ToolButton19->SetChecked(p->CodeEdit->WordWrap());
   HandOverEditor(p->CodeEdit);
   ShowFilePath();
   // The script preview stops here once the browser panel exists.
@@ -296,7 +298,7 @@ void TNoteForm::TabTabClose(int Index) {
     StatusPane3->SetCaption("");
     StatusPane4->SetCaption("");
     SkinSMSyntax->SetEnabled(false);
-    SaveItem->SetEnabled(false);
+    SetSaveEnabled(false);
     EditRedo->SetEnabled(false);
     CurrentEditor = CodeEdit1;
     CurrentPage = nullptr;
@@ -327,7 +329,7 @@ void TNoteForm::CodeEdit1Change(TObject* Sender) {
   StatusPane3->SetCaption(modified ? Msg(" Изменен") : AnsiString(" Default"));
   EditRedo->SetEnabled(e->CanRedo());
   CurrentPage->Modified = modified;
-  SaveItem->SetEnabled(modified);
+  SetSaveEnabled(modified);
   SetTabImage(Tab->TabIndex(), modified);
 }
 

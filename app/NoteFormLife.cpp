@@ -13,6 +13,7 @@
 #include "platform/gui/DialogActions.h"
 #include "platform/gui/Menus.h"
 #include "tabs/DocTabSet.h"
+#include "themes/Skin.h"
 #include "toolbars/BarDock.h"
 #include "themes/SkinGraphics.h"
 #include "themes/SkinUtils.h"
@@ -42,8 +43,10 @@ void TNoteForm::FormCreate() {
   // 4. Templates, auto-correct items and the completion lists; a missing
   //    file is skipped without a word, a damaged one is reported.
   LoadSharedComponents();
-  // 5. The "Stripes" theme is selected here once it exists; the saved
-  //    positions of the window's toolbars and panels.
+  // 5. The "Stripes" theme (the default one stays when it is not
+  //    registered), then the saved positions of the window's toolbars and
+  //    panels.
+  if (IsThemeRegistered("Stripes")) SelectThemeByName("Stripes");
   try {
     LoadDockPositionsFromIni(this, Options->IniFileName(), "");
   } catch (const std::exception& e) {
@@ -150,8 +153,8 @@ void TNoteForm::SetEscapeIndex(int Index) {
   if (Index >= 0 && Index <= 2) EscapeItems[Index]->SetChecked(true);
 }
 
-// The toolbars themselves come with the themed toolbars; the items keep
-// their states meanwhile.
+// The settings set only the items' checks; the toolbars' own visibility
+// comes with their saved positions.
 bool TNoteForm::ToolBarChecked() const { return ToolBarItem->Checked(); }
 void TNoteForm::SetToolBarChecked(bool Value) { ToolBarItem->SetChecked(Value); }
 bool TNoteForm::HtmlBarChecked() const { return HtmlBarItem->Checked(); }

@@ -9,6 +9,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InstanceLink.h"
+#include "themes/Skin.h"
 
 int main(int argc, char** argv) {
   SetCommandLine(argc, argv);
@@ -21,6 +22,10 @@ int main(int argc, char** argv) {
   TNoteForm* form = Application->CreateForm<TNoteForm>();
   form->AfterConstruction();
   Application->Run();
+  // The window's themed toolbars go before the themed layer ends.
+  delete form;
+  EndSkin();
+  EndSkinThemes();
   StopServingWindows();
   return 0;
 }

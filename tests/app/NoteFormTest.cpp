@@ -29,6 +29,7 @@
 #include "platform/gui/TestSupport.h"
 #include "tabs/DocTabSet.h"
 #include "tests/app/AppTestSupport.h"
+#include "themes/Skin.h"
 
 namespace {
 
@@ -561,3 +562,56 @@ TEST_F(NoteFormTest, TheCaretRowLinesFollowTheCaretAndLeaveNothingBehind) {
 }
 
 }  // namespace
+
+TEST_F(NoteFormTest, ToolbarsHoldTheirItemsInOrderAndAClickRunsTheCommand) {
+  Make();
+  EXPECT_EQ(GetCurrentThemeName(), "Stripes");
+  ASSERT_EQ(form->Toolbar->Parent(), form->TopDock);
+  ASSERT_EQ(form->HtmlToolbar->Parent(), form->TopDock);
+  // The shown items by their hints, separators as "-".
+  auto shown = [](TBarCustomItem* root) {
+    std::vector<WideString> hints;
+    for (int i = 0; i < root->Count(); ++i) {
+      TBarCustomItem* it = root->Items(i);
+      if (!it->Visible()) continue;
+      hints.push_back(dynamic_cast<TBarSeparatorItem*>(it) ? u"-" : it->Hint());
+    }
+    return hints;
+  };
+  std::vector<WideString> expected;
+  for (const char* h :
+       {"Новый документ", "Открыть файл", "Сохранить", "-", "Отменить", "Повторить", "-",
+        "Вырезать в буфер обмена", "Копировать в буфер обмена", "Вставить из буфера обмена", "-",
+        "Показать, скрыть панель инструментов", "Расширенный поиск", "-", "Перенос слов", "-",
+        "Увеличить шрифт", "Уменьшить шрифт", "-", "-", "Сдвинуть выделенный текст влево",
+        "Сдвинуть выделенный текст вправо", "-", "Найти соответствующую скобку", "-",
+        "Изменить подсветку синтаксиса"})
+    expected.push_back(Utf8ToWide(h));
+  EXPECT_EQ(shown(form->Toolbar->Items()), expected);
+  EXPECT_EQ(form->Toolbar->Items()->Items(form->Toolbar->Items()->Count() - 2), form->SkinSMSyntax);
+  EXPECT_EQ(form->SkinSMSyntax->Count(), 12);
+  const std::vector<WideString> html = shown(form->HtmlToolbar->Items());
+  ASSERT_EQ(html.size(), 17u);
+  EXPECT_EQ(html[0], u"FTP");
+  EXPECT_EQ(html[12], Utf8ToWide("Вставка"));
+  EXPECT_EQ(html[16], Utf8ToWide("Заголовок"));
+
+  auto clickItem = [&](TBarCustomItem* item) {
+    TBarItemViewer* v = form->Toolbar->View()->Find(item);
+    ASSERT_NE(v, nullptr);
+    const TRect r = v->BoundsRect;
+    guitest::Click(form->Toolbar->Handle(), (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    guitest::RunUntilIdle();
+  };
+  // "Новый документ" opens an untitled page.
+  clickItem(form->Toolbar->Items()->Items(0));
+  ASSERT_EQ(form->PageCount(), 1);
+  EXPECT_FALSE(form->SkinItem16->Enabled());
+  Type("x");
+  EXPECT_TRUE(form->SkinItem16->Enabled());
+  // Word wrap on, its menu item following.
+  clickItem(form->ToolButton19);
+  EXPECT_TRUE(CurrentEditor->WordWrap());
+  EXPECT_TRUE(form->N33->Checked());
+  EXPECT_TRUE(form->ToolButton19->Checked());
+}
