@@ -295,11 +295,6 @@ void SizeMoveWindow(HWND h, WPARAM cmd) {
   const bool bottom = corner == WMSZ_BOTTOM || corner == WMSZ_BOTTOMLEFT || corner == WMSZ_BOTTOMRIGHT;
   auto place = [&](const TRect& r) {
     SetWindowPos(h, nullptr, r.Left, r.Top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
-    // A desktop that moved the window while sizing it (offscreen top-level
-    // windows drift by their frame) is told the place once more.
-    TRect now;
-    if (GetWindowRect(h, &now) && (now.Left != r.Left || now.Top != r.Top))
-      SetWindowPos(h, nullptr, r.Left, r.Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   };
   auto follow = [&](TPoint pt) {
     const int dx = pt.X - from.X, dy = pt.Y - from.Y;

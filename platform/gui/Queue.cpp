@@ -228,11 +228,13 @@ public:
         e->ignore();
         PostMessage(h, WM_CLOSE, 0, 0);
         return true;
+      // A top-level window's rectangle is where its widget's geometry is
+      // (that is what PlaceWidget sets); pos() would add the desktop's frame.
       case QEvent::Resize:
         if (!h->parent) TopLevelResized(h, w->size());
         return false;
       case QEvent::Move:
-        if (!h->parent) TopLevelMoved(h, w->pos());
+        if (!h->parent) TopLevelMoved(h, w->geometry().topLeft());
         return false;
       case QEvent::WindowActivate:
         DesktopActivated(h);
@@ -345,7 +347,7 @@ private:
     if (s.width() == h->windowRect.Width() && s.height() == h->windowRect.Height()) return;
     // The window manager may have moved the window too; keep its place.
     if (h->widget) {
-      QPoint p = h->widget->pos();
+      QPoint p = h->widget->geometry().topLeft();
       OffsetRect(h->windowRect, p.x() - h->windowRect.Left, p.y() - h->windowRect.Top);
     }
     SetWindowPos(h, nullptr, 0, 0, s.width(), s.height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

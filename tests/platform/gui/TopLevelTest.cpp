@@ -177,6 +177,27 @@ TEST_F(TopLevelTest, TopMostWithoutHidingAndPlacingJustBehindAnother) {
   EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), a);
 }
 
+TEST_F(TopLevelTest, ANewSizeKeepsTheWindowWhereItIs) {
+  // A framed window as well as a bare popup: neither moves when only its size changes.
+  for (DWORD style : {DWORD(WS_OVERLAPPEDWINDOW | WS_VISIBLE), DWORD(WS_POPUP | WS_VISIBLE)}) {
+    HWND h = Make(style, 0, nullptr, 120, 90, 200, 150);
+    guitest::RunUntilIdle();
+    for (int step = 1; step <= 3; ++step) {
+      ASSERT_TRUE(SetWindowPos(h, nullptr, 120, 90, 200 + 10 * step, 150 + 5 * step, SWP_NOZORDER | SWP_NOACTIVATE));
+      guitest::RunUntilIdle();
+      TRect r;
+      ASSERT_TRUE(GetWindowRect(h, &r));
+      EXPECT_EQ(r, Bounds(120, 90, 200 + 10 * step, 150 + 5 * step)) << "style " << style << " step " << step;
+    }
+    // A move alone lands where it was asked as well.
+    ASSERT_TRUE(SetWindowPos(h, nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+    guitest::RunUntilIdle();
+    TRect r;
+    ASSERT_TRUE(GetWindowRect(h, &r));
+    EXPECT_EQ(r.TopLeft(), (TPoint{40, 30}));
+  }
+}
+
 TEST_F(TopLevelTest, AClickAnsweredNoActivateLeavesTheActiveWindow) {
   HWND main = Make(WS_POPUP | WS_VISIBLE, 0, nullptr, 0, 0, 100, 100);
   HWND tool = Make(WS_POPUP, WS_EX_TOOLWINDOW, main, 200, 0, 60, 40);
