@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/core/SysUtils.h"
 #include "tabs/DocTabSet.h"
 
 using namespace doctabs;
@@ -54,9 +55,15 @@ int TDocTabSet::TextWidthOf(TFont* F, const AnsiString& Text) {
 }
 
 int TDocTabSet::TabLength(int Position) {
+  TTabCollectionItem* item = ItemAt(Position);
   int len = TextWidthOf(Font(), tabList_->Strings(Position)) + tabMargin_->RightMargin() +
             (Side() ? tabMargin_->TopMargin() : tabMargin_->LeftMargin()) - 4;
-  if (images_ && ItemAt(Position)->imageIndex_ >= 0) len += Side() ? ImageHeight() : ImageWidth();
+  // The painter draws the caption with the blanks the list entry is trimmed
+  // of, and leaves 2 pixels after an image: the tab holds both, so the text
+  // keeps clear of the tab's right edge.
+  const AnsiString& caption = item->caption_;
+  len += TextWidthOf(Font(), caption) - TextWidthOf(Font(), Trim(caption));
+  if (images_ && item->imageIndex_ >= 0) len += (Side() ? ImageHeight() : ImageWidth()) + 2;
   MeasureTab(Position, len);
   return len;
 }

@@ -431,7 +431,7 @@ TEST_F(DocTabBar, ImagesWidenTheTabAndShiftTheCaption) {
   int plain = bar->Slots()[0].length;
   bar->SetImages(images);
   guitest::RunUntilIdle();
-  EXPECT_EQ(bar->Slots()[0].length, plain + 10);
+  EXPECT_EQ(bar->Slots()[0].length, plain + 10 + 2) << "the image and the 2 pixels after it";
   EXPECT_EQ(bar->Slots()[1].length, TextWidth("Beta") - 2) << "no image: no room";
   // The selected tab's image at its lowered text origin (L + 2, 4).
   TRect r = TabR(0);
@@ -444,6 +444,38 @@ TEST_F(DocTabBar, ImagesWidenTheTabAndShiftTheCaption) {
   guitest::RunUntilIdle();
   EXPECT_EQ(bar->Images(), nullptr);
   EXPECT_EQ(bar->Slots()[0].length, plain);
+}
+
+TEST_F(DocTabBar, CaptionWithCloseBoxImageAndLeadingBlankKeepsClearOfTheRightEdge) {
+  // As the main window sets its tabs up: a 16-pixel image, a close box and a
+  // caption starting with a blank.
+  auto* images = new TImageList(form);
+  images->SetSize(16, 16);
+  TBitmap red;
+  red.SetSize(16, 16);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect(Rect(0, 0, 16, 16));
+  images->Add(&red, nullptr);
+  bar->SetImages(images);
+  for (const char* c : {" a", " b.html"}) {
+    TTabCollectionItem* item = bar->DocTabs()->Add();
+    item->SetImageIndex(0);
+    item->SetCaption(c);
+    item->SetShowClose(true);
+  }
+  bar->SetTabIndex(1);
+  Show();
+  ASSERT_EQ(bar->VisibleTabs(), 2);
+  EXPECT_EQ(bar->Slots()[0].length, TextWidth("a      ") - 2 + 16 + 2 + TextWidth(" "));
+  auto px = Px();
+  for (int slot = 0; slot < 2; ++slot) {
+    TRect r = TabR(slot);
+    // The caption's ink ends at least 3 pixels before the tab's right edge.
+    TRect ink = Ink(px, Rect(r.Left + 2 + 17 + 16 + 2, r.Top + 3, r.Right - 2, r.Bottom - 3),
+                    {C(kSelected), C(kUnselected), C(kBack), C(clWhite)});
+    ASSERT_GT(ink.Right, 0) << "slot " << slot;
+    EXPECT_LE(ink.Right, r.Right - 4) << "slot " << slot << " tab " << r.Left << ".." << r.Right;
+  }
 }
 
 // A bitmap of one colour whose bottom-left pixel (the transparent colour) is
