@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -28,13 +30,22 @@ const bool kHeadless = [] {
 }();
 
 // The settings and data of the runs go to a folder of their own.
+// Removed at exit. The path is kept in storage of its own: an exit handler
+// registered while a function-local static is being made runs after that
+// static is gone.
+char g_folder[64];
+
 const std::string& Folder() {
   static const std::string dir = [] {
     const std::string d = "/tmp/vellumar-bench-app-" + std::to_string(::getpid()) + "/";
+    std::snprintf(g_folder, sizeof g_folder, "%s", d.c_str());
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(g_folder, ec);
+    });
     ForceDirectories(d + "prog");
     SetDataRootsForTesting(d + "prog/", d + "user/", d + "config/", true);
     TIniFile(SettingsFileName()).WriteBool("Options", "NewDocument", false);
-    std::atexit([] { std::system(("rm -rf " + Folder()).c_str()); });
     return d;
   }();
   return dir;
