@@ -102,14 +102,7 @@ HWND SetActiveWindow(HWND h) {
   }
   q.active = h;
   if (h) {
-    auto& t = TopLevels_();
-    BringToTop(h);
-    // The windows it owns stay above it, in their order; windows that stay
-    // on top stay above them all.
-    std::vector<HWND> owned;
-    for (HWND x : t)
-      if (x->owner == h) owned.push_back(x);
-    for (auto it = owned.rbegin(); it != owned.rend(); ++it) BringToTop(*it);
+    BringToTop(h);  // its owned windows with it
     // When the desktop itself reported the activation, asking it again
     // would only echo back (stale reports would make windows take turns).
     if (!q.fromDesktop && h->widget && !h->widget->isHidden()) {

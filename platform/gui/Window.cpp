@@ -132,15 +132,25 @@ void BringToTop(HWND h) {
   auto at = t.begin();
   if (!IsTopMost(h)) at = std::find_if(t.begin(), t.end(), [](HWND x) { return !IsTopMost(x); });
   t.insert(at, h);
+  // The windows it owns stay above it, in their order (and theirs above
+  // them); windows that stay on top stay above them all.
+  std::vector<HWND> owned;
+  for (HWND x : t)
+    if (x->owner == h) owned.push_back(x);
+  for (auto it = owned.rbegin(); it != owned.rend(); ++it) BringToTop(*it);
 }
 
 void RestackAbove(HWND h) {
-  // Without a window manager a raised or newly shown window lands above
-  // everything, the popups that bypass the manager too; those in front of
-  // it are raised again, the lowest first.
+  // Without a window manager the desktop's stacking follows our own order
+  // only as far as we tell it: mapping a window again leaves it where it
+  // was (under an owner raised meanwhile, say). The window goes above
+  // everything, then those in front of it in our order (its owned windows,
+  // popups that bypass the manager) are raised again, the lowest first.
   if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
   const auto& t = TopLevels();
   auto it = std::find(t.begin(), t.end(), h);
+  if (it == t.end()) return;
+  if (h->widget && !h->widget->isHidden()) h->widget->raise();
   while (it != t.begin()) {
     --it;
     if ((*it)->widget && !(*it)->widget->isHidden()) (*it)->widget->raise();

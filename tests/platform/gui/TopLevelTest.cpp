@@ -157,6 +157,30 @@ TEST_F(TopLevelTest, OwnerChangesWithoutRecreationAndOwnedWindowsStayAboveTheirO
   made.erase(std::find(made.begin(), made.end(), tool));
 }
 
+TEST_F(TopLevelTest, AnOwnerBroughtToTheFrontWithoutActivationKeepsItsOwnedWindowsAboveIt) {
+  // A form shown after its floating tool window is brought to the front
+  // with SetWindowPos; its tool windows (and the windows they own) must
+  // come along, or the tool window ends up under the form.
+  for (HWND after : {HWND_TOP, HWND_NOTOPMOST}) {
+    SCOPED_TRACE(after == HWND_TOP ? "HWND_TOP" : "HWND_NOTOPMOST");
+    HWND owner = Make(WS_POPUP, 0, nullptr);
+    HWND tool = Make(WS_POPUP, WS_EX_TOOLWINDOW, owner);
+    HWND palette = Make(WS_POPUP, WS_EX_TOOLWINDOW, tool);
+    HWND other = Make(WS_POPUP | WS_VISIBLE, 0, nullptr);
+    ShowWindow(tool, SW_SHOWNA);
+    ShowWindow(palette, SW_SHOWNA);
+    ShowWindow(owner, SW_SHOWNA);
+    SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(owner, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    std::vector<HWND> order;
+    EnumWindows([&](HWND h, LPARAM) {
+      if (h == owner || h == tool || h == palette || h == other) order.push_back(h);
+      return true;
+    }, 0);
+    EXPECT_EQ(order, (std::vector<HWND>{palette, tool, owner, other}));
+  }
+}
+
 TEST_F(TopLevelTest, TopMostWithoutHidingAndPlacingJustBehindAnother) {
   HWND a = Make(WS_POPUP | WS_VISIBLE, 0, nullptr, 0, 0, 100, 100);
   HWND b = Make(WS_POPUP | WS_VISIBLE, 0, nullptr, 0, 0, 100, 100);
