@@ -4,6 +4,7 @@
 
 #include "controls/UiPanel.h"
 #include "controls/UiStatus.h"
+#include "editor/CodeEditGutter.h"
 #include "editor/CodeEditSearch.h"
 #include "platform/core/Cp1251.h"
 #include "platform/gui/Canvas.h"
@@ -83,9 +84,16 @@ TNoteForm::TNoteForm(TComponent* AOwner) : TForm(AOwner) {
   seDebug->SetBorderStyle(bsNone);
   seDebug->SetReadOnly(true);
   seDebug->SetScrollBars(ssVertical);
-  seDebug->Gutter()->SetDigitCount(5);
-  seDebug->Gutter()->SetLeftOffset(1);
-  seDebug->Gutter()->SetRightOffset(3);
+  {
+    // Handed over at once: the editor measures its gutter font on every
+    // change of the gutter.
+    TCodeGutter gutter;
+    gutter.Assign(seDebug->Gutter());
+    gutter.SetDigitCount(5);
+    gutter.SetLeftOffset(1);
+    gutter.SetRightOffset(3);
+    seDebug->Gutter()->Assign(&gutter);
+  }
 
   // The hand-over edit: off the visible client area, out of the tab order.
   buf = new TEdit(this);

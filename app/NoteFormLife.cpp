@@ -80,7 +80,8 @@ void TNoteForm::FormShow() {
   // 1. The documents open at the last close, each at its caret line; a
   //    file deleted since is reported, a bad entry opens at line 1.
   if (Options) {
-    TIniFile ini(Options->IniFileName());
+    std::unique_ptr<TMemIniFile> file = ReadSettingsFile(Options->IniFileName());
+    TMemIniFile& ini = *file;
     const int count = ini.ReadInteger("AutoOpen", "Count", 0);
     for (int i = 0; i < count && i < 10000; ++i) {
       AnsiString path;

@@ -17,17 +17,29 @@ constexpr const char* kAutoOpen = "AutoOpen";
 constexpr int kHistoryMax = 5;
 
 // Colours are decimal integers in the file, so system colours read negative.
-TColor ReadColor(TIniFile& ini, const char* key, std::uint32_t def) {
+TColor ReadColor(TCustomIniFile& ini, const char* key, std::uint32_t def) {
   return static_cast<TColor>(ini.ReadInteger(kOptions, key, static_cast<int>(def)));
 }
 void WriteColor(TIniFile& ini, const char* key, TColor value) { ini.WriteInteger(kOptions, key, value); }
 
 }  // namespace
 
+std::unique_ptr<TMemIniFile> ReadSettingsFile(const AnsiString& FileName) {
+  // An unreadable file reads as an empty one, as it does key by key.
+  try {
+    return std::make_unique<TMemIniFile>(FileName);
+  } catch (const Exception&) {
+    return std::make_unique<TMemIniFile>(AnsiString());
+  }
+}
+
 TOptions::TOptions(const AnsiString& IniFileName) : IniFileName_(IniFileName) {}
 
 void TOptions::Load(IOptionsForm& Form) {
-  TIniFile ini(IniFileName_);
+  // Read once into memory: a file read per key made the start slower by
+  // some 40 reads of the whole settings file.
+  std::unique_ptr<TMemIniFile> file = ReadSettingsFile(IniFileName_);
+  TMemIniFile& ini = *file;
 
   Form.SetFormLeft(ini.ReadInteger(kForm, "Left", 180));
   Form.SetFormTop(ini.ReadInteger(kForm, "Top", 130));
@@ -46,6 +58,12 @@ void TOptions::Load(IOptionsForm& Form) {
   if (ini.ReadBool(kForm, "Transparent", false)) Form.ToggleTransparent();
   if (!ini.ReadBool(kForm, "Story", true)) Form.ToggleStory();
   Form.SetSidePanelVisible(ini.ReadBool(kForm, "Left_P", true));
+  // The window may have written the file meanwhile (history off erases it).
+  try {
+    ini.Reload();
+  } catch (const Exception&) {
+    ini.Clear();
+  }
 
   for (int i = 0; i < kHistoryMax; ++i) {
     const AnsiString path = ini.ReadString(kHistory, IntToDecStr(i), "");

@@ -8,6 +8,11 @@
 #include "platform/core/Types.h"
 
 class TCustomIniFile;
+class TMemIniFile;
+
+// A settings file read whole into memory for a run of reads; one that cannot
+// be read gives an empty file, so every read returns its default.
+std::unique_ptr<TMemIniFile> ReadSettingsFile(const AnsiString& FileName);
 
 // What the settings read from and write to the main window: the state the
 // section "Form" stands for, the recent files and the open documents.
