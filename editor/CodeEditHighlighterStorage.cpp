@@ -1,6 +1,7 @@
 #include "editor/CodeEditHighlighterStorage.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -176,10 +177,17 @@ bool TCodeCustomHighlighter::SaveToRegistry(HKEY RootKey, const AnsiString& Key)
 }
 
 bool TCodeCustomHighlighter::LoadFromFile(const AnsiString& AFileName) {
-  TIniFile ini(AFileName);
+  // The file is read once, not once for every attribute and key. One that
+  // cannot be read changes no attribute.
+  std::unique_ptr<TMemIniFile> ini;
+  try {
+    ini = std::make_unique<TMemIniFile>(AFileName);
+  } catch (const Exception&) {
+    return false;
+  }
   bool result = true;
   for (int i = 0; i < GetAttributeCount(); ++i)
-    result = GetAttribute(i)->LoadFromFile(&ini) && result;
+    result = GetAttribute(i)->LoadFromFile(ini.get()) && result;
   return result;
 }
 
