@@ -116,7 +116,14 @@ void SaveDockPositions(TComponent* OwnerComponent, const TPositionWriteIntProc& 
 
 void LoadDockPositionsFromIni(TComponent* OwnerComponent, const AnsiString& Filename,
                               const AnsiString& SectionNamePrefix) {
-  auto ini = std::make_unique<TIniFile>(Filename);
+  // Read once into memory rather than once a value; a file that cannot be
+  // read reads as an empty one.
+  std::unique_ptr<TCustomIniFile> ini;
+  try {
+    ini = std::make_unique<TMemIniFile>(Filename);
+  } catch (const Exception&) {
+    ini = std::make_unique<TMemIniFile>(AnsiString());
+  }
   TIniReadWriteData data{ini.get(), SectionNamePrefix};
   LoadDockPositions(
       OwnerComponent,
