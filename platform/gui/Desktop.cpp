@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/gui/detail/Layer.h"
 
@@ -44,7 +45,12 @@ protected:
 
 struct DesktopState {
   HWND rec = nullptr;
-  QRegion mask;  // screen pixels the XOR drawing changed (image coordinates)
+  // The tiles of the desktop's image holding pixels the XOR drawing changed
+  // (image coordinates). The overlay is shaped to them: a shape made of
+  // whole tiles has few rectangles, where one made of the very pixels has
+  // one per row of every slanted line, and the display server's cost of a
+  // shape and of everything drawn beside it follows that count.
+  QRegion mask;
   Overlay* overlay = nullptr;
   HWND locked = nullptr;
   bool overlayDirty = false;
@@ -60,7 +66,7 @@ struct DesktopState {
   // changes or at GdiFlush.
   DWORD batchLimit = 1;
   DWORD batched = 0;
-  QRect pending;
+  QRegion pending;
 };
 
 DesktopState& D() {
@@ -73,20 +79,39 @@ QRect VirtualScreen() {
   return s ? s->virtualGeometry() : QRect(0, 0, 1024, 768);
 }
 
-// The pixels of a rectangle of the desktop's image that are not black, as
-// runs per row.
-QRegion Changed(const QImage& img, const QRect& r) {
+constexpr int kTile = 8;
+
+// The rectangle grown to whole tiles, within the image.
+QRect TileAligned(const QRect& r, const QRect& bounds) {
+  const int l = r.left() / kTile * kTile, t = r.top() / kTile * kTile;
+  const int rr = (r.right() / kTile + 1) * kTile - 1, b = (r.bottom() / kTile + 1) * kTile - 1;
+  return QRect(QPoint(l, t), QPoint(rr, b)).intersected(bounds);
+}
+
+// The tiles of a tile-aligned rectangle of the desktop's image holding a
+// pixel that is not black, as runs of tiles per row of tiles.
+QRegion Changed(const QImage& img, const QRect& c) {
   QRegion out;
-  const QRect c = r.intersected(img.rect());
-  for (int y = c.top(); y <= c.bottom(); ++y) {
-    auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-    int x = c.left();
-    while (x <= c.right()) {
-      while (x <= c.right() && (line[x] & 0xFFFFFF) == 0) ++x;
-      if (x > c.right()) break;
-      const int start = x;
-      while (x <= c.right() && (line[x] & 0xFFFFFF) != 0) ++x;
-      out += QRect(start, y, x - start, 1);
+  const int cols = (c.width() + kTile - 1) / kTile;
+  std::vector<char> hit(static_cast<size_t>(cols));
+  for (int ty = c.top(); ty <= c.bottom(); ty += kTile) {
+    std::fill(hit.begin(), hit.end(), 0);
+    const int bottom = std::min(ty + kTile - 1, c.bottom());
+    for (int y = ty; y <= bottom; ++y) {
+      auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+      for (int x = c.left(); x <= c.right(); ++x)
+        if (line[x] & 0xFFFFFF) {
+          hit[static_cast<size_t>((x - c.left()) / kTile)] = 1;
+          x = c.left() + ((x - c.left()) / kTile + 1) * kTile - 1;
+        }
+    }
+    for (int i = 0; i < cols;) {
+      while (i < cols && !hit[static_cast<size_t>(i)]) ++i;
+      if (i == cols) break;
+      const int start = i;
+      while (i < cols && hit[static_cast<size_t>(i)]) ++i;
+      const QRect run(c.left() + start * kTile, ty, (i - start) * kTile, bottom - ty + 1);
+      out += run.intersected(c);
     }
   }
   return out;
@@ -115,7 +140,7 @@ void EndSession() {
   d.backdrop = QImage();
 }
 
-void UpdateOverlay(const QRect& changed) {
+void UpdateOverlay(const QRegion& changed) {
   auto& d = D();
   if (d.mask.isEmpty()) {
     if (d.overlay) d.overlay->hide();
@@ -131,15 +156,25 @@ void UpdateOverlay(const QRect& changed) {
   d.overlay->setMask(d.mask);
   if (d.overlay->isHidden()) d.overlay->show();
   d.overlay->raise();
-  d.overlay->update(changed.isNull() ? d.overlay->rect() : changed);
+  // Only what changed is painted again.
+  if (changed.isEmpty())
+    d.overlay->update();
+  else
+    d.overlay->update(changed);
 }
 
 void Overlay::paintEvent(QPaintEvent* e) {
-  const QRect r = e->region().boundingRect();
+  // Each part composed apart: the outlines of a step lie far apart, and
+  // the rectangle round them all can be most of the screen.
   const QPoint origin = VirtualScreen().topLeft();
-  QImage shown = ComposeScreen(r.translated(origin));
   QPainter p(this);
-  p.drawImage(r.topLeft(), shown);
+  const QRegion& rgn = e->region();
+  if (rgn.rectCount() > 64) {
+    const QRect r = rgn.boundingRect();
+    p.drawImage(r.topLeft(), ComposeScreen(r.translated(origin)));
+    return;
+  }
+  for (const QRect& r : rgn) p.drawImage(r.topLeft(), ComposeScreen(r.translated(origin)));
 }
 
 }  // namespace
@@ -171,16 +206,15 @@ void DesktopImageChanged(const QRect& r) {
   auto& d = D();
   if (!d.rec) return;
   ReleasePainters(&d.rec->image);
-  const QRect c = r.intersected(d.rec->image.rect());
-  if (c.isEmpty()) return;
+  if (r.intersected(d.rec->image.rect()).isEmpty()) return;
+  const QRect c = TileAligned(r, d.rec->image.rect());
   d.mask = d.mask.subtracted(c) + Changed(d.rec->image, c);
-  if (d.batchLimit > 1 && ++d.batched < d.batchLimit) {
-    d.pending |= c;
-    return;
-  }
+  d.pending += c;
+  if (d.batchLimit > 1 && ++d.batched < d.batchLimit) return;
   d.batched = 0;
-  d.pending = QRect();
-  UpdateOverlay(c);
+  const QRegion changed = d.pending;
+  d.pending = QRegion();
+  UpdateOverlay(changed);
 }
 
 // Clears what XOR drawing left on the screen (the screen repainted).
@@ -193,7 +227,7 @@ void ClearDesktopDrawing() {
   p.fillRect(d.mask.boundingRect(), Qt::black);
   p.end();
   d.mask = QRegion();
-  UpdateOverlay(QRect());
+  UpdateOverlay(QRegion());
 }
 
 QImage ComposeScreen(const QRect& r) {
@@ -225,6 +259,10 @@ QImage ComposeScreen(const QRect& r) {
     if (layered && showsAlpha) p.setOpacity(h->alpha / 255.0);
     if (layered && !h->layered.isNull()) {
       p.drawImage(0, 0, h->layered);
+    } else if (QRect caret; !(layered && h->colorKeyed) && !CaretShownIn(h, caret)) {
+      // Nothing to add to the window's image: drawn as it is, not copied.
+      ReleasePainters(&h->image);
+      p.drawImage(0, 0, h->image);
     } else {
       QImage img = ComposedImage(h);
       if (layered && h->colorKeyed) {
@@ -315,9 +353,9 @@ HWND GetDesktopWindow() { return DesktopRecord(); }
 
 bool GdiFlush() {
   auto& d = D();
-  if (d.pending.isNull()) return true;
-  const QRect r = d.pending;
-  d.pending = QRect();
+  if (d.pending.isEmpty()) return true;
+  const QRegion r = d.pending;
+  d.pending = QRegion();
   d.batched = 0;
   UpdateOverlay(r);
   return true;
