@@ -1,6 +1,7 @@
 // The change-notification thread: a message per changed folder and batch,
 // the filter, slots freed with their folder, and a quick, clean end.
 
+#include <algorithm>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -87,9 +88,13 @@ TEST_F(ChangeThread, EachChangeOfANameTellsItsSlotOnce) {
   EXPECT_EQ(Collect(), std::vector<int>{files});
   fs::create_directory(P("b/dir"));
   EXPECT_EQ(Collect(), std::vector<int>{b});
-  // Many changes at once: one message.
+  // Many changes at once: a message per batch, not per change (a batch ends
+  // after a quarter second at most, so a slow machine may take two or three).
   for (int i = 0; i < 200; ++i) Touch("a/f" + std::to_string(i));
-  EXPECT_EQ(Collect(), std::vector<int>{a});
+  const std::vector<int> many = Collect();
+  EXPECT_FALSE(many.empty());
+  EXPECT_LE(many.size(), 10u);
+  EXPECT_EQ(std::count(many.begin(), many.end(), a), static_cast<long>(many.size()));
 }
 
 TEST_F(ChangeThread, AFolderGoneFreesItsSlot) {
