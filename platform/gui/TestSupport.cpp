@@ -10,8 +10,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QMimeData>
 #include <QUrl>
+#include <optional>
 #include <QWheelEvent>
 #include <cstdio>
 #include <deque>
@@ -551,6 +553,27 @@ void ResetFunctionPresence(const AnsiString& name) { layer::ForceFunctionPresenc
 int BeepCount() { return layer::BeepCount(); }
 
 void SetKeyToggled(Word vk, bool on) { layer::SetKeyToggled(vk, on); }
+
+namespace {
+std::optional<QPalette>& SavedPalette() {
+  static std::optional<QPalette> saved;
+  return saved;
+}
+}  // namespace
+
+void SetDesktopButtonFace(COLORREF color) {
+  EnsureQt();
+  if (!SavedPalette()) SavedPalette() = QGuiApplication::palette();
+  QPalette p = QGuiApplication::palette();
+  p.setColor(QPalette::Button, QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF), static_cast<int>((color >> 16) & 0xFF)));
+  QGuiApplication::setPalette(p);
+}
+
+void RestoreDesktopPalette() {
+  if (!SavedPalette()) return;
+  QGuiApplication::setPalette(*SavedPalette());
+  SavedPalette().reset();
+}
 
 void SetScreenBitsPerPixel(int bits) { layer::SetScreenBitsPerPixel(bits); }
 

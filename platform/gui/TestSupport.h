@@ -200,4 +200,10 @@ int BeepCount();
 // key toggles it from there.
 void SetKeyToggled(Word vk, bool on);
 
+// Changes the desktop's button-face colour as the desktop itself would (the
+// layer then makes its WM_SYSCOLORCHANGE of it); RestoreDesktopPalette puts
+// back the palette the desktop had before the first change.
+void SetDesktopButtonFace(COLORREF color);
+void RestoreDesktopPalette();
+
 }  // namespace guitest

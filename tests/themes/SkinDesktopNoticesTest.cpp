@@ -1,12 +1,9 @@
 // The theme manager hears the desktop: a new palette (the real
 // WM_SYSCOLORCHANGE the layer makes of it) brings notices 1, 2, 3 in this
 // order to every theme and on to every control, and the default theme's
-// colours follow. Qt changes the desktop's palette here, as the desktop
-// itself would.
+// colours follow. The test support changes the desktop's palette, as the
+// desktop itself would.
 
-#include <QColor>
-#include <QGuiApplication>
-#include <QPalette>
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -37,10 +34,7 @@ TEST(SkinDesktopNoticesTest, ANewPaletteIsReadAndAnnounced) {
   theme.got.clear();
   control.got.clear();
 
-  const QPalette old = QGuiApplication::palette();
-  QPalette p = old;
-  p.setColor(QPalette::Button, QColor(10, 120, 30));
-  QGuiApplication::setPalette(p);
+  guitest::SetDesktopButtonFace(RGB(10, 120, 30));
   guitest::RunUntilIdle();
   using N = std::vector<std::tuple<UINT, WPARAM, LPARAM>>;
   EXPECT_EQ(theme.got, (N{{SKM_THEMECREATED, 1, 0}, {SKM_THEMECREATED, 2, 0}, {SKM_THEMECREATED, 3, 0}}));
@@ -53,7 +47,7 @@ TEST(SkinDesktopNoticesTest, ANewPaletteIsReadAndAnnounced) {
   guitest::RunUntilIdle();
   EXPECT_TRUE(theme.got.empty());
 
-  QGuiApplication::setPalette(old);
+  guitest::RestoreDesktopPalette();
   guitest::RunUntilIdle();
   RemoveSkinSysChangeNotification(&theme);
   RemoveThemeNotification(&control);
