@@ -2,6 +2,7 @@
 // The shell controls' shared pieces. So far: the locator that names one
 // place of the namespace for a control, and the column details of a folder.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,3 +122,55 @@ void ScrollIfPossible(HWND Wnd, int Bar, int Code);
 // While dragging near an edge: the wheel's line count of line steps (one on
 // the horizontal bar), or a page step when the wheel scrolls by pages.
 bool AutoScroll(HWND Wnd, int Bar, int LineCode, int PageCode);
+
+// ---------------------------------------------------------------------------
+// Shell items, context menus and verbs
+
+struct TMessage;
+class TControl;
+
+// The parent folder, the parent's list and the last item of an absolute
+// list (copies, the caller frees them). The desktop (an empty list) is first
+// taken as the desktop folder's path; a single item gives the desktop as the
+// parent and a null parent list.
+HRESULT SplitAbsIdList(LPCITEMIDLIST AbsIdList, std::shared_ptr<IShellFolder>& ParentFolder,
+                       LPITEMIDLIST& ParentIdList, LPITEMIDLIST& ItemIdList);
+// The context menu of one item named by its absolute list.
+HRESULT GetUIObjectOfAbsIdList(LPCITEMIDLIST AbsIdList, std::shared_ptr<IContextMenu>& ContextMenu);
+// The desktop folder's list split into its parent part and its last item.
+HRESULT SplitDesktopDirIdList(LPITEMIDLIST& ParentIdList, LPITEMIDLIST& ItemIdList);
+// A name with raw SHGDN flags (Folder null: the desktop); empty on failure.
+AnsiString GetDisplayNameOfEx(IShellFolder* Folder, LPCITEMIDLIST RelIdList, SHGDNF Flags);
+// Longer than 3 characters (1251 has no double-byte lead bytes).
+bool IsLongDrivePath(const AnsiString& Path);
+
+// The items' context menu filled into a new popup menu from FirstId; on
+// failure both are null. A menu that fails to fill raises EOleSysError
+// (the menu and interface are freed first).
+HRESULT GetContextMenu(HWND Owner, IShellFolder* Folder, UINT Count, const LPCITEMIDLIST* Items, UINT Flags,
+                       UINT FirstId, HMENU& Menu, std::shared_ptr<IContextMenu>& ContextMenu);
+// Runs the command at an offset of the menu.
+HRESULT InvokeVerb(HWND Owner, IContextMenu* ContextMenu, UINT Offset);
+// Runs the command of a verb ("cut", "copy", "paste", "delete" ...). A verb
+// the menu does not have runs nothing: a beep, and E_INVALIDARG.
+HRESULT InvokeVerb(HWND Owner, IContextMenu* ContextMenu, const AnsiString& Verb);
+// The offset of a verb's command (without regard to case); -1 when the
+// menu has no such command.
+int FindVerbOffset(IContextMenu* ContextMenu, const AnsiString& Verb);
+
+using TUiShPopupHintEvent = std::function<void(TObject* Sender, const AnsiString& Hint)>;
+// WM_MENUSELECT of a context menu: the help text of the command under the
+// mouse, or an empty hint for anything else.
+void HandleMenuSelect(TMessage& Message, IContextMenu* ContextMenu, TObject* Sender,
+                      const TUiShPopupHintEvent& OnPopupHint);
+// The menu messages (WM_INITMENUPOPUP, WM_DRAWITEM, WM_MEASUREITEM,
+// WM_MENUCHAR) go to a menu that takes them; the menus here hold plain
+// items, so nothing else is drawn. (There is no Send To folder here.)
+void HandleMenuMsg(TMessage& Message, IContextMenu* ContextMenu);
+
+// The top-most parent's window when it is a form, else null.
+HWND GetParentFormHandle(TControl* Control);
+// The hour-glass for the time of a pause.
+void WaitCursorSleep(int Milliseconds);
+// Raises an Exception with the system's message for the error.
+[[noreturn]] void RaiseSysError(int Code);

@@ -2,6 +2,7 @@
 
 #include "shell/UiShellUtils.h"
 
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/gui/SysInfo.h"
+#include "shell/UiShellCtrls.h"
 
 // ---------------------------------------------------------------------------
 // Errors
@@ -169,17 +171,7 @@ void FreeStrRet(STRRET& StrRet) {
 }
 
 AnsiString GetDisplayNameOf(IShellFolder* Folder, LPCITEMIDLIST RelIdList, TUiDisplayNameKind Kind) {
-  std::shared_ptr<IShellFolder> desktop;
-  if (!Folder) {
-    if (FAILED(GetDesktopFolder(desktop))) return {};
-    Folder = desktop.get();
-  }
-  STRRET name;
-  name.uType = STRRET_CSTR;
-  if (FAILED(Folder->GetDisplayNameOf(RelIdList, DisplayNameFlags(Kind), &name))) return {};
-  AnsiString s = StrRetToString(RelIdList, name);
-  FreeStrRet(name);
-  return s;
+  return GetDisplayNameOfEx(Folder, RelIdList, DisplayNameFlags(Kind));
 }
 
 AnsiString AbsIdListDisplayName(LPCITEMIDLIST AbsIdList) {

@@ -5,6 +5,7 @@
 // show nothing, and a word too long for the screen is broken.
 
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/ChoiceDlg.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -231,4 +232,19 @@ TModalResult MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButto
   if (escape < 0) escape = find(mrNo);
   if (escape < 0) escape = find(mrOk);
   return RunBox(caption, Msg, kind.icon, buttons, static_cast<size_t>(def), escape);
+}
+
+int ChoiceDlg(const AnsiString& Msg, TMsgDlgType DlgType, const std::vector<AnsiString>& Buttons, int DefaultIndex,
+              int EscapeIndex) {
+  static const UINT icons[] = {MB_ICONWARNING, MB_ICONERROR, MB_ICONINFORMATION, MB_ICONQUESTION, 0};
+  static const char* const captions[] = {"Предупреждение", "Ошибка", "Информация", "Подтверждение", nullptr};
+  const int kind = static_cast<int>(DlgType);
+  AnsiString caption = captions[kind] ? Text(captions[kind]) : (Application ? Application->Title() : AnsiString());
+  std::vector<BoxButton> buttons;
+  for (size_t i = 0; i < Buttons.size(); ++i) buttons.push_back({Buttons[i], static_cast<int>(i)});
+  if (buttons.empty()) buttons.push_back({Text("ОК"), 0});
+  const int n = static_cast<int>(buttons.size());
+  if (DefaultIndex < 0 || DefaultIndex >= n) DefaultIndex = 0;
+  if (EscapeIndex >= n) EscapeIndex = n - 1;
+  return RunBox(caption, Msg, icons[kind], buttons, static_cast<size_t>(DefaultIndex), EscapeIndex);
 }

@@ -11,10 +11,13 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
 #include "platform/shell/ShellAPI.h"
+#include "platform/shell/ShellTestSupport.h"
+#include "platform/shell/detail/Shell.h"
 
 extern char** environ;
 
@@ -47,13 +50,23 @@ std::string OpenerArgument(const AnsiString& target) {
   return ToNativePath(full);
 }
 
-// Runs the opener on one argument; answers whether it took it.
-bool RunOpener(const std::string& argument) {
-  std::string program = "xdg-open";
-  char* argv[] = {program.data(), const_cast<char*>(argument.c_str()), nullptr};
+std::string& Opener() {
+  static std::string program = "xdg-open";
+  return program;
+}
+
+}  // namespace
+
+namespace shellns {
+
+bool Spawn(const std::vector<std::string>& args, int waitMs) {
+  if (args.empty() || args[0].empty()) return false;
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
-  // The opener usually ends at once; one that keeps running (it became the
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  // The program usually ends at once; one that keeps running (it became the
   // program it started) has taken the target. A thread of its own waits
   // for it either way, so it leaves no zombie behind.
   auto result = std::make_shared<std::promise<bool>>();
@@ -65,10 +78,21 @@ bool RunOpener(const std::string& argument) {
     while (r < 0 && errno == EINTR);
     result->set_value(r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }).detach();
-  if (done.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) return true;
+  if (done.wait_for(std::chrono::milliseconds(waitMs)) == std::future_status::timeout) return true;
   return done.get();
 }
 
+bool RunOpener(const std::string& argument) { return Spawn({Opener(), argument}, 5000); }
+
+}  // namespace shellns
+
+namespace shelltest {
+
+void SetOpener(const std::string& program) { Opener() = program.empty() ? "xdg-open" : program; }
+
+}  // namespace shelltest
+
+namespace {
 }  // namespace
 
 bool ShellExecuteEx(SHELLEXECUTEINFO* info) {
@@ -83,7 +107,7 @@ bool ShellExecuteEx(SHELLEXECUTEINFO* info) {
     info->hInstApp = SE_ERR_FNF;
     return false;
   }
-  bool ok = RunOpener(argument);
+  bool ok = shellns::RunOpener(argument);
   info->hInstApp = ok ? 42 : SE_ERR_NOASSOC;
   return ok;
 }

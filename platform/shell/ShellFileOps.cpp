@@ -463,19 +463,71 @@ bool MakeDirs(const std::string& path) {
   return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-// Moves one item into the home trash; EXDEV and the like mean refused.
+// The device of a path, or of its nearest existing ancestor.
+bool DeviceOf(std::string path, dev_t* dev) {
+  struct stat st {};
+  while (!path.empty()) {
+    if (::stat(path.c_str(), &st) == 0) {
+      *dev = st.st_dev;
+      return true;
+    }
+    if (path == "/") break;
+    path = DirName(path);
+  }
+  return false;
+}
+
+// Where an item of the absolute path `abs` goes: the home trash when both
+// are on one file system; else the trash at the top of the item's own file
+// system: "$top/.Trash/$uid" when that .Trash is a real sticky folder,
+// otherwise "$top/.Trash-$uid" (made when missing, and only one of our own
+// is used). `shown` is the path written into the info file: absolute for
+// the home trash, relative to the top folder otherwise. Empty when there
+// is none.
+std::string TrashFor(const std::string& abs, std::string* shown) {
+  *shown = abs;
+  const std::string home = TrashDir();
+  struct stat item {};
+  if (::lstat(abs.c_str(), &item) != 0) return home;
+  dev_t homeDev = 0;
+  if (!home.empty() && DeviceOf(home, &homeDev) && homeDev == item.st_dev) return home;
+  // The top folder of the item's file system.
+  std::string top = DirName(abs);
+  struct stat st {};
+  if (::stat(top.c_str(), &st) != 0 || st.st_dev != item.st_dev) return {};
+  while (top != "/") {
+    const std::string up = DirName(top);
+    if (::stat(up.c_str(), &st) != 0 || st.st_dev != item.st_dev) break;
+    top = up;
+  }
+  *shown = abs.substr(top == "/" ? 1 : top.size() + 1);
+  const std::string uid = std::to_string(::getuid());
+  const std::string shared = Join(top, ".Trash");
+  if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+    const std::string mine = Join(shared, uid);
+    if (::mkdir(mine.c_str(), 0700) == 0 || errno == EEXIST)
+      if (::lstat(mine.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) return mine;
+  }
+  const std::string own = Join(top, ".Trash-" + uid);
+  if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  if (::lstat(own.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return {};
+  return own;
+}
+
+// Moves one item into its trash; EXDEV and the like mean refused.
 int TrashOne(const std::string& path) {
-  const std::string trash = TrashDir();
-  if (trash.empty() || !MakeDirs(Join(trash, "files")) || !MakeDirs(Join(trash, "info"))) return EACCES;
   std::string abs = path;
   if (abs.empty() || abs[0] != '/') abs = Join(RealPath(DirName(path)), BaseName(path));
+  std::string shown;
+  const std::string trash = TrashFor(abs, &shown);
+  if (trash.empty() || !MakeDirs(Join(trash, "files")) || !MakeDirs(Join(trash, "info"))) return EXDEV;
   const std::string name = BaseName(path);
   char date[32];
   const std::time_t now = std::time(nullptr);
   struct tm local {};
   ::localtime_r(&now, &local);
   std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-  const std::string info = "[Trash Info]\nPath=" + PercentEncodePath(abs) + "\nDeletionDate=" + date + "\n";
+  const std::string info = "[Trash Info]\nPath=" + PercentEncodePath(shown) + "\nDeletionDate=" + date + "\n";
   for (int n = 1; n < 10000; ++n) {
     const std::string entry = n == 1 ? name : name + "." + std::to_string(n);
     const std::string infoPath = Join(Join(trash, "info"), entry + ".trashinfo");

@@ -15,6 +15,9 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/shell/ShellFileOps.h"
+#include "platform/shell/ShellMenu.h"
 #include "platform/shell/detail/Shell.h"
 
 namespace shellns {
@@ -757,6 +760,56 @@ public:
   }
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, SHGDNF flags, STRRET* name) override {
     return core_.DisplayName(pidl, flags, name);
+  }
+  HRESULT GetUIObjectOf(HWND, UINT cidl, const LPCITEMIDLIST* apidl, std::shared_ptr<IContextMenu>* out) override {
+    if (!out) return E_INVALIDARG;
+    out->reset();
+    if (cidl == 0 || !apidl) return E_INVALIDARG;
+    std::vector<shellmenu::TMenuItemTarget> items;
+    for (UINT i = 0; i < cidl; ++i) {
+      Item it;
+      shellmenu::TMenuItemTarget t;
+      if (!IsSingle(apidl[i]) || !ReadItem(apidl[i], it) || !core_.ChildPath(it, t.Path)) return E_INVALIDARG;
+      t.Folder = core_.IsFolder(it);
+      t.Attributes = SFGAO_CANCOPY | SFGAO_CANMOVE | SFGAO_CANDELETE | SFGAO_CANRENAME;
+      if (FAILED(core_.GetAttributes(1, &apidl[i], &t.Attributes))) t.Attributes = 0;
+      items.push_back(std::move(t));
+    }
+    *out = shellmenu::MakeContextMenu(std::move(items));
+    return S_OK;
+  }
+  HRESULT SetNameOf(HWND owner, LPCITEMIDLIST pidl, const AnsiString& name, SHGDNF, LPITEMIDLIST* out) override {
+    if (out) *out = nullptr;
+    Item it;
+    std::string path;
+    if (!IsSingle(pidl) || !ReadItem(pidl, it) || it.type != kFile || !core_.ChildPath(it, path))
+      return E_INVALIDARG;
+    const std::string native = ToNativePath(name);
+    HRESULT hr = S_OK;
+    std::string error;
+    auto quoted = [](const std::string& s) { return "«" + s + "»"; };
+    if (native.empty() || native == "." || native == ".." || native.find('/') != std::string::npos) {
+      hr = HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+      error = "Недопустимое имя " + quoted(native) + ": имя не может быть пустым, «.» или «..» и не может "
+              "содержать знаки «/» и «\\»";
+    } else if (native.size() > 255) {
+      hr = HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+      error = "Слишком длинное имя: больше 255 байт";
+    } else if (native != std::string(it.data)) {
+      struct stat st;
+      if (::lstat(JoinNative(path.substr(0, path.size() - it.data.size()), native).c_str(), &st) == 0) {
+        hr = HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+        error = "Объект с именем " + quoted(native) + " уже существует. Укажите другое имя.";
+      } else if (!shellops::RenameItem(path, native, &error)) {
+        hr = E_FAIL;
+      }
+    }
+    if (FAILED(hr)) {
+      if (owner) MessageDlg(FromNativePath(error), mtError, {mbOK});
+      return hr;
+    }
+    if (out) *out = MakeItem(kFile, native);
+    return out && !*out ? E_OUTOFMEMORY : S_OK;
   }
 
 protected:

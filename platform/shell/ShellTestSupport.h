@@ -29,3 +29,11 @@ namespace shelltest {
 void UseIconTheme(bool on);
 
 }  // namespace shelltest
+
+namespace shelltest {
+
+// The program that opens documents (the desktop's opener when empty); a
+// test gives a script that records its argument.
+void SetOpener(const std::string& program);
+
+}  // namespace shelltest

@@ -50,6 +50,8 @@ constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
 constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_INVALID_NAME = 123;
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_DIRECTORY = 267;
 constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
@@ -168,6 +170,57 @@ public:
 
 class IShellDetails;
 
+// ---------------------------------------------------------------------------
+// Context menus of items
+
+// QueryContextMenu flags.
+constexpr UINT CMF_NORMAL = 0x0;
+constexpr UINT CMF_DEFAULTONLY = 0x1;
+constexpr UINT CMF_VERBSONLY = 0x2;
+constexpr UINT CMF_EXPLORE = 0x4;
+constexpr UINT CMF_NOVERBS = 0x8;
+constexpr UINT CMF_CANRENAME = 0x10;
+// GetCommandString kinds.
+constexpr UINT GCS_VERBA = 0x0;
+constexpr UINT GCS_HELPTEXTA = 0x1;
+constexpr UINT GCS_VALIDATEA = 0x2;
+// InvokeCommand: no box is shown (conflicts are skipped, nothing is
+// deleted for good).
+constexpr DWORD CMIC_MASK_FLAG_NO_UI = 0x400;
+
+struct CMINVOKECOMMANDINFO {
+  DWORD cbSize = 36;
+  DWORD fMask = 0;
+  HWND hwnd = nullptr;
+  // The command: a verb ("open", "copy" ...) when not empty, else the
+  // offset from the menu's first id.
+  AnsiString lpVerb;
+  UINT verbOffset = 0;
+  AnsiString lpParameters;
+  AnsiString lpDirectory;
+  int nShow = 1;  // SW_SHOWNORMAL
+  DWORD dwHotKey = 0;
+};
+
+class IContextMenu {
+public:
+  virtual ~IContextMenu() = default;
+  // Inserts the commands at indexMenu (ids from idCmdFirst, none past
+  // idCmdLast); the result's code is the largest offset used plus one.
+  virtual HRESULT QueryContextMenu(HMENU hmenu, UINT indexMenu, UINT idCmdFirst, UINT idCmdLast, UINT uFlags) = 0;
+  virtual HRESULT InvokeCommand(const CMINVOKECOMMANDINFO* pici) = 0;
+  // The verb (GCS_VERBA) or the help text (GCS_HELPTEXTA) of an offset;
+  // GCS_VALIDATEA answers S_OK for an offset that is a command.
+  virtual HRESULT GetCommandString(UINT_PTR idCmd, UINT uType, AnsiString* pszName) = 0;
+};
+
+// The menu messages the shell's menus take (nothing to draw here: the
+// menus hold plain string items).
+class IContextMenu2 : public IContextMenu {
+public:
+  virtual HRESULT HandleMenuMsg(UINT uMsg, WPARAM wParam, LPARAM lParam) = 0;
+};
+
 class IShellFolder {
 public:
   virtual ~IShellFolder() = default;
@@ -187,6 +240,23 @@ public:
   // every item.
   virtual HRESULT GetAttributesOf(UINT cidl, const LPCITEMIDLIST* apidl, SFGAOF* rgfInOut) = 0;
   virtual HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, SHGDNF flags, STRRET* pName) = 0;
+  // The context menu of items of this folder (relative lists).
+  virtual HRESULT GetUIObjectOf(HWND owner, UINT cidl, const LPCITEMIDLIST* apidl,
+                                std::shared_ptr<IContextMenu>* ppv) {
+    (void)owner, (void)cidl, (void)apidl;
+    if (ppv) ppv->reset();
+    return E_NOTIMPL;
+  }
+  // Renames an item (the name in 1251, one component); *ppidlOut, when
+  // given, receives the item's new relative list. An empty name, ".",
+  // "..", one holding "/" or "\", one over 255 bytes or a taken one is
+  // refused; with an owner window the reason is shown in a box.
+  virtual HRESULT SetNameOf(HWND owner, LPCITEMIDLIST pidl, const AnsiString& name, SHGDNF flags,
+                            LPITEMIDLIST* ppidlOut) {
+    (void)owner, (void)pidl, (void)name, (void)flags;
+    if (ppidlOut) *ppidlOut = nullptr;
+    return E_NOTIMPL;
+  }
 };
 
 class IShellFolder2 : public IShellFolder {

@@ -88,6 +88,17 @@ AnsiString MimeComment(const std::string& path, bool folder);
 // The icon name of a file's MIME type.
 std::string MimeIconName(const std::string& path);
 
+// Starts a program (args[0], looked up in PATH) directly, never through a
+// shell; true when it ended reporting success or still runs after waitMs.
+// RunOpener hands one argument to the desktop's opener.
+bool Spawn(const std::vector<std::string>& args, int waitMs);
+bool RunOpener(const std::string& argument);
+
+// The file URL of a native path (every byte that needs it percent-encoded).
+std::string FileUrl(const std::string& path);
+// The last component of a path.
+std::string BaseNameOf(const std::string& path);
+
 // Joins a folder and a name with one "/".
 std::string JoinNative(const std::string& dir, std::string_view name);
 
