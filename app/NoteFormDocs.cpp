@@ -9,6 +9,7 @@
 #include "app/AppUtils.h"
 #include "app/DataModule.h"
 #include "app/NoteForm.h"
+#include "controls/FlatMenus.h"
 #include "controls/UiStatus.h"
 #include "editor/CodeEditHighlighter.h"
 #include "platform/core/Cp1251.h"
@@ -145,7 +146,7 @@ void TNoteForm::AddHistoryItem(const AnsiString& Path, bool AtTop) {
     HistoryMenu->Insert(0, it);
   else
     HistoryMenu->Add(it);
-  // Where the flat menu styling reaches the new item once it exists.
+  InstallFlatMenu(MainMenu1, it);
   while (HistoryMenu->Count() >= 6) delete HistoryMenu->Items(5);
 }
 

@@ -6,6 +6,7 @@
 #include "app/AppUtils.h"
 #include "app/DataRoot.h"
 #include "app/NoteForm.h"
+#include "controls/FlatMenus.h"
 #include "controls/UiPanel.h"
 #include "platform/core/IniFiles.h"
 #include "platform/core/SysUtils.h"
@@ -28,8 +29,12 @@ void TNoteForm::AfterConstruction() {
 }
 
 void TNoteForm::FormCreate() {
-  // 1. The flat menu styling (item height 20) takes the main menu, the
-  //    popup menu and the side panel's popup menu here once it exists.
+  // 1. The flat menu styling (item height 20) for the main menu and the
+  //    editors' popup menu; the side panel's popup menu takes it with the
+  //    panel.
+  FlatMenu()->SetItemHeight(20);
+  InstallFlatMenu(MainMenu1);
+  InstallFlatMenu(PopupMenu1);
   SkinUtils::Startup();
   RegisterPNGBitmap();
   // 2. Pages: the vector is there from the start.

@@ -271,6 +271,22 @@ TSize MenuItemClassicSize(const AnsiString& caption, UINT flags, bool bar) {
   return {w, std::max(t.cy + 5, 17)};
 }
 
+void DrawMenuArrow(HDC dc, const TRect& r, COLORREF color) {
+  TRect a = Rect(r.Right - kArrowColumn + 4, r.Top + (r.Height() - 9) / 2, r.Right - 4, r.Top + (r.Height() - 9) / 2 + 9);
+  // The arrow glyph is a black mask on white: drawn in the given colour.
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bm = CreateBitmap(a.Width(), a.Height());
+  HBITMAP old = SelectObject(mem, bm);
+  TRect m = Rect(0, 0, a.Width(), a.Height());
+  DrawFrameControl(mem, &m, DFC_MENU, DFCS_MENUARROW);
+  for (int y = 0; y < m.Bottom; ++y)
+    for (int x = 0; x < m.Right; ++x)
+      if (GetPixel(mem, x, y) == 0) SetPixel(dc, a.Left + x, a.Top + y, color);
+  SelectObject(mem, old);
+  DeleteObject(bm);
+  DeleteDC(mem);
+}
+
 void DrawMenuItemClassic(HDC dc, const TRect& r, const AnsiString& caption, UINT flags, UINT state, bool bar,
                          bool noAccel, int textLeft) {
   const int saved = SaveDC(dc);
@@ -345,22 +361,7 @@ void DrawMenuItemClassic(HDC dc, const TRect& r, const AnsiString& caption, UINT
   } else {
     drawTexts(ink, 0, 0);
   }
-  if (!bar && (flags & MF_POPUP)) {
-    TRect a = Rect(r.Right - kArrowColumn + 4, r.Top + (r.Height() - 9) / 2, r.Right - 4, r.Top + (r.Height() - 9) / 2 + 9);
-    // The arrow glyph is a black mask on white: taken as text colour.
-    HDC mem = CreateCompatibleDC(dc);
-    HBITMAP bm = CreateBitmap(a.Width(), a.Height());
-    HBITMAP old = SelectObject(mem, bm);
-    TRect m = Rect(0, 0, a.Width(), a.Height());
-    DrawFrameControl(mem, &m, DFC_MENU, DFCS_MENUARROW);
-    const COLORREF arrow = disabled ? ColorToRGB(GetSysColor(COLOR_GRAYTEXT)) : ink;
-    for (int y = 0; y < m.Bottom; ++y)
-      for (int x = 0; x < m.Right; ++x)
-        if (GetPixel(mem, x, y) == 0) SetPixel(dc, a.Left + x, a.Top + y, arrow);
-    SelectObject(mem, old);
-    DeleteObject(bm);
-    DeleteDC(mem);
-  }
+  if (!bar && (flags & MF_POPUP)) DrawMenuArrow(dc, r, disabled ? ColorToRGB(GetSysColor(COLOR_GRAYTEXT)) : ink);
 }
 
 }  // namespace layer
@@ -434,6 +435,9 @@ void Measure(Level& lv, int barWidth = 0) {
       s.cx = static_cast<int>(std::clamp<UINT>(mis.itemWidth, 1, static_cast<UINT>(std::max(1, work.Width() - 2 * kFrame))));
       s.cy = static_cast<int>(std::clamp<UINT>(mis.itemHeight, 1, static_cast<UINT>(std::max(1, work.Height() - 2 * kFrame))));
       if (lv.isBar) s.cy = GetSystemMetrics(SM_CYMENU);
+      // A drop-down keeps room beyond what the owner measured for the
+      // check mark, where a submenu's arrow is drawn.
+      else s.cx += GetSystemMetrics(SM_CXMENUCHECK) - 1;
     } else {
       s = layer::MenuItemClassicSize(it.text, it.flags, lv.isBar);
     }
@@ -507,6 +511,9 @@ void DrawItems(HDC dc, HMENU menu, const std::vector<TRect>& rects, int sel, int
       dis.itemData = it.data;
       const int saved = SaveDC(dc);
       SendMessage(owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+      // The drop-down draws a submenu's arrow over what the owner drew, in
+      // the colour the owner left for the text.
+      if (!bar && (it.flags & MF_POPUP)) layer::DrawMenuArrow(dc, rects[i], GetTextColor(dc));
       RestoreDC(dc, saved);
     } else {
       layer::DrawMenuItemClassic(dc, rects[i], it.text, it.flags, state, bar, (state & ODS_NOACCEL) != 0);

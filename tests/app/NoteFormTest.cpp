@@ -18,6 +18,7 @@
 #include "app/DataRoot.h"
 #include "app/DocPage.h"
 #include "app/NoteForm.h"
+#include "controls/FlatMenus.h"
 #include "controls/UiStatus.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/IniFiles.h"
@@ -192,6 +193,11 @@ TEST_F(NoteFormTest, HistoryHoldsFiveNewestFirstAndKeepsPathsWithAmpersands) {
   form->HistoryMenu->Items(3)->Click();
   ASSERT_EQ(form->PageCount(), before + 1);
   EXPECT_EQ(CurrentPage->FileName, paths[2]);
+  // The menus are flat, items 20 pixels high, new history items too.
+  EXPECT_TRUE(form->MainMenu1->OwnerDraw());
+  EXPECT_TRUE(form->PopupMenu1->OwnerDraw());
+  EXPECT_EQ(FlatMenu()->ItemHeight(), 20);
+  for (int i = 0; i < form->HistoryCount(); ++i) EXPECT_TRUE(form->HistoryMenu->Items(i)->OnMeasureItem) << i;
 }
 
 TEST_F(NoteFormTest, LineBreaksRoundTripByteForByteThroughOpenEditSave) {

@@ -22,6 +22,9 @@ TSize MenuItemClassicSize(const AnsiString& text, UINT mfFlags, bool bar);
 void DrawMenuItemClassic(HDC dc, const TRect& r, const AnsiString& text, UINT mfFlags, UINT odState,
                          bool bar, bool noAccel, int textLeft = 0);
 
+// The submenu arrow at the right of a drop-down item, in a colour.
+void DrawMenuArrow(HDC dc, const TRect& r, COLORREF color);
+
 // The window of the menu the loop shows (0 without one): keys go there
 // while the loop runs.
 HWND MenuLoopWindow();

@@ -273,20 +273,25 @@ TEST_F(MenusTest, AnItemInsertedTwiceIsRefused) {
   EXPECT_EQ(menu.Items()->Count(), 1);
 }
 
-// Owner drawing: the measured sizes are kept (0 and huge ones clamped), the
-// states reach the handler and what it draws is what the open menu shows.
+// Owner drawing: the measured sizes are kept (0 and huge ones clamped), a
+// drop-down adds the check mark's room to the width, the states reach the
+// handler, what it draws is what the open menu shows, and a submenu's arrow
+// is drawn over it.
 TEST_F(MenusTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheirHandlers) {
   TPopupMenu menu(form);
   menu.SetOwnerDraw(true);
   TMenuItem* a = Item(menu.Items(), "A");
   TMenuItem* b = Item(menu.Items(), "B");
   TMenuItem* c = Item(menu.Items(), "C");
+  TMenuItem* e = Item(menu.Items(), "E");
+  Item(e, "F");
   TMenuItem* d = Item(menu.Items(), "D");
   c->SetEnabled(false);
   d->SetDefault(true);
-  std::map<AnsiString, std::pair<int, int>> sizes = {{"A", {120, 25}}, {"B", {0, 0}}, {"C", {60, 20}}, {"D", {60, 1000000}}};
+  std::map<AnsiString, std::pair<int, int>> sizes = {
+      {"A", {120, 25}}, {"B", {0, 0}}, {"C", {60, 20}}, {"E", {60, 20}}, {"D", {60, 1000000}}};
   std::map<AnsiString, TOwnerDrawState> states;
-  for (TMenuItem* it : {a, b, c, d}) {
+  for (TMenuItem* it : {a, b, c, e, d}) {
     it->OnMeasureItem = [&, it](TObject*, TCanvas*, int& w, int& h) {
       w = sizes[it->Caption()].first;
       h = sizes[it->Caption()].second;
@@ -301,26 +306,38 @@ TEST_F(MenusTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheirHandlers) {
   guitest::Pixels before, after;
   TRect work;
   SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
-  TRect itemA, itemB, shown;
+  TRect itemA, itemB, itemE, shown;
   guitest::Then([&] {
     HWND m = MenuWindows().at(0);
     before = guitest::ClientPixels(m);
     GetWindowRect(m, &shown);
     GetMenuItemRect(nullptr, menu.Handle(), 0, &itemA);
     GetMenuItemRect(nullptr, menu.Handle(), 1, &itemB);
+    GetMenuItemRect(nullptr, menu.Handle(), 3, &itemE);
+    MapWindowPoints(nullptr, m, reinterpret_cast<TPoint*>(&itemE), 2);
   });
   guitest::DialogKey(VK_DOWN);
   guitest::Then([&] { after = guitest::ClientPixels(MenuWindows().at(0)); });
   guitest::DialogKey(VK_ESCAPE);
   menu.Popup(100, 100);
   EXPECT_EQ(itemA.Height(), 25);
-  EXPECT_EQ(itemA.Width(), 120);  // the widest item gives the width
+  const int checkRoom = GetSystemMetrics(SM_CXMENUCHECK) - 1;
+  EXPECT_EQ(itemA.Width(), 120 + checkRoom);  // the widest item gives the width
   EXPECT_EQ(itemB.Height(), 1);
   EXPECT_LE(shown.Height(), work.Height());
   // Item A at the client's top-left: blue, then red once selected.
   EXPECT_EQ(before.At(5, 12), ColorToRGB(clBlue));
   EXPECT_EQ(after.At(5, 12), ColorToRGB(clRed));
-  EXPECT_EQ(after.At(119, 24), ColorToRGB(clRed));
+  EXPECT_EQ(after.At(119 + checkRoom, 24), ColorToRGB(clRed));
+  // E's arrow: dark points at the right end of its row, none at its left.
+  const COLORREF blue = static_cast<COLORREF>(ColorToRGB(clBlue));
+  int arrow = 0, left = 0;
+  for (int y = itemE.Top; y < itemE.Bottom; ++y) {
+    for (int x = itemE.Right - 17; x < itemE.Right; ++x) arrow += before.At(x, y) != blue;
+    for (int x = itemE.Left; x < itemE.Left + 17; ++x) left += before.At(x, y) != blue;
+  }
+  EXPECT_GT(arrow, 5);
+  EXPECT_EQ(left, 0);
   EXPECT_EQ(after.At(5, 26), ColorToRGB(clBlue));  // item B is not selected
   EXPECT_TRUE(states["A"].Contains(odSelected));
   EXPECT_TRUE(states["C"].Contains(odDisabled));
