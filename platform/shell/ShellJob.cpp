@@ -158,8 +158,10 @@ bool RunFileJob(HWND Owner, shellops::TOpKind Kind, const std::vector<std::strin
 
   std::unique_ptr<TProgressWindow> window;
   const auto start = std::chrono::steady_clock::now();
-  const AnsiString what = Utf8ToAnsi(Sources.size() == 1 ? BaseNameOf(Sources[0]) : std::to_string(Sources.size()) + " объектов") +
-                          Utf8ToAnsi(" в «") + Native(BaseNameOf(TargetDir)) + Utf8ToAnsi("»");
+  const AnsiString what =
+      (Sources.size() == 1 ? Utf8ToAnsi("«") + Native(BaseNameOf(Sources[0])) + Utf8ToAnsi("»")
+                           : Utf8ToAnsi("Объектов: ") + AnsiString(std::to_string(Sources.size())) + ",") +
+      Utf8ToAnsi(" в папку «") + Native(BaseNameOf(TargetDir)) + Utf8ToAnsi("»");
   while (!shared.finished) {
     std::optional<shellops::TConflict> question;
     {

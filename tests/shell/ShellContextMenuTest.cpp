@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -227,6 +228,90 @@ TEST_F(ContextMenu, PasteAsksAboutATakenNameInARussianBox) {
   info.fMask = CMIC_MASK_FLAG_NO_UI;
   EXPECT_EQ(folder->InvokeCommand(&info), S_OK);
   EXPECT_EQ(ReadAll(P("w/d/f")), "");
+}
+
+// The form of a caption among the shown ones, or null.
+TCustomForm* FormOf(const AnsiString& caption) {
+  for (int i = 0; i < Screen->FormCount(); ++i)
+    if (Screen->Forms(i)->Caption() == caption) return Screen->Forms(i);
+  return nullptr;
+}
+
+template <typename T>
+std::vector<T*> Parts(TComponent* owner) {
+  std::vector<T*> out;
+  for (int i = 0; i < owner->ComponentCount(); ++i)
+    if (auto* c = dynamic_cast<T*>(owner->Components(i))) out.push_back(c);
+  return out;
+}
+
+TEST_F(ContextMenu, ALongJobShowsAProgressWindowWhoseCancelStopsIt) {
+  MakeDir("w/d");
+  for (const char* name : {"a", "b"}) {
+    MakeFile(std::string("w/") + name, "new");
+    MakeFile(std::string("w/d/") + name, "old");
+  }
+  ASSERT_TRUE(shellops::SetFileClipboard({P("w/a"), P("w/b")}, false));
+  HMENU menu = nullptr;
+  auto folder = Menu({"d"}, CMF_NORMAL, &menu);
+  DestroyMenu(menu);
+  // The first question is answered late, so the job outlasts half a second;
+  // while the second waits, the window's Отмена is pressed and the question
+  // answered with Заменить, which the cancelled job no longer does.
+  int stage = 0;
+  AnsiString shownLabel;
+  const auto start = std::chrono::steady_clock::now();
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, [&](HWND, UINT, UINT_PTR, DWORD) {
+    if (stage == 0 && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(700)) {
+      stage = 1;
+      guitest::ClickBoxButton(1);
+    } else if (stage == 1) {
+      TCustomForm* progress = FormOf(R("Копирование"));
+      if (!progress) return;
+      stage = 2;
+      for (TLabel* l : Parts<TLabel>(progress)) shownLabel = l->Caption();
+      auto buttons = Parts<TButton>(progress);
+      ASSERT_EQ(buttons.size(), 1u);
+      EXPECT_EQ(buttons[0]->Caption(), R("Отмена"));
+      buttons[0]->Click();
+      guitest::ClickBoxButton(0);
+    }
+  });
+  EXPECT_EQ(InvokeVerb(nullptr, folder.get(), AnsiString("paste")), E_FAIL);
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(stage, 2);
+  EXPECT_EQ(shownLabel, R("Объектов: 2, в папку «d»"));
+  EXPECT_EQ(FormOf(R("Копирование")), nullptr);
+  EXPECT_EQ(ReadAll(P("w/d/a")), "old");
+  EXPECT_EQ(ReadAll(P("w/d/b")), "old");
+  auto left = Names(Bind("w/d").get(), SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"a", "b"}));  // no partial copy left behind
+}
+
+TEST_F(ContextMenu, PropertiesShowNameTypeFolderAndSize) {
+  MakeFile("w/page.html", std::string(1500, 'x'));
+  HMENU menu = nullptr;
+  auto cm = Menu({"page.html"}, CMF_NORMAL, &menu);
+  DestroyMenu(menu);
+  std::vector<AnsiString> texts;
+  bool closed = false;
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, [&](HWND, UINT, UINT_PTR, DWORD) {
+    TCustomForm* form = FormOf(R("Свойства"));
+    if (!form || closed) return;
+    closed = true;
+    for (TLabel* l : Parts<TLabel>(form)) texts.push_back(l->Caption());
+    guitest::Key(form->Handle(), VK_RETURN);
+  });
+  EXPECT_EQ(InvokeVerb(nullptr, cm.get(), AnsiString("properties")), S_OK);
+  KillTimer(nullptr, timer);
+  ASSERT_GE(texts.size(), 8u);
+  EXPECT_EQ(texts[0], R("Имя:"));
+  EXPECT_EQ(texts[1], "page.html");
+  EXPECT_EQ(texts[2], R("Тип:"));
+  EXPECT_FALSE(texts[3].empty());
+  EXPECT_EQ(texts[5], FromNativePath(P("w")));
+  EXPECT_EQ(texts[7], FormatFloat("#,##0", 1500) + R(" байт"));
 }
 
 TEST_F(ContextMenu, OpenWithListsTheDefaultFirstAndRunsWithoutAShell) {
