@@ -141,6 +141,7 @@ public:
   TSkinDrawImageEvent OnDrawImage;
 
   TBarItemViewerClass GetViewerClass() override;
+  TBarPopupWindowClass GetPopupWindowClass() override;
   TWinControl* CreatePopup(TBarView* ParentView, TBarItemViewer* ParentViewer, int Alignment, TPoint Pt,
                            bool Customizing, bool SelectFirstItem, bool PositionAsSubmenu) override;
 
@@ -238,6 +239,21 @@ void PaintItemlessImage(TCanvas* Canvas, const TRect& R, TCustomImageList* Image
 
 enum class TSkinItemTransparency { itAuto, itEnable, itDisable };
 
+// Paints what Control's parent shows behind it over R in DC, whose logical
+// coordinates are Control's window coordinates: the parent erases into DC
+// with the origins moved by Control's place in it; a parent that does not
+// erase gives a dock's background or its colour (clBtnFace for an MDI
+// frame). Without a parent: clBtnFace; a parent without a window: nothing.
+void DrawParentBackground(TControl* Control, HDC DC, const TRect& R);
+
+// The view of a themed toolbar: its margins are the theme's for the
+// toolbar's view type, floating or not as the view is.
+class TSkinToolbarView : public TBarToolbarView {
+public:
+  using TBarToolbarView::TBarToolbarView;
+  void GetMargins(TBarViewOrientation AOrientation, TRect& Margins) override;
+};
+
 class TSkinToolbar : public TBarToolbar {
 public:
   explicit TSkinToolbar(TComponent* AOwner);
@@ -245,7 +261,8 @@ public:
   TSkinItemTransparency ItemTransparency() const { return itemTransparency_; }
   void SetItemTransparency(TSkinItemTransparency V);
   int SnapDistance() const { return snapDistance_; }
-  void SetSnapDistance(int V) { snapDistance_ = std::max(V, 0); }
+  // Also the floating form's.
+  void SetSnapDistance(int V);
   // On: the colour is the theme's for the view type; any colour set
   // otherwise turns it off.
   bool UseThemeColor() const { return useThemeColor_; }
@@ -255,11 +272,28 @@ public:
   TSkinViewType ViewType();
   void GetFloatingBorderSize(TPoint& Size) override;
   void Dispatch(TMessage& Message) override;
+  // The frame, the background and the item viewers (control items
+  // excepted) painted again: what a dock with a background asks of its
+  // toolbars when it moves.
+  void RedrawBackground();
+
+protected:
+  TBarToolbarView* CreateView() override;
+  TBarChevronItem* CreateChevronItem() override;
+  void DrawDockedNCArea(HDC DC) override;
+  TBarFloatingWindowParent* CreateFloatingWindowParent() override;
 
 private:
   void UpdateThemeColor();
+  // The dock's background under R of DC (window coordinates) when the
+  // theme or the dock wants it there; answers the colour PaintBackgnd
+  // then takes (clNone: the dock's background stays).
+  TColor DrawDockBackground(HDC DC, const TRect& R, int OwnBackgroundMetric);
   void PaintBackground(HDC DC);
   void PaintFrame(HDC DC);
+  // After a resize in a dock with a background, only what lies between
+  // the items is erased.
+  void EraseBetweenItems();
   TSkinItemTransparency itemTransparency_ = TSkinItemTransparency::itAuto;
   int snapDistance_ = 0;
   bool useThemeColor_ = true;
@@ -272,12 +306,120 @@ public:
   ~TSkinDock() override;
   bool UseThemeColor() const { return useThemeColor_; }
   void SetUseThemeColor(bool V);
+  // On: the dock shows its parent's background.
+  bool UseParentBackground() const { return useParentBackground_; }
+  void SetUseParentBackground(bool V);
+  // No background bitmap, the theme colour on, and the theme paints docks
+  // (boolean metric 5).
+  bool ThemedBackground();
+  // Whether the dock is being moved or sized now.
+  bool Moving() const { return moving_ > 0; }
+  void DrawBackground(HDC DC, const TRect& DrawRect) override;
+  bool UsingBackground() override;
   void Dispatch(TMessage& Message) override;
 
 private:
   void UpdateThemeColor();
+  // Every docked window painted again over the moved background.
+  void RedrawDockedWindows();
   bool useThemeColor_ = true;
+  bool useParentBackground_ = false;
   int settingColor_ = 0;
+  int moving_ = 0;
+};
+
+// The form of a floating themed toolbar: border, caption and close button
+// painted by the theme, the close button lit while the pointer is over it,
+// and moves that bring an edge within SnapDistance of the work area's edge
+// put it flush.
+class TSkinFloatingWindowParent : public TBarFloatingWindowParent {
+public:
+  using TBarFloatingWindowParent::TBarFloatingWindowParent;
+  int SnapDistance() const { return snapDistance_; }
+  void SetSnapDistance(int V) { snapDistance_ = std::max(V, 0); }
+  bool CloseButtonHot() const { return closeHot_; }
+  // The record PaintFloatingBorder gets for the parts (1 border, 2
+  // caption, 4 close button).
+  TSkinWindowInfo WindowInfo(int RedrawParts, bool Active);
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  void DrawCloseButton(HDC DC, const TRect& ButtonRect, bool Pushed) override;
+
+private:
+  void PaintParts(HDC DC, int RedrawParts, bool Active);
+  // Paints the parts on the window's own context.
+  void RedrawParts(int Parts);
+  bool IsActive();
+  void SetCloseHot(bool V);
+  int snapDistance_ = 0;
+  bool closeHot_ = false;
+  bool pushedNow_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// Themed popups and the chevron.
+
+class TShadows;
+
+class TSkinPopupView : public TBarPopupView {
+public:
+  using TBarPopupView::TBarPopupView;
+};
+
+// A popup menu's window: border and background through the theme, and a
+// shadow of its own when the theme asks for one (type 2 leaving out the
+// toolbar item it drops from), made once the popup shows and again after
+// it moves.
+class TSkinPopupWindow : public TBarPopupWindow {
+public:
+  TSkinPopupWindow(TComponent* AOwner, TBarView* ParentView, TBarCustomItem* Item, bool Customizing);
+  ~TSkinPopupWindow() override;
+  // 0x201; 0x202 when the item's only sub-item is a themed list; 0x203
+  // for a tool-box item's popup; 0x204 for the chevron's.
+  virtual TSkinViewType ViewType() const;
+  TSize GetNCSize() const override;
+  // The shadow now shown; null when none.
+  TShadows* Shadow() const { return shadow_.get(); }
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  TBarView* CreateView(TBarView* ParentView, TBarCustomItem* Item, bool Customizing) override;
+  void CreateParams(TCreateParams& Params) override;
+  void DestroyWindowHandle() override;
+
+private:
+  bool WantsShadow() const;
+  void MakeShadow();
+  // The screen rectangle of the toolbar item the popup drops from, when
+  // the shadow leaves it out.
+  TRect ParentItemRect() const;
+  TBarCustomItem* item_;
+  TBarView* parentView_;
+  std::unique_ptr<TShadows> shadow_;
+  bool destroying_ = false;
+};
+
+class TSkinChevronPopupWindow : public TSkinPopupWindow {
+public:
+  using TSkinPopupWindow::TSkinPopupWindow;
+  TSkinViewType ViewType() const override { return svtChevronPopup; }
+};
+
+class TSkinChevronItem : public TBarChevronItem {
+public:
+  using TBarChevronItem::TBarChevronItem;
+  TBarItemViewerClass GetViewerClass() override;
+  TBarPopupWindowClass GetPopupWindowClass() override;
+};
+
+class TSkinChevronItemViewer : public TBarChevronItemViewer {
+public:
+  using TBarChevronItemViewer::TBarChevronItemViewer;
+  void Paint(TCanvas* Canvas, const TRect& ClientAreaRect, bool IsSelected, bool IsPushed,
+             bool UseDisabledShadow) override;
+  // The record PaintChevron gets.
+  TSkinItemInfo ItemInfo(bool IsSelected, bool IsPushed);
 };
 
 // Where a floating window asked to move to Pos lands: when Distance > 0 and

@@ -560,6 +560,9 @@ void TSkinStripesTheme::PaintFloatingBorder(HDC DC, const TRect& ARect, const TS
   if (closeShown && (parts & 6)) {
     const TRect square{bar.Right, bar.Top, bar.Right + capH, bar.Bottom - 2};
     Fill(DC, square, clBtnFace);
+    // The caption's two closing lines stop at the bar: below the square the
+    // face goes on, so that no row of the caption is left unpainted.
+    Fill(DC, TRect{square.Left + 1, square.Bottom, square.Right, bar.Bottom}, clBtnFace);
     VLine(DC, square.Left, square.Top + 2, square.Bottom - 2, disabledTextColor_);
     const TRect b = Inflated(TRect{square.Left + 1, square.Top, square.Right, square.Bottom}, -2, -2);
     const bool pushed = (W.CloseButtonState & 4) != 0, hot = (W.CloseButtonState & 2) != 0;

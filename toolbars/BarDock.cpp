@@ -1829,7 +1829,7 @@ void TBarCustomDockableWindow::MakeFloating(bool Value) {
   }
   if (!floatingParent_ || floatingParent_->ParentForm() != form) {
     delete std::exchange(floatingParent_, nullptr);
-    auto* fp = new TBarFloatingWindowParent(nullptr);
+    TBarFloatingWindowParent* fp = CreateFloatingWindowParent();
     floatingParent_ = fp;
     fp->SetParentForm(form);
     fp->SetDockableWindow(this);
@@ -1846,6 +1846,10 @@ void TBarCustomDockableWindow::MakeFloating(bool Value) {
   }
   SetParent(floatingParent_);
   SetBounds(0, 0, Width(), Height());
+}
+
+TBarFloatingWindowParent* TBarCustomDockableWindow::CreateFloatingWindowParent() {
+  return new TBarFloatingWindowParent(nullptr);
 }
 
 void TBarCustomDockableWindow::KeepOnScreen(bool OnlyIfFullyOffscreen) {

@@ -456,6 +456,13 @@ protected:
   // Forgets the length the dock shrank the window to, so that the next
   // arrange measures the whole contents.
   void ClearCurrentSize() { currentSize_ = 0; }
+  // The form MakeFloating puts the window in (the framework's own).
+  virtual TBarFloatingWindowParent* CreateFloatingWindowParent();
+  // The docked frame on a window context, also while the close button is
+  // tracked; and the close button's states it shows.
+  virtual void DrawDockedNCArea(HDC DC);
+  bool DockedCloseHot() const { return closeHot_; }
+  bool DockedClosePushed() const { return closePushed_; }
 
 private:
   friend class TBarDock;
@@ -508,7 +515,6 @@ private:
   bool savedAtRunTime_ = false;
 
   TBarDockedFrame DockedFrame();
-  void DrawDockedNCArea(HDC DC);
   // The dock's background over R (window coordinates), R lying at Offset
   // within the dock.
   void DrawDockBackground(HDC DC, const TRect& R, TPoint Offset);
@@ -544,6 +550,8 @@ protected:
   virtual void DrawBorders(HDC DC, const TRect& WindowRect);
   virtual void DrawCaption(HDC DC, const TRect& CaptionRect, bool Active);
   virtual void DrawCloseButton(HDC DC, const TRect& ButtonRect, bool Pushed);
+  // The close button is held down.
+  bool ClosePushed() const { return closePushed_; }
 
 private:
   void DrawNCArea(HDC DC, bool Active);

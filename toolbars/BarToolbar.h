@@ -154,14 +154,15 @@ protected:
   virtual TBarRootItem* CreateRootItem();
   virtual TBarChevronItem* CreateChevronItem();
   virtual TBarToolbarView* CreateView();
+  // Builds the chevron item and the view. The constructor calls it; a
+  // derived toolbar whose class choices differ calls it again from its own
+  // constructor, before any item is added.
+  void Init();
 
 private:
   friend class TBarToolbarView;
   struct ResizeState;
 
-  // Builds the root item, the chevron and the view (once, after the
-  // constructor: the class choices are virtual).
-  void Init();
   void ViewAutoSized(int Width, int Height);
   TPoint LayoutFor(TBarDockType DockType);
   int ChevronLength();

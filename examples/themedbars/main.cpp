@@ -1,7 +1,8 @@
 // Themed toolbars on a themed dock: a menu bar with sub-menus (its View menu
 // switches between the "Default" and "Stripes" themes while everything
 // shows), a toolbar with images, a split button and a drop-down button, and
-// a long toolbar that hides its tail behind a chevron in a narrow window.
+// a long toolbar that hides its tail behind a chevron in a narrow window,
+// and a floating toolbar that snaps to the screen's edges.
 //
 //   themedbars-example [--theme=Default|Stripes]
 
@@ -53,6 +54,12 @@ public:
     BuildMenuBar(dock);
     BuildStandard(dock);
     BuildLong(dock);
+    BuildFloating();
+  }
+  // The floating toolbar leaves the form once the form shows.
+  void FloatTools() {
+    tools_->SetFloatingPosition(TPoint{Left() + Width() + 20, Top() + 40});
+    tools_->MakeFloating(true);
   }
 
 private:
@@ -108,6 +115,7 @@ private:
     bar->SetCaption(u"Standard");
     bar->SetDockRow(1);
     bar->SetImages(images_);
+    bar->SetChevronPriorityForNewItems(bcpLowest);
     TBarCustomItem* root = bar->Items();
     Add(root, u"&New", 0)->SetHint(u"New");
     auto* open = Add<TSkinSubmenuItem>(root, u"&Open", 1);
@@ -131,16 +139,34 @@ private:
     bar->SetCaption(u"Format");
     bar->SetDockRow(1);
     bar->SetDockPos(300);
+    // Items added in code would each take the highest priority, so that
+    // the first would be the first to go behind the chevron: the lowest
+    // keeps them in their order and the tail goes first.
+    bar->SetChevronPriorityForNewItems(bcpLowest);
     TBarCustomItem* root = bar->Items();
     for (const char16_t* c : {u"&Left", u"&Centre", u"&Right", u"&Justify", u"&Indent", u"&Outdent", u"&Upper",
                               u"Lo&wer", u"&Title"})
       Add(root, c);
     bar->SetParent(dock);
   }
+  void BuildFloating() {
+    auto* bar = new TSkinToolbar(this);
+    tools_ = bar;
+    bar->SetCaption(u"Tools");
+    bar->SetImages(images_);
+    bar->SetSnapDistance(8);  // moved near a screen edge it lands flush
+    bar->SetCloseButtonWhenDocked(true);
+    TBarCustomItem* root = bar->Items();
+    Add(root, u"&Page", 0)->SetHint(u"Page");
+    Add(root, u"&Folder", 1)->SetHint(u"Folder");
+    Add(root, u"&Star", 3)->SetHint(u"Star");
+    bar->SetParent(this);
+  }
   void ExitClick(TObject*) { Close(); }
   void DefaultClick(TObject*) { Theme("Default"); }
   void StripesClick(TObject*) { Theme("Stripes"); }
   TImageList* images_ = nullptr;
+  TSkinToolbar* tools_ = nullptr;
 };
 
 }  // namespace
@@ -157,6 +183,8 @@ int main(int argc, char** argv) {
   SelectThemeByName(theme);
   MainForm* form = Application->CreateForm<MainForm>();
   form->SetBounds(60, 60, 560, 300);
+  form->Show();
+  form->FloatTools();
   Application->Run();
   EndSkin();
   EndSkinThemes();
