@@ -2,13 +2,13 @@
 
 #include "controls/UiTreeVw.h"
 
+#include "platform/core/ScopeGuard.h"
+#include "platform/gui/CommCtrl.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/SysInfo.h"
 #include "platform/gui/Windows.h"
 
-TUiCustomTreeView::TUiCustomTreeView(TComponent* AOwner) : TCustomTreeView(AOwner) {
-  SetTabStop(true);
-  SetParentColor(false);
-  TCustomTreeView::SetColor(clWindow);
+TUiCustomTreeView::TUiCustomTreeView(TComponent* AOwner) : TUiFramedControl<TCustomTreeView>(AOwner) {
   selectionPen_ = std::make_unique<TPen>();
   selectionPen_->SetColor(clBtnShadow);
   selectionPen_->OnChange = [this](TObject*) { Invalidate(); };
@@ -16,47 +16,10 @@ TUiCustomTreeView::TUiCustomTreeView(TComponent* AOwner) : TCustomTreeView(AOwne
 
 TUiCustomTreeView::~TUiCustomTreeView() = default;
 
-// The window paints its background in the control's colour.
-void TUiCustomTreeView::ApplyWindowColor() {
-  if (HandleAllocated()) SendMessage(Handle(), TVM_SETBKCOLOR, 0, static_cast<LPARAM>(ColorToRGB(TCustomTreeView::Color())));
-}
-
-void TUiCustomTreeView::CreateWnd() {
-  TCustomTreeView::CreateWnd();
-  ApplyWindowColor();
-  // A window made again for the frame shows it from its first painting.
-  if (frameVisible_ && !UseThemes()) PostMessage(Handle(), WM_NCPAINT, 1, 0);
-}
-
-void TUiCustomTreeView::ColorChanged() {
-  TCustomTreeView::ColorChanged();
-  ApplyWindowColor();
-}
-
-void TUiCustomTreeView::SetColor(TColor NewColor) {
-  if (NewColor == TCustomTreeView::Color()) return;
-  TCustomTreeView::SetColor(NewColor);
-  if (updatingColors_) return;
-  if (focusColor_ == normalColor_) focusColor_ = NewColor;
-  normalColor_ = NewColor;
-}
-
-void TUiCustomTreeView::UpdateColors() {
-  if (ComponentState().Contains(TComponentStateE::csLoading)) return;
-  updatingColors_ = true;
-  TColor c = !Enabled() ? disabledColor_ : (Focused() ? focusColor_ : normalColor_);
-  TCustomTreeView::SetColor(c);
-  updatingColors_ = false;
-}
-
-void TUiCustomTreeView::SetDisabledColor(TColor v) {
-  disabledColor_ = v;
-  if (!Enabled()) UpdateColors();
-}
-
-void TUiCustomTreeView::SetFocusColor(TColor v) {
-  focusColor_ = v;
-  if (Focused()) UpdateColors();
+void TUiCustomTreeView::CreateParams(TCreateParams& Params) {
+  TUiFramedControl<TCustomTreeView>::CreateParams(Params);
+  // Tool tips of items came with the common controls of 4.72.
+  if (Win32Platform == VER_PLATFORM_WIN32_NT && GetComCtlVersion() < ComCtlVersionIE401) Params.Style |= TVS_NOTOOLTIPS;
 }
 
 void TUiCustomTreeView::SetAutoExpand(bool v) {
@@ -80,97 +43,9 @@ void TUiCustomTreeView::Collapse(TTreeNode* Node) {
   if (selectOnExpand_ && Node) SetSelected(Node);
 }
 
-void TUiCustomTreeView::DoEnter() {
-  UpdateFrame(false, true);
-  TCustomTreeView::DoEnter();
-}
-
-void TUiCustomTreeView::DoExit() {
-  TCustomTreeView::DoExit();
-  UpdateFrame(false, false);
-}
-
-void TUiCustomTreeView::UpdateFrame(bool ViaMouse, bool InFrame) {
-  if (ViaMouse) mouseInControl_ = InFrame;
-  if (frameHotTrack_) RepaintFrame();
-  UpdateColors();
-}
-
-void TUiCustomTreeView::RepaintFrame() {
-  if (!HandleAllocated()) return;
-  TRect r{0, 0, Width(), Height()};
-  RedrawWindow(Handle(), &r, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
-}
-
-bool TUiCustomTreeView::UseThemes() const { return false; }
-
-void TUiCustomTreeView::SetFrameColor(TColor v) {
-  if (v == frameColor_) return;
-  frameColor_ = v;
-  RepaintFrame();
-}
-
-void TUiCustomTreeView::SetFrameHotColor(TColor v) {
-  if (v == frameHotColor_) return;
-  frameHotColor_ = v;
-  RepaintFrame();
-}
-
-void TUiCustomTreeView::SetFrameHotStyle(TFrameStyle v) {
-  if (v == frameHotStyle_) return;
-  frameHotStyle_ = v;
-  RepaintFrame();
-}
-
-void TUiCustomTreeView::SetFrameSides(TSides v) {
-  if (v == frameSides_) return;
-  frameSides_ = v;
-  RepaintFrame();
-}
-
-void TUiCustomTreeView::SetFrameStyle(TFrameStyle v) {
-  if (v == frameStyle_) return;
-  frameStyle_ = v;
-  RepaintFrame();
-}
-
-void TUiCustomTreeView::SetFrameHotTrack(bool v) {
-  frameHotTrack_ = v;
-  if (v) {
-    SetFrameVisible(true);
-    if (!ComponentState().Contains(TComponentStateE::csLoading)) frameSides_ = AllSides;
-  }
-  RepaintFrame();
-  Invalidate();
-}
-
-void TUiCustomTreeView::SetFrameVisible(bool v) {
-  frameVisible_ = v;
-  if (HandleAllocated()) RecreateWnd();
-}
-
-void TUiCustomTreeView::SetFramingPreference(TFramingPreference v) {
-  framingPreference_ = v;
-  if (v == TFramingPreference::fpCustomFraming) RepaintFrame();
-}
-
 void TUiCustomTreeView::SetSelectionPen(TPen* v) { selectionPen_->Assign(v); }
 
-// The frame over the window's border: hot while focused or under the mouse.
-void TUiCustomTreeView::PaintFrame() {
-  HDC dc = GetWindowDC(Handle());
-  if (!dc) return;
-  TCanvas canvas;
-  canvas.SetHandle(dc);
-  bool hot = frameHotTrack_ && (Focused() || mouseInControl_);
-  TColor current = TCustomTreeView::Color();
-  DrawControlFrame(&canvas, Width(), Height(), false, frameSides_, hot ? frameHotColor_ : frameColor_, current,
-                   hot ? frameHotStyle_ : frameStyle_);
-  canvas.SetHandle(nullptr);
-  ReleaseDC(Handle(), dc);
-}
-
-// Around the selected node's text while another control has the focus.
+// Around the context node's text while another control has the focus.
 void TUiCustomTreeView::PaintSelectionOutline() {
   if (HideSelection() || Focused()) return;
   TTreeNode* node = GetContextNode();
@@ -199,10 +74,12 @@ void TUiCustomTreeView::NodeContextMenu(TTreeNode* Node, TPoint& Pos, TPopupMenu
 void TUiCustomTreeView::ShowMenuAt(TPopupMenu* Menu, TPoint ClientPos) {
   if (!Menu) return;
   Menu->SetPopupComponent(this);
-  TPoint p = ClientToScreen(ClientPos);
+  TPoint p = ClientToScreenPoint(ClientPos);
   Menu->Popup(p.X, p.Y);
 }
 
+// From the keyboard: the context node's menu at the centre of its text;
+// without a node the tree's own menu at its corner.
 void TUiCustomTreeView::KeyboardContextMenu() {
   if (TTreeNode* node = GetContextNode()) {
     TRect r = node->DisplayRect(true);
@@ -215,6 +92,17 @@ void TUiCustomTreeView::KeyboardContextMenu() {
   }
 }
 
+// From the mouse, where no node took the click: the node there (none asks
+// no one) and the tree's menu.
+void TUiCustomTreeView::PointContextMenu(TPoint ClientPos) {
+  TPopupMenu* menu = PopupMenu();
+  if (TTreeNode* node = GetNodeAt(ClientPos.X, ClientPos.Y)) {
+    NodeContextMenu(node, ClientPos, menu);
+    if (menu != PopupMenu()) contextMenuHandled_ = true;
+  }
+  ShowMenuAt(menu, ClientPos);
+}
+
 void TUiCustomTreeView::KeyDown(Word& Key, TShiftState Shift) {
   bool shift = Shift.Contains(TShiftStateE::ssShift), ctrl = Shift.Contains(TShiftStateE::ssCtrl);
   bool shiftOnly = Shift == TShiftState{TShiftStateE::ssShift};
@@ -222,7 +110,7 @@ void TUiCustomTreeView::KeyDown(Word& Key, TShiftState Shift) {
     Key = 0;
     KeyboardContextMenu();
   }
-  TCustomTreeView::KeyDown(Key, Shift);
+  TUiFramedControl<TCustomTreeView>::KeyDown(Key, Shift);
 }
 
 // One notch scrolls the wheel's line count; upwards the position stops at
@@ -245,46 +133,68 @@ bool TUiCustomTreeView::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint M
   return true;
 }
 
-void TUiCustomTreeView::WndProc(TMessage& Message) {
-  switch (Message.Msg) {
-    case CM_ENABLEDCHANGED:
-      TCustomTreeView::WndProc(Message);
-      UpdateColors();
-      return;
-    case WM_NCPAINT:
-      TCustomTreeView::WndProc(Message);
-      if (frameVisible_ && !UseThemes()) {
-        PaintFrame();
-        Message.Result = 0;
+void TUiCustomTreeView::CNNotify(TMessage& Message) {
+  auto* hdr = reinterpret_cast<NMHDR*>(Message.LParam);
+  switch (hdr->code) {
+    case TVN_GETDISPINFO: {
+      // The images are asked once, here; the base fills in the rest.
+      auto* di = reinterpret_cast<NMTVDISPINFO*>(Message.LParam);
+      TTreeNode* node = di->item.lParam ? reinterpret_cast<TTreeNode*>(di->item.lParam) : Items()->GetNode(di->item.hItem);
+      UINT mask = di->item.mask;
+      if (node) {
+        if (mask & TVIF_IMAGE) {
+          GetImageIndex(node);
+          di->item.iImage = node->ImageIndex();
+        }
+        if (mask & TVIF_SELECTEDIMAGE) {
+          GetSelectedIndex(node);
+          di->item.iSelectedImage = node->SelectedIndex();
+        }
+        di->item.mask &= ~UINT{TVIF_IMAGE | TVIF_SELECTEDIMAGE};
       }
+      TUiFramedControl<TCustomTreeView>::CNNotify(Message);
+      di->item.mask = mask;
       return;
+    }
+    case NM_RCLICK:
+      if (!Designing()) {
+        TPoint screen;
+        GetCursorPos(&screen);
+        TPoint pos = ScreenToClientPoint(screen);
+        rightClickedNode_ = GetNodeAt(pos.X, pos.Y);
+        if (!rightClickedNode_) rightClickedNode_ = Selected();
+        if (TTreeNode* node = rightClickedNode_) {
+          TPopupMenu* menu = PopupMenu();
+          NodeContextMenu(node, pos, menu);
+          ShowMenuAt(menu, pos);
+          rightClickedNode_ = nullptr;
+          contextMenuHandled_ = true;
+        }
+      }
+      TUiFramedControl<TCustomTreeView>::CNNotify(Message);
+      return;
+    default: TUiFramedControl<TCustomTreeView>::CNNotify(Message);
+  }
+}
+
+void TUiCustomTreeView::WndProc(TMessage& Message) {
+  using Base = TUiFramedControl<TCustomTreeView>;
+  switch (Message.Msg) {
     case WM_PAINT:
-      TCustomTreeView::WndProc(Message);
+      Base::WndProc(Message);
       PaintSelectionOutline();
       return;
-    case WM_SIZE:
-      TCustomTreeView::WndProc(Message);
-      if (frameVisible_ && !UseThemes()) RepaintFrame();
-      return;
-    case CM_MOUSEENTER:
-      TCustomTreeView::WndProc(Message);
-      if (!ComponentState().Contains(TComponentStateE::csDesigning)) {
-        UpdateFrame(true, true);
-        if (OnMouseEnter) OnMouseEnter(this);
+    case WM_CONTEXTMENU: {
+      if (!Designing() && !rightClickedNode_ && !contextMenuHandled_) {
+        int x = GET_X_LPARAM(Message.LParam), y = GET_Y_LPARAM(Message.LParam);
+        if (x == -1 && y == -1) KeyboardContextMenu();
+        else PointContextMenu(ScreenToClientPoint(TPoint{x, y}));
+        Message.Result = 1;
+        return;
       }
+      Base::WndProc(Message);
       return;
-    case CM_MOUSELEAVE:
-      TCustomTreeView::WndProc(Message);
-      if (!ComponentState().Contains(TComponentStateE::csDesigning)) {
-        UpdateFrame(true, false);
-        if (OnMouseLeave) OnMouseLeave(this);
-      }
-      return;
-    case CM_SYSCOLORCHANGE:
-      TCustomTreeView::WndProc(Message);
-      if (static_cast<int>(TCustomTreeView::Color()) < 0) Perform(CM_COLORCHANGED, Message.WParam, Message.LParam);
-      return;
-    default:
-      TCustomTreeView::WndProc(Message);
+    }
+    default: Base::WndProc(Message);
   }
 }

@@ -246,6 +246,8 @@ protected:
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void FontChanged() override;
+  // The window paints its background in the control's colour.
+  void ColorChanged() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
   virtual bool CanExpand(TTreeNode* Node);

@@ -540,6 +540,7 @@ void TCustomTreeView::CreateWnd() {
   SetWindowLongPtr(handle_, GWLP_ID, ++nextId);
   SendMessage(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(CachedFontHandle(LogFontOfFont(*Font()))), 0);
   SendMessage(handle_, TVM_SETINDENT, static_cast<WPARAM>(indent_), 0);
+  SendMessage(handle_, TVM_SETBKCOLOR, 0, static_cast<LPARAM>(ColorToRGB(Color())));
   if (images_) SendMessage(handle_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_->Handle()));
   RestoreNodes();
 }
@@ -548,6 +549,11 @@ void TCustomTreeView::FontChanged() {
   TWinControl::FontChanged();
   if (HandleAllocated())
     SendMessage(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(CachedFontHandle(LogFontOfFont(*Font()))), 1);
+}
+
+void TCustomTreeView::ColorChanged() {
+  TWinControl::ColorChanged();
+  if (HandleAllocated()) SendMessage(handle_, TVM_SETBKCOLOR, 0, static_cast<LPARAM>(ColorToRGB(Color())));
 }
 
 // The nodes outlive the window: their places and states are noted before
