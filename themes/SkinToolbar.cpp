@@ -12,6 +12,7 @@
 #include "platform/gui/Windows.h"
 #include "themes/Skin.h"
 #include "toolbars/BarCommon.h"
+#include "toolbars/BarHint.h"
 
 namespace {
 
@@ -268,7 +269,15 @@ void TSkinToolbar::Dispatch(TMessage& Message) {
           EndUpdate();
           UpdateThemeColor();
           View()->InvalidatePositions();
-          Arrange();
+          if (TBarFloatingWindowParent* fp = Floating() ? FloatingParent() : nullptr; fp && fp->HandleAllocated()) {
+            // The floating form's frame is the theme's: measured and
+            // painted again around the toolbar.
+            RecalcNCArea(fp);
+            Arrange();
+            RedrawWindow(fp->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+          } else {
+            Arrange();
+          }
           if (HandleAllocated())
             RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
           break;
@@ -279,8 +288,13 @@ void TSkinToolbar::Dispatch(TMessage& Message) {
       }
       return;
     case CM_COLORCHANGED:
-      if (settingColor_ == 0) useThemeColor_ = false;
-      break;
+      TBarToolbar::Dispatch(Message);
+      if (settingColor_ > 0) return;
+      useThemeColor_ = false;
+      // A colour of its own: frame, background and children anew.
+      if (Docked() && HandleAllocated())
+        RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      return;
     case WM_ERASEBKGND:
       if (CurrentTheme) {
         PaintBackground(reinterpret_cast<HDC>(Message.WParam));

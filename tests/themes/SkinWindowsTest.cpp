@@ -198,6 +198,13 @@ TEST_F(SkinWindowsTest, FloatingFormIsThemedLightsItsCloseButtonAndSnaps) {
   // Nearer than the distance to the bottom of the work area: flush.
   fp->SetBounds(fp->Left(), 755 - fp->Height(), fp->Width(), fp->Height());
   EXPECT_EQ(fp->Top(), 760 - fp->Height());
+
+  // A switch paints the form's frame again, also when its size stays.
+  g_borderCalls = 0;
+  SelectThemeByName("Margins");
+  guitest::RunUntilIdle();
+  EXPECT_GT(g_borderCalls, 0);
+  EXPECT_EQ(g_lastBorder.RedrawParts, 7);
 }
 
 TEST_F(SkinWindowsTest, PopupsAreThemedShadowedAndFollowASwitch) {
