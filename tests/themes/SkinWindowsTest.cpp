@@ -29,6 +29,8 @@ public:
     if (ViewType & svtFloating) Margins = {7, 9, 3, 5};
     else Margins = {1, 2, 0, 0};
   }
+  // Own shadows that leave out the toolbar item a popup drops from.
+  int GetPopupShadowType() override { return 2; }
   void PaintFloatingBorder(HDC DC, const TRect& R, const TSkinWindowInfo& W) override {
     g_lastBorder = W;
     ++g_borderCalls;
@@ -257,6 +259,47 @@ TEST_F(SkinWindowsTest, PopupsAreThemedShadowedAndFollowASwitch) {
   EXPECT_TRUE(defaultShadowless);
   EXPECT_TRUE(repainted);
   EXPECT_EQ(bar->View()->OpenViewerWindow, nullptr);
+}
+
+TEST_F(SkinWindowsTest, ShadowTypeTwoLeavesOutTheToolbarItem) {
+  SelectThemeByName("Margins");
+  SystemParametersInfo(SPI_SETMENUANIMATION, 0, nullptr, 0);
+  TSkinToolbar* bar = Bar(dock);
+  auto* file = new TSkinSubmenuItem(form);
+  file->SetCaption(u"File");
+  bar->Items()->Add(file);
+  auto* sub = new TSkinItem(form);
+  sub->SetCaption(u"Open a rather long name");
+  file->Add(sub);
+  guitest::RunUntilIdle();
+  const TRect r = bar->View()->Find(file)->BoundsRect;
+  TRect item = r;
+  const TPoint origin = bar->ClientOrigin();
+  OffsetRect(item, origin.X, origin.Y);
+
+  bool matches = false, differs = false;
+  guitest::Click(bar->Handle(), (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  guitest::Then([&] {
+    auto* popup = dynamic_cast<TSkinPopupWindow*>(bar->View()->OpenViewerWindow);
+    if (popup && popup->Shadow()) {
+      TRect bounds;
+      GetWindowRect(popup->Handle(), &bounds);
+      const int size = TShadows::EffectiveSize(4, false);
+      const auto strips = TShadows::Layout(bounds, item, size);
+      matches = static_cast<int>(strips.size()) == popup->Shadow()->Count();
+      for (int i = 0; matches && i < popup->Shadow()->Count(); ++i)
+        matches = popup->Shadow()->Shadow(i)->BoundsRect() == strips[static_cast<size_t>(i)].bounds;
+      // Not the shadow of the popup alone.
+      const auto alone = TShadows::Layout(bounds, TRect{}, size);
+      differs = alone.size() != strips.size();
+      for (size_t i = 0; !differs && i < alone.size(); ++i) differs = !(alone[i].bounds == strips[i].bounds);
+    }
+    guitest::Key(bar->Handle(), VK_ESCAPE);
+    guitest::Key(bar->Handle(), VK_ESCAPE);
+  });
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(matches);
+  EXPECT_TRUE(differs);
 }
 
 TEST_F(SkinWindowsTest, APopupGoneBeforeItsNoticeGetsNoShadow) {
