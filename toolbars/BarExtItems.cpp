@@ -81,7 +81,7 @@ bool IsPress(UINT Msg) {
 }  // namespace
 
 bool ReflectChildWindowColor(TMessage& Message) {
-  if (Message.Msg != WM_CTLCOLOREDIT && Message.Msg != WM_CTLCOLORSTATIC) return false;
+  if (Message.Msg != WM_CTLCOLOREDIT && Message.Msg != WM_CTLCOLORSTATIC && Message.Msg != WM_COMMAND) return false;
   HWND child = reinterpret_cast<HWND>(Message.LParam);
   if (!child || FindControl(child) || !ViewerOfEdit(child)) return false;
   Message.Result = SendMessage(child, CN_BASE + Message.Msg, Message.WParam, Message.LParam);
@@ -411,6 +411,12 @@ void TBarEditItemViewer::SetEditText(const WideString& Text) {
   settingText_ = true;
   ScopeGuard done([this] { settingText_ = false; });
   SetWindowText(editWnd_, WideToAnsi(Text));
+}
+
+void TBarEditItemViewer::FinishEditing(bool Accept) {
+  if (!editWnd_ || !(status_ & esEditing)) return;
+  if (Accept) AcceptText();
+  status_ = 0;
 }
 
 void TBarEditItemViewer::AcceptText() {

@@ -12,10 +12,10 @@
 
 class TBarEditItemViewer;
 
-// A colour question (WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC) of a child window
-// that is no control of the class library (an edit item's edit window)
-// goes back to that window as CN_CTLCOLOREDIT or CN_CTLCOLORSTATIC; true
-// when answered so.
+// A colour question (WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC) or a notification
+// (WM_COMMAND) of a child window that is no control of the class library
+// (an edit item's edit window) goes back to that window as CN_CTLCOLOREDIT,
+// CN_CTLCOLORSTATIC or CN_COMMAND; true when answered so.
 bool ReflectChildWindowColor(TMessage& Message);
 
 enum class TBarEditItemOption { boUseEditWhenVertical };
@@ -159,6 +159,11 @@ public:
   // True when the message of the edit window was handled here.
   virtual bool HandleEditMessage(TMessage& Message);
   virtual void SetupEditControl(HWND Wnd);
+
+protected:
+  // Ends the edit loop from a message of the edit window, taking the text
+  // first when Accept; the view's menu loop goes on.
+  void FinishEditing(bool Accept);
 
 private:
   enum Status : unsigned { esEditing = 1, esMoveOn = 2, esLeave = 4 };

@@ -17,6 +17,7 @@
 #include "platform/gui/detail/WindowClasses.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/Messages.h"
+#include "platform/gui/WideText.h"
 
 namespace {
 
@@ -36,7 +37,9 @@ struct Edit {
   std::vector<int> rowWidths;
   size_t limit = kMaxLimit;
   bool modified = false;
-  char passwordChar = 0;
+  // UTF-16: an edit window is a Unicode window.
+  char16_t passwordChar = 0;
+  int passwordWidth = 0;
   int leftMargin = 0, rightMargin = 0;
   int xOffset = 0;   // pixels scrolled to the left
   int topRow = 0;    // first row shown
@@ -80,6 +83,9 @@ void MeasureFont(Edit& e) {
   GetTextMetrics(dc, &tm);
   e.lineHeight = std::max<int>(1, tm.tmHeight);
   e.aveWidth = std::max<int>(1, tm.tmAveCharWidth);
+  TSize pw{0, 0};
+  if (e.passwordChar) GetTextExtentPoint32W(dc, &e.passwordChar, 1, &pw);
+  e.passwordWidth = pw.cx;
   SelectObject(dc, old);
 }
 
@@ -125,7 +131,11 @@ size_t RowEnd(const Edit& e, size_t row) {
   return end;
 }
 
-char Shown(const Edit& e, char c) { return e.passwordChar ? e.passwordChar : c; }
+
+// The advance of a character as shown (every one alike behind a password).
+int CharWidth(const Edit& e, char c) {
+  return e.passwordChar ? e.passwordWidth : e.widths[static_cast<unsigned char>(c)];
+}
 
 int TabWidth(const Edit& e) { return e.aveWidth * 8; }
 
@@ -137,7 +147,7 @@ void Advances(const Edit& e, size_t from, size_t to, std::vector<int>& dx) {
     char c = e.text[i];
     int w;
     if (c == '\t' && !e.passwordChar && e.Multi()) w = TabWidth(e) - x % TabWidth(e);
-    else w = e.widths[static_cast<unsigned char>(Shown(e, c))];
+    else w = CharWidth(e, c);
     dx.push_back(w);
     x += w;
   }
@@ -207,7 +217,7 @@ void WrapLine(const Edit& e, size_t from, size_t to, int width, std::vector<size
   int x = 0;
   size_t lastBreak = std::string::npos;  // after the last blank
   for (size_t i = from; i < to; ++i) {
-    int w = e.widths[static_cast<unsigned char>(Shown(e, e.text[i]))];
+    int w = CharWidth(e, e.text[i]);
     if (e.text[i] == '\t') w = TabWidth(e) - x % TabWidth(e);
     if (x + w > width && i > start) {
       size_t at = (lastBreak != std::string::npos && lastBreak > start) ? lastBreak : i;
@@ -627,14 +637,23 @@ void Paint(Edit& e, HDC dc) {
   size_t lastRow = e.Multi() ? std::min(e.rows.size(), firstRow + static_cast<size_t>(VisibleRows(e)) + 1) : 1;
   std::vector<int> dx;
   std::string shown;
+  std::u16string masked;
+  // The row's characters (or as many password characters) at their places.
+  auto draw = [&](TPoint at, UINT options, const TRect* band) {
+    if (e.passwordChar)
+      ExtTextOutW(dc, at.X, at.Y, options, band, masked.data(), static_cast<int>(masked.size()));
+    else
+      ExtTextOut(dc, at.X, at.Y, options, band, shown.data(), static_cast<int>(shown.size()), dx.data());
+  };
   for (size_t row = firstRow; row < lastRow; ++row) {
     size_t from = e.rows[row], to = RowEnd(e, row);
     TPoint at = PosFromChar(e, from);
     Advances(e, from, to, dx);
     shown.assign(e.text, from, to - from);
-    for (char& c : shown) c = (c == '\t' && !e.passwordChar) ? ' ' : Shown(e, c);
+    if (e.passwordChar) masked.assign(shown.size(), e.passwordChar);
+    else for (char& c : shown) c = c == '\t' ? ' ' : c;
     SetTextColor(dc, text);
-    ExtTextOut(dc, at.X, at.Y, 0, nullptr, shown.data(), static_cast<int>(shown.size()), dx.data());
+    draw(at, 0, nullptr);
     if (!showSel || selFrom == selTo) continue;
     size_t a = std::max(selFrom, from), b = std::min(selTo, to);
     bool breakSelected = e.Multi() && selFrom <= to && selTo > to && row + 1 < e.rows.size();
@@ -646,8 +665,7 @@ void Paint(Edit& e, HDC dc) {
     SetTextColor(dc, static_cast<COLORREF>(GetSysColor(COLOR_HIGHLIGHTTEXT)));
     SetBkColor(dc, static_cast<COLORREF>(GetSysColor(COLOR_HIGHLIGHT)));
     SetBkMode(dc, OPAQUE);
-    ExtTextOut(dc, at.X, at.Y, ETO_OPAQUE | ETO_CLIPPED, &band, shown.data(), static_cast<int>(shown.size()),
-               dx.data());
+    draw(at, ETO_OPAQUE | ETO_CLIPPED, &band);
     SetBkMode(dc, TRANSPARENT);
   }
 }
@@ -1078,7 +1096,8 @@ LRESULT EditWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     case EM_GETMARGINS: return MAKELPARAM(e.leftMargin, e.rightMargin);
     case EM_SETPASSWORDCHAR: {
-      e.passwordChar = static_cast<char>(w);
+      e.passwordChar = static_cast<char16_t>(w);
+      MeasureFont(e);
       DWORD style = e.Style();
       SetWindowLong(h, GWL_STYLE, static_cast<LONG>(w ? (style | ES_PASSWORD) : (style & ~DWORD{ES_PASSWORD})));
       RebuildRows(e);
@@ -1086,7 +1105,7 @@ LRESULT EditWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       ScrollCaret(e);
       return 0;
     }
-    case EM_GETPASSWORDCHAR: return static_cast<unsigned char>(e.passwordChar);
+    case EM_GETPASSWORDCHAR: return e.passwordChar;
     case WM_CONTEXTMENU:
       ContextMenu(e, {GET_X_LPARAM(l), GET_Y_LPARAM(l)});
       return 0;
@@ -1102,6 +1121,8 @@ LRESULT EditWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   }
   return DefWindowProc(h, msg, w, l);
 }
+
+bool IsWindowUnicode(HWND hwnd) { return hwnd && Edits().count(hwnd) != 0; }
 
 void RegisterEditClass() {
   WNDCLASS existing;

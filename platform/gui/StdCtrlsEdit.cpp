@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/Cp1251.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/EditWindow.h"
 #include "platform/gui/Gdi.h"
@@ -44,7 +45,7 @@ void TCustomEdit::CreateWnd() {
   HWND h = handle_;
   SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(CachedFontHandle(LogFontOfFont(*Font()))), 0);
   SendMessage(h, EM_LIMITTEXT, static_cast<WPARAM>(maxLength_), 0);
-  if (passwordChar_) SendMessage(h, EM_SETPASSWORDCHAR, static_cast<unsigned char>(passwordChar_), 0);
+  if (passwordChar_) SendMessage(h, EM_SETPASSWORDCHAR, static_cast<WPARAM>(cp1251::ToUnicode(static_cast<unsigned char>(passwordChar_))), 0);
   SendMessage(h, EM_SETMARGINS, EC_USEFONTINFO, 0);
   SendMessage(h, EM_SETSEL, static_cast<WPARAM>(savedSelStart_), savedSelEnd_);
   SendMessage(h, EM_SETMODIFY, savedModified_ ? 1 : 0, 0);
@@ -204,7 +205,7 @@ void TCustomEdit::SetHideSelection(bool v) {
 void TCustomEdit::SetPasswordChar(char v) {
   if (passwordChar_ == v) return;
   passwordChar_ = v;
-  if (handle_) SendMessage(handle_, EM_SETPASSWORDCHAR, static_cast<unsigned char>(v), 0);
+  if (handle_) SendMessage(handle_, EM_SETPASSWORDCHAR, static_cast<WPARAM>(cp1251::ToUnicode(static_cast<unsigned char>(v))), 0);
 }
 
 int TCustomEdit::SelStart() {

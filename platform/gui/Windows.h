@@ -233,6 +233,9 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value);
 std::intptr_t GetWindowLongPtr(HWND hwnd, int index);
 std::intptr_t SetWindowLongPtr(HWND hwnd, int index, std::intptr_t value);
 AnsiString GetClassName(HWND hwnd);
+// Whether the window's character messages (EM_SETPASSWORDCHAR) carry UTF-16
+// units: the layer's edit windows.
+bool IsWindowUnicode(HWND hwnd);
 // Window text (1251)
 AnsiString GetWindowText(HWND hwnd);
 bool SetWindowText(HWND hwnd, const AnsiString& text);
