@@ -21,6 +21,7 @@ namespace {
 // Stripes with floating margins of its own and a record of the last
 // floating border it was asked to paint.
 TSkinWindowInfo g_lastBorder;
+TSkinToolbarInfo g_lastToolbar;
 int g_borderCalls = 0;
 class MarginTheme : public TSkinStripesTheme {
 public:
@@ -28,6 +29,10 @@ public:
   void GetViewMargins(TSkinViewType ViewType, TSkinMargins& Margins) override {
     if (ViewType & svtFloating) Margins = {7, 9, 3, 5};
     else Margins = {1, 2, 0, 0};
+  }
+  void PaintToolbarNCArea(HDC DC, const TRect& R, const TSkinToolbarInfo& T) override {
+    g_lastToolbar = T;
+    TSkinStripesTheme::PaintToolbarNCArea(DC, R, T);
   }
   // Own shadows that leave out the toolbar item a popup drops from.
   int GetPopupShadowType() override { return 2; }
@@ -148,6 +153,33 @@ TEST_F(SkinWindowsTest, ToolbarViewMarginsComeFromTheTheme) {
   // The docked layout starts after the left margin.
   guitest::RunUntilIdle();
   EXPECT_EQ(bar->View()->Viewers(0)->BoundsRect.Left, 1);
+}
+
+TEST_F(SkinWindowsTest, DockedCloseButtonIsPaintedByTheThemeWhileHeld) {
+  SelectThemeByName("Margins");
+  TSkinToolbar* bar = Bar(dock);
+  bar->SetCloseButtonWhenDocked(true);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(g_lastToolbar.Wnd, bar->Handle());
+  EXPECT_EQ(g_lastToolbar.CloseButtonState, 1);
+  // The button in client coordinates of the toolbar.
+  TRect wr;
+  GetWindowRect(bar->Handle(), &wr);
+  TPoint origin{0, 0};
+  ClientToScreen(bar->Handle(), &origin);
+  TRect button = bar->GetDockedCloseButtonRect(false);
+  OffsetRect(button, wr.Left - origin.X, wr.Top - origin.Y);
+  const int x = (button.Left + button.Right) / 2, y = (button.Top + button.Bottom) / 2;
+  int held = 0;
+  guitest::MouseDown(bar->Handle(), x, y);
+  guitest::Then([&] {
+    held = g_lastToolbar.CloseButtonState;
+    guitest::MouseUp(bar->Handle(), x + 200, y);  // let go elsewhere: not closed
+  });
+  guitest::RunUntilIdle();
+  EXPECT_EQ(held, 1 | 4);
+  EXPECT_EQ(g_lastToolbar.CloseButtonState, 1);
+  EXPECT_TRUE(bar->Visible());
 }
 
 TEST_F(SkinWindowsTest, FloatingFormIsThemedLightsItsCloseButtonAndSnaps) {
