@@ -100,6 +100,14 @@ protected:
     return cm;
   }
 
+  // The menu object alone.
+  std::shared_ptr<IContextMenu> MenuOf(const std::vector<std::string>& names) {
+    HMENU menu = nullptr;
+    auto cm = Menu(names, CMF_NORMAL, &menu);
+    DestroyMenu(menu);
+    return cm;
+  }
+
   // "id text" per item ("-" for a separator, "> text" for a submenu).
   static std::vector<std::string> Items(HMENU menu) {
     std::vector<std::string> out;
@@ -169,9 +177,7 @@ TEST_F(ContextMenu, ItemsVerbsHelpAndRenameOnlyWhenAsked) {
 TEST_F(ContextMenu, VerbsRunTheirCommandsAndAMissingVerbRunsNothing) {
   MakeFile("w/a b.zzq", "x");
   MakeFile("w/c", "y");
-  HMENU menu = nullptr;
-  auto cm = Menu({"a b.zzq"}, CMF_NORMAL, &menu);
-  DestroyMenu(menu);
+  auto cm = MenuOf({"a b.zzq"});
   EXPECT_EQ(FindVerbOffset(cm.get(), "COPY"), 2);
   EXPECT_EQ(FindVerbOffset(cm.get(), "paste"), -1);
   EXPECT_EQ(FindVerbOffset(cm.get(), "nonsense"), -1);
@@ -189,8 +195,7 @@ TEST_F(ContextMenu, VerbsRunTheirCommandsAndAMissingVerbRunsNothing) {
   // "copy" then "paste" on a folder; "delete" trashes.
   EXPECT_EQ(InvokeVerb(nullptr, cm.get(), AnsiString("copy")), S_OK);
   MakeDir("w/d");
-  auto folder = Menu({"d"}, CMF_NORMAL, &menu);
-  DestroyMenu(menu);
+  auto folder = MenuOf({"d"});
   EXPECT_EQ(InvokeVerb(nullptr, folder.get(), AnsiString("paste")), S_OK);
   EXPECT_EQ(ReadAll(P("w/d/a b.zzq")), "x");
   EXPECT_EQ(InvokeVerb(nullptr, cm.get(), AnsiString("delete")), S_OK);
@@ -200,14 +205,37 @@ TEST_F(ContextMenu, VerbsRunTheirCommandsAndAMissingVerbRunsNothing) {
             std::string::npos);
 }
 
+TEST_F(ContextMenu, DeleteAsksBeforeDeletingForGoodWhenTheTrashRefuses) {
+  MakeFile("w/f", "x");
+  MakeFile("home/.local/share/Trash", "not a folder");
+  auto cm = MenuOf({"f"});
+  // Enter answers the default, Нет: the file stays, and the failure is told.
+  guitest::ShownBox question, told;
+  guitest::AnswerBox(VK_RETURN, &question);
+  guitest::AnswerBox(VK_RETURN, &told);
+  EXPECT_EQ(InvokeVerb(nullptr, cm.get(), AnsiString("delete")), E_FAIL);
+  EXPECT_EQ(question.buttons, (std::vector<AnsiString>{R("Да"), R("Нет")}));
+  EXPECT_EQ(question.defaultButton, 1);
+  EXPECT_NE(question.text.find(R("Удалить его навсегда?")), std::string::npos);
+  EXPECT_NE(told.text.find(R("Корзина не приняла")), std::string::npos);
+  EXPECT_EQ(ReadAll(P("w/f")), "x");
+  // Without boxes nothing is deleted for good.
+  CMINVOKECOMMANDINFO info;
+  info.lpVerb = "delete";
+  info.fMask = CMIC_MASK_FLAG_NO_UI;
+  EXPECT_EQ(cm->InvokeCommand(&info), E_FAIL);
+  EXPECT_EQ(ReadAll(P("w/f")), "x");
+  guitest::ClickBoxButton(0);
+  EXPECT_EQ(InvokeVerb(nullptr, cm.get(), AnsiString("delete")), S_OK);
+  EXPECT_NE(::access(P("w/f").c_str(), F_OK), 0);
+}
+
 TEST_F(ContextMenu, PasteAsksAboutATakenNameInARussianBox) {
   MakeFile("w/f", "new");
   MakeDir("w/d");
   MakeFile("w/d/f", "old");
   ASSERT_TRUE(shellops::SetFileClipboard({P("w/f")}, false));
-  HMENU menu = nullptr;
-  auto folder = Menu({"d"}, CMF_NORMAL, &menu);
-  DestroyMenu(menu);
+  auto folder = MenuOf({"d"});
   const struct {
     int button;
     const char* content;
@@ -252,9 +280,7 @@ TEST_F(ContextMenu, ALongJobShowsAProgressWindowWhoseCancelStopsIt) {
     MakeFile(std::string("w/d/") + name, "old");
   }
   ASSERT_TRUE(shellops::SetFileClipboard({P("w/a"), P("w/b")}, false));
-  HMENU menu = nullptr;
-  auto folder = Menu({"d"}, CMF_NORMAL, &menu);
-  DestroyMenu(menu);
+  auto folder = MenuOf({"d"});
   // The first question is answered late, so the job outlasts half a second;
   // while the second waits, the window's Отмена is pressed and the question
   // answered with Заменить, which the cancelled job no longer does.
@@ -291,9 +317,7 @@ TEST_F(ContextMenu, ALongJobShowsAProgressWindowWhoseCancelStopsIt) {
 
 TEST_F(ContextMenu, PropertiesShowNameTypeFolderAndSize) {
   MakeFile("w/page.html", std::string(1500, 'x'));
-  HMENU menu = nullptr;
-  auto cm = Menu({"page.html"}, CMF_NORMAL, &menu);
-  DestroyMenu(menu);
+  auto cm = MenuOf({"page.html"});
   std::vector<AnsiString> texts;
   bool closed = false;
   UINT_PTR timer = SetTimer(nullptr, 0, 50, [&](HWND, UINT, UINT_PTR, DWORD) {
@@ -488,6 +512,10 @@ TEST_F(ContextMenu, SplitsListsAndGivesHelpOfTheCommandUnderTheMouse) {
   TButton loose(nullptr);
   EXPECT_EQ(GetParentFormHandle(&loose), nullptr);
   EXPECT_THROW(RaiseSysError(ENOENT), Exception);
+  // The hour-glass only for the pause.
+  Screen->SetCursor(crDefault);
+  WaitCursorSleep(1);
+  EXPECT_EQ(Screen->Cursor(), crDefault);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Bytes(HGLOBAL g) {
+std::string BlockBytes(HGLOBAL g) {
   std::string s(static_cast<const char*>(GlobalLock(g)), GlobalSize(g));
   GlobalUnlock(g);
   GlobalFree(g);
@@ -43,19 +43,19 @@ TEST(ShellKeys, TextsAndShortCuts) {
 TEST(ShellBlocks, HDropAndIdListArray) {
   HGLOBAL g = nullptr;
   ASSERT_EQ(MakeHDropData({"a", "b"}, &g), S_OK);
-  std::string hdrop = Bytes(g);
+  std::string hdrop = BlockBytes(g);
   EXPECT_EQ(hdrop, std::string("\x14\0\0\0", 4) + std::string(16, '\0') + std::string("a\0b\0\0", 5));
   ASSERT_EQ(MakeHDropData({std::string(400, 'p')}, &g), S_OK);
-  EXPECT_EQ(Bytes(g).size(), 20u + 401 + 1);
+  EXPECT_EQ(BlockBytes(g).size(), 20u + 401 + 1);
   // No items: the count, two offsets' worth of header and the empty parent.
   ASSERT_EQ(MakeIdListArrayData(nullptr, {}, &g), S_OK);
-  const std::string empty = Bytes(g);
+  const std::string empty = BlockBytes(g);
   EXPECT_EQ(empty, std::string("\0\0\0\0\x08\0\0\0\0\0", 10));
   const std::string parent = RawList({{'R', "/home"}});
   const std::string item = RawList({{'F', "x.php"}});
   ASSERT_EQ(MakeIdListArrayData(shelltests::Bytes(parent), {shelltests::Bytes(item), shelltests::Bytes(item)}, &g),
             S_OK);
-  const std::string cida = Bytes(g);
+  const std::string cida = BlockBytes(g);
   EXPECT_EQ(cida.size(), 8 + 4 * 2 + parent.size() + 2 * item.size());
   std::string p;
   std::vector<std::string> items;
