@@ -79,6 +79,19 @@ protected:
     guitest::RunUntilIdle();
     return bar;
   }
+  // A sub-menu item with one item on the toolbar, its popup shown without
+  // animation; answers where the item is.
+  TRect AddMenu(TSkinToolbar* bar, const char16_t* subCaption) {
+    SystemParametersInfo(SPI_SETMENUANIMATION, 0, nullptr, 0);
+    auto* menu = new TSkinSubmenuItem(form);
+    menu->SetCaption(u"File");
+    bar->Items()->Add(menu);
+    auto* sub = new TSkinItem(form);
+    sub->SetCaption(subCaption);
+    menu->Add(sub);
+    guitest::RunUntilIdle();
+    return bar->View()->Find(menu)->BoundsRect;
+  }
   // A pixel of the toolbar right of its items.
   static COLORREF Behind(TSkinToolbar* bar) {
     RedrawWindow(bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
@@ -243,16 +256,8 @@ TEST_F(SkinWindowsTest, FloatingFormIsThemedLightsItsCloseButtonAndSnaps) {
 
 TEST_F(SkinWindowsTest, PopupsAreThemedShadowedAndFollowASwitch) {
   SelectThemeByName("Stripes");
-  SystemParametersInfo(SPI_SETMENUANIMATION, 0, nullptr, 0);
   TSkinToolbar* bar = Bar(dock);
-  auto* file = new TSkinSubmenuItem(form);
-  file->SetCaption(u"File");
-  bar->Items()->Add(file);
-  auto* sub = new TSkinItem(form);
-  sub->SetCaption(u"Open");
-  file->Add(sub);
-  guitest::RunUntilIdle();
-  const TRect r = bar->View()->Find(file)->BoundsRect;
+  const TRect r = AddMenu(bar, u"Open");
 
   TSkinViewType type = 0;
   bool framed = false, shadowed = false, shadowMoved = false, defaultShadowless = false, repainted = false;
@@ -295,16 +300,8 @@ TEST_F(SkinWindowsTest, PopupsAreThemedShadowedAndFollowASwitch) {
 
 TEST_F(SkinWindowsTest, ShadowTypeTwoLeavesOutTheToolbarItem) {
   SelectThemeByName("Margins");
-  SystemParametersInfo(SPI_SETMENUANIMATION, 0, nullptr, 0);
   TSkinToolbar* bar = Bar(dock);
-  auto* file = new TSkinSubmenuItem(form);
-  file->SetCaption(u"File");
-  bar->Items()->Add(file);
-  auto* sub = new TSkinItem(form);
-  sub->SetCaption(u"Open a rather long name");
-  file->Add(sub);
-  guitest::RunUntilIdle();
-  const TRect r = bar->View()->Find(file)->BoundsRect;
+  const TRect r = AddMenu(bar, u"Open a rather long name");
   TRect item = r;
   const TPoint origin = bar->ClientOrigin();
   OffsetRect(item, origin.X, origin.Y);
