@@ -7,6 +7,7 @@
 #include "editor/CodeEditGutter.h"
 #include "editor/CodeEditSearch.h"
 #include "platform/core/Cp1251.h"
+#include "platform/core/Process.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/DialogActions.h"
 #include "platform/gui/ExtCtrls.h"
@@ -47,6 +48,7 @@ TNoteForm::TNoteForm(TComponent* AOwner) : TForm(AOwner) {
   BuildMenu();
 
   BuildToolbars();
+  BuildRunToolbar();
   // The dockable side panel takes its place on the left once it exists.
 
   Tab = new TDocTabSet(this);
@@ -94,6 +96,7 @@ TNoteForm::TNoteForm(TComponent* AOwner) : TForm(AOwner) {
     gutter.SetRightOffset(3);
     seDebug->Gutter()->Assign(&gutter);
   }
+  BuildRunPanels();
 
   // The hand-over edit: off the visible client area, out of the tab order.
   buf = new TEdit(this);
@@ -224,7 +227,7 @@ void TNoteForm::BuildMenu() {
   AddItem(file, "Печать", kCtrl | 'P');
   AddItem(file, "Настройки печати", cs | 'P');
   AddItem(file, "-");
-  AddItem(file, "Просмотр в браузере", VK_F9);
+  ItemRun = AddItem(file, "Просмотр в браузере", VK_F9, [this] { BtnRunClick(this); });
   AddItem(file, "-");
   HistoryMenu = AddItem(file, "История");
   AddItem(file, "-");

@@ -43,6 +43,9 @@ class TSkinItem;
 class TSkinSubmenuItem;
 class TSkinToolbar;
 class TStringList;
+class TProcess;
+class TTimer;
+class TWebBrowser;
 class TUiKeyStatus;
 class TUiStatusBar;
 class TUiStatusPane;
@@ -99,6 +102,15 @@ public:
   void CodeEdit1Exit(TObject* Sender);
   void CodeEdit1SpecialLineColors(TObject* Sender, int Line, bool& Special, TColor& FG, TColor& BG);
   void CodeEdit1PaintTransient(TObject* Sender, TCanvas* Canvas, TTransientType TransientType);
+  // --- running scripts (NoteFormRun.cpp)
+  bool CheckPhpPath();
+  bool SaveTempScript();
+  void BtnRunClick(TObject* Sender);
+  void BtnStopClick(TObject* Sender);
+  void BtnDebugClick(TObject* Sender);
+  // True while the interpreter runs (a preview starting or a check).
+  bool Running() const;
+
   void FormCreate();
   void FormShow();
   void FormCloseQuery(bool& CanClose);
@@ -151,12 +163,24 @@ public:
   TMenuItem* OnTopItem;      // "Поверх остальных окон"
   TMenuItem* TransparentItem;  // "Режим прозрачности"
   TMenuItem* EscapeItems[3];   // "Выйти", "Свернуть", "Без действия"
+  // The run toolbar, the menu's run item and the panes the runs show in.
+  TSkinToolbar* RunToolbar;
+  TSkinItem* BtnRun;
+  TSkinItem* BtnStop;
+  TSkinItem* BtnDebug;
+  TMenuItem* ItemRun;        // "Просмотр в браузере"
+  TPanel* Debug_Panel;       // the messages pane holding seDebug
+  TPanel* WebPanel;
+  TWebBrowser* WebBrowser;
 
   // --- state
   std::vector<std::unique_ptr<TDocPage>> Pages;
   std::unique_ptr<TStringList> Hints;
   std::unique_ptr<TStringList> TemplateFiles;
   int ErrorLine = 0;
+  AnsiString RunDir;   // the temporary script's folder, with a trailing delimiter
+  AnsiString RunName;  // the temporary script's name while it exists
+  bool PanelWasVisible = false;
 
   // --- IOptionsForm
   int FormLeft() const override { return Left(); }
@@ -207,6 +231,18 @@ private:
   void AddBarSeparator(TBarCustomItem* Parent);
   // The toolbar items' commands by item.
   void BarItemClick(TObject* Sender);
+  void BuildRunToolbar();
+  void BuildRunPanels();
+  void SetRunCommandsEnabled(bool Value);
+  // Runs the interpreter over the temporary script; answers whether it
+  // ran to its end (not failed to start, stopped or outlived the window).
+  bool RunScript(const std::vector<AnsiString>& Args, AnsiString* Output);
+  // A run or preview in progress ends with the window.
+  void StopScriptOnClose();
+  std::unique_ptr<TProcess> process_;
+  TTimer* stopTimer_ = nullptr;
+  bool runCancelled_ = false;
+  bool previewing_ = false;
   std::map<TObject*, std::function<void()>> barClicks_;
   // The save item of the menu and of the toolbar.
   void SetSaveEnabled(bool Value);

@@ -271,7 +271,8 @@ void TNoteForm::TabChange(int NewTab) {
   ToolButton19->SetChecked(p->CodeEdit->WordWrap());
   HandOverEditor(p->CodeEdit);
   ShowFilePath();
-  // The script preview stops here once the browser panel exists.
+  // A preview (or a run starting one) belongs to the page it was made of.
+  if (WebPanel->Visible() || Running()) BtnStopClick(this);
 }
 
 void TNoteForm::TabCanClose(int Index, bool& CanClose) {
@@ -293,6 +294,7 @@ void TNoteForm::TabCanClose(int Index, bool& CanClose) {
 
 void TNoteForm::TabTabClose(int Index) {
   if (Index < 0 || Index >= PageCount()) return;
+  if ((PageCount() == 1 && WebPanel->Visible()) || Running()) BtnStopClick(this);
   if (PageCount() == 1) {
     StatusPane1->SetCaption("");
     StatusPane2->SetCaption("");

@@ -117,6 +117,7 @@ void TNoteForm::FormClose() {
   if (closing_) return;
   closing_ = true;
   Application->OnDeactivate = nullptr;
+  StopScriptOnClose();
   if (Options) {
     try {
       SaveDockPositionsToIni(this, Options->IniFileName(), "");

@@ -9,9 +9,12 @@
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InstanceLink.h"
+#include "platform/gui/web/WebEngine.h"
 #include "themes/Skin.h"
 
 int main(int argc, char** argv) {
+  // Before anything starts the window system.
+  UseWebEngine();
   SetCommandLine(argc, argv);
   if (!IsFirstInstance("_Vellumar"))
     return HandOverToFirstInstance(CommandLinePaths());

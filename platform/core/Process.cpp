@@ -179,3 +179,10 @@ void TProcess::SetOnEnded(std::function<void()> OnEnded) {
   }
   if (now) OnEnded();
 }
+
+bool FileIsExecutable(const AnsiString& Program) {
+  const std::string program = ToNativePath(Program);
+  struct stat st {};
+  return !program.empty() && ::stat(program.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+         ::access(program.c_str(), X_OK) == 0;
+}

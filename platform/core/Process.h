@@ -61,3 +61,7 @@ private:
   std::function<void()> onEnded_;
   std::thread watcher_;
 };
+
+// True when Program names a file that can be started: an existing file
+// (not a folder) that we may execute.
+bool FileIsExecutable(const AnsiString& Program);

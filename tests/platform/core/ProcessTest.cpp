@@ -150,6 +150,7 @@ TEST_F(ProcessTest, ProgramsThatCannotStart) {
       {"", Path("out.txt"), "No such file"},
   };
   for (const auto& c : cases) {
+    EXPECT_FALSE(FileIsExecutable(c.program) && c.output == Path("out.txt")) << c.program;
     TProcess p;
     EXPECT_FALSE(p.Start(c.program, {"-c", "exit 0"}, Dir(), c.output)) << c.program;
     EXPECT_NE(p.Error().find(c.reason), std::string::npos) << p.Error();
@@ -157,6 +158,7 @@ TEST_F(ProcessTest, ProgramsThatCannotStart) {
     EXPECT_EQ(p.ExitCode(), -1);
     EXPECT_TRUE(p.WaitFor(-1));
   }
+  EXPECT_TRUE(FileIsExecutable("/bin/sh"));
   // A working folder that does not exist.
   TProcess p;
   EXPECT_FALSE(p.Start("/bin/sh", {"-c", "exit 0"}, Path("nowhere"), Path("out.txt")));

@@ -1,0 +1,230 @@
+// Running the current document through the PHP interpreter: the preview of
+// its output in the browser pane, Stop, and the syntax check into the
+// messages pane with the reported line marked. The interpreter runs as a
+// separate process while the window keeps answering; Stop (offered after
+// about a second) kills it, and its temporary files go on every path.
+
+#include <exception>
+
+#include "app/DataRoot.h"
+#include "app/NoteForm.h"
+#include "app/ScriptRun.h"
+#include "platform/core/Cp1251.h"
+#include "platform/core/Process.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/core/SysUtils.h"
+#include "platform/gui/Canvas.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/ImgList.h"
+#include "platform/gui/Menus.h"
+#include "platform/gui/WebBrowser.h"
+#include "themes/Skin.h"
+
+namespace {
+
+constexpr unsigned kStopDelay = 1000;  // ms before Stop is offered during a run
+
+// The run toolbar's glyphs: run (a green triangle), stop (a red square),
+// check (a blue tick on a page).
+void DrawRunGlyphs(TImageList* List, int& First) {
+  TBitmap strip;
+  strip.SetSize(48, 16);
+  TCanvas* c = strip.Canvas();
+  c->Brush()->SetColor(clFuchsia);
+  c->FillRect(TRect{0, 0, 48, 16});
+  c->Pen()->SetColor(static_cast<TColor>(0x208020));
+  for (int x = 4; x <= 12; ++x) {  // run: rows narrowing to the tip
+    const int half = (12 - x) * 6 / 8;
+    c->MoveTo(x, 8 - half);
+    c->LineTo(x, 8 + half + 1);
+  }
+  c->Brush()->SetColor(static_cast<TColor>(0x2020C0));
+  c->FillRect(TRect{16 + 3, 3, 16 + 13, 13});
+  c->Brush()->SetColor(clWhite);
+  c->Pen()->SetColor(static_cast<TColor>(0x404040));
+  c->Rectangle(32 + 2, 1, 32 + 12, 15);
+  c->Pen()->SetColor(static_cast<TColor>(0xB05020));
+  for (int i = 0; i < 2; ++i) {
+    c->MoveTo(32 + 4, 8 + i);
+    c->LineTo(32 + 7, 11 + i);
+    c->LineTo(32 + 14, 4 + i);
+  }
+  First = List->AddMasked(&strip, clFuchsia);
+}
+
+}  // namespace
+
+void TNoteForm::BuildRunPanels() {
+  // The messages pane below the editors, hidden until a check fills it.
+  Debug_Panel = new TPanel(this);
+  Debug_Panel->SetName("Debug_Panel");
+  Debug_Panel->SetParent(this);
+  Debug_Panel->SetAlign(alBottom);
+  Debug_Panel->SetHeight(74);
+  Debug_Panel->SetBevelOuter(bvNone);
+  Debug_Panel->SetCaption("");
+  Debug_Panel->SetVisible(false);
+  seDebug->SetParent(Debug_Panel);
+  seDebug->SetAlign(alClient);
+
+  // The browser pane over the editors while a preview shows.
+  WebPanel = new TPanel(this);
+  WebPanel->SetName("WebPanel");
+  WebPanel->SetParent(Panel2);
+  WebPanel->SetAlign(alClient);
+  WebPanel->SetBevelOuter(bvNone);
+  WebPanel->SetCaption("");
+  WebPanel->SetVisible(false);
+  WebBrowser = new TWebBrowser(this);
+  WebBrowser->SetParent(WebPanel);
+  WebBrowser->SetAlign(alClient);
+
+  stopTimer_ = new TTimer(this);
+  stopTimer_->SetEnabled(false);
+  stopTimer_->SetInterval(kStopDelay);
+  stopTimer_->OnTimer = [this](TObject*) {
+    stopTimer_->SetEnabled(false);
+    if (Running()) BtnStop->SetEnabled(true);
+  };
+}
+
+void TNoteForm::BuildRunToolbar() {
+  int first = 0;
+  DrawRunGlyphs(BarImages, first);
+  RunToolbar = new TSkinToolbar(this);
+  RunToolbar->SetName("RunToolbar");
+  RunToolbar->SetCaption(u"Run");
+  RunToolbar->SetImages(BarImages);
+  RunToolbar->SetDockRow(2);
+  TBarCustomItem* root = RunToolbar->Items();
+  BtnRun = AddBarItem(root, "Запуск скрипта", first, [this] { BtnRunClick(this); });
+  BtnRun->SetShortCut(VK_F9);
+  BtnStop = AddBarItem(root, "Остановка скрипта", first + 1, [this] { BtnStopClick(this); });
+  BtnStop->SetEnabled(false);
+  BtnDebug = AddBarItem(root, "Проверка синтаксиса", first + 2, [this] { BtnDebugClick(this); });
+  RunToolbar->SetParent(TopDock);
+}
+
+bool TNoteForm::Running() const { return process_ && process_->Running(); }
+
+void TNoteForm::SetRunCommandsEnabled(bool Value) {
+  BtnRun->SetEnabled(Value);
+  BtnDebug->SetEnabled(Value);
+  ItemRun->SetEnabled(Value);
+}
+
+bool TNoteForm::CheckPhpPath() {
+  const AnsiString path = Options ? Options->PhpPath : AnsiString();
+  // A folder or a file that cannot be run is no interpreter either.
+  if (!path.empty() && FileIsExecutable(path)) return true;
+  Application->MessageBox(Utf8ToAnsi("Внимание файл интерпретатора не найден!\r"
+                                     "Укажите полный путь к файлу, в настройках запуска скриптов."),
+                          "Vellumar 2007", 0x30);
+  // The settings dialog opens here on its interpreter page once it exists.
+  return false;
+}
+
+bool TNoteForm::SaveTempScript() {
+  RunDir = ScriptRunFolder(CurrentPage->FileName, CurrentPage->Untitled());
+  AnsiString error;
+  RunName = CreateTempScript(RunDir, CurrentEditor->Lines(), error);
+  if (RunName.empty()) {
+    Report(error);
+    return false;
+  }
+  return true;
+}
+
+bool TNoteForm::RunScript(const std::vector<AnsiString>& Args, AnsiString* Output) {
+  process_ = std::make_unique<TProcess>();
+  runCancelled_ = false;
+  SetRunCommandsEnabled(false);
+  BtnStop->SetEnabled(false);
+  stopTimer_->SetEnabled(true);
+  AnsiString error;
+  const bool ran = RunCaptured(RunDir, Options->PhpPath, Args, Output, "Debug_" + RunName, *process_, error);
+  stopTimer_->SetEnabled(false);
+  if (!error.empty() && !closing_) Report(error);
+  return ran && !runCancelled_ && !closing_;
+}
+
+void TNoteForm::BtnRunClick(TObject*) {
+  if (Running() || previewing_ || !HasDocuments() || !CheckPhpPath() || !SaveTempScript()) return;
+  TDocPage* const page = CurrentPage;
+  PanelWasVisible = SidePanelVisible();
+  // The side panel hides here once it exists.
+  Debug_Panel->SetVisible(false);
+  const bool ran = RunScript({RunName}, nullptr);
+  // The page may have gone meanwhile (its tab closed, the window closing).
+  bool pageLives = false;
+  for (const auto& p : Pages) pageLives = pageLives || p.get() == page;
+  if (!ran || !pageLives) {
+    DeleteTempScript(RunDir, RunName);
+    RunName.clear();
+    SetRunCommandsEnabled(true);
+    BtnStop->SetEnabled(false);
+    return;
+  }
+  previewing_ = true;
+  WebPanel->Show();
+  WebBrowser->Navigate(Utf8ToWide(ToNativePath(RunDir + "Debug_" + RunName)));
+  WebPanel->BringToFront();
+  SetRunCommandsEnabled(false);
+  BtnStop->SetEnabled(true);
+}
+
+void TNoteForm::BtnStopClick(TObject*) {
+  if (Running()) {
+    // The run waiting for the interpreter cleans up after it.
+    runCancelled_ = true;
+    process_->Kill();
+    return;
+  }
+  if (CurrentEditor && CurrentEditor->Tag() == 1) {
+    CurrentEditor->SetTag(0);
+    CurrentEditor->InvalidateLine(ErrorLine);
+  }
+  WebPanel->Hide();
+  WebBrowser->Navigate(u"about:blank");
+  // The side panel shows again here (PanelWasVisible) once it exists.
+  SetRunCommandsEnabled(true);
+  BtnStop->SetEnabled(false);
+  previewing_ = false;
+  DeleteTempScript(RunDir, RunName);
+  RunName.clear();
+}
+
+void TNoteForm::BtnDebugClick(TObject*) {
+  if (Running() || previewing_ || !HasDocuments() || !CheckPhpPath() || !SaveTempScript()) return;
+  TDocPage* const page = CurrentPage;
+  AnsiString output;
+  bool ran = false;
+  {
+    ScopeGuard cleanUp([this] {
+      DeleteTempScript(RunDir, RunName);
+      RunName.clear();
+      SetRunCommandsEnabled(true);
+      BtnStop->SetEnabled(false);
+    });
+    ran = RunScript({"-l", RunName}, &output);
+  }
+  bool pageLives = false;
+  for (const auto& p : Pages) pageLives = pageLives || p.get() == page;
+  if (!ran || !pageLives) return;
+  seDebug->SetText(output);
+  TCustomCodeEdit* e = page->CodeEdit;
+  const int line = ErrorLineOf(output);
+  if (line > 0) {
+    ErrorLine = line;
+    e->SetCaretX(1);
+    e->SetCaretY(line);
+    e->SetTag(1);
+    e->InvalidateLine(line);
+  }
+  Debug_Panel->Show();
+}
+
+void TNoteForm::StopScriptOnClose() {
+  if (Running()) BtnStopClick(this);
+  if (previewing_) BtnStopClick(this);
+}

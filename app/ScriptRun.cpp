@@ -1,0 +1,113 @@
+// The interpreter's runs: temporary files made new beside the document,
+// the captured run with the loop running, and the error line of a check.
+
+#include "app/ScriptRun.h"
+
+#include <cctype>
+#include <exception>
+#include <memory>
+#include <random>
+
+#include "app/DataRoot.h"
+#include "platform/core/Classes.h"
+#include "platform/core/Cp1251.h"
+#include "platform/core/NewFile.h"
+#include "platform/core/Process.h"
+#include "platform/core/SysUtils.h"
+#include "platform/gui/ProcessWait.h"
+
+namespace {
+
+constexpr int kNames = 256;
+
+int RandomName() {
+  static std::mt19937 engine{std::random_device{}()};
+  return static_cast<int>(engine() % kNames);
+}
+
+}  // namespace
+
+AnsiString ScriptRunFolder(const AnsiString& FileName, bool Untitled) {
+  if (!Untitled) return IncludeTrailingPathDelimiter(ExtractFilePath(FileName));
+  if (ProgramDirWritable()) return IncludeTrailingPathDelimiter(ProgramDataDir());
+  const AnsiString user = IncludeTrailingPathDelimiter(UserDataDir());
+  ForceDirectories(user);
+  return user;
+}
+
+AnsiString CreateTempScript(const AnsiString& Folder, TStrings* Lines, AnsiString& Error,
+                            const std::function<int()>& Random) {
+  Error.clear();
+  const int first = (Random ? Random() : RandomName()) % kNames;
+  for (int i = 0; i < kNames; ++i) {
+    const AnsiString name = "php_" + IntToStr((first + i) % kNames) + ".tmp";
+    const AnsiString script = Folder + name;
+    const AnsiString output = Folder + "Debug_" + name;
+    bool exists = false;
+    if (!CreateNewFile(script, &Error, &exists)) {
+      if (exists) continue;
+      return {};
+    }
+    if (!CreateNewFile(output, &Error, &exists)) {
+      DeleteFile(script);
+      if (exists) continue;
+      return {};
+    }
+    try {
+      Lines->SaveToFile(script);
+    } catch (const std::exception& e) {
+      DeleteTempScript(Folder, name);
+      Error = e.what();
+      return {};
+    }
+    Error.clear();
+    return name;
+  }
+  Error = Utf8ToAnsi("Нет свободного имени для временного файла в папке ") + Folder +
+          Utf8ToAnsi(" (заняты все php_0.tmp ... php_255.tmp)");
+  return {};
+}
+
+void DeleteTempScript(const AnsiString& Folder, const AnsiString& Name) {
+  if (Name.empty()) return;
+  DeleteFile(Folder + Name);
+  DeleteFile(Folder + "Debug_" + Name);
+}
+
+bool RunCaptured(const AnsiString& Folder, const AnsiString& Program, const std::vector<AnsiString>& Args,
+                 AnsiString* Output, const AnsiString& OutputName, TProcess& Process, AnsiString& Error) {
+  Error.clear();
+  if (Output) Output->clear();
+  if (!Process.Start(Program, Args, Folder, Folder + OutputName)) {
+    Error = Process.Error();
+    return false;
+  }
+  if (!WaitForProcess(Process) || Process.Killed()) return false;
+  if (Output) {
+    TStringList lines;
+    try {
+      lines.LoadFromFile(Folder + OutputName);
+    } catch (const std::exception& e) {
+      Error = e.what();
+      return false;
+    }
+    *Output = lines.Text();
+  }
+  return true;
+}
+
+int ErrorLineOf(const AnsiString& Output) {
+  static const std::string kOnLine = "on line ";
+  for (std::size_t at = Output.find(kOnLine); at != std::string::npos; at = Output.find(kOnLine, at + 1)) {
+    std::size_t p = at + kOnLine.size();
+    int line = 0;
+    bool digits = false;
+    while (p < Output.size() && std::isdigit(static_cast<unsigned char>(Output[p])) && line < 100000000) {
+      line = line * 10 + (Output[p] - '0');
+      digits = true;
+      ++p;
+    }
+    if (digits) return line;
+  }
+  return 0;
+}

@@ -1,0 +1,175 @@
+// The web-browser pane: the engine's widget laid over the window's client
+// area, made on the first page shown; the text browser wherever the full
+// engine is not offered or cannot run.
+
+#include "platform/gui/WebBrowser.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStringDecoder>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QUrl>
+#include <cstdio>
+
+#include "platform/core/Cp1251.h"
+#include "platform/gui/Messages.h"
+#include "platform/gui/detail/Layer.h"
+#include "platform/gui/detail/WebView.h"
+
+namespace layer {
+
+namespace {
+
+WebViewFactory& Factory() {
+  static WebViewFactory f;
+  return f;
+}
+
+// The text browser reads this much of a page; more would keep the window
+// from answering for long.
+constexpr qint64 kTextPageLimit = 4 << 20;
+
+class TextView : public WebView {
+public:
+  TextView() : browser_(new QTextBrowser) {
+    browser_->setOpenExternalLinks(false);
+    browser_->setFrameShape(QFrame::NoFrame);
+  }
+  ~TextView() override { delete browser_; }
+  QWidget* Widget() override { return browser_; }
+  void Load(const QString& path) override {
+    browser_->clear();
+    if (path.isEmpty()) return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const qint64 size = file.size();
+    QByteArray bytes = file.read(kTextPageLimit);
+    const QFileInfo info(path);
+    browser_->setSearchPaths({info.absolutePath()});
+    browser_->document()->setBaseUrl(QUrl::fromLocalFile(info.absolutePath() + "/"));
+    QString html = PageText(bytes);
+    if (size > bytes.size())
+      html += QStringLiteral("<hr><p>[%1 bytes more]</p>").arg(size - bytes.size());
+    browser_->setHtml(html);
+  }
+  QString Text() const override { return browser_->toPlainText(); }
+  bool Full() const override { return false; }
+
+private:
+  QTextBrowser* browser_;
+};
+
+void LogEngineOnce(bool full, const QString& why) {
+  static bool told = false;
+  if (told) return;
+  told = true;
+  if (full)
+    std::fprintf(stderr, "vellumar: the browser pane shows pages with the web engine\n");
+  else
+    std::fprintf(stderr, "vellumar: the browser pane shows pages with the text browser (%s)\n",
+                 why.toUtf8().constData());
+}
+
+std::unique_ptr<WebView> MakeView() {
+  QString why;
+  const QString platform = QGuiApplication::platformName();
+  if (!Factory())
+    why = QStringLiteral("no web engine in this program");
+  else if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+    why = QStringLiteral("no display: the %1 platform").arg(platform);
+  else if (auto full = Factory()(&why)) {
+    LogEngineOnce(true, {});
+    return full;
+  }
+  LogEngineOnce(false, why);
+  return std::make_unique<TextView>();
+}
+
+}  // namespace
+
+void SetWebViewFactory(WebViewFactory factory) { Factory() = std::move(factory); }
+
+QString PageText(const QByteArray& bytes) {
+  QByteArray clean = bytes;
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8(clean);
+  if (utf8.hasError()) text = QString::fromStdU16String(AnsiToWide(std::string_view(clean.constData(), clean.size())));
+  text.replace(QChar(0), QChar(0xFFFD));
+  return text;
+}
+
+}  // namespace layer
+
+TWebBrowser::TWebBrowser(TComponent* AOwner) : TWinControl(AOwner) {
+  SetWidth(300);
+  SetHeight(150);
+  SetColor(clWindow);
+}
+
+TWebBrowser::~TWebBrowser() {
+  // The view goes before the window it lies in.
+  view_.reset();
+}
+
+void TWebBrowser::CreateParams(TCreateParams& Params) {
+  TWinControl::CreateParams(Params);
+  Params.WinClassName = "Shell Embedding";
+}
+
+TWebEngineKind TWebBrowser::EngineKind() const {
+  if (!view_) return TWebEngineKind::None;
+  return view_->Full() ? TWebEngineKind::Full : TWebEngineKind::Text;
+}
+
+AnsiString TWebBrowser::DocumentText() const {
+  if (!view_) return {};
+  return WideToAnsi(view_->Text().toStdU16String());
+}
+
+void TWebBrowser::Navigate(const WideString& URL) {
+  location_ = URL;
+  const bool blank = URL.empty() || URL == u"about:blank";
+  if (blank && !view_) return;  // nothing shown yet: nothing to empty
+  if (!view_) {
+    layer::EnsureQt();
+    view_ = layer::MakeView();
+  }
+  PlaceView();
+  view_->Load(blank ? QString() : QString::fromStdU16String(URL));
+}
+
+void TWebBrowser::PlaceView() {
+  if (!view_ || !HandleAllocated()) return;
+  QWidget* w = view_->Widget();
+  QWidget* host = Handle()->widget;
+  if (!host) return;
+  if (w->parentWidget() != host) {
+    w->setParent(host);
+    w->show();
+  }
+  const TRect r = Handle()->clientRect;
+  w->setGeometry(r.Left, r.Top, r.Width(), r.Height());
+}
+
+void TWebBrowser::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_DESTROY:
+      // The window's widget goes with the window; the view stays ours and
+      // finds the next window made for this control.
+      if (view_) {
+        view_->Widget()->hide();
+        view_->Widget()->setParent(nullptr);
+      }
+      break;
+    case WM_SIZE:
+    case WM_WINDOWPOSCHANGED:
+    case WM_SHOWWINDOW:
+      TWinControl::WndProc(Message);
+      PlaceView();
+      return;
+    default: break;
+  }
+  TWinControl::WndProc(Message);
+}

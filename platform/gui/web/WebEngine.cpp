@@ -1,0 +1,105 @@
+// The browser pane's full engine: a web view showing local files as HTML.
+// The script output it mostly shows has no telling file name, so files are
+// read through a scheme of our own that serves each one with the type its
+// contents have, the page itself always as HTML; relative names in it
+// resolve to the files of its folder through the same scheme.
+
+#include "platform/gui/web/WebEngine.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+#include <cstdlib>
+
+#include "platform/gui/detail/WebView.h"
+
+namespace {
+
+const QByteArray kScheme = "vellumar-page";
+
+// The query that marks the page a pane navigated to; names resolved
+// relative to it lose it.
+const QString kPageQuery = QStringLiteral("page");
+
+// Serves local files: the page a pane navigated to as HTML, the others
+// (images, style sheets, scripts, linked pages) by their contents' type.
+class FileScheme : public QWebEngineUrlSchemeHandler {
+public:
+  explicit FileScheme(QObject* parent) : QWebEngineUrlSchemeHandler(parent) {}
+
+  void requestStarted(QWebEngineUrlRequestJob* job) override {
+    const QUrl url = job->requestUrl();
+    const QString path = url.path();
+    auto* file = new QFile(path, job);
+    if (QFileInfo(path).isDir() || !file->open(QIODevice::ReadOnly)) {
+      job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+      return;
+    }
+    QByteArray type = "text/html";
+    if (url.query() != kPageQuery) type = QMimeDatabase().mimeTypeForFile(path).name().toLatin1();
+    job->reply(type, file);
+  }
+};
+
+// One handler serves every view of the profile.
+void InstallScheme(QWebEngineProfile* profile) {
+  if (!profile->urlSchemeHandler(kScheme)) profile->installUrlSchemeHandler(kScheme, new FileScheme(profile));
+}
+
+class EngineView : public layer::WebView {
+public:
+  EngineView() : view_(new QWebEngineView) {
+    InstallScheme(view_->page()->profile());
+    QObject::connect(view_->page(), &QWebEnginePage::loadFinished, view_, [this](bool) {
+      view_->page()->toPlainText([this](const QString& text) { text_ = text; });
+    });
+  }
+  ~EngineView() override { delete view_; }
+  QWidget* Widget() override { return view_; }
+  void Load(const QString& path) override {
+    text_.clear();
+    if (path.isEmpty()) {
+      view_->setUrl(QUrl(QStringLiteral("about:blank")));
+      return;
+    }
+    QUrl url;
+    url.setScheme(QString::fromLatin1(kScheme));
+    url.setPath(QFileInfo(path).absoluteFilePath());
+    url.setQuery(kPageQuery);
+    view_->setUrl(url);
+  }
+  QString Text() const override { return text_; }
+  bool Full() const override { return true; }
+
+private:
+  QWebEngineView* view_;
+  QString text_;
+};
+
+}  // namespace
+
+void UseWebEngine() {
+  // The scheme is known before the engine starts; paths give it its form,
+  // so that relative names resolve against the page's folder.
+  QWebEngineUrlScheme scheme(kScheme);
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+  scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+  QWebEngineUrlScheme::registerScheme(scheme);
+  // The engine shares its drawing context with the application's windows.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // As root the engine's sandbox cannot run, and it would refuse to start.
+  if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  // Pages draw in software unless the user asks otherwise: a preview pane
+  // needs no graphics hardware, and virtual displays have none.
+  if (!std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")) ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
+  layer::SetWebViewFactory([](QString*) -> std::unique_ptr<layer::WebView> { return std::make_unique<EngineView>(); });
+}

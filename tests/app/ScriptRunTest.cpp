@@ -1,0 +1,342 @@
+// Running and checking scripts with the real PHP interpreter: the error
+// line read from a check, the temporary files made new (a user's own files
+// of those names never touched) and gone on every path, the preview in the
+// browser pane, Stop, a script that never ends, and the messages for a
+// missing interpreter or a folder that cannot be written.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "app/DataModule.h"
+#include "app/DataRoot.h"
+#include "app/NoteForm.h"
+#include "app/Options.h"
+#include "app/ScriptRun.h"
+#include "platform/core/Classes.h"
+#include "platform/core/Cp1251.h"
+#include "platform/core/IniFiles.h"
+#include "platform/core/Process.h"
+#include "platform/core/SysUtils.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/Menus.h"
+#include "platform/gui/TestSupport.h"
+#include "platform/gui/WebBrowser.h"
+#include "tabs/DocTabSet.h"
+#include "tests/app/AppTestSupport.h"
+#include "themes/Skin.h"
+
+namespace {
+
+const char* const kPhp = "/usr/bin/php";
+
+std::string ReadAll(const AnsiString& name) {
+  std::ifstream in(ToNativePath(name), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const AnsiString& name, const std::string& bytes) {
+  std::ofstream(ToNativePath(name), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The names in a folder.
+std::set<std::string> Names(const AnsiString& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(ToNativePath(dir))) names.insert(e.path().filename());
+  return names;
+}
+
+TEST(ScriptRules, TheErrorLineIsTheNumberAfterOnLine) {
+  const struct {
+    const char* output;
+    int line;
+  } cases[] = {
+      {"PHP Parse error:  syntax error, unexpected end of file in php_17.tmp on line 12\r\n"
+       "Errors parsing php_17.tmp\r\n",
+       12},
+      // "online" and a "line" without a number are passed over.
+      {"Warning: online check in php_250.tmp on line 3\r\n", 3},
+      {"the line is long\r\non line \r\non line 7\r\n", 7},
+      {"No syntax errors detected in php_17.tmp\r\n", 0},
+      {"on line", 0},
+      {"", 0},
+      // A number longer than any document is cut at nine digits.
+      {"on line 123456789012345", 123456789},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorLineOf(c.output), c.line) << c.output;
+}
+
+TEST(ScriptRules, TemporaryNamesAreNewAndTheUsersFilesStayUntouched) {
+  TempFolder tmp;
+  TStringList lines;
+  lines.SetText("<?php echo 1;");
+  // The user's own php_17.tmp and a Debug_php_18.tmp: both numbers pass.
+  WriteAll(tmp / "php_17.tmp", "mine 17");
+  WriteAll(tmp / "Debug_php_18.tmp", "mine 18");
+  AnsiString error;
+  const AnsiString name = CreateTempScript(tmp.Dir(), &lines, error, [] { return 17; });
+  EXPECT_EQ(name, "php_19.tmp") << error;
+  EXPECT_EQ(ReadAll(tmp / "php_19.tmp"), "<?php echo 1;\r\n");
+  EXPECT_EQ(ReadAll(tmp / "Debug_php_19.tmp"), "");
+  EXPECT_EQ(ReadAll(tmp / "php_17.tmp"), "mine 17");
+  EXPECT_EQ(ReadAll(tmp / "Debug_php_18.tmp"), "mine 18");
+  EXPECT_FALSE(FileExists(tmp / "php_18.tmp"));
+  DeleteTempScript(tmp.Dir(), name);
+  EXPECT_EQ(Names(tmp.Dir()), (std::set<std::string>{"php_17.tmp", "Debug_php_18.tmp"}));
+
+  // Every number taken: a clear message after 256 tries, nothing made.
+  for (int n = 0; n < 256; ++n) WriteAll(tmp.Dir() + "php_" + IntToStr(n) + ".tmp", "mine");
+  EXPECT_EQ(CreateTempScript(tmp.Dir(), &lines, error), "");
+  EXPECT_NE(error.find("php_255.tmp"), std::string::npos) << error;
+  EXPECT_EQ(Names(tmp.Dir()).size(), 257u);
+
+  // A folder where nothing can be made (even for root).
+  EXPECT_EQ(CreateTempScript("/proc/", &lines, error), "");
+  EXPECT_NE(error.find("/proc/php_"), std::string::npos) << error;
+}
+
+TEST(ScriptRules, RunCapturedMergesTheStreamsAndGivesEndOfInput) {
+  TempFolder tmp;
+  WriteAll(tmp / "s.php", "<?php echo \"out1\\n\"; fwrite(STDERR, \"err\\n\"); echo \"out2\\n\";"
+                          " var_dump(fgets(STDIN)); echo getcwd(), \"\\n\";");
+  TProcess process;
+  AnsiString output, error;
+  ASSERT_TRUE(RunCaptured(tmp.Dir(), kPhp, {"s.php"}, &output, "out.txt", process, error)) << error;
+  const std::string folder = std::filesystem::canonical(ToNativePath(tmp.Dir())).string();
+  EXPECT_EQ(output, "out1\r\nerr\r\nout2\r\nbool(false)\r\n" + FromNativePath(folder) + "\r\n");
+  EXPECT_EQ(ReadAll(tmp / "out.txt"), "out1\nerr\nout2\nbool(false)\n" + folder + "\n");
+  // A program that cannot start: its reason, no output.
+  TProcess missing;
+  EXPECT_FALSE(RunCaptured(tmp.Dir(), tmp / "nophp", {"s.php"}, &output, "out.txt", missing, error));
+  EXPECT_NE(error.find("nophp"), std::string::npos);
+  EXPECT_EQ(output, "");
+}
+
+// The main window over folders of the test's own, with the real
+// interpreter named in its settings.
+class ScriptRunTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() { Application->Initialize(); }
+
+  ScriptRunTest() {
+    SetDataRootsForTesting(tmp / "prog/", tmp / "user/", tmp / "config/", true);
+    ForceDirectories(tmp / "prog");
+    ForceDirectories(tmp / "docs");
+    TIniFile(SettingsFileName()).WriteBool("Options", "NewDocument", false);
+    SetCommandLine(1, const_cast<char**>(argv));
+    Data = new TData(nullptr);
+    Data->AfterConstruction();
+    form = new TNoteForm(nullptr);
+    form->AfterConstruction();
+    form->Show();
+    guitest::RunUntilIdle();
+    Options->PhpPath = kPhp;
+  }
+  ~ScriptRunTest() override {
+    form->FormClose();
+    delete form;
+    delete Data;
+    Data = nullptr;
+    ResetDataRootsForTesting();
+  }
+  AnsiString Docs() const { return tmp.Dir() + "docs/"; }
+  AnsiString Open(const char* name, const std::string& bytes) {
+    const AnsiString path = Docs() + name;
+    WriteAll(path, bytes);
+    EXPECT_TRUE(form->OpenDocument(path));
+    guitest::RunUntilIdle();
+    return path;
+  }
+  // Red pixels in the current editor's row of a line.
+  int RedInRow(int line) {
+    TCustomCodeEdit* e = CurrentEditor;
+    const int y = e->RowColumnToPixels(e->BufferToDisplayPos(BufferCoord(1, line))).Y;
+    const guitest::Pixels px = guitest::ClientPixels(e->Handle());
+    return px.Count(TRect{e->GutterWidth() + 2, y, e->ClientWidth(), y + e->LineHeight()}, 0x0000FF);
+  }
+
+  const char* argv[1] = {"vellumar"};
+  TempFolder tmp;
+  TNoteForm* form = nullptr;
+};
+
+TEST_F(ScriptRunTest, ACheckMarksTheErrorLineUntilTheCaretMoves) {
+  std::string script = "<?php\r\n";
+  for (int i = 2; i <= 11; ++i) script += "echo " + std::to_string(i) + ";\r\n";
+  script += "$x = ;\r\necho 13;\r\n";  // line 12 holds the parse error
+  Open("broken.php", script);
+  CurrentEditor->SetCaretXY(BufferCoord(3, 2));
+  form->BtnDebugClick(form);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(CurrentEditor->CaretY(), 12);
+  EXPECT_EQ(CurrentEditor->CaretX(), 1);
+  EXPECT_EQ(CurrentEditor->Tag(), 1);
+  EXPECT_EQ(form->ErrorLine, 12);
+  // The interpreter's own message, from its error output.
+  EXPECT_NE(form->seDebug->Text().find("on line 12"), std::string::npos) << form->seDebug->Text();
+  EXPECT_TRUE(form->Debug_Panel->Visible());
+  // White on red, and only there.
+  EXPECT_GT(RedInRow(12), 100);
+  EXPECT_EQ(RedInRow(11), 0);
+  // Both temporary files are gone; the commands are offered again.
+  EXPECT_EQ(Names(Docs()), std::set<std::string>{"broken.php"});
+  EXPECT_TRUE(form->BtnRun->Enabled());
+  EXPECT_TRUE(form->BtnDebug->Enabled());
+  EXPECT_FALSE(form->BtnStop->Enabled());
+
+  // The next caret move takes the mark away.
+  CurrentEditor->SetFocus();
+  guitest::Key(CurrentEditor->Handle(), VK_UP);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(CurrentEditor->Tag(), 0);
+  EXPECT_EQ(RedInRow(12), 0);
+}
+
+TEST_F(ScriptRunTest, ACleanCheckLeavesTheCaretAndShowsTheMessage) {
+  Open("clean.php", "<?php\r\necho 'online';\r\n// line 3\r\n");
+  CurrentEditor->SetCaretXY(BufferCoord(2, 3));
+  form->BtnDebugClick(form);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(CurrentEditor->CaretY(), 3);
+  EXPECT_EQ(CurrentEditor->CaretX(), 2);
+  EXPECT_EQ(CurrentEditor->Tag(), 0);
+  EXPECT_NE(form->seDebug->Text().find("No syntax errors detected in php_"), std::string::npos);
+  EXPECT_EQ(Names(Docs()), std::set<std::string>{"clean.php"});
+}
+
+TEST_F(ScriptRunTest, AMissingOrUnrunnableInterpreterIsReportedAndNothingRuns) {
+  Open("a.php", "<?php echo 1;");
+  WriteAll(tmp / "notrunnable", "#!/bin/sh\n");
+  for (const AnsiString& path : {AnsiString(), tmp / "nophp", tmp.Dir(), tmp / "notrunnable"}) {
+    Options->PhpPath = path;
+    guitest::ShownBox seen;
+    guitest::AnswerBox(VK_RETURN, &seen);
+    form->BtnDebugClick(form);
+    guitest::RunUntilIdle();
+    EXPECT_EQ(seen.caption, "Vellumar 2007");
+    EXPECT_EQ(seen.text, Utf8ToAnsi("Внимание файл интерпретатора не найден!\n"
+                                    "Укажите полный путь к файлу, в настройках запуска скриптов."));
+    EXPECT_EQ(seen.icon, static_cast<UINT>(MB_ICONEXCLAMATION));
+    EXPECT_FALSE(form->Debug_Panel->Visible());
+    EXPECT_EQ(Names(Docs()), std::set<std::string>{"a.php"});
+  }
+}
+
+TEST_F(ScriptRunTest, F9PreviewsTheOutputAndStopDeletesBothFiles) {
+  const AnsiString doc = Open("page.php", "<?php echo \"<h1>Hello</h1><p>from PHP</p>\";\r\n");
+  CurrentEditor->SetFocus();
+  guitest::Key(CurrentEditor->Handle(), VK_F9);
+  guitest::RunUntilIdle();
+  ASSERT_TRUE(form->WebPanel->Visible());
+  const AnsiString output = Docs() + "Debug_" + form->RunName;
+  EXPECT_EQ(form->RunDir, Docs());
+  EXPECT_EQ(ReadAll(output), "<h1>Hello</h1><p>from PHP</p>");
+  EXPECT_EQ(form->WebBrowser->LocationURL(), Utf8ToWide(ToNativePath(output)));
+  // Headless, the text browser shows the page.
+  EXPECT_EQ(form->WebBrowser->EngineKind(), TWebEngineKind::Text);
+  EXPECT_EQ(form->WebBrowser->DocumentText(), "Hello\nfrom PHP");
+  EXPECT_FALSE(form->BtnRun->Enabled());
+  EXPECT_FALSE(form->ItemRun->Enabled());
+  EXPECT_FALSE(form->BtnDebug->Enabled());
+  EXPECT_TRUE(form->BtnStop->Enabled());
+  EXPECT_EQ(Names(Docs()).size(), 3u);
+
+  form->BtnStopClick(form);
+  EXPECT_FALSE(form->WebPanel->Visible());
+  EXPECT_EQ(form->WebBrowser->LocationURL(), u"about:blank");
+  EXPECT_EQ(Names(Docs()), std::set<std::string>{"page.php"});
+  EXPECT_TRUE(form->BtnRun->Enabled());
+  EXPECT_FALSE(form->BtnStop->Enabled());
+
+  // A tab switch stops a preview too.
+  form->BtnRunClick(form);
+  ASSERT_TRUE(form->WebPanel->Visible());
+  form->N7Click(form);
+  EXPECT_FALSE(form->WebPanel->Visible());
+  EXPECT_EQ(Names(Docs()), std::set<std::string>{"page.php"});
+  // And closing the window during a preview.
+  form->TabChange(0);
+  form->BtnRunClick(form);
+  ASSERT_TRUE(form->WebPanel->Visible());
+  form->FormClose();
+  EXPECT_EQ(Names(Docs()), std::set<std::string>{"page.php"});
+}
+
+TEST_F(ScriptRunTest, AnEndlessScriptIsStoppedAndLeavesNothingBehind) {
+  Open("loop.php", "<?php while (true) { }\r\n");
+  bool stopAtFirst = true, stopLater = false, windowAnswers = false;
+  guitest::Then([&] {
+    // The loop runs meanwhile: the window still paints and takes input.
+    stopAtFirst = form->BtnStop->Enabled();
+    guitest::RunFor(1400);
+    stopLater = form->BtnStop->Enabled();
+    windowAnswers = form->Running();
+    form->BtnStopClick(form);
+  });
+  form->BtnRunClick(form);
+  EXPECT_FALSE(stopAtFirst);
+  EXPECT_TRUE(stopLater);
+  EXPECT_TRUE(windowAnswers);
+  EXPECT_FALSE(form->Running());
+  EXPECT_FALSE(form->WebPanel->Visible());
+  EXPECT_EQ(Names(Docs()), std::set<std::string>{"loop.php"});
+  EXPECT_TRUE(form->BtnRun->Enabled());
+  EXPECT_FALSE(form->BtnStop->Enabled());
+}
+
+TEST_F(ScriptRunTest, TheUsersOwnTemporaryNamesAreNeverTouched) {
+  Open("mine.php", "<?php\r\n$x = ;\r\n");
+  for (int n = 0; n < 256; ++n)
+    if (n != 200) WriteAll(Docs() + "php_" + IntToStr(n) + ".tmp", "the user's " + std::to_string(n));
+  form->BtnDebugClick(form);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(form->ErrorLine, 2);
+  EXPECT_NE(form->seDebug->Text().find("php_200.tmp"), std::string::npos);
+  for (int n = 0; n < 256; ++n) {
+    if (n == 200) continue;
+    EXPECT_EQ(ReadAll(Docs() + "php_" + IntToStr(n) + ".tmp"), "the user's " + std::to_string(n));
+  }
+  EXPECT_FALSE(FileExists(Docs() + "php_200.tmp"));
+  EXPECT_FALSE(FileExists(Docs() + "Debug_php_200.tmp"));
+}
+
+TEST_F(ScriptRunTest, UntitledDocumentsRunInTheProgramsOrTheUsersFolder) {
+  form->N7Click(form);
+  CurrentEditor->SetText("<?php echo 'untitled';");
+  form->BtnRunClick(form);
+  ASSERT_TRUE(form->WebPanel->Visible());
+  EXPECT_EQ(form->RunDir, tmp / "prog/");
+  EXPECT_EQ(ReadAll(form->RunDir + "Debug_" + form->RunName), "untitled");
+  form->BtnStopClick(form);
+  // A program folder that cannot be written: the user's data folder.
+  SetDataRootsForTesting(tmp / "prog/", tmp / "user/", tmp / "config/", false);
+  form->BtnRunClick(form);
+  ASSERT_TRUE(form->WebPanel->Visible());
+  EXPECT_EQ(form->RunDir, UserDataDir());
+  form->BtnStopClick(form);
+  EXPECT_TRUE(Names(tmp / "user").empty());
+}
+
+TEST_F(ScriptRunTest, ADocumentInAFolderThatCannotBeWrittenIsReported) {
+  form->N7Click(form);
+  CurrentPage->FileName = "/proc/doc.php";
+  CurrentEditor->SetText("<?php echo 1;");
+  guitest::ShownBox seen;
+  guitest::AnswerBox(VK_RETURN, &seen);
+  form->BtnRunClick(form);
+  guitest::RunUntilIdle();
+  EXPECT_NE(seen.text.find("/proc/php_"), std::string::npos) << seen.text;
+  EXPECT_FALSE(form->WebPanel->Visible());
+  EXPECT_TRUE(form->BtnRun->Enabled());
+}
+
+}  // namespace
