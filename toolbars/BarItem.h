@@ -487,6 +487,12 @@ public:
   bool ImageShown();
   TCustomImageList* GetImageList();
   WideString GetHintText();
+  // The hint at a point of the view's window: the area it holds for and its
+  // text; false when none shows there. Here the viewer's bounds and
+  // GetHintText.
+  virtual bool GetHintAt(TPoint P, TRect& Area, WideString& Text);
+  // The viewer's hints come from its parts, not only from its item's Hint.
+  virtual bool HasOwnHints() { return false; }
   // Runs DoExecute; moves the item to the front of the priority list when
   // it answered true and AGivePriority.
   void Execute(bool AGivePriority);

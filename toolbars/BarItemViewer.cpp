@@ -92,6 +92,12 @@ WideString TBarItemViewer::GetHintText() {
   return hint;
 }
 
+bool TBarItemViewer::GetHintAt(TPoint, TRect& Area, WideString& Text) {
+  Area = BoundsRect;
+  Text = GetHintText();
+  return true;
+}
+
 bool TBarItemViewer::IsPtInButtonPart(int X, int) {
   const TBarItemStyle style = item_->ItemStyle();
   if (!style.Contains(isSplitButton)) return !style.Contains(isSubmenu);

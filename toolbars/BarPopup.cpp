@@ -402,8 +402,11 @@ void TBarPopupWindow::ShowingChanged() {
 LRESULT AnswerViewerHint(TBarItemViewer* Viewer, LPARAM Info) {
   auto* info = reinterpret_cast<THintInfo*>(Info);
   if (!info || !Viewer) return 1;
-  info->CursorRect = Viewer->BoundsRect;
-  info->HintStr = WideToUtf8(Viewer->GetHintText());
+  TRect area = Viewer->BoundsRect;
+  WideString text;
+  if (!Viewer->GetHintAt(info->CursorPos, area, text)) return 1;
+  info->CursorRect = area;
+  info->HintStr = WideToUtf8(text);
   info->HintWindowClass = &HintWindowMaker<TBarHintWindow>;
   return 0;
 }

@@ -746,7 +746,8 @@ void TBarCustomToolbar::Dispatch(TMessage& Message) {
     case CM_HINTSHOW: {
       auto* info = reinterpret_cast<THintInfo*>(Message.LParam);
       TBarItemViewer* v = info ? view_->ViewerFromPoint(info->CursorPos) : nullptr;
-      Message.Result = AnswerViewerHint(v && !v->Item()->Hint().empty() ? v : nullptr, Message.LParam);
+      Message.Result =
+          AnswerViewerHint(v && (!v->Item()->Hint().empty() || v->HasOwnHints()) ? v : nullptr, Message.LParam);
       return;
     }
     default: break;
