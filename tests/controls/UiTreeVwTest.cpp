@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "controls/UiTreeVw.h"
+#include "platform/core/Filer.h"
+#include "platform/gui/CommCtrl.h"
+#include "platform/gui/Menus.h"
+#include "platform/gui/WinMenus.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
@@ -143,6 +147,168 @@ TEST_F(UiTreeVwTest, TheFrameIsHotWhileFocusedAndTheUnfocusedTreeOutlinesItsNode
   EXPECT_EQ(client.At(r.Left, (r.Top + r.Bottom) / 2), red);
   EXPECT_EQ(client.At((r.Left + r.Right) / 2, r.Bottom - 1), red);
   EXPECT_NE(focusedClient.At(r.Left, (r.Top + r.Bottom) / 2), red);
+}
+
+// A right click asks OnNodeContextMenu for the node under the mouse, on
+// empty space for the selected node; the menu it gives shows once (the
+// tree's own menu does not show as well); a tree without nodes shows only
+// its own menu.
+TEST_F(UiTreeVwTest, RightClicksAskForTheNodeMenuAndShowOneMenu) {
+  TTreeNode* a = tree->Items()->Add(nullptr, "index.php");
+  TTreeNode* b = tree->Items()->Add(nullptr, "style.css");
+  TPopupMenu* own = new TPopupMenu(form);
+  own->Items()->Add(new TMenuItem(own));
+  TPopupMenu* nodeMenu = new TPopupMenu(form);
+  nodeMenu->Items()->Add(new TMenuItem(nodeMenu));
+  tree->SetPopupMenu(own);
+  int ownShown = 0, nodeShown = 0;
+  own->OnPopup = [&](TObject*) {
+    ++ownShown;
+    guitest::Then([] { EndMenu(); });
+  };
+  nodeMenu->OnPopup = [&](TObject*) {
+    ++nodeShown;
+    guitest::Then([] { EndMenu(); });
+  };
+  std::vector<std::pair<TTreeNode*, TPoint>> asked;
+  tree->OnNodeContextMenu = [&](TObject*, TTreeNode* n, TPoint& p, TPopupMenu*& m) {
+    asked.emplace_back(n, p);
+    m = nodeMenu;
+  };
+  guitest::RunUntilIdle();
+  TRect r = b->DisplayRect(true);
+  guitest::Click(tree->Handle(), r.Left + 3, r.Top + 2, guitest::Button::Right);
+  guitest::RunUntilIdle();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].first, b);
+  EXPECT_EQ(asked[0].second.X, r.Left + 3);
+  EXPECT_EQ(asked[0].second.Y, r.Top + 2);
+  EXPECT_EQ(nodeShown, 1);
+  EXPECT_EQ(ownShown, 0);
+  EXPECT_TRUE(own->AutoPopup());
+  // Empty space: the selected node.
+  tree->SetSelected(a);
+  guitest::Click(tree->Handle(), 150, 140, guitest::Button::Right);
+  guitest::RunUntilIdle();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1].first, a);
+  EXPECT_EQ(nodeShown, 2);
+  EXPECT_EQ(ownShown, 0);
+  // No nodes: nobody is asked, the tree's own menu shows once.
+  tree->Items()->Clear();
+  guitest::RunFor(600);  // not a double click
+  guitest::Click(tree->Handle(), 100, 120, guitest::Button::Right);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(ownShown, 1);
+}
+
+// The images are asked of the tree once for each request of the window.
+class CountingTree : public TUiCustomTreeView {
+public:
+  using TUiCustomTreeView::TUiCustomTreeView;
+  int asked = 0, askedSelected = 0;
+  void Ask(TTreeNode* node, UINT mask) {
+    NMTVDISPINFO di{};
+    di.hdr.hwndFrom = Handle();
+    di.hdr.code = TVN_GETDISPINFO;
+    di.item.mask = mask;
+    di.item.hItem = node->ItemId();
+    di.item.lParam = reinterpret_cast<LPARAM>(node);
+    char text[64] = "";
+    di.item.pszText = text;
+    di.item.cchTextMax = sizeof(text);
+    Perform(CN_NOTIFY, 0, reinterpret_cast<LPARAM>(&di));
+    image = di.item.iImage;
+    selectedImage = di.item.iSelectedImage;
+    mask_ = di.item.mask;
+  }
+  int image = -1, selectedImage = -1;
+  UINT mask_ = 0;
+
+protected:
+  void GetImageIndex(TTreeNode* Node) override {
+    ++asked;
+    TUiCustomTreeView::GetImageIndex(Node);
+  }
+  void GetSelectedIndex(TTreeNode* Node) override {
+    ++askedSelected;
+    TUiCustomTreeView::GetSelectedIndex(Node);
+  }
+};
+
+TEST_F(UiTreeVwTest, ImagesAreAskedOnceARequest) {
+  auto* counting = new CountingTree(form);
+  counting->SetParent(form);
+  counting->SetBounds(220, 10, 70, 100);
+  TTreeNode* node = counting->Items()->Add(nullptr, "a");
+  int events = 0, selectedEvents = 0;
+  counting->OnGetImageIndex = [&](TObject*, TTreeNode* n) {
+    ++events;
+    n->SetImageIndex(4);
+  };
+  counting->OnGetSelectedIndex = [&](TObject*, TTreeNode* n) {
+    ++selectedEvents;
+    n->SetSelectedIndex(5);
+  };
+  guitest::RunUntilIdle();
+  counting->asked = counting->askedSelected = events = selectedEvents = 0;
+  counting->Ask(node, TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_TEXT);
+  EXPECT_EQ(counting->asked, 1);
+  EXPECT_EQ(counting->askedSelected, 1);
+  EXPECT_EQ(events, 1);
+  EXPECT_EQ(selectedEvents, 1);
+  EXPECT_EQ(counting->image, 4);
+  EXPECT_EQ(counting->selectedImage, 5);
+  EXPECT_EQ(counting->mask_, UINT{TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_TEXT});
+}
+
+// Older forms' frame names; Color stored only without a controller and
+// while enabled, FocusColor only when it differs.
+TEST_F(UiTreeVwTest, StoredColoursAndOlderFrameNames) {
+  TMemoryStream stream;
+  {
+    TWriter w(stream);
+    w.WritePropName("FrameFlat");
+    w.WriteBoolean(true);
+    w.WritePropName("FrameFocusStyle");
+    w.WriteIdent("fsButtonUp");
+    w.WritePropName("FrameFlatStyle");
+    w.WriteIdent("whatever");
+    w.WriteListEnd();
+  }
+  stream.SetPosition(0);
+  TReader r(stream);
+  r.ReadProperties(tree);
+  EXPECT_TRUE(tree->FrameHotTrack());
+  EXPECT_TRUE(tree->FrameVisible());
+  EXPECT_EQ(tree->FrameStyle(), fsStatus);
+  EXPECT_EQ(tree->FrameHotStyle(), fsButtonUp);
+
+  tree->SetColor(clYellow);
+  EXPECT_TRUE(tree->ColorStored());
+  EXPECT_FALSE(tree->FocusColorStored());  // it followed Color
+  tree->SetFocusColor(clAqua);
+  EXPECT_TRUE(tree->FocusColorStored());
+  TMemoryStream out;
+  {
+    TWriter w(out);
+    w.WriteProperties(tree);
+  }
+  out.SetPosition(0);
+  auto* copy = new TUiCustomTreeView(form);
+  TReader back(out);
+  back.ReadProperties(copy);
+  EXPECT_EQ(copy->Color(), clYellow);
+  EXPECT_EQ(copy->FocusColor(), clAqua);
+  tree->SetEnabled(false);
+  EXPECT_FALSE(tree->ColorStored());
+  tree->SetEnabled(true);
+  TUiFrameController controller(nullptr);
+  tree->SetFrameController(&controller);
+  EXPECT_FALSE(tree->ColorStored());
+  EXPECT_FALSE(tree->FocusColorStored());
+  tree->SetFrameController(nullptr);
 }
 
 }  // namespace
