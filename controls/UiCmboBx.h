@@ -57,6 +57,8 @@ public:
   virtual void SetTextNoComplete(const AnsiString& Text);
   virtual void BeepIfAllowed();
 
+  // The box's own sunken border goes while the frame shows.
+  void SetFrameVisible(bool v) override;
   void PushFlatButtonColor(TColor v) override { SetFlatButtonColor(v); }
   void PushFlatButtons(bool v) override { SetFlatButtons(v); }
 
@@ -69,7 +71,6 @@ public:
 protected:
   void UpdateFrame(bool ViaMouse, bool InFrame) override;
   void RepaintFrame() override;
-  void SetFrameVisible(bool v) override;
   virtual bool SelectMatch(const AnsiString& Text);
   virtual bool CompleteText(const AnsiString& Text);
   virtual void DeleteItem(void* Item);

@@ -1,15 +1,19 @@
-// The lists page of the framed example: a framed tree, a report list and a
-// combo box under a main menu drawn flat (checked and radio items, an
-// image-less gutter, shortcuts, a disabled item and separators).
+// The lists page of the framed example: a framed tree, a framed report list
+// (its last column filling the width, sorting on a header click with the
+// header's own marks, check boxes) and framed combo boxes (completing what
+// is typed, a drop-down list with flat buttons, a read-only one) under a
+// main menu drawn flat (checked and radio items, an image-less gutter,
+// shortcuts, a disabled item and separators).
 
 #include "controls/FlatMenus.h"
+#include "controls/UiCmboBx.h"
+#include "controls/UiListVw.h"
 #include "controls/UiTreeVw.h"
 #include "platform/core/ShortCuts.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
-#include "platform/gui/StdCtrlsComboBox.h"
 
 namespace {
 
@@ -54,16 +58,22 @@ void ListsPage(TForm* form) {
   tree->SetBounds(8, 8, 220, 300);
   tree->SetFocusColor(static_cast<TColor>(0xE0FFFF));
   tree->SetSelectOnExpand(true);
+  tree->SetFrameHotTrack(true);
+  tree->SetHideSelection(false);
   for (const char* top : {"htdocs", "includes", "templates"}) {
     TTreeNode* n = tree->Items()->Add(nullptr, top);
     for (const char* f : {"index.php", "style.css", "script.js"}) tree->Items()->AddChild(n, f);
   }
   tree->Items()->Item(0)->Expand(false);
 
-  auto* list = new TListView(form);
+  auto* list = new TUiListView(form);
   list->SetParent(form);
   list->SetBounds(236, 8, 300, 300);
   list->SetViewStyle(TViewStyle::vsReport);
+  list->SetRowSelect(true);
+  list->SetCheckboxes(true);
+  list->SetAlphaSortAll(true);
+  list->SetFrameHotTrack(true);
   const char* heads[] = {"Name", "Size", "Type"};
   const int widths[] = {120, 70, 90};
   for (int i = 0; i < 3; ++i) {
@@ -72,7 +82,7 @@ void ListsPage(TForm* form) {
     c->SetWidth(widths[i]);
   }
   const char* rows[][3] = {{"index.php", "4 KB", "PHP"}, {"style.css", "2 KB", "CSS"}, {"script.js", "7 KB", "JavaScript"},
-                           {"about.html", "3 KB", "HTML"}};
+                           {"about.html", "3 KB", "HTML"}, {"README", "1 KB", ""}};
   for (auto& row : rows) {
     TListItem* it = list->Items()->Add();
     it->SetCaption(row[0]);
@@ -80,9 +90,31 @@ void ListsPage(TForm* form) {
     it->SubItems()->Add(row[2]);
   }
 
-  auto* combo = new TComboBox(form);
+  list->SizeLastColumn();
+
+  const char* fruit[] = {"Apple", "apricot", "Banana", "Cherry", "Date"};
+  auto* combo = new TUiComboBox(form);
   combo->SetParent(form);
   combo->SetBounds(548, 8, 180, 22);
-  for (const char* s : {"Apple", "apricot", "Banana", "Cherry", "Date"}) combo->Items()->Add(s);
+  combo->SetFrameHotTrack(true);
+  for (const char* s : fruit) combo->Items()->Add(s);
   combo->SetItemIndex(0);
+
+  auto* pick = new TUiComboBox(form);
+  pick->SetParent(form);
+  pick->SetBounds(548, 40, 180, 22);
+  pick->SetStyle(csDropDownList);
+  pick->SetFlatButtons(true);
+  pick->SetFrameVisible(true);
+  for (const char* s : fruit) pick->Items()->Add(s);
+  pick->SetItemIndex(2);
+
+  auto* fixed = new TUiComboBox(form);
+  fixed->SetParent(form);
+  fixed->SetBounds(548, 72, 180, 22);
+  fixed->SetReadOnly(true);
+  fixed->SetColor(clBtnFace);
+  fixed->SetFrameVisible(true);
+  for (const char* s : fruit) fixed->Items()->Add(s);
+  fixed->SetItemIndex(3);
 }
