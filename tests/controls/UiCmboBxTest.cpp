@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "controls/UiCmboBx.h"
+#include "platform/gui/ComboBox.h"
+#include "platform/gui/ListBox.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
@@ -266,6 +268,85 @@ TEST_F(UiCmboBxTest, FlatButtonsAndAHundredThousandItems) {
   guitest::Wheel(combo->Handle(), 20, 10, -120);
   guitest::RunUntilIdle();
   EXPECT_EQ(combo->ItemIndex(), combo->Items()->Count() - 1);
+}
+
+// Choosing from the dropped list tells OnSelEndOk, closing it with Escape
+// OnSelEndCancel; the dropped width outlives a new window; Enter moves on
+// with TabOnEnter; items with data are told as they go.
+TEST_F(UiCmboBxTest, ListEventsDropDownWidthTabOnEnterAndDeletedItems) {
+  int ok = 0, cancel = 0;
+  combo->OnSelEndOk = [&](TObject*) { ++ok; };
+  combo->OnSelEndCancel = [&](TObject*) { ++cancel; };
+  combo->SetDropDownWidth(260);
+  combo->SetStyle(csDropDownList);  // a new window
+  guitest::RunUntilIdle();
+  EXPECT_EQ(SendMessage(combo->Handle(), CB_GETDROPPEDWIDTH, 0, 0), 260);
+  Focus();
+  combo->SetDroppedDown(true);
+  guitest::RunUntilIdle();
+  ASSERT_TRUE(combo->DroppedDown());
+  TRect item;
+  SendMessage(combo->ListHandle(), LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&item));
+  guitest::Click(combo->ListHandle(), item.Left + 5, (item.Top + item.Bottom) / 2);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(combo->ItemIndex(), 2);
+  EXPECT_EQ(ok, 1);
+  combo->SetDroppedDown(true);
+  guitest::RunUntilIdle();
+  guitest::Key(combo->Handle(), VK_ESCAPE);
+  guitest::RunUntilIdle();
+  EXPECT_FALSE(combo->DroppedDown());
+  EXPECT_EQ(cancel, 1);
+  // Escape closing the list leaves the choice alone.
+  EXPECT_EQ(combo->ItemIndex(), 2);
+
+  combo->SetTabOnEnter(true);
+  guitest::Key(combo->Handle(), VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(other->Focused());
+
+  std::vector<void*> gone;
+  combo->OnDeleteItem = [&](TObject*, void* item) { gone.push_back(item); };
+  TObject marker;
+  combo->Items()->AddObject("Cherry", &marker);
+  combo->Items()->Delete(0);
+  EXPECT_TRUE(gone.empty());
+  combo->Items()->Delete(combo->Items()->Count() - 1);
+  ASSERT_EQ(gone.size(), 1u);
+  EXPECT_EQ(gone[0], &marker);
+}
+
+// An owner-drawn box: the selected item in the highlight colours with a
+// dotted focus frame.
+TEST_F(UiCmboBxTest, OwnerDrawnItemsGetADottedFocusFrame) {
+  combo->SetStyle(csOwnerDrawFixed);
+  combo->SetItemHeight(18);
+  int drawn = 0;
+  combo->OnDrawItem = [&](TWinControl*, int index, TRect r, TOwnerDrawState) {
+    ++drawn;
+    combo->Canvas()->FillRect(r);
+    combo->Canvas()->TextOut(r.Left + 2, r.Top + 1, combo->Items()->Strings(index));
+  };
+  guitest::RunUntilIdle();
+  combo->SetItemIndex(1);
+  Focus();
+  guitest::RunUntilIdle();
+  EXPECT_GT(drawn, 0);
+  COMBOBOXINFO info;
+  SendMessage(combo->Handle(), CB_GETCOMBOBOXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  guitest::Pixels px = guitest::ClientPixels(combo->Handle());
+  TRect field = info.rcItem;
+  const COLORREF highlight = ColorToRGB(clHighlight);
+  EXPECT_GT(px.Count(TRect{field.Left, field.Top, field.Right, field.Bottom}, highlight), 0);
+  int top = -1;
+  for (int yy = field.Top; yy < field.Bottom && top < 0; ++yy)
+    if (px.Count(TRect{field.Left, yy, field.Right, yy + 1}, highlight) > 0) top = yy;
+  ASSERT_GE(top, 0);
+  // The dotted frame's top line alternates with the highlight.
+  int width = field.Width() - 8;
+  int lit = px.Count(TRect{field.Left + 4, top, field.Left + 4 + width, top + 1}, highlight);
+  EXPECT_GT(lit, width / 4);
+  EXPECT_LT(lit, width * 3 / 4);
 }
 
 }  // namespace

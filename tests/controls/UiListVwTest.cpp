@@ -325,4 +325,44 @@ TEST_F(UiListVwTest, ColoursFollowFocusAndTheFrameIsHotWhileFocused) {
   guitest::RunUntilIdle();
 }
 
+
+// Dragging a divider sizes the last column again once the drag ends.
+TEST_F(UiListVwTest, ADividerDragSizesTheLastColumnAgain) {
+  ClientWidth(500);
+  list->Columns()->Add()->SetWidth(100);
+  list->Columns()->Add()->SetWidth(50);
+  AddRows({{"a", "b"}});
+  list->SizeLastColumn();
+  guitest::RunUntilIdle();
+  ASSERT_EQ(list->Columns()->Item(1)->Width(), 400);
+  TRect r;
+  SendMessage(list->HeaderHandle(), HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+  guitest::Drag(list->HeaderHandle(), TPoint{r.Right - 1, 5}, TPoint{r.Right + 29, 5});
+  guitest::RunUntilIdle();
+  EXPECT_EQ(list->Columns()->Item(0)->Width(), 130);
+  EXPECT_EQ(list->Columns()->Item(1)->Width(), 370);
+}
+
+// A frame controller's settings reach the list (the frame drawn in its
+// colour), and a controller going away leaves no link behind.
+TEST_F(UiListVwTest, AFrameControllerSetsTheSharedFrameProperties) {
+  auto* controller = new TUiFrameController(form);
+  controller->SetFrameColor(clRed);
+  controller->SetFrameStyle(fsFlatBold);
+  controller->SetFocusColor(clAqua);
+  list->SetFrameController(controller);
+  EXPECT_EQ(list->FrameColor(), clRed);
+  EXPECT_EQ(list->FrameStyle(), fsFlatBold);
+  EXPECT_EQ(list->FocusColor(), clAqua);
+  controller->SetFrameVisible(true);
+  EXPECT_TRUE(list->FrameVisible());
+  guitest::RunUntilIdle();
+  guitest::Click(other->Handle(), 5, 5);
+  guitest::RunUntilIdle();
+  guitest::Pixels px = guitest::WindowPixels(list->Handle());
+  EXPECT_EQ(px.At(1, 20), static_cast<COLORREF>(ColorToRGB(clRed)));
+  delete controller;
+  EXPECT_EQ(list->FrameController(), nullptr);
+}
+
 }  // namespace
