@@ -1,5 +1,48 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+# Unity builds: a target's sources are compiled a few at a time as one unit,
+# so the headers they share (the standard library, GoogleTest, our layers)
+# are read and instantiated once per batch instead of once per file. On a
+# machine with two cores this roughly halves a clean build. The price: the
+# files of a batch share one translation unit, so names at file scope (in
+# anonymous namespaces, `static` functions) must not clash between the files
+# of a target. Where two files really need the same name, rename one, or
+# list it in cmake/unity-alone.txt: it is then compiled on its own. Since a
+# new file shifts the batches, every file not listed there must get along
+# with every other of its target (configure with -DVELLUMAR_UNITY_BATCH=1000
+# to compile each target as one unit and see every clash at once).
+option(VELLUMAR_UNITY "Compile each target's sources in batches (unity build)" ON)
+set(VELLUMAR_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+# GCC's subobject-linkage warning (a class in a header holding a type of an
+# anonymous namespace) takes every file of a batch for a header: a test
+# fixture in an anonymous namespace would set it off. It tells nothing in a
+# unity build.
+if(VELLUMAR_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND VELLUMAR_WARNINGS -Wno-subobject-linkage)
+endif()
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/unity-alone.txt VELLUMAR_UNITY_ALONE REGEX "^[^#]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/unity-alone.txt)
+
+# _vellumar_unity_alone(<source> <out>): whether cmake/unity-alone.txt lists
+# <source> (a path, absolute or relative to the current source folder).
+function(_vellumar_unity_alone src out)
+  get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${abs})
+  if(rel IN_LIST VELLUMAR_UNITY_ALONE)
+    set(${out} ON PARENT_SCOPE)
+  else()
+    set(${out} OFF PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Linking with lld where it is there: the executables, built with the
+# sanitizers and debug information, link several times faster than with the
+# default linker.
+find_program(VELLUMAR_LLD NAMES ld.lld)
+if(VELLUMAR_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # vellumar_target(<target>): our compile settings for one of our own targets.
 # Headers are included as "folder/Unit.h" from the project root; which of
 # them a target may include is checked by the `layout` test (see
@@ -7,6 +50,17 @@
 function(vellumar_target target)
   target_compile_options(${target} PRIVATE ${VELLUMAR_WARNINGS})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(VELLUMAR_UNITY)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELLUMAR_UNITY_BATCH})
+    get_target_property(sources ${target} SOURCES)
+    foreach(src IN LISTS sources)
+      _vellumar_unity_alone(${src} alone)
+      if(alone)
+        set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
 endfunction()
 
 # vellumar_layout_record(<kind> <target> <dir> <deps...>): remembers a target
@@ -90,20 +144,37 @@ function(vellumar_libfuzzer name)
     -fno-sanitize-recover=all ${ARG_FLAGS})
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name})
   set(objects)
-  foreach(src IN LISTS ARG_SOURCES)
-    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+  if(VELLUMAR_UNITY)
+    # Batches as the libraries' unity builds make them: consecutive sources
+    # of one folder, VELLUMAR_UNITY_BATCH at a time.
+    _vellumar_unity_batches(units ${dir} ${ARG_SOURCES})
+  else()
+    set(units ${ARG_SOURCES})
+  endif()
+  foreach(src IN LISTS units)
+    get_source_file_property(batch ${src} VELLUMAR_UNITY_SOURCES)
+    if(batch)
+      get_filename_component(rel ${src} NAME)
+    else()
+      set(batch)
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    endif()
     string(REPLACE "/" "_" obj ${rel})
     set(obj ${dir}/${obj}.o)
     add_custom_command(OUTPUT ${obj}
       COMMAND ${CCACHE_PROGRAM} ${VELLUMAR_CLANGXX} ${flags} -I${PROJECT_SOURCE_DIR} -MD -MF ${obj}.d
         -c ${src} -o ${obj}
-      DEPENDS ${src} DEPFILE ${obj}.d
+      DEPENDS ${src} ${batch} DEPFILE ${obj}.d
       COMMENT "Compiling ${rel} for ${name}" VERBATIM)
     list(APPEND objects ${obj})
   endforeach()
   set(exe ${dir}/${name})
+  set(link_flags)
+  if(VELLUMAR_LLD)
+    set(link_flags -fuse-ld=lld)
+  endif()
   add_custom_command(OUTPUT ${exe}
-    COMMAND ${VELLUMAR_CLANGXX} ${flags} ${objects} ${ARG_LIBS} -o ${exe}
+    COMMAND ${VELLUMAR_CLANGXX} ${flags} ${link_flags} ${objects} ${ARG_LIBS} -o ${exe}
     DEPENDS ${objects}
     COMMENT "Linking ${name}" VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${exe})
@@ -113,4 +184,47 @@ function(vellumar_libfuzzer name)
   if(ARG_ENVIRONMENT)
     set_tests_properties(${ARG_TEST} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
+endfunction()
+
+# _vellumar_unity_batches(<out> <dir> <sources...>): writes unity sources
+# into <dir> for targets built by custom commands (the fuzzers), each
+# including up to VELLUMAR_UNITY_BATCH consecutive sources of one folder, and
+# sets <out> to their paths. A batch's sources are kept on its unity source
+# as the property VELLUMAR_UNITY_SOURCES.
+function(_vellumar_unity_batches out dir)
+  set(units)
+  set(batch)
+  set(batch_dir)
+  set(index 0)
+  # An empty entry at the end flushes the last batch.
+  foreach(src IN LISTS ARGN ITEMS "")
+    if(NOT src STREQUAL "")
+      _vellumar_unity_alone(${src} alone)
+      if(alone)
+        list(APPEND units ${src})
+        continue()
+      endif()
+    endif()
+    get_filename_component(src_dir "${src}" DIRECTORY)
+    list(LENGTH batch n)
+    if(n GREATER 0 AND (src STREQUAL "" OR NOT src_dir STREQUAL batch_dir
+                        OR n EQUAL VELLUMAR_UNITY_BATCH))
+      set(unit ${dir}/unity_${index}.cpp)
+      set(content "// Unity batch of this fuzzer's sources.\n")
+      foreach(b IN LISTS batch)
+        string(APPEND content "#include \"${b}\"\n")
+      endforeach()
+      file(GENERATE OUTPUT ${unit} CONTENT "${content}")
+      set_source_files_properties(${unit} PROPERTIES
+        GENERATED ON VELLUMAR_UNITY_SOURCES "${batch}")
+      list(APPEND units ${unit})
+      math(EXPR index "${index} + 1")
+      set(batch)
+    endif()
+    if(NOT src STREQUAL "")
+      list(APPEND batch ${src})
+      set(batch_dir ${src_dir})
+    endif()
+  endforeach()
+  set(${out} ${units} PARENT_SCOPE)
 endfunction()
