@@ -548,6 +548,10 @@ void TUiCustomComboBox::WndProc(TMessage& m) {
         if (readOnly_ && ((vk >= VK_PRIOR && vk <= VK_DOWN) || vk == VK_F4)) return;
       }
       break;
+    case WM_SYSKEYDOWN:
+      // Alt+Up and Alt+Down open no list of a read-only box.
+      if (readOnly_ && (m.WParam == VK_UP || m.WParam == VK_DOWN)) return;
+      break;
     case WM_CHAR:
       if (HasListBuffer()) {
         if (readOnly_) return;

@@ -188,6 +188,9 @@ TEST_F(UiCmboBxTest, TheWheelStopsAtTheLastItemAndLeavesAReadOnlyBox) {
   guitest::Wheel(combo->Handle(), 20, 10, -120);
   Type("b");
   guitest::Click(combo->Handle(), 190, 10);
+  guitest::Key(combo->Handle(), VK_DOWN, guitest::Alt);
+  guitest::Key(combo->Handle(), VK_F4);
+  guitest::Key(combo->Handle(), VK_DOWN);
   guitest::RunUntilIdle();
   EXPECT_EQ(combo->ItemIndex(), 1);
   EXPECT_FALSE(combo->DroppedDown());
