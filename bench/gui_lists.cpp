@@ -12,6 +12,8 @@
 #include "platform/gui/StdCtrlsListBox.h"
 #include "platform/gui/TestSupport.h"
 
+#include "bench/GuiBenchSupport.h"
+
 namespace {
 
 struct Fixture {
@@ -45,24 +47,9 @@ struct Fixture {
   ~Fixture() { delete form; }
 };
 
-// Kept until the process ends: the windows must not outlive the layer's
-// own statics, whose order at exit is not ours to choose.
-Fixture& Get(int n) {
-  static Fixture* made[2] = {};
-  Fixture*& f = made[n > 1000 ? 1 : 0];
-  if (!f) f = new Fixture(n);
-  return *f;
-}
+Fixture& Get(int n) { return guibench::Kept<Fixture>(n); }
 
-void PageDownAndUp(benchmark::State& state, HWND keys) {
-  for (auto _ : state) {
-    guitest::Key(keys, VK_NEXT);
-    guitest::RunUntilIdle();
-    guitest::Key(keys, VK_PRIOR);
-    guitest::RunUntilIdle();
-  }
-  state.SetItemsProcessed(state.iterations() * 2);
-}
+using guibench::PageDownAndUp;
 
 void BM_ListBoxPageDownAndUp(benchmark::State& state) {
   Fixture& f = Get(static_cast<int>(state.range(0)));
