@@ -928,6 +928,33 @@ AnsiString FromStrftime(const char* f, bool date) {
   return Trim(out);
 }
 
+// The locale's decimal and thousands separators as 1251 bytes; the C
+// locale's empty thousands separator becomes "," (or a no-break space beside
+// a decimal comma).
+void ReadNumberSeparators(TFormatSettings& s) {
+  const char* name = std::getenv("LC_ALL");
+  if (!name || !*name) name = std::getenv("LC_NUMERIC");
+  if (!name || !*name) name = std::getenv("LANG");
+  auto byte = [](const char* utf8, char fallback) {
+    if (!utf8 || !*utf8) return fallback;
+    if (!utf8[1]) return utf8[0];
+    // Narrow and plain no-break spaces alike.
+    if (std::strcmp(utf8, "\xE2\x80\xAF") == 0) return '\xA0';
+    AnsiString one = Utf8ToAnsi(utf8);
+    return one.size() == 1 && one != "?" ? one[0] : fallback;
+  };
+  if (name && *name) {
+    locale_t loc = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(0));
+    if (loc) {
+      s.DecimalSeparator = byte(nl_langinfo_l(RADIXCHAR, loc), '.');
+      s.ThousandSeparator = byte(nl_langinfo_l(THOUSEP, loc), '\0');
+      freelocale(loc);
+    }
+  }
+  if (!s.ThousandSeparator || s.ThousandSeparator == s.DecimalSeparator)
+    s.ThousandSeparator = s.DecimalSeparator == ',' ? '\xA0' : ',';
+}
+
 std::mutex& FsMutex() {
   static std::mutex m;
   return m;
@@ -954,6 +981,7 @@ TFormatSettings& Settings() {
         freelocale(loc);
       }
     }
+    ReadNumberSeparators(s);
     return s;
   }();
   return fs;

@@ -106,6 +106,28 @@ int StrToIntDef(const AnsiString& s, int def);
 bool TryStrToInt(const AnsiString& s, int& value);
 bool TryStrToInt64(const AnsiString& s, Int64& value);
 AnsiString FloatToStr(double value);
+
+// Numbers with the separators of FormatSettings().
+// The pattern of FormatFloat: up to three sections split by ";" (positive,
+// negative, zero); "0" a digit always shown, "#" a digit shown when
+// significant, "." the decimal separator's place, "," (anywhere before it)
+// thousands separated, "quoted" or 'quoted' text and any other character
+// copied. The negative section is written
+// without a minus sign; an empty one falls back on the positive section with
+// a minus. An empty pattern gives the general format.
+AnsiString FormatFloat(const AnsiString& format, long double value);
+// ffFixed: fixed-point, Digits (0..18) after the separator; values of more
+// than Precision (2..18) significant integer digits come out in exponent form.
+enum class TFloatFormat { ffFixed };
+AnsiString FloatToStrF(long double value, TFloatFormat format, int precision, int digits);
+// A number with optional sign, the decimal separator, and an exponent;
+// surrounding blanks allowed. Raises EConvertError
+// "'%s' is not a valid floating point value".
+long double StrToFloat(const AnsiString& s);
+bool TryStrToFloat(const AnsiString& s, long double& value);
+// Rounds to the nearest integer, halves to the even one; a value beyond the
+// 64-bit range is clamped to it.
+Int64 RoundToEven(long double value);
 // "True"/"False"; StrToBool also takes numbers (non-zero is True).
 AnsiString BoolToStr(bool value, bool useBoolStrs = true);
 bool StrToBool(const AnsiString& s);
@@ -245,6 +267,10 @@ struct TFormatSettings {
   AnsiString ShortDateFormat = "dd.mm.yyyy";
   AnsiString LongTimeFormat = "hh:nn:ss";
   AnsiString ShortTimeFormat = "h:nn";
+  // Numbers: the locale's decimal and thousands separators (1251 bytes; a
+  // no-break space is 0xA0).
+  char DecimalSeparator = '.';
+  char ThousandSeparator = ',';
 };
 // The user's locale's formats, read once from the environment's locale.
 const TFormatSettings& FormatSettings();
