@@ -9,8 +9,10 @@
 #include <memory>
 
 #include "controls/UiCommon.h"
+#include "platform/gui/Buttons.h"
 #include "platform/gui/DockTree.h"
 #include "platform/gui/ExtCtrls.h"
+#include "platform/gui/ImgList.h"
 
 class TUiCustomPanel;
 
@@ -214,4 +216,174 @@ private:
   int widthChange_ = 0;
   bool firstResize_ = true;
   std::unique_ptr<TControlCanvas> gripCanvas_;
+};
+
+// ---------------------------------------------------------------------------
+// The toolbar panel: its controls laid out in rows (or columns) in the order
+// of its control list, wrapped where they do not fit, with one button size,
+// caption setting and glyph layout for its tool buttons, a divider groove on
+// the side facing the window's edge and an optional tiled background.
+
+enum class TUiToolbarTextOptions { ttoNoTextLabels, ttoShowTextLabels, ttoSelectiveTextOnRight, ttoCustom };
+
+class TUiToolbar;
+class TReader;
+class TWriter;
+
+// The toolbar's controls in layout order, each with its name; while a form
+// is read, the names read wait here until the controls exist.
+class TUiToolbarControlList {
+public:
+  explicit TUiToolbarControlList(TUiToolbar* Toolbar);
+  ~TUiToolbarControlList();
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  // Null for an entry that has only a name.
+  TControl* Controls(int Index) const { return items_.at(static_cast<size_t>(Index)).control; }
+  const AnsiString& Names(int Index) const { return items_.at(static_cast<size_t>(Index)).name; }
+  int IndexOfControl(const TControl* Control) const;
+  // Names compare without regard to case.
+  int IndexOfName(const AnsiString& Name) const;
+  void AddControl(TControl* Control);
+  void AddName(const AnsiString& Name);
+  void RemoveControl(TControl* Control);
+  void RemoveName(const AnsiString& Name);
+  // The entry of a component being freed (compared as a component: it may
+  // be no whole control any more).
+  bool RemoveComponent(const TComponent* Component);
+  void Clear() { items_.clear(); }
+
+  // The stored list: the names of the controls, in list order.
+  void WriteNames(TWriter& Writer) const;
+  void ReadNames(TReader& Reader);
+  // After loading: the names read, in stored order, are found among the
+  // owner's components and their controls taken into the list.
+  void ResolveNames(TComponent* Owner);
+  bool HasReadNames() const { return readNames_ != nullptr; }
+
+private:
+  struct Item {
+    TControl* control = nullptr;
+    AnsiString name;
+  };
+  TUiToolbar* toolbar_;
+  std::vector<Item> items_;
+  std::unique_ptr<TStringList> readNames_;
+};
+
+// The texts of a customise dialog (indexes 1 to 9), kept and stored only.
+class TUiCustomizeCaptions : public TPersistent {
+public:
+  TUiCustomizeCaptions();
+  const AnsiString& Captions(int Index) const;
+  void SetCaptions(int Index, const AnsiString& Value);
+  const AnsiString& Title() const { return Captions(1); }
+  const AnsiString& Hint() const { return Captions(2); }
+  const AnsiString& Close() const { return Captions(3); }
+  const AnsiString& MoveUp() const { return Captions(4); }
+  const AnsiString& MoveDown() const { return Captions(5); }
+  const AnsiString& TextOptions() const { return Captions(6); }
+  const AnsiString& NoTextLabels() const { return Captions(7); }
+  const AnsiString& ShowTextLabels() const { return Captions(8); }
+  const AnsiString& SelectiveTextOnRight() const { return Captions(9); }
+  void Assign(TPersistent* Source) override;
+
+private:
+  AnsiString captions_[9];
+};
+
+class TUiToolbar : public TUiCustomPanel {
+public:
+  explicit TUiToolbar(TComponent* AOwner);
+  ~TUiToolbar() override;
+
+  TAlign Align() const { return TUiCustomPanel::Align(); }
+  virtual void SetAlign(TAlign v);
+  bool AutoResize() const { return autoResize_; }
+  virtual void SetAutoResize(bool v);
+  bool AutoStyle() const { return autoStyle_; }
+  void SetAutoStyle(bool v) { autoStyle_ = v; }
+  TBitmap* Background() const { return background_.get(); }
+  virtual void SetBackground(TBitmap* v);
+  TUiCustomizeCaptions* CustomizeCaptions() const { return customizeCaptions_.get(); }
+  virtual void SetCustomizeCaptions(TUiCustomizeCaptions* v);
+  TCustomImageList* Images() const { return images_; }
+  virtual void SetImages(TCustomImageList* v);
+  int Margin() const { return margin_; }
+  virtual void SetMargin(int v);
+  int TopMargin() const { return topMargin_; }
+  virtual void SetTopMargin(int v);
+  TOrientation Orientation() const { return orientation_; }
+  virtual void SetOrientation(TOrientation v);
+  int RowHeight() const { return rowHeight_; }
+  virtual void SetRowHeight(int v);
+  bool ShowButtonCaptions() const { return showButtonCaptions_; }
+  virtual void SetShowButtonCaptions(bool v);
+  TButtonLayout ButtonLayout() const { return buttonLayout_; }
+  virtual void SetButtonLayout(TButtonLayout v);
+  int ButtonWidth() const { return buttonWidth_; }
+  virtual void SetButtonWidth(int v);
+  int ButtonHeight() const { return buttonHeight_; }
+  virtual void SetButtonHeight(int v);
+  bool ShowDivider() const { return showDivider_; }
+  virtual void SetShowDivider(bool v);
+  TUiToolbarTextOptions TextOptions() const { return textOptions_; }
+  virtual void SetTextOptions(TUiToolbarTextOptions v);
+  bool WrapControls() const { return wrapControls_; }
+  virtual void SetWrapControls(bool v);
+  TUiRegIniFile* RegIniFile() const { return regIniFile_; }
+  virtual void SetRegIniFile(TUiRegIniFile* v);
+  TUiToolbarControlList* ControlList() const { return controlList_.get(); }
+
+  TNotifyEvent OnVisibleChanged;
+
+  // The pitch of a row (column).
+  virtual int GetRowHeight(int Row);
+  virtual void PositionControl(int Index, int Row, int& Position);
+  virtual void ApplyAutoStyle(TAlign Value);
+  // False on a parent that lays out its own children (class "TPageScroller"
+  // or "TToolbar").
+  virtual void CheckAutoResizeParent(bool& Value);
+  virtual void PositionControls();
+  virtual void SetButtonSize(int Width, int Height, bool ShowCaptions, TButtonLayout Layout);
+
+  void SetParent(TWinControl* AParent) override;
+  void Loaded() override;
+  void DefineProperties(TFiler* Filer) override;
+  void DrawCaption(TRect Rect) override;
+  void SetBorderInner(TFrameStyle v) override;
+  void SetBorderOuter(TFrameStyle v) override;
+  void SetBorderSides(TSides v) override;
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  virtual std::unique_ptr<TUiToolbarControlList> CreateControlList();
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void AlignControls(TControl* AControl, TRect& Rect) override;
+  void Paint() override;
+
+private:
+  void ButtonSettingChanged(UINT Notice);
+  void ResizeTo(int Width, int Height);
+  bool autoResize_ = true;
+  bool autoStyle_ = true;
+  std::unique_ptr<TBitmap> background_;
+  std::unique_ptr<TUiCustomizeCaptions> customizeCaptions_;
+  TCustomImageList* images_ = nullptr;
+  std::unique_ptr<TChangeLink> imageChangeLink_;
+  int margin_ = 4;
+  int topMargin_ = 2;
+  TOrientation orientation_ = orHorizontal;
+  int rowHeight_ = 25;
+  bool showButtonCaptions_ = false;
+  TButtonLayout buttonLayout_ = blGlyphLeft;
+  int buttonWidth_ = 25;
+  int buttonHeight_ = 25;
+  bool showDivider_ = true;
+  TUiToolbarTextOptions textOptions_ = TUiToolbarTextOptions::ttoNoTextLabels;
+  bool wrapControls_ = true;
+  TUiRegIniFile* regIniFile_ = nullptr;
+  std::unique_ptr<TUiToolbarControlList> controlList_;
+  bool changingTextOptions_ = false;
+  bool positioning_ = false;
 };
