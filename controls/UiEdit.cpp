@@ -1,0 +1,566 @@
+// The framed edit and the numeric edit.
+
+#include "controls/UiEdit.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/core/Filer.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/gui/EditWindow.h"
+#include "platform/gui/Gdi.h"
+
+// ---------------------------------------------------------------------------
+// TUiCustomEdit
+
+TUiCustomEdit::TUiCustomEdit(TComponent* AOwner) : Base(AOwner) {
+  SetParentColor(false);
+  TCustomEdit::SetColor(clWindow);
+}
+
+TUiCustomEdit::~TUiCustomEdit() {
+  if (frameController_) frameController_->RemoveControl(this);
+}
+
+static bool Loading(const TComponent* c) { return c->ComponentState().Contains(TComponentStateE::csLoading); }
+
+// The colour set by hand is the normal one; the focus colour moves with it
+// while the two were the same.
+void TUiCustomEdit::SetColor(TColor NewColor) {
+  if (NewColor == TCustomEdit::Color()) return;
+  TCustomEdit::SetColor(NewColor);
+  if (!updatingColors_) {
+    if (focusColor_ == normalColor_) focusColor_ = NewColor;
+    normalColor_ = NewColor;
+  }
+  if (frameVisible_ && !UseThemes()) RepaintFrame();
+}
+
+void TUiCustomEdit::UpdateColors() {
+  if (Loading(this)) return;
+  updatingColors_ = true;
+  ScopeGuard done([this] { updatingColors_ = false; });
+  SetColor(!Enabled() ? disabledColor_ : (Focused() ? focusColor_ : normalColor_));
+}
+
+void TUiCustomEdit::SetDisabledColor(TColor v) {
+  disabledColor_ = v;
+  if (!Enabled()) UpdateColors();
+}
+
+void TUiCustomEdit::SetFocusColor(TColor v) {
+  focusColor_ = v;
+  if (Focused()) UpdateColors();
+}
+
+#define UI_EDIT_FRAME_SETTER(Name, Type, field)   \
+  void TUiCustomEdit::Set##Name(Type v) {          \
+    if (v == field) return;                        \
+    field = v;                                     \
+    RepaintFrame();                                \
+  }
+UI_EDIT_FRAME_SETTER(FrameColor, TColor, frameColor_)
+UI_EDIT_FRAME_SETTER(FrameHotColor, TColor, frameHotColor_)
+UI_EDIT_FRAME_SETTER(FrameHotStyle, TFrameStyle, frameHotStyle_)
+UI_EDIT_FRAME_SETTER(FrameSides, TSides, frameSides_)
+UI_EDIT_FRAME_SETTER(FrameStyle, TFrameStyle, frameStyle_)
+#undef UI_EDIT_FRAME_SETTER
+
+void TUiCustomEdit::SetFrameHotTrack(bool v) {
+  if (v == frameHotTrack_) return;
+  frameHotTrack_ = v;
+  if (v) {
+    SetFrameVisible(true);
+    if (!Loading(this)) frameSides_ = AllSides;
+  }
+  RepaintFrame();
+  Invalidate();
+}
+
+// The frame is drawn over the sunken border, which the window is made
+// again to have.
+void TUiCustomEdit::SetFrameVisible(bool v) {
+  if (v == frameVisible_) return;
+  frameVisible_ = v;
+  if (v) SetCtl3D(true);
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TUiCustomEdit::SetFramingPreference(TFramingPreference v) {
+  if (v == framingPreference_) return;
+  framingPreference_ = v;
+  if (v == TFramingPreference::fpCustomFraming) RepaintFrame();
+}
+
+void TUiCustomEdit::SetFrameController(TUiFrameController* v) { LinkFrameController(this, frameController_, v); }
+
+void TUiCustomEdit::Notification(TComponent* AComponent, TOperation Operation) {
+  Base::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && AComponent == frameController_) frameController_ = nullptr;
+}
+
+void TUiCustomEdit::RepaintFrame() {
+  if (!HandleAllocated()) return;
+  TRect r{0, 0, Width(), Height()};
+  RedrawWindow(Handle(), &r, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
+}
+
+void TUiCustomEdit::CreateWnd() {
+  Base::CreateWnd();
+  if (frameVisible_ && !UseThemes()) PostMessage(Handle(), WM_NCPAINT, 1, 0);
+}
+
+void TUiCustomEdit::Loaded() {
+  Base::Loaded();
+  UpdateColors();
+  UpdateFrame(false, false);
+}
+
+void TUiCustomEdit::DoEnter() {
+  UpdateFrame(false, true);
+  Base::DoEnter();
+}
+
+void TUiCustomEdit::DoExit() {
+  Base::DoExit();
+  UpdateFrame(false, false);
+}
+
+void TUiCustomEdit::DefineProperties(TFiler* Filer) {
+  Base::DefineProperties(Filer);
+  Filer->DefineProperty(
+      "Color", [this](TReader& r) { SetColor(static_cast<TColor>(r.ReadInteger())); },
+      [this](TWriter& w) { w.WriteInteger(static_cast<Int64>(normalColor_)); }, ColorStored());
+  Filer->DefineProperty(
+      "FocusColor", [this](TReader& r) { SetFocusColor(static_cast<TColor>(r.ReadInteger())); },
+      [this](TWriter& w) { w.WriteInteger(static_cast<Int64>(focusColor_)); }, FocusColorStored());
+  Filer->DefineProperty(
+      "FrameFlat",
+      [this](TReader& r) {
+        if (ReadBooleanValue(r)) {
+          SetFrameHotTrack(true);
+          SetFrameStyle(TFrameStyle::fsStatus);
+          SetFrameHotStyle(TFrameStyle::fsLowered);
+        } else {
+          SetFrameHotTrack(false);
+        }
+      },
+      nullptr, false);
+  Filer->DefineProperty(
+      "FrameFocusStyle",
+      [this](TReader& r) {
+        TFrameStyle s;
+        if (IdentToFrameStyle(r.ReadIdent(), s)) SetFrameHotStyle(s);
+      },
+      nullptr, false);
+  Filer->DefineProperty("FrameFlatStyle", [](TReader& r) { ReadAndDiscardIdent(r); }, nullptr, false);
+}
+
+// The frame over the border: hot while focused or under the mouse.
+void TUiCustomEdit::PaintFrame() {
+  HDC dc = GetWindowDC(Handle());
+  if (!dc) return;
+  TCanvas canvas;
+  canvas.SetHandle(dc);
+  bool hot = frameHotTrack_ && (Focused() || mouseInControl_);
+  DrawControlFrame(&canvas, Width(), Height(), false, frameSides_, hot ? frameHotColor_ : frameColor_,
+                   TCustomEdit::Color(), hot ? frameHotStyle_ : frameStyle_);
+  canvas.SetHandle(nullptr);
+  ReleaseDC(Handle(), dc);
+}
+
+void TUiCustomEdit::CreateParams(TCreateParams& Params) {
+  Base::CreateParams(Params);
+  Params.Style |= WS_CLIPCHILDREN;
+  Params.Style &= ~DWORD{ES_MULTILINE};
+  Params.Style &= ~DWORD{ES_RIGHT | ES_CENTER};
+  if (alignment_ == taRightJustify) Params.Style |= ES_RIGHT;
+}
+
+void TUiCustomEdit::SetAlignment(TAlignment v) {
+  if (v == taCenter) v = taLeftJustify;
+  if (v == alignment_) return;
+  alignment_ = v;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TUiCustomEdit::SetButtonVisible(bool v) {
+  if (v == buttonVisible_) return;
+  buttonVisible_ = v;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TUiCustomEdit::SetFlatButtons(bool v) {
+  if (v == flatButtons_) return;
+  flatButtons_ = v;
+  if (buttonVisible_) RepaintFrame();
+}
+
+void TUiCustomEdit::SetButtonHotColor(TColor v) {
+  if (v == buttonHotColor_) return;
+  buttonHotColor_ = v;
+  if (buttonVisible_) RepaintFrame();
+}
+
+void TUiCustomEdit::SetButtonState(Byte v) {
+  if (v == buttonState_) return;
+  buttonState_ = v;
+  if (buttonVisible_) PaintButton();
+}
+
+TRect TUiCustomEdit::ButtonRect() {
+  TRect r{0, 0, Width(), Height()};
+  if (BorderStyle() == bsSingle) InflateRect(r, -2, -2);
+  r.Left = r.Right - GetSystemMetrics(SM_CXVSCROLL);
+  return r;
+}
+
+bool TUiCustomEdit::InButton(TPoint P) { return buttonVisible_ && PtInRect(ButtonRect(), P); }
+
+TRect TUiCustomEdit::GetEditRect() {
+  TRect r{0, 0, 0, 0};
+  if (HandleAllocated()) SendMessage(Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+  return r;
+}
+
+void TUiCustomEdit::UpdateFrame(bool ViaMouse, bool InFrame) {
+  if (ViaMouse) mouseInControl_ = InFrame;
+  if (buttonVisible_) {
+    if ((flatButtons_ || frameHotTrack_) && buttonState_ != 2) PaintButton();
+  } else if (frameHotTrack_) {
+    RepaintFrame();
+  }
+  UpdateColors();
+}
+
+void TUiCustomEdit::PressButton() {
+  if (!buttonVisible_ || pressing_) return;
+  pressing_ = true;
+  ScopeGuard done([this] {
+    SetButtonState(0);
+    pressing_ = false;
+  });
+  SetCapture(Handle());
+  SetButtonState(2);
+  if (OnButtonDown) OnButtonDown(this);
+  if (OnButtonUp) OnButtonUp(this);
+}
+
+void TUiCustomEdit::KeyDown(Word& Key, TShiftState Shift) {
+  if (buttonVisible_ && Key == VK_DOWN && Shift.Contains(TShiftStateE::ssAlt)) {
+    Key = 0;
+    PressButton();
+    ReleaseCapture();
+    return;
+  }
+  Base::KeyDown(Key, Shift);
+}
+
+void TUiCustomEdit::KeyPress(char& Key) {
+  if (tabOnEnter_ && Key == '\r') {
+    Key = 0;
+    PostMessage(Handle(), WM_KEYDOWN, VK_TAB, 0);
+    return;
+  }
+  Base::KeyPress(Key);
+}
+
+void TUiCustomEdit::ValidateError() {
+  if (OnValidateError) {
+    AnsiString message;
+    OnValidateError(this, message);
+    if (!message.empty()) {
+      MessageBeep(0);
+      throw EDBEditError(message);
+    }
+  }
+  Base::ValidateError();
+}
+
+void TUiCustomEdit::DrawButton(TCanvas* C, const TRect& R) {
+  const bool pressed = buttonState_ == 2;
+  const bool hot = Focused() || mouseInControl_;
+  if (!flatButtons_) {
+    TRect r = R;
+    UINT state = DFCS_SCROLLCOMBOBOX;
+    if (!Enabled()) state |= DFCS_INACTIVE;
+    if (pressed) state |= DFCS_PUSHED;
+    DrawFrameControl(C->Handle(), &r, DFC_SCROLL, state);
+    return;
+  }
+  C->Brush()->SetStyle(bsSolid);
+  if (!hot && !pressed) {
+    C->Brush()->SetColor(Focused() ? FocusColor() : Color());
+    C->FillRect(R);
+  } else {
+    C->Brush()->SetColor(buttonHotColor_);
+    C->FillRect(R);
+    C->Pen()->SetStyle(psSolid);
+    if (buttonHotColor_ == clBtnFace)
+      DrawSides(C, R, pressed ? clBtnShadow : clBtnHighlight, pressed ? clBtnHighlight : clBtnShadow, AllSides);
+    else
+      DrawTintedBorder(C, R, buttonHotColor_, pressed ? fsStatus : fsPopup, AllSides);
+  }
+  DrawComboArrow(C, R, false, Enabled(), pressed);
+}
+
+void TUiCustomEdit::PaintButton() {
+  if (!buttonVisible_ || !HandleAllocated()) return;
+  HDC dc = GetWindowDC(Handle());
+  if (!dc) return;
+  TCanvas canvas;
+  canvas.SetHandle(dc);
+  DrawButton(&canvas, ButtonRect());
+  canvas.SetHandle(nullptr);
+  ReleaseDC(Handle(), dc);
+}
+
+void TUiCustomEdit::WndProc(TMessage& m) {
+  switch (m.Msg) {
+    case WM_NCCALCSIZE:
+      Base::WndProc(m);
+      if (buttonVisible_ && m.LParam) {
+        auto* p = reinterpret_cast<NCCALCSIZE_PARAMS*>(m.LParam);
+        p->rgrc[0].Right -= GetSystemMetrics(SM_CXVSCROLL);
+      }
+      return;
+    case WM_NCPAINT:
+      Base::WndProc(m);
+      if (frameVisible_ && !UseThemes()) PaintFrame();
+      PaintButton();
+      m.Result = 0;
+      return;
+    case WM_SIZE:
+      Base::WndProc(m);
+      if (frameVisible_ && !UseThemes()) RepaintFrame();
+      return;
+    case WM_MOUSEMOVE:
+      // The first move over the window: the mouse entered; its leaving is
+      // watched for.
+      if (!mouseInControl_ && HandleAllocated()) {
+        TRACKMOUSEEVENT tme{};
+        tme.dwFlags = TME_LEAVE;
+        tme.hwndTrack = Handle();
+        TrackMouseEvent(&tme);
+        Perform(CM_MOUSEENTER);
+      }
+      Base::WndProc(m);
+      return;
+    case WM_MOUSELEAVE:
+      if (mouseInControl_) Perform(CM_MOUSELEAVE);
+      Base::WndProc(m);
+      return;
+    case CM_MOUSEENTER:
+    case CM_MOUSELEAVE: {
+      Base::WndProc(m);
+      bool enter = m.Msg == CM_MOUSEENTER;
+      if (enter == mouseInControl_) return;
+      UpdateFrame(true, enter);
+      if (TNotifyEvent handler = enter ? OnMouseEnter : OnMouseLeave) handler(this);
+      return;
+    }
+    case WM_NCHITTEST: {
+      Base::WndProc(m);
+      if (buttonVisible_ && m.Result != HTCLIENT) {
+        TRect wr;
+        GetWindowRect(Handle(), &wr);
+        TPoint p{GET_X_LPARAM(m.LParam) - wr.Left, GET_Y_LPARAM(m.LParam) - wr.Top};
+        if (InButton(p)) m.Result = HTCLIENT;
+      }
+      return;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN: {
+      // Client coordinates; the button lies right of the client area.
+      TPoint p{m.XPos() + (BorderStyle() == bsSingle ? 2 : 0), m.YPos() + (BorderStyle() == bsSingle ? 2 : 0)};
+      if (InButton(p)) {
+        if (m.Msg != WM_RBUTTONDOWN) {
+          if (!Focused()) SetFocus();
+          PressButton();
+        }
+        return;
+      }
+      Base::WndProc(m);
+      return;
+    }
+    case WM_LBUTTONUP:
+      if (pressing_ || GetCapture() == Handle()) {
+        if (buttonVisible_ && GetCapture() == Handle() && !MouseCapture()) {
+          ReleaseCapture();
+          SetButtonState(0);
+          return;
+        }
+      }
+      Base::WndProc(m);
+      return;
+    case WM_SETCURSOR:
+      if (buttonVisible_) {
+        TPoint p;
+        GetCursorPos(&p);
+        TRect wr;
+        GetWindowRect(Handle(), &wr);
+        if (InButton({p.X - wr.Left, p.Y - wr.Top})) {
+          ::SetCursor(LoadCursor(IDC_ARROW));
+          m.Result = 1;
+          return;
+        }
+      }
+      Base::WndProc(m);
+      return;
+    case CM_ENABLEDCHANGED:
+      Base::WndProc(m);
+      if (HandleAllocated()) SendMessage(Handle(), WM_NCPAINT, 1, 0);
+      UpdateColors();
+      return;
+    case CM_PARENTCOLORCHANGED:
+      Base::WndProc(m);
+      if (FrameVisible() && !UseThemes()) RepaintFrame();
+      return;
+    default: Base::WndProc(m);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// TUiEdit
+
+TUiEdit::TUiEdit(TComponent* AOwner) : TUiCustomEdit(AOwner) {}
+
+// ---------------------------------------------------------------------------
+// TUiNumericEdit
+
+namespace {
+
+char DecimalSep() { return FormatSettings().DecimalSeparator; }
+
+}  // namespace
+
+TUiNumericEdit::TUiNumericEdit(TComponent* AOwner) : TUiEdit(AOwner) {
+  SetBounds(Left(), Top(), 65, 21);
+  SetAlignment(taRightJustify);
+  ControlStyle().Exclude(csSetCaption);
+  SetText(FormatValue(0));
+}
+
+bool TUiNumericEdit::IsValidChar(char Key) {
+  const char sep = DecimalSep();
+  const bool digit = Key >= '0' && Key <= '9';
+  const bool inSet = digit || Key == '+' || Key == '-' || (!integersOnly_ && Key == sep);
+  if (!inSet && !(static_cast<unsigned char>(Key) < 32 && Key != '\r')) return false;
+  const AnsiString text = Text();
+  const int selStart = SelStart(), selLength = SelLength();
+  const bool textHasSep = text.find(sep) != AnsiString::npos;
+  if (!integersOnly_ && Key == sep) {
+    if (selLength > 0) return !textHasSep || SelText().find(sep) != AnsiString::npos;
+    return !textHasSep;
+  }
+  if (Key == '+' || Key == '-') {
+    bool noSign = text.find('+') == AnsiString::npos && text.find('-') == AnsiString::npos;
+    return (selStart == 0 && noSign) || selLength == static_cast<int>(text.size());
+  }
+  // Nothing goes before a leading sign, unless the selection takes the sign
+  // with it.
+  if (selStart == 0 && !text.empty() && (text[0] == '+' || text[0] == '-')) return selLength > 0;
+  return true;
+}
+
+void TUiNumericEdit::KeyPress(char& Key) {
+  TUiEdit::KeyPress(Key);
+  if (Key != 0 && !IsValidChar(Key)) {
+    Key = 0;
+    MessageBeep(0);
+  }
+}
+
+AnsiString TUiNumericEdit::FormatValue(long double v) { return FormatFloat(displayFormat_, v); }
+
+long double TUiNumericEdit::TextToValue() {
+  const AnsiString text = Text();
+  if (text.empty()) return 0;
+  const char sep = DecimalSep();
+  bool negative = text.find('-') != AnsiString::npos || text.find('(') != AnsiString::npos;
+  AnsiString number;
+  for (char c : text)
+    if ((c >= '0' && c <= '9') || c == sep) number += c;
+  if (number.empty()) return 0;
+  if (negative) number.insert(number.begin(), '-');
+  long double v = 0;
+  if (!TryStrToFloat(number, v)) {
+    MessageBeep(0);
+    return 0;
+  }
+  return v;
+}
+
+long double TUiNumericEdit::GetValue() {
+  try {
+    if (!Text().empty()) return TextToValue();
+    if (allowBlank_) return blankValue_;
+    SetText(FormatValue(min_));
+    return TextToValue();
+  } catch (const Exception&) {
+    return min_;
+  }
+}
+
+int TUiNumericEdit::GetIntValue() {
+  Int64 v = RoundToEven(GetValue());
+  return static_cast<int>(std::clamp<Int64>(v, INT_MIN, INT_MAX));
+}
+
+void TUiNumericEdit::SetValue(long double v) {
+  if (v != TextToValue()) SetText(FormatValue(v));
+}
+
+long double TUiNumericEdit::CheckValue(long double v) {
+  if (min_ != max_ || checkRange_) {
+    if (v < min_) v = min_;
+    else if (v > max_) v = max_;
+  }
+  value_ = v;
+  return v;
+}
+
+void TUiNumericEdit::SetMin(long double v) {
+  if (v == min_) return;
+  min_ = v;
+  if (max_ < v) max_ = v;
+  Invalidate();
+}
+
+void TUiNumericEdit::SetMax(long double v) {
+  if (v == max_) return;
+  max_ = v;
+  if (min_ > v) min_ = v;
+  Invalidate();
+}
+
+void TUiNumericEdit::SetIntegersOnly(bool v) {
+  if (v == integersOnly_) return;
+  integersOnly_ = v;
+  if (v) SetValue(static_cast<long double>(RoundToEven(GetValue())));
+}
+
+void TUiNumericEdit::SetDisplayFormat(const AnsiString& v) {
+  if (v == displayFormat_) return;
+  long double value = GetValue();
+  displayFormat_ = v;
+  SetText(FormatValue(value));
+}
+
+void TUiNumericEdit::DoEnter() {
+  value_ = TextToValue();
+  if (!allowBlank_) SetText(FormatValue(value_));
+  TUiEdit::DoEnter();
+}
+
+void TUiNumericEdit::DoExit() {
+  if (!(allowBlank_ && Text().empty())) SetText(FormatValue(CheckValue(TextToValue())));
+  TUiEdit::DoExit();
+}
+
+void TUiNumericEdit::Dispatch(TMessage& m) {
+  // A read-only box is neither pasted into nor cut from.
+  if ((m.Msg == WM_PASTE || m.Msg == WM_CUT) && ReadOnly()) return;
+  TUiEdit::Dispatch(m);
+}
