@@ -6,10 +6,13 @@
 // turned, curved, raised, recessed, shadowed and framed, with link labels.
 // Each page of the window is one function; later controls add pages.
 //
-//   example_framed [--page frames|status|split|lists] [--effect N]
+//   example_framed [--page frames|status|split|lists|toolbar] [--effect N]
 //
 // The lists page (ListsPage.cpp): a framed tree, a report list and a combo
 // box under a flat main menu.
+//
+// The toolbar page (ToolbarPage.cpp): toolbars of tool buttons and the
+// fields of the print and go-to-line dialogs.
 //
 // The split page: nested splitters with a hot spot, size panels on the
 // left and at the bottom, and a button per animation effect showing a small
@@ -358,6 +361,7 @@ void SplitPage(TForm* form, int effect) {
 }  // namespace
 
 void ListsPage(TForm* form);
+void ToolbarPage(TForm* form);
 
 int main(int argc, char** argv) {
   Application->Initialize();
@@ -380,6 +384,8 @@ int main(int argc, char** argv) {
     SplitPage(form, effect);
   } else if (std::strcmp(page, "lists") == 0) {
     ListsPage(form);
+  } else if (std::strcmp(page, "toolbar") == 0) {
+    ToolbarPage(form);
   } else {
     std::fprintf(stderr, "example_framed: no page \"%s\"\n", page);
     return 2;
