@@ -10,6 +10,7 @@
 #include "controls/UiButton.h"
 #include "controls/UiPanel.h"
 #include "platform/core/Filer.h"
+#include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestSupport.h"
 
@@ -465,6 +466,87 @@ TEST_F(UiButtonTest, ControlButtonGlyphCountsAndFaces) {
   EXPECT_EQ(px.At(200, 110), Ref(clBtnShadow));
   EXPECT_EQ(px.At(216, 110), Ref(clBtnShadow));
   EXPECT_EQ(px.At(201, 110), Ref(clBtnFace));
+  guitest::MouseUp(h, 208, 110);
+  guitest::RunUntilIdle();
+}
+
+// A parent that lays out its own children.
+class TToolbar : public TWinControl {
+public:
+  using TWinControl::TWinControl;
+};
+
+TEST_F(UiButtonTest, ActionLinkCarriesCheckedAndTheImageIndex) {
+  auto* action = new TAction(form);
+  action->SetImageIndex(4);
+  action->SetChecked(true);
+  auto* b = AddButton();
+  b->SetGroupIndex(5);
+  b->SetAction(action);
+  EXPECT_TRUE(b->Down());
+  EXPECT_EQ(b->ImageIndex(), 4);
+  EXPECT_FALSE(b->DownStored());
+  EXPECT_FALSE(b->ImageIndexStored());
+  b->SetAllowAllUp(true);
+  action->SetChecked(false);
+  EXPECT_FALSE(b->Down());
+  // An image of the button's own is kept.
+  action->SetImageIndex(6);
+  EXPECT_EQ(b->ImageIndex(), 6);
+  b->SetImageIndex(1);
+  EXPECT_TRUE(b->ImageIndexStored());
+}
+
+TEST_F(UiButtonTest, TheBackgroundIsTiledAndAToolbarParentTurnsAutoResizeOff) {
+  TBitmap tile;
+  tile.SetSize(4, 4);
+  tile.Canvas()->Brush()->SetColor(clRed);
+  tile.Canvas()->FillRect(Rect(0, 0, 4, 4));
+  bar->SetBackground(&tile);
+  ShowForm();
+  auto px = guitest::ClientPixels(bar->Handle());
+  // Inside the groove at the top, to the far corner.
+  EXPECT_EQ(px.At(5, 5), Ref(clRed));
+  EXPECT_EQ(px.At(bar->Width() - 1, bar->Height() - 1), Ref(clRed));
+  EXPECT_NE(px.At(5, 0), Ref(clRed));
+  auto* host = new TToolbar(form);
+  host->SetParent(form);
+  auto* inner = new TUiToolbar(form);
+  inner->SetParent(host);
+  EXPECT_FALSE(inner->AutoResize());
+  inner->SetAutoResize(true);
+  EXPECT_FALSE(inner->AutoResize());
+  // Changing a border by hand ends the automatic style.
+  EXPECT_TRUE(bar->AutoStyle());
+  bar->SetBorderOuter(fsRaised);
+  EXPECT_FALSE(bar->AutoStyle());
+  bar->SetAlign(alBottom);
+  EXPECT_EQ(bar->BorderSides(), TSides{sdTop});
+}
+
+// The repeat timer's tick as the loop delivers it.
+class RepeatProbe : public TUiControlButton {
+public:
+  using TUiControlButton::TUiControlButton;
+  using TUiControlButton::TimerExpired;
+};
+
+TEST_F(UiButtonTest, AnErrorInARepeatedClickStopsTheRepeatAndPassesOn) {
+  auto* c = new RepeatProbe(form);
+  c->SetParent(form);
+  c->SetBounds(200, 100, 17, 21);
+  c->SetRepeatClicks(true);
+  c->OnClick = [](TObject*) { throw EConvertError("bad step"); };
+  ShowForm();
+  HWND h = form->Handle();
+  guitest::MouseMove(h, 208, 110);
+  guitest::MouseDown(h, 208, 110);
+  guitest::RunUntilIdle();
+  ASSERT_TRUE(c->Pressed());
+  ASSERT_TRUE(c->RepeatTimer()->Enabled());
+  EXPECT_THROW(c->TimerExpired(), EConvertError);
+  EXPECT_FALSE(c->RepeatTimer()->Enabled());
+  c->OnClick = nullptr;
   guitest::MouseUp(h, 208, 110);
   guitest::RunUntilIdle();
 }

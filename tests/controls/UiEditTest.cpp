@@ -406,4 +406,62 @@ TEST_F(UiEditTest, SpinButtonsSitInsideTheRightEdgeAndFollowTheOrientation) {
   EXPECT_EQ(b->UpRightButton()->Style(), TUiControlButtonStyle::cbsRight);
 }
 
+// An edit whose text never passes its validation.
+class FailingEdit : public TUiEdit {
+public:
+  using TUiEdit::TUiEdit;
+
+protected:
+  bool IsValid() override { return false; }
+};
+
+TEST_F(UiEditTest, TheValidationHookDecidesTheErrorMessage) {
+  auto* e = Make<FailingEdit>(10, 10);
+  AnsiString given = "Not a date";
+  e->OnValidateError = [&](TObject*, AnsiString& message) { message = given; };
+  int beeps = guitest::BeepCount();
+  try {
+    e->ValidateEdit();
+    ADD_FAILURE() << "no error";
+  } catch (const EDBEditError& err) {
+    EXPECT_EQ(err.Message(), "Not a date");
+  }
+  EXPECT_EQ(guitest::BeepCount() - beeps, 1);
+  // An empty message: the edit's own error.
+  given.clear();
+  EXPECT_THROW(e->ValidateEdit(), EDBEditError);
+}
+
+TEST_F(UiEditTest, TheDropDownButtonTakesItsStripAndFiresBothEvents) {
+  auto* e = Make<TUiEdit>(10, 10, 120);
+  auto* other = Make<TUiEdit>(10, 50);
+  Show();
+  int before = e->ClientWidth();
+  e->SetButtonVisible(true);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(e->ClientWidth(), before - GetSystemMetrics(SM_CXVSCROLL));
+  std::vector<AnsiString> events;
+  e->OnButtonDown = [&](TObject*) { events.push_back("down" + IntToStr(e->ButtonState())); };
+  e->OnButtonUp = [&](TObject*) { events.push_back("up"); };
+  Focus(other);
+  TRect b = e->ButtonRect();
+  HWND h = e->Handle();
+  TRect wr, cr;
+  GetWindowRect(h, &wr);
+  TPoint origin = e->ClientToScreen({0, 0});
+  // The click in window coordinates, given to the window as client ones.
+  int cx = (b.Left + b.Right) / 2 - (origin.X - wr.Left), cy = (b.Top + b.Bottom) / 2 - (origin.Y - wr.Top);
+  (void)cr;
+  guitest::Click(h, cx, cy);
+  guitest::RunUntilIdle();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0], "down2");
+  EXPECT_EQ(events[1], "up");
+  EXPECT_TRUE(e->Focused());
+  EXPECT_EQ(e->ButtonState(), 0);
+  Key(e, VK_DOWN, guitest::Alt);
+  EXPECT_EQ(events.size(), 4u);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
 }  // namespace
