@@ -13,18 +13,12 @@
 #include "platform/gui/WinMenus.h"
 #include "platform/gui/Windows.h"
 
-using Base = TUiFramedControl<TCustomComboBox>;
-
-namespace {
-constexpr unsigned kBufferReset = 1500;  // ms the list's typed buffer lasts
-}
-
 TUiCustomComboBox::TUiCustomComboBox(TComponent* AOwner) : Base(AOwner) {
   nonClientFrame_ = false;
   ControlStyle().Exclude(csSetCaption);
   resetTimer_ = std::make_unique<TTimer>(nullptr);
   resetTimer_->SetEnabled(false);
-  resetTimer_->SetInterval(kBufferReset);
+  resetTimer_->SetInterval(1500);  // ms the list's typed buffer lasts
   resetTimer_->OnTimer = [this](TObject*) {
     if (typing_) return;
     resetTimer_->SetEnabled(false);

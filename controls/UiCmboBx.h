@@ -13,6 +13,8 @@
 using TUiDeleteComboItemEvent = std::function<void(TObject* Sender, void* Item)>;
 
 class TUiCustomComboBox : public TUiFramedControl<TCustomComboBox> {
+  using Base = TUiFramedControl<TCustomComboBox>;
+
 public:
   explicit TUiCustomComboBox(TComponent* AOwner);
   ~TUiCustomComboBox() override;

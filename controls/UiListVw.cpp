@@ -11,8 +11,6 @@
 #include "platform/gui/Gdi.h"
 #include "platform/gui/Windows.h"
 
-using Base = TUiFramedControl<TCustomListView>;
-
 TUiCustomListView::TUiCustomListView(TComponent* AOwner) : Base(AOwner) {}
 
 TUiCustomListView::~TUiCustomListView() = default;
@@ -78,7 +76,7 @@ void TUiCustomListView::SetViewStyle(TViewStyle v) {
 // ---------------------------------------------------------------------------
 // Sorting and the header's sort mark
 
-namespace {
+namespace uilistvw {
 
 AnsiString ColumnText(TListItem* Item, int Column) {
   if (Column == 0) return Item->Caption();
@@ -98,7 +96,7 @@ int CompareAscending(LPARAM a, LPARAM b, LPARAM column) {
 
 int CompareDescending(LPARAM a, LPARAM b, LPARAM column) { return -CompareAscending(a, b, column); }
 
-}  // namespace
+}  // namespace uilistvw
 
 void TUiCustomListView::ColumnClick(TListColumn* Column) {
   if (alphaSortAll_ && Column) {
@@ -106,7 +104,7 @@ void TUiCustomListView::ColumnClick(TListColumn* Column) {
     bool descending = k == lastSortedColumn_;
     SetHeaderSortColumn(k);
     SetHeaderSortDescending(descending);
-    CustomSort(descending ? &CompareDescending : &CompareAscending, static_cast<LPARAM>(k));
+    CustomSort(descending ? &uilistvw::CompareDescending : &uilistvw::CompareAscending, static_cast<LPARAM>(k));
     // After a descending sort the next click sorts ascending again.
     lastSortedColumn_ = descending ? -1 : k;
   }

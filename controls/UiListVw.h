@@ -23,6 +23,8 @@ using TLVNotifyEvent = std::function<void(TObject* Sender, TListItem* Item)>;
 constexpr UINT UM_UPDATEHEADERFORMATS = 1124;
 
 class TUiCustomListView : public TUiFramedControl<TCustomListView> {
+  using Base = TUiFramedControl<TCustomListView>;
+
 public:
   explicit TUiCustomListView(TComponent* AOwner);
   ~TUiCustomListView() override;

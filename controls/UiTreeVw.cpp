@@ -17,7 +17,7 @@ TUiCustomTreeView::TUiCustomTreeView(TComponent* AOwner) : TUiFramedControl<TCus
 TUiCustomTreeView::~TUiCustomTreeView() = default;
 
 void TUiCustomTreeView::CreateParams(TCreateParams& Params) {
-  TUiFramedControl<TCustomTreeView>::CreateParams(Params);
+  Base::CreateParams(Params);
   // Tool tips of items came with the common controls of 4.72.
   if (Win32Platform == VER_PLATFORM_WIN32_NT && GetComCtlVersion() < ComCtlVersionIE401) Params.Style |= TVS_NOTOOLTIPS;
 }
@@ -110,7 +110,7 @@ void TUiCustomTreeView::KeyDown(Word& Key, TShiftState Shift) {
     Key = 0;
     KeyboardContextMenu();
   }
-  TUiFramedControl<TCustomTreeView>::KeyDown(Key, Shift);
+  Base::KeyDown(Key, Shift);
 }
 
 // One notch scrolls the wheel's line count; upwards the position stops at
@@ -152,7 +152,7 @@ void TUiCustomTreeView::CNNotify(TMessage& Message) {
         }
         di->item.mask &= ~UINT{TVIF_IMAGE | TVIF_SELECTEDIMAGE};
       }
-      TUiFramedControl<TCustomTreeView>::CNNotify(Message);
+      Base::CNNotify(Message);
       di->item.mask = mask;
       return;
     }
@@ -171,14 +171,13 @@ void TUiCustomTreeView::CNNotify(TMessage& Message) {
           contextMenuHandled_ = true;
         }
       }
-      TUiFramedControl<TCustomTreeView>::CNNotify(Message);
+      Base::CNNotify(Message);
       return;
-    default: TUiFramedControl<TCustomTreeView>::CNNotify(Message);
+    default: Base::CNNotify(Message);
   }
 }
 
 void TUiCustomTreeView::WndProc(TMessage& Message) {
-  using Base = TUiFramedControl<TCustomTreeView>;
   switch (Message.Msg) {
     case WM_PAINT:
       Base::WndProc(Message);

@@ -12,6 +12,8 @@ using TUiTvOnNodeContextMenuEvent =
     std::function<void(TObject* aSender, TTreeNode* aNode, TPoint& aPos, TPopupMenu*& aMenu)>;
 
 class TUiCustomTreeView : public TUiFramedControl<TCustomTreeView> {
+  using Base = TUiFramedControl<TCustomTreeView>;
+
 public:
   explicit TUiCustomTreeView(TComponent* AOwner);
   ~TUiCustomTreeView() override;
