@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/core/Filer.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/gui/EditWindow.h"
 #include "platform/gui/Gdi.h"
@@ -13,160 +12,14 @@
 // ---------------------------------------------------------------------------
 // TUiCustomEdit
 
-TUiCustomEdit::TUiCustomEdit(TComponent* AOwner) : Base(AOwner) {
-  SetParentColor(false);
-  TCustomEdit::SetColor(clWindow);
-}
+TUiCustomEdit::TUiCustomEdit(TComponent* AOwner) : Base(AOwner) {}
 
-TUiCustomEdit::~TUiCustomEdit() {
-  if (frameController_) frameController_->RemoveControl(this);
-}
+TUiCustomEdit::~TUiCustomEdit() = default;
 
-static bool Loading(const TComponent* c) { return c->ComponentState().Contains(TComponentStateE::csLoading); }
-
-// The colour set by hand is the normal one; the focus colour moves with it
-// while the two were the same.
-void TUiCustomEdit::SetColor(TColor NewColor) {
-  if (NewColor == TCustomEdit::Color()) return;
-  TCustomEdit::SetColor(NewColor);
-  if (!updatingColors_) {
-    if (focusColor_ == normalColor_) focusColor_ = NewColor;
-    normalColor_ = NewColor;
-  }
-  if (frameVisible_ && !UseThemes()) RepaintFrame();
-}
-
-void TUiCustomEdit::UpdateColors() {
-  if (Loading(this)) return;
-  updatingColors_ = true;
-  ScopeGuard done([this] { updatingColors_ = false; });
-  SetColor(!Enabled() ? disabledColor_ : (Focused() ? focusColor_ : normalColor_));
-}
-
-void TUiCustomEdit::SetDisabledColor(TColor v) {
-  disabledColor_ = v;
-  if (!Enabled()) UpdateColors();
-}
-
-void TUiCustomEdit::SetFocusColor(TColor v) {
-  focusColor_ = v;
-  if (Focused()) UpdateColors();
-}
-
-#define UI_EDIT_FRAME_SETTER(Name, Type, field)   \
-  void TUiCustomEdit::Set##Name(Type v) {          \
-    if (v == field) return;                        \
-    field = v;                                     \
-    RepaintFrame();                                \
-  }
-UI_EDIT_FRAME_SETTER(FrameColor, TColor, frameColor_)
-UI_EDIT_FRAME_SETTER(FrameHotColor, TColor, frameHotColor_)
-UI_EDIT_FRAME_SETTER(FrameHotStyle, TFrameStyle, frameHotStyle_)
-UI_EDIT_FRAME_SETTER(FrameSides, TSides, frameSides_)
-UI_EDIT_FRAME_SETTER(FrameStyle, TFrameStyle, frameStyle_)
-#undef UI_EDIT_FRAME_SETTER
-
-void TUiCustomEdit::SetFrameHotTrack(bool v) {
-  if (v == frameHotTrack_) return;
-  frameHotTrack_ = v;
-  if (v) {
-    SetFrameVisible(true);
-    if (!Loading(this)) frameSides_ = AllSides;
-  }
-  RepaintFrame();
-  Invalidate();
-}
-
-// The frame is drawn over the sunken border, which the window is made
-// again to have.
 void TUiCustomEdit::SetFrameVisible(bool v) {
-  if (v == frameVisible_) return;
-  frameVisible_ = v;
+  if (v == FrameVisible()) return;
   if (v) SetCtl3D(true);
-  if (HandleAllocated()) RecreateWnd();
-}
-
-void TUiCustomEdit::SetFramingPreference(TFramingPreference v) {
-  if (v == framingPreference_) return;
-  framingPreference_ = v;
-  if (v == TFramingPreference::fpCustomFraming) RepaintFrame();
-}
-
-void TUiCustomEdit::SetFrameController(TUiFrameController* v) { LinkFrameController(this, frameController_, v); }
-
-void TUiCustomEdit::Notification(TComponent* AComponent, TOperation Operation) {
-  Base::Notification(AComponent, Operation);
-  if (Operation == TOperation::opRemove && AComponent == frameController_) frameController_ = nullptr;
-}
-
-void TUiCustomEdit::RepaintFrame() {
-  if (!HandleAllocated()) return;
-  TRect r{0, 0, Width(), Height()};
-  RedrawWindow(Handle(), &r, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
-}
-
-void TUiCustomEdit::CreateWnd() {
-  Base::CreateWnd();
-  if (frameVisible_ && !UseThemes()) PostMessage(Handle(), WM_NCPAINT, 1, 0);
-}
-
-void TUiCustomEdit::Loaded() {
-  Base::Loaded();
-  UpdateColors();
-  UpdateFrame(false, false);
-}
-
-void TUiCustomEdit::DoEnter() {
-  UpdateFrame(false, true);
-  Base::DoEnter();
-}
-
-void TUiCustomEdit::DoExit() {
-  Base::DoExit();
-  UpdateFrame(false, false);
-}
-
-void TUiCustomEdit::DefineProperties(TFiler* Filer) {
-  Base::DefineProperties(Filer);
-  Filer->DefineProperty(
-      "Color", [this](TReader& r) { SetColor(static_cast<TColor>(r.ReadInteger())); },
-      [this](TWriter& w) { w.WriteInteger(static_cast<Int64>(normalColor_)); }, ColorStored());
-  Filer->DefineProperty(
-      "FocusColor", [this](TReader& r) { SetFocusColor(static_cast<TColor>(r.ReadInteger())); },
-      [this](TWriter& w) { w.WriteInteger(static_cast<Int64>(focusColor_)); }, FocusColorStored());
-  Filer->DefineProperty(
-      "FrameFlat",
-      [this](TReader& r) {
-        if (ReadBooleanValue(r)) {
-          SetFrameHotTrack(true);
-          SetFrameStyle(TFrameStyle::fsStatus);
-          SetFrameHotStyle(TFrameStyle::fsLowered);
-        } else {
-          SetFrameHotTrack(false);
-        }
-      },
-      nullptr, false);
-  Filer->DefineProperty(
-      "FrameFocusStyle",
-      [this](TReader& r) {
-        TFrameStyle s;
-        if (IdentToFrameStyle(r.ReadIdent(), s)) SetFrameHotStyle(s);
-      },
-      nullptr, false);
-  Filer->DefineProperty("FrameFlatStyle", [](TReader& r) { ReadAndDiscardIdent(r); }, nullptr, false);
-}
-
-// The frame over the border: hot while focused or under the mouse.
-void TUiCustomEdit::PaintFrame() {
-  HDC dc = GetWindowDC(Handle());
-  if (!dc) return;
-  TCanvas canvas;
-  canvas.SetHandle(dc);
-  bool hot = frameHotTrack_ && (Focused() || mouseInControl_);
-  DrawControlFrame(&canvas, Width(), Height(), false, frameSides_, hot ? frameHotColor_ : frameColor_,
-                   TCustomEdit::Color(), hot ? frameHotStyle_ : frameStyle_);
-  canvas.SetHandle(nullptr);
-  ReleaseDC(Handle(), dc);
+  Base::SetFrameVisible(v);
 }
 
 void TUiCustomEdit::CreateParams(TCreateParams& Params) {
@@ -224,12 +77,12 @@ TRect TUiCustomEdit::GetEditRect() {
 }
 
 void TUiCustomEdit::UpdateFrame(bool ViaMouse, bool InFrame) {
-  if (ViaMouse) mouseInControl_ = InFrame;
-  if (buttonVisible_) {
-    if ((flatButtons_ || frameHotTrack_) && buttonState_ != 2) PaintButton();
-  } else if (frameHotTrack_) {
-    RepaintFrame();
+  if (!buttonVisible_) {
+    Base::UpdateFrame(ViaMouse, InFrame);
+    return;
   }
+  if (ViaMouse) mouseInControl_ = InFrame;
+  if ((flatButtons_ || FrameHotTrack()) && buttonState_ != 2) PaintButton();
   UpdateColors();
 }
 
@@ -326,13 +179,8 @@ void TUiCustomEdit::WndProc(TMessage& m) {
       return;
     case WM_NCPAINT:
       Base::WndProc(m);
-      if (frameVisible_ && !UseThemes()) PaintFrame();
       PaintButton();
       m.Result = 0;
-      return;
-    case WM_SIZE:
-      Base::WndProc(m);
-      if (frameVisible_ && !UseThemes()) RepaintFrame();
       return;
     case WM_MOUSEMOVE:
       // The first move over the window: the mouse entered; its leaving is
@@ -351,14 +199,11 @@ void TUiCustomEdit::WndProc(TMessage& m) {
       Base::WndProc(m);
       return;
     case CM_MOUSEENTER:
-    case CM_MOUSELEAVE: {
+    case CM_MOUSELEAVE:
+      // Told once for each entering and leaving.
+      if ((m.Msg == CM_MOUSEENTER) == mouseInControl_) return;
       Base::WndProc(m);
-      bool enter = m.Msg == CM_MOUSEENTER;
-      if (enter == mouseInControl_) return;
-      UpdateFrame(true, enter);
-      if (TNotifyEvent handler = enter ? OnMouseEnter : OnMouseLeave) handler(this);
       return;
-    }
     case WM_NCHITTEST: {
       Base::WndProc(m);
       if (buttonVisible_ && m.Result != HTCLIENT) {
@@ -411,7 +256,6 @@ void TUiCustomEdit::WndProc(TMessage& m) {
     case CM_ENABLEDCHANGED:
       Base::WndProc(m);
       if (HandleAllocated()) SendMessage(Handle(), WM_NCPAINT, 1, 0);
-      UpdateColors();
       return;
     case CM_PARENTCOLORCHANGED:
       Base::WndProc(m);

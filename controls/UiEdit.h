@@ -6,73 +6,24 @@
 // number, the text read as a value and written in a display format, the
 // value brought within a range when the focus leaves.
 
-#include "controls/UiCommon.h"
+#include "controls/UiFramedControl.h"
 #include "platform/core/Alignment.h"
 #include "platform/gui/StdCtrls.h"
 
 using TUiEditValidateErrorEvent = std::function<void(TObject* Sender, AnsiString& Message)>;
 
-class TUiCustomEdit : public TCustomMaskEdit, public IFrameControllerProperties {
-  using Base = TCustomMaskEdit;
+class TUiCustomEdit : public TUiFramedControl<TCustomMaskEdit> {
+  using Base = TUiFramedControl<TCustomMaskEdit>;
 
 public:
   explicit TUiCustomEdit(TComponent* AOwner);
   ~TUiCustomEdit() override;
 
-  // The colour shown when enabled and not focused (the window's colour is
-  // TCustomEdit::Color()).
-  TColor Color() const { return normalColor_; }
-  virtual void SetColor(TColor NewColor);
-  TColor DisabledColor() const { return disabledColor_; }
-  virtual void SetDisabledColor(TColor v);
-  TColor FocusColor() const { return focusColor_; }
-  virtual void SetFocusColor(TColor v);
-  TColor FrameColor() const { return frameColor_; }
-  virtual void SetFrameColor(TColor v);
-  TColor FrameHotColor() const { return frameHotColor_; }
-  virtual void SetFrameHotColor(TColor v);
-  bool FrameHotTrack() const { return frameHotTrack_; }
-  virtual void SetFrameHotTrack(bool v);
-  TFrameStyle FrameHotStyle() const { return frameHotStyle_; }
-  virtual void SetFrameHotStyle(TFrameStyle v);
-  TSides FrameSides() const { return frameSides_; }
-  virtual void SetFrameSides(TSides v);
-  TFrameStyle FrameStyle() const { return frameStyle_; }
-  virtual void SetFrameStyle(TFrameStyle v);
-  bool FrameVisible() const { return frameVisible_; }
-  virtual void SetFrameVisible(bool v);
-  TFramingPreference FramingPreference() const { return framingPreference_; }
-  virtual void SetFramingPreference(TFramingPreference v);
-  TUiFrameController* FrameController() const { return frameController_; }
-  virtual void SetFrameController(TUiFrameController* v);
-  // Visual styles are never active here: the classic frame is drawn.
-  virtual bool UseThemes() const { return false; }
-  // Color and FocusColor are stored only without a controller.
-  bool ColorStored() const { return !frameController_; }
-  bool FocusColorStored() const { return !frameController_; }
-  // Under the mouse, as the last mouse notice told.
-  bool MouseInControl() const { return mouseInControl_; }
-
-  void Loaded() override;
-  // Color and FocusColor by the rules above, and the older names
-  // "FrameFlat", "FrameFocusStyle" and "FrameFlatStyle" (read only).
-  void DefineProperties(TFiler* Filer) override;
-
-  // What a frame controller sets.
-  void PushParentColor(bool v) override { SetParentColor(v); }
-  void PushColor(TColor v) override { SetColor(v); }
-  void PushDisabledColor(TColor v) override { SetDisabledColor(v); }
-  void PushFocusColor(TColor v) override { SetFocusColor(v); }
+  // Turning the frame on gives the edit the sunken border it is drawn over.
+  void SetFrameVisible(bool v) override;
   void PushFlatButtonColor(TColor v) override { SetButtonHotColor(v); }
   void PushFlatButtons(bool v) override { SetFlatButtons(v); }
-  void PushFrameColor(TColor v) override { SetFrameColor(v); }
-  void PushFrameHotColor(TColor v) override { SetFrameHotColor(v); }
-  void PushFrameHotTrack(bool v) override { SetFrameHotTrack(v); }
-  void PushFrameHotStyle(TFrameStyle v) override { SetFrameHotStyle(v); }
-  void PushFrameSides(TSides v) override { SetFrameSides(v); }
-  void PushFrameStyle(TFrameStyle v) override { SetFrameStyle(v); }
-  void PushFrameVisible(bool v) override { SetFrameVisible(v); }
-  void PushFramingPreference(TFramingPreference v) override { SetFramingPreference(v); }
+  using Base::MouseInControl;
 
   // taLeftJustify or taRightJustify.
   TAlignment Alignment() const { return alignment_; }
@@ -95,23 +46,14 @@ public:
   // Presses the button: both events in turn while it shows pressed.
   void PressButton();
 
-  TNotifyEvent OnMouseEnter;
-  TNotifyEvent OnMouseLeave;
   TNotifyEvent OnButtonDown;
   TNotifyEvent OnButtonUp;
   // A failed validation: a message left in it is raised as the error.
   TUiEditValidateErrorEvent OnValidateError;
 
 protected:
-  virtual void UpdateColors();
-  virtual void UpdateFrame(bool ViaMouse, bool InFrame);
-  // The whole window drawn again, its border included.
-  virtual void RepaintFrame();
+  void UpdateFrame(bool ViaMouse, bool InFrame) override;
   void CreateParams(TCreateParams& Params) override;
-  void CreateWnd() override;
-  void DoEnter() override;
-  void DoExit() override;
-  void Notification(TComponent* AComponent, TOperation Operation) override;
   void KeyDown(Word& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
   void WndProc(TMessage& Message) override;
@@ -121,10 +63,7 @@ protected:
   virtual TRect GetEditRect();
   bool ButtonHot() const { return mouseOverButton_; }
 
-  bool mouseInControl_ = false;
-
 private:
-  void PaintFrame();
   void PaintButton();
   bool InButton(TPoint WindowPoint);
   TAlignment alignment_ = taLeftJustify;
@@ -135,19 +74,6 @@ private:
   Byte buttonState_ = 0;
   bool pressing_ = false;
   TColor buttonHotColor_ = clBtnFace;
-  TColor normalColor_ = clWindow;
-  TColor disabledColor_ = clBtnFace;
-  TColor focusColor_ = clWindow;
-  bool updatingColors_ = false;
-  TColor frameColor_ = clBtnShadow;
-  TColor frameHotColor_ = clBtnShadow;
-  bool frameHotTrack_ = false;
-  TFrameStyle frameHotStyle_ = TFrameStyle::fsFlatBold;
-  TSides frameSides_ = AllSides;
-  TFrameStyle frameStyle_ = TFrameStyle::fsFlat;
-  bool frameVisible_ = false;
-  TFramingPreference framingPreference_ = TFramingPreference::fpXPThemes;
-  TUiFrameController* frameController_ = nullptr;
 };
 
 class TUiEdit : public TUiCustomEdit {

@@ -7,6 +7,7 @@
 #include "platform/core/ScopeGuard.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Menus.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/gui/StdCtrlsComboBox.h"
 #include "platform/gui/Windows.h"
 
@@ -286,3 +287,4 @@ void TUiFramedControl<TBase>::WndProc(TMessage& Message) {
 template class TUiFramedControl<TCustomTreeView>;
 template class TUiFramedControl<TCustomListView>;
 template class TUiFramedControl<TCustomComboBox>;
+template class TUiFramedControl<TCustomMaskEdit>;

@@ -1,13 +1,13 @@
 #pragma once
-// The colour and frame state the framed tree view, list view and combo box
-// share: the colour shown by enabling and focus (FocusColor moving with the
-// normal colour while the two were equal), the frame's properties and its
+// The colour and frame state the framed tree view, list view, combo box and
+// edit share: the colour shown by enabling and focus (FocusColor moving with
+// the normal colour while the two were equal), the frame's properties and its
 // hot state under the mouse or with the focus, the frame-controller link,
 // mouse enter and leave events, the stored-colour rules and the readers of
-// older stored frame properties. One template over the three base classes,
+// older stored frame properties. One template over the four base classes,
 // made for each in UiFramedControl.cpp (the only bases it is made for).
 //
-// The tree and the list draw the frame over their window's border
+// The tree, the list and the edit draw the frame over their window's border
 // (WM_NCPAINT); the combo box, which has no border of its own, draws it
 // over its client area and overrides RepaintFrame, UpdateFrame and
 // SetFrameVisible.

@@ -211,7 +211,7 @@ void TUiSpinEdit::Resize() {
 }
 
 void TUiSpinEdit::UpdateButtonPosition() {
-  if (Loading(this) || !buttons_) return;
+  if (Loading() || !buttons_) return;
   int h = FontLineHeight(Font());
   if (Height() < h) {
     SetHeight(h);
