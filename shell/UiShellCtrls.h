@@ -174,3 +174,57 @@ HWND GetParentFormHandle(TControl* Control);
 void WaitCursorSleep(int Milliseconds);
 // Raises an Exception with the system's message for the error.
 [[noreturn]] void RaiseSysError(int Code);
+
+// ---------------------------------------------------------------------------
+// Dragging: the formats offered, the drop source and the effects a dragged
+// set of items allows.
+
+// The registered number of the "Shell IDList Array" format (registered by
+// the controls' start-up).
+UINT ShellIdListFormat();
+
+// Owned FORMATETC copies (a target device is copied whole by its size).
+class TUiFormatEtcList : public TObject {
+public:
+  TUiFormatEtcList() = default;
+  ~TUiFormatEtcList() override { Clear(); }
+  TUiFormatEtcList(const TUiFormatEtcList&) = delete;
+  TUiFormatEtcList& operator=(const TUiFormatEtcList&) = delete;
+
+  void Clear();
+  int Count() const { return static_cast<int>(items_.size()); }
+  const FORMATETC& Items(int Index) const { return items_.at(static_cast<size_t>(Index)); }
+  void Add(const FORMATETC& Format);
+  // One entry per format: no target device, the content, lindex -1, global
+  // memory.
+  void AddFormats(const std::vector<UINT>& Formats);
+  // S_OK for a format held with a shared medium; DV_E_TYMED when only the
+  // medium differs; DV_E_FORMATETC for another aspect or an absent format.
+  HRESULT QueryFormat(const FORMATETC& Format) const;
+  // An enumerator at the first entry (one reference); the list must outlive it.
+  IEnumFORMATETC* CreateEnumerator() const;
+
+private:
+  std::vector<FORMATETC> items_;
+};
+
+// The drop source of a drag started with one mouse button: Escape or
+// another button pressed cancels, letting the button go drops.
+class TDropSource final : public TUnknownImpl<IDropSource> {
+public:
+  explicit TDropSource(TMouseButton Button);
+  HRESULT QueryContinueDrag(bool EscapePressed, DWORD KeyState) override;
+  HRESULT GiveFeedback(DWORD Effect) override;
+
+private:
+  ~TDropSource() override = default;
+  DWORD buttonMask_;
+};
+
+// A new movable block holding a copy of the block's bytes, or null.
+HGLOBAL DuplicateGlobal(HGLOBAL Global);
+
+// The effects the items of a dragged id-list array allow (their copy, move
+// and link attributes), all three when the data carries no array. A block
+// that does not hold together allows none.
+DWORD GetDataObjectEffects(IDataObject* DataObject);

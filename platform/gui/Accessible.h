@@ -9,15 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/WinError.h"
 #include "platform/gui/Windows.h"
 
-using HRESULT = long;
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT S_FALSE = 1;
-constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005L);
-constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057L);
-constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFL);
-constexpr HRESULT DISP_E_MEMBERNOTFOUND = static_cast<HRESULT>(0x80020003L);
+constexpr HRESULT DISP_E_MEMBERNOTFOUND = static_cast<HRESULT>(0x80020003u);
 
 enum : UINT { WM_GETOBJECT = 0x003D };
 enum : long { OBJID_WINDOW = 0, OBJID_CLIENT = -4, CHILDID_SELF = 0 };

@@ -15,6 +15,7 @@
 #include "platform/core/Cp1251.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
+#include "platform/gui/DataObject.h"
 #include "platform/gui/detail/Layer.h"
 
 struct HGLOBAL__ {
@@ -320,7 +321,19 @@ namespace layer {
 
 // Called by the input filter for drag events over a window that accepts
 // files; true when the event was taken.
+bool HandleOleDrop(HWND hwnd, QEvent* e);
+
+void PostDropFiles(HWND hwnd, const std::vector<AnsiString>& files, TPoint clientPt) {
+  auto* drop = new HDROP__;
+  drop->files = files;
+  drop->pt = clientPt;
+  drop->inClient = clientPt.X >= 0 && clientPt.Y >= 0 && clientPt.X < hwnd->clientRect.Width() &&
+                   clientPt.Y < hwnd->clientRect.Height();
+  PostMessage(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+}
+
 bool HandleFileDrop(HWND hwnd, QEvent* e) {
+  if (HandleOleDrop(hwnd, e)) return true;
   if (!hwnd->acceptFiles) return false;
   if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
     auto* d = static_cast<QDropEvent*>(e);
@@ -333,20 +346,22 @@ bool HandleFileDrop(HWND hwnd, QEvent* e) {
   }
   if (e->type() == QEvent::Drop) {
     auto* d = static_cast<QDropEvent*>(e);
-    auto* drop = new HDROP__;
-    if (d->mimeData())
-      for (const QUrl& u : d->mimeData()->urls())
-        if (u.isLocalFile()) drop->files.push_back(FromNativePath(u.toLocalFile().toStdString()));
-    if (drop->files.empty()) {
-      delete drop;
+    // The list is read here, not through QUrl, which loses the bytes of
+    // names that are not UTF-8.
+    std::vector<AnsiString> files;
+    if (d->mimeData() && d->mimeData()->hasFormat(QStringLiteral("text/uri-list"))) {
+      const QByteArray b = d->mimeData()->data(QStringLiteral("text/uri-list"));
+      std::vector<std::string> paths;
+      if (DecodeUriList(std::string(b.constData(), static_cast<size_t>(b.size())), &paths))
+        for (const auto& p : paths) files.push_back(FromNativePath(p));
+    }
+    if (files.empty()) {
       d->ignore();
       return true;
     }
     QPoint p = d->position().toPoint() - QPoint(hwnd->clientRect.Left, hwnd->clientRect.Top);
-    drop->pt = {p.x(), p.y()};
-    drop->inClient = p.x() >= 0 && p.y() >= 0 && p.x() < hwnd->clientRect.Width() && p.y() < hwnd->clientRect.Height();
     d->acceptProposedAction();
-    PostMessage(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    PostDropFiles(hwnd, files, {p.x(), p.y()});
     return true;
   }
   return false;

@@ -14,8 +14,58 @@
 #include "platform/gui/detail/Layer.h"
 
 namespace layer {
+
 QString ClipboardMime(UINT format);
+
+std::unique_ptr<TDataObject> DataObjectFromMime(const QMimeData* m) {
+  auto data = std::make_unique<TDataObject>();
+  if (!m) return data;
+  for (const QString& mime : m->formats()) {
+    if (mime == QStringLiteral("text/plain")) continue;
+    const UINT format = RegisterClipboardFormat(AnsiString(mime.toLatin1().constData()));
+    if (ClipboardMime(format) != mime) continue;  // a private name of another form
+    const QByteArray b = m->data(mime);
+    std::string bytes(b.constData(), static_cast<size_t>(b.size()));
+    if (mime == QStringLiteral("text/uri-list")) {
+      // Read here, not through QUrl, which loses bytes that are not UTF-8.
+      std::vector<std::string> paths;
+      if (DecodeUriList(bytes, &paths) && !paths.empty()) {
+        std::vector<AnsiString> names;
+        for (const auto& p : paths) names.push_back(FromNativePath(p));
+        data->SetData(CF_HDROP, EncodeDropFiles(names));
+      }
+    }
+    data->SetData(format, std::move(bytes));
+  }
+  return data;
 }
+
+QMimeData* MimeFromDataObject(const TDataObject& Data) {
+  auto* mime = new QMimeData;
+  for (UINT format : Data.Formats()) {
+    std::string bytes;
+    Data.GetData(format, &bytes);
+    QString type;
+    if (format == CF_HDROP) {
+      std::vector<AnsiString> names;
+      if (!DecodeDropFiles(bytes, &names)) continue;
+      std::vector<std::string> paths;
+      for (const auto& n : names) paths.push_back(ToNativePath(n));
+      bytes = EncodeUriList(paths);
+      type = QStringLiteral("text/uri-list");
+    } else if (format == CF_TEXT) {
+      mime->setText(QString::fromStdU16String(AnsiToWide(bytes.substr(0, bytes.find('\0')))));
+      continue;
+    } else {
+      type = ClipboardMime(format);
+    }
+    if (type.isEmpty() || (type == QStringLiteral("text/uri-list") && mime->hasFormat(type))) continue;
+    mime->setData(type, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  }
+  return mime;
+}
+
+}  // namespace layer
 
 namespace {
 
@@ -174,24 +224,8 @@ std::unique_ptr<TDataObject> OleGetClipboard() {
   QClipboard* clip = QGuiApplication::clipboard();
   const QMimeData* m = clip ? clip->mimeData() : nullptr;
   if (!m) return nullptr;
-  auto data = std::make_unique<TDataObject>();
   if (!OpenClipboard(nullptr)) return nullptr;
-  for (const QString& mime : m->formats()) {
-    if (mime == QStringLiteral("text/plain")) continue;
-    const UINT format = RegisterClipboardFormat(AnsiString(mime.toLatin1().constData()));
-    if (layer::ClipboardMime(format) != mime) continue;  // a private name of another form
-    const QByteArray b = m->data(mime);
-    std::string bytes(b.constData(), static_cast<size_t>(b.size()));
-    if (mime == QStringLiteral("text/uri-list")) {
-      std::vector<std::string> paths;
-      if (DecodeUriList(bytes, &paths) && !paths.empty()) {
-        std::vector<AnsiString> names;
-        for (const auto& p : paths) names.push_back(FromNativePath(p));
-        data->SetData(CF_HDROP, EncodeDropFiles(names));
-      }
-    }
-    data->SetData(format, std::move(bytes));
-  }
+  auto data = layer::DataObjectFromMime(m);
   if (HGLOBAL text = m->hasText() ? GetClipboardData(CF_TEXT) : nullptr)
     data->SetData(CF_TEXT, std::string(static_cast<const char*>(GlobalLock(text)), GlobalSize(text)));
   CloseClipboard();

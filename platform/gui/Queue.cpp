@@ -244,6 +244,7 @@ public:
         return false;
       case QEvent::DragEnter:
       case QEvent::DragMove:
+      case QEvent::DragLeave:
       case QEvent::Drop:
         return HandleFileDrop(h, e);
       case QEvent::Leave:

@@ -119,6 +119,15 @@ UINT GetDoubleClickTime() {
 bool SystemParametersInfo(UINT action, UINT param, void* pv, UINT) {
   EnsureQt();
   switch (action) {
+    // The rest area and time of a hover: the desktop sets none, so the
+    // usual 2 by 2 pixels and 400 ms.
+    case SPI_GETMOUSEHOVERWIDTH:
+    case SPI_GETMOUSEHOVERHEIGHT:
+      if (pv) *static_cast<UINT*>(pv) = 2;
+      return true;
+    case SPI_GETMOUSEHOVERTIME:
+      if (pv) *static_cast<UINT*>(pv) = 400;
+      return true;
     case SPI_GETWHEELSCROLLLINES:
       if (pv) *static_cast<UINT*>(pv) = g_wheelLines;
       return true;

@@ -410,6 +410,38 @@ void DropFiles(HWND h, int x, int y, const std::vector<AnsiString>& files) {
   });
 }
 
+void DesktopDrop(HWND h, int x, int y, const std::string& MimeType, const std::string& Bytes, DWORD Effects,
+                 unsigned mods, DWORD* Taken) {
+  EnsureQt();
+  if (Taken) *Taken = 0;
+  Feed([=] {
+    QWidget* w = WidgetOf(h);
+    if (!w) return;
+    QMimeData mime;
+    mime.setData(QString::fromStdString(MimeType), QByteArray(Bytes.data(), static_cast<qsizetype>(Bytes.size())));
+    Qt::DropActions actions;
+    if (Effects & 1) actions |= Qt::CopyAction;
+    if (Effects & 2) actions |= Qt::MoveAction;
+    if (Effects & 4) actions |= Qt::LinkAction;
+    QPointF local(x + h->clientRect.Left, y + h->clientRect.Top);
+    QDragEnterEvent enter(local.toPoint(), actions, &mime, Qt::LeftButton, QMods(mods));
+    QCoreApplication::sendEvent(w, &enter);
+    if (!enter.isAccepted()) {
+      QDragLeaveEvent leave;
+      QCoreApplication::sendEvent(w, &leave);
+      return;
+    }
+    QDragMoveEvent move(local.toPoint(), actions, &mime, Qt::LeftButton, QMods(mods));
+    QCoreApplication::sendEvent(w, &move);
+    QDropEvent drop(local, actions, &mime, Qt::LeftButton, QMods(mods));
+    QCoreApplication::sendEvent(w, &drop);
+    if (Taken && drop.isAccepted()) {
+      const Qt::DropAction a = drop.dropAction();
+      *Taken = a == Qt::CopyAction ? 1 : a == Qt::MoveAction ? 2 : a == Qt::LinkAction ? 4 : 0;
+    }
+  });
+}
+
 void Wheel(HWND h, int x, int y, int delta, unsigned mods) {
   EnsureQt();
   Feed([=] {

@@ -134,6 +134,11 @@ void DoubleClick(HWND hwnd, int x, int y, Button b = Button::Left, unsigned mods
 void Drag(HWND hwnd, TPoint from, TPoint to, int steps = 4, unsigned mods = None);
 // Files dropped from the desktop at a client point (1251 names).
 void DropFiles(HWND hwnd, int x, int y, const std::vector<AnsiString>& files);
+// A drag from another program dropped at a client point: one format's
+// bytes, the effects it allows (DROPEFFECT_*), the keys held; *Taken gets
+// the effect the window took (0 when it refused).
+void DesktopDrop(HWND hwnd, int x, int y, const std::string& MimeType, const std::string& Bytes, DWORD Effects,
+                 unsigned mods, DWORD* Taken);
 // One wheel step is 120; positive turns away from the user.
 void Wheel(HWND hwnd, int x, int y, int delta, unsigned mods = None);
 

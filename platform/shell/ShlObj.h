@@ -25,10 +25,9 @@
 #include <string>
 
 #include "platform/core/Types.h"
+#include "platform/gui/OleDragDrop.h"
 #include "platform/gui/Windows.h"
 
-using HRESULT = std::int32_t;
-using ULONG = std::uint32_t;
 using SFGAOF = std::uint32_t;
 using SHCONTF = DWORD;
 using SHGDNF = DWORD;
@@ -37,15 +36,8 @@ using LPITEMIDLIST = Byte*;
 using LPCITEMIDLIST = const Byte*;
 
 // ---------------------------------------------------------------------------
-// Result codes
-
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT S_FALSE = 1;
-constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
-constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
-constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
-constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+// Result codes (the common ones and HRESULT come with the drag and drop
+// declarations)
 
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
@@ -56,8 +48,6 @@ constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_DIRECTORY = 267;
 constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 constexpr HRESULT HRESULT_FROM_WIN32(DWORD error) {
   return error == 0 ? S_OK : static_cast<HRESULT>((error & 0xFFFFu) | 0x80070000u);
 }
