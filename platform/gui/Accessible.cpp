@@ -255,7 +255,7 @@ std::map<LRESULT, IAccessibleObject*>& Pending() {
 }
 
 QAccessibleInterface* Factory(const QString&, QObject* o) {
-  auto* w = dynamic_cast<LayerWidget*>(o);
+  auto* w = layer::LayerWidgetOf(o);
   if (!w || !layer::Valid(w->hwnd)) return nullptr;
   const LRESULT r = SendMessage(w->hwnd, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
   if (!r) return nullptr;

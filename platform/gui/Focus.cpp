@@ -189,7 +189,7 @@ void DesktopDeactivated(HWND h) {
   if (h->parent || F().active != h) return;
   QTimer::singleShot(0, [] {
     QWidget* a = QApplication::activeWindow();
-    if (!a || !dynamic_cast<LayerWidget*>(a)) {
+    if (!a || !LayerWidgetOf(a)) {
       // The application lost the desktop's activation: modes end.
       if (HWND c = GetCapture()) SendMessage(c, WM_CANCELMODE);
       if (Valid(F().capture)) ReleaseCapture();

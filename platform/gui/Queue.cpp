@@ -211,7 +211,7 @@ public:
       DesktopThemeChanged();
       return false;
     }
-    auto* w = dynamic_cast<LayerWidget*>(o);
+    auto* w = LayerWidgetOf(o);
     if (!w || !w->hwnd) return false;
     HWND h = w->hwnd;
     switch (e->type()) {

@@ -182,8 +182,23 @@ void ImageChangedAll(HWND hwnd) {
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 COLORREF FromQRgb(QRgb c) { return RGB(qRed(c), qGreen(c), qBlue(c)); }
 
+namespace {
+// The layer's live widgets, known by address alone.
+std::unordered_set<const QObject*>& LiveWidgets() {
+  static std::unordered_set<const QObject*> s;
+  return s;
+}
+}  // namespace
+
+LayerWidget* LayerWidgetOf(QObject* o) {
+  return o && LiveWidgets().count(o) ? static_cast<LayerWidget*>(o) : nullptr;
+}
+
+LayerWidget::~LayerWidget() { LiveWidgets().erase(static_cast<QObject*>(this)); }
+
 LayerWidget::LayerWidget(HWND h, QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), hwnd(h) {
+  LiveWidgets().insert(static_cast<QObject*>(this));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   setAttribute(Qt::WA_InputMethodEnabled);

@@ -220,12 +220,18 @@ COLORREF FromQRgb(QRgb c);
 class LayerWidget : public QWidget {
 public:
   LayerWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags);
+  ~LayerWidget() override;
   HWND hwnd;
 
 protected:
   void paintEvent(QPaintEvent* e) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 };
+
+// The layer's widget an object is, or null. Asks no run-time type
+// information: objects of libraries built without it (the web engine's)
+// crash a dynamic_cast.
+LayerWidget* LayerWidgetOf(QObject* o);
 
 // The pixels of a window as shown on screen (image plus caret).
 QImage ComposedImage(HWND hwnd);

@@ -8,10 +8,12 @@
 
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QStringDecoder>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
@@ -44,9 +46,20 @@ public:
       job->fail(QWebEngineUrlRequestJob::UrlNotFound);
       return;
     }
-    QByteArray type = "text/html";
-    if (url.query() != kPageQuery) type = QMimeDatabase().mimeTypeForFile(path).name().toLatin1();
-    job->reply(type, file);
+    if (url.query() != kPageQuery) {
+      job->reply(QMimeDatabase().mimeTypeForFile(path).name().toLatin1(), file);
+      return;
+    }
+    // The page as UTF-8: its own bytes when they read as UTF-8 or it names
+    // its character set itself, else read in the program's code page.
+    const QByteArray bytes = file->readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)utf8(bytes);
+    const bool ownCharset = bytes.left(4096).toLower().contains("charset");
+    auto* page = new QBuffer(job);
+    page->setData(utf8.hasError() && !ownCharset ? layer::PageText(bytes).toUtf8() : bytes);
+    page->open(QIODevice::ReadOnly);
+    job->reply("text/html", page);
   }
 };
 
