@@ -22,6 +22,7 @@
 #include "themes/SkinStripesTheme.h"
 #include "themes/SkinThemes.h"
 #include "themes/SkinUtils.h"
+#include "tests/themes/SkinTestBar.h"
 #include "toolbars/BarCommon.h"
 #include "toolbars/BarToolbar.h"
 
@@ -49,22 +50,10 @@ public:
   }
 };
 
-class SkinExtItemsTest : public ::testing::Test {
+class SkinExtItemsTest : public SkinTestBar {
 protected:
-  static void SetUpTestSuite() { Application->Initialize(); }
   void SetUp() override {
-    SystemParametersInfo(SPI_SETMENUANIMATION, 0, nullptr, 0);
-    StartSkinThemes();
-    StartSkin();
-    if (!IsThemeRegistered("RecordingEdit")) RegisterTheme("RecordingEdit", CreateSkinTheme<RecordingTheme>);
-    SelectThemeByName("RecordingEdit");
-    form = new TForm(nullptr);
-    form->SetBorderStyle(TFormBorderStyle::bsNone);
-    form->SetBounds(100, 100, 700, 400);
-    dock = new TBarDock(form);
-    dock->SetPosition(dpTop);
-    dock->SetParent(form);
-    bar = new TSkinToolbar(form);
+    Start("RecordingEdit", CreateSkinTheme<RecordingTheme>);
     images = new TImageList(form);
     images->SetSize(16, 16);
     TBitmap red;
@@ -72,17 +61,8 @@ protected:
     SkinUtils::FillRectEx(red.Canvas()->Handle(), TRect{0, 0, 16, 16}, clRed);
     images->Add(&red, nullptr);
     bar->SetImages(images);
-    bar->SetParent(dock);
-    form->Show();
-    guitest::RunUntilIdle();
+    Show();
     g_seen = Seen{};
-  }
-  void TearDown() override {
-    delete form;
-    guitest::RunUntilIdle();
-    EndSkin();
-    EndSkinThemes();
-    SystemParametersInfo(SPI_SETMENUANIMATION, 0, reinterpret_cast<void*>(1), 0);
   }
   TSkinComboBoxItem* Fonts() {
     auto* combo = new TSkinComboBoxItem(form);
@@ -160,9 +140,6 @@ protected:
       }
     return {left, darkest};
   }
-  TForm* form = nullptr;
-  TBarDock* dock = nullptr;
-  TSkinToolbar* bar = nullptr;
   TImageList* images = nullptr;
 };
 
@@ -430,6 +407,31 @@ TEST_F(SkinExtItemsTest, ListAndTextKeptInStep) {
   });
   guitest::RunUntilIdle();
   EXPECT_EQ(count, 5);
+}
+
+TEST_F(SkinExtItemsTest, F4OpensTheListWhileTyping) {
+  TSkinComboBoxItem* combo = Fonts();
+  bool opened = false, listSelected = false;
+  AnsiString accepted;
+  Editing(combo, [&](TSkinEditItemViewer*, HWND edit) {
+    SetWindowText(edit, "");
+    guitest::Type(edit, "t");
+    guitest::Key(edit, VK_F4);
+    guitest::Then([&] {
+      TBarView* popup = bar->View()->OpenViewerView;
+      opened = popup != nullptr;
+      listSelected = popup && popup->Selected() && popup->Selected()->Item() == combo->List();
+      accepted = WideToAnsi(combo->Text());
+      if (popup) guitest::Key(popup->Window()->Handle(), VK_ESCAPE);
+      guitest::Then([&] {
+        if (bar->View()->State.Contains(vsModal)) guitest::Key(bar->Handle(), VK_ESCAPE);
+      });
+    });
+  });
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(listSelected);
+  EXPECT_EQ(accepted, "Times");  // typed and completed before the list opened
+  EXPECT_FALSE(bar->View()->State.Contains(vsModal));
 }
 
 TEST_F(SkinExtItemsTest, OlderStoredProperties) {

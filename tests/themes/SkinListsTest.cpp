@@ -17,41 +17,22 @@
 #include "themes/SkinLists.h"
 #include "themes/SkinThemes.h"
 #include "themes/SkinUtils.h"
+#include "tests/themes/SkinTestBar.h"
 #include "toolbars/BarToolbar.h"
 
 namespace {
 
-class SkinListsTest : public ::testing::Test {
+class SkinListsTest : public SkinTestBar {
 protected:
-  static void SetUpTestSuite() { Application->Initialize(); }
   void SetUp() override {
-    SystemParametersInfo(SPI_SETMENUANIMATION, 0, nullptr, 0);
-    StartSkinThemes();
-    StartSkin();
-    SelectThemeByName("Stripes");
-    form = new TForm(nullptr);
-    form->SetBorderStyle(TFormBorderStyle::bsNone);
-    form->SetBounds(100, 100, 600, 400);
-    dock = new TBarDock(form);
-    dock->SetPosition(dpTop);
-    dock->SetParent(form);
-    bar = new TSkinToolbar(form);
-    bar->SetParent(dock);
+    Start("Stripes");
     menu = new TSkinSubmenuItem(form);
     menu->SetCaption(u"Menu");
     menu->SetAlwaysSelectFirst(true);  // the list takes the keys
     bar->Items()->Add(menu);
     list = new TSkinStringList(form);
     menu->Add(list);
-    form->Show();
-    guitest::RunUntilIdle();
-  }
-  void TearDown() override {
-    delete form;
-    guitest::RunUntilIdle();
-    EndSkin();
-    EndSkinThemes();
-    SystemParametersInfo(SPI_SETMENUANIMATION, 0, reinterpret_cast<void*>(1), 0);
+    Show();
   }
   void Fill(int n) {
     list->Lines()->BeginUpdate();
@@ -86,9 +67,6 @@ protected:
     GetTextExtentPoint32(b.Canvas()->Handle(), "Q", 1, &q);
     return q.cy + 2;
   }
-  TForm* form = nullptr;
-  TBarDock* dock = nullptr;
-  TSkinToolbar* bar = nullptr;
   TSkinSubmenuItem* menu = nullptr;
   TSkinStringList* list = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "themes/SkinThemes.h"
 #include "themes/SkinToolPals.h"
 #include "themes/SkinUtils.h"
+#include "tests/themes/SkinTestBar.h"
 #include "toolbars/BarToolbar.h"
 
 namespace {
@@ -60,23 +61,10 @@ TEST(SkinColorSetTest, DefaultColoursAndTheirNames) {
   EXPECT_TRUE(name.empty());
 }
 
-class SkinToolPalsTest : public ::testing::Test {
+class SkinToolPalsTest : public SkinTestBar {
 protected:
-  static void SetUpTestSuite() { Application->Initialize(); }
   void SetUp() override {
-    SystemParametersInfo(SPI_SETMENUANIMATION, 0, nullptr, 0);
-    StartSkinThemes();
-    StartSkin();
-    if (!IsThemeRegistered("ButtonRecorder")) RegisterTheme("ButtonRecorder", CreateSkinTheme<ButtonRecorder>);
-    SelectThemeByName("ButtonRecorder");
-    form = new TForm(nullptr);
-    form->SetBorderStyle(TFormBorderStyle::bsNone);
-    form->SetBounds(100, 100, 600, 400);
-    dock = new TBarDock(form);
-    dock->SetPosition(dpTop);
-    dock->SetParent(form);
-    bar = new TSkinToolbar(form);
-    bar->SetParent(dock);
+    Start("ButtonRecorder", CreateSkinTheme<ButtonRecorder>);
     menu = new TSkinSubmenuItem(form);
     menu->SetCaption(u"Colours");
     bar->Items()->Add(menu);
@@ -88,15 +76,7 @@ protected:
     below = new TSkinItem(form);
     below->SetCaption(u"Below");
     menu->Add(below);
-    form->Show();
-    guitest::RunUntilIdle();
-  }
-  void TearDown() override {
-    delete form;
-    guitest::RunUntilIdle();
-    EndSkin();
-    EndSkinThemes();
-    SystemParametersInfo(SPI_SETMENUANIMATION, 0, reinterpret_cast<void*>(1), 0);
+    Show();
   }
   // Opens the menu and runs the step in its loop with the palette's viewer.
   void InPopup(const std::function<void(TSkinToolViewer*, HWND)>& step, bool close = true) {
@@ -116,9 +96,6 @@ protected:
     });
     guitest::RunUntilIdle();
   }
-  TForm* form = nullptr;
-  TBarDock* dock = nullptr;
-  TSkinToolbar* bar = nullptr;
   TSkinSubmenuItem* menu = nullptr;
   TSkinItem* above = nullptr;
   TSkinColorPalette* colors = nullptr;
