@@ -898,6 +898,8 @@ void TBarCustomDockableWindow::SetParent(TWinControl* AParent) {
       std::erase(g_floatingBars, this);
     }
   };
+  // A parent refusing the window refuses it before anything changes.
+  if (AParent && AParent != Parent()) AParent->ValidateInsert(this);
   if (AParent == Parent()) {
     currentDock_ = dynamic_cast<TBarDock*>(AParent);
     docked_ = currentDock_ != nullptr;

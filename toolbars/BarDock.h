@@ -257,12 +257,21 @@ protected:
   void CreateParams(TCreateParams& Params) override;
   void Paint() override;
 
-private:
-  void BackgroundChanged(TObject* Sender);
+  // For docks that lay their windows out their own way: whether arranging
+  // is held off (an arrange asked for meanwhile is marked pending), the
+  // dock's two lists, its new thickness (the aligned edge kept) and the
+  // width and height its bound lines take.
+  bool ArrangeLocked() const { return arrangeLock_ > 0; }
+  void SetArrangePending(bool Value) { arrangePending_ = Value; }
+  std::vector<TBarCustomDockableWindow*>& DockListRef() { return dockList_; }
+  std::vector<TBarCustomDockableWindow*>& VisibleListRef() { return visibleList_; }
   void ChangeSize(int Thickness);
-  void DrawBoundLines(HDC DC);
   int ExtraWidth() const;
   int ExtraHeight() const;
+
+private:
+  void BackgroundChanged(TObject* Sender);
+  void DrawBoundLines(HDC DC);
   bool Vertical() const { return position_ == dpLeft || position_ == dpRight; }
 
   TBarDockPosition position_ = dpTop;
@@ -425,6 +434,15 @@ public:
   bool DragSplitting() const { return dragSplitting_; }
   bool DragCanSplit() const { return dragCanSplit_; }
   void SetDragFlags(bool Dragging, bool KeepOrder, bool OwnRow);
+  // For docks that place their windows themselves: the place an arrange
+  // found (row, offset along it, row thickness); and whether the dock is
+  // setting the window's bounds now (sizes set so are not the user's).
+  void SetEffectivePlace(int Row, int Pos, int RowThickness) {
+    effectiveDockRow_ = Row;
+    effectiveDockPos_ = Pos;
+    rowThickness_ = RowThickness;
+  }
+  bool UpdatingBounds() const { return updatingBounds_ > 0; }
 
   void BeginUpdate();
   void EndUpdate();
@@ -436,7 +454,7 @@ public:
   // docked.
   virtual void GetDockedNCAreaSize(TPoint& Size);
   // The same for a given dock, docked or not yet.
-  void GetDockedNCAreaSizeFor(TBarDock* Dock, TPoint& Size);
+  virtual void GetDockedNCAreaSizeFor(TBarDock* Dock, TPoint& Size);
   // Lays the contents out for a dock type; answers the size they take.
   virtual TPoint ArrangeControls(TBarDockType DockType) = 0;
   // The contents' size without the non-client parts.

@@ -219,6 +219,7 @@ TControl::~TControl() {
 void TControl::SetParent(TWinControl* AParent) {
   if (parent_ == AParent) return;
   if (AParent == this) throw EInvalidOperation("A control cannot have itself as its parent");
+  if (AParent) AParent->ValidateInsert(this);
   if (parent_) parent_->RemoveControl(this);
   if (AParent) AParent->InsertControl(this);
 }
@@ -830,6 +831,7 @@ LRESULT TWinControl::MainWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 
 void TWinControl::InsertControl(TControl* c) {
   if (!c || c->parent_ == this) return;
+  ValidateInsert(c);
   controls_.push_back(c);
   c->parent_ = this;
   c->ParentFontChanged();

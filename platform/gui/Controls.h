@@ -374,6 +374,8 @@ public:
   TControl* Controls(int Index) const { return controls_.at(static_cast<size_t>(Index)); }
   void InsertControl(TControl* AControl);
   void RemoveControl(TControl* AControl);
+  // Asked before a control joins this one's children: raising keeps it out.
+  virtual void ValidateInsert(TControl* AControl) { (void)AControl; }
   // The child control at a client point (graphic controls too).
   TControl* ControlAtPos(const TPoint& Pos, bool AllowDisabled, bool AllowWinControls = false);
 
