@@ -110,7 +110,7 @@ TBarItemViewerClass TSkinEditItem::EditViewerClass() {
 
 TBarItemViewerClass TSkinEditItem::GetViewerClass() { return EditViewerClass<TSkinEditItemViewer>(); }
 
-TBarPopupWindowClass TSkinEditItem::GetPopupWindowClass() { return TBarEditItem::GetPopupWindowClass(); }
+TBarPopupWindowClass TSkinEditItem::GetPopupWindowClass() { return PopupWindowClassOf<TSkinPopupWindow>(); }
 
 void TSkinEditItem::DefineProperties(TFiler* Filer) {
   TBarEditItem::DefineProperties(Filer);

@@ -6,6 +6,7 @@
 #include "platform/gui/WindowPrint.h"
 #include "platform/gui/Windows.h"
 #include "themes/Skin.h"
+#include "themes/SkinExtItems.h"
 #include "themes/SkinLists.h"
 #include "themes/SkinUtils.h"
 #include "toolbars/BarAnim.h"
@@ -26,6 +27,7 @@ TSkinPopupWindow::~TSkinPopupWindow() {
 TSkinViewType TSkinPopupWindow::ViewType() const {
   if (item_ && item_->Count() == 1 && dynamic_cast<TSkinCustomList*>(item_->GetItem(0))) return svtListPopup;
   if (auto* item = dynamic_cast<TSkinCustomItem*>(item_); item && item->ToolBoxPopup()) return svtToolBoxPopup;
+  if (dynamic_cast<TSkinEditItem*>(item_)) return svtToolBoxPopup;
   return svtPopup;
 }
 

@@ -434,6 +434,41 @@ TEST_F(SkinExtItemsTest, F4OpensTheListWhileTyping) {
   EXPECT_FALSE(bar->View()->State.Contains(vsModal));
 }
 
+TEST_F(SkinExtItemsTest, EditItemInAToolBoxPopupHasToolbarSize) {
+  auto* drop = new TSkinCustomDropDownItem(form);
+  drop->SetEditWidth(100);
+  auto* inner = new TSkinEditItem(form);
+  inner->SetEditWidth(70);
+  inner->SetEditCaption(u"Caption");
+  drop->Add(inner);
+  bar->Items()->Add(drop);
+  TSkinEditItemViewer* v = ViewerOf(drop);
+  ASSERT_NE(v, nullptr);
+  TSkinViewType type = 0;
+  int width = 0;
+  bool toolbarStyle = false;
+  guitest::Click(bar->Handle(), v->BoundsRect.Right - 3, v->BoundsRect.Top + 4);
+  guitest::Then([&] {
+    TBarView* popup = bar->View()->OpenViewerView;
+    if (!popup) return;
+    type = GetWinViewType(popup->Window()->Handle());
+    if (auto* iv = dynamic_cast<TSkinEditItemViewer*>(popup->Find(inner))) {
+      TBitmap b;
+      int h = 0;
+      iv->CalcSize(b.Canvas(), width, h);
+      toolbarStyle = iv->IsToolbarStyle();
+    }
+    guitest::Key(popup->Window()->Handle(), VK_ESCAPE);
+    guitest::Then([&] {
+      if (bar->View()->State.Contains(vsModal)) guitest::Key(bar->Handle(), VK_ESCAPE);
+    });
+  });
+  guitest::RunUntilIdle();
+  EXPECT_EQ(type & 0xFFFF, svtToolBoxPopup);
+  EXPECT_TRUE(toolbarStyle);
+  EXPECT_EQ(width, 70);  // no caption area, no image column
+}
+
 TEST_F(SkinExtItemsTest, OlderStoredProperties) {
   // "PasswordChar" and "Strings" as older forms stored them.
   TMemoryStream stream;
