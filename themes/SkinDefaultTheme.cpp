@@ -520,9 +520,9 @@ void TSkinDefaultTheme::PaintDockPanelNCArea(HDC DC, const TRect& ARect, const T
   Edge(DC, e, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
   TRect textRect = Inflated(bar, -2, -1);
   if (P.CloseButtonState & 1) {
-    // The close button at the caption's end: the top of a vertical bar.
+    // The close button at the caption's far end: the bottom of a vertical bar.
     const int side = h - 4;
-    TRect b = P.IsVertical ? TRect{bar.Left + 2, bar.Top + 2, bar.Left + 2 + side, bar.Top + 2 + side}
+    TRect b = P.IsVertical ? TRect{bar.Left + 2, bar.Bottom - 2 - side, bar.Left + 2 + side, bar.Bottom - 2}
                            : TRect{bar.Right - 2 - side, bar.Top + 2, bar.Right - 2, bar.Top + 2 + side};
     const bool pushed = (P.CloseButtonState & 4) != 0;
     if (pushed) {
@@ -534,7 +534,7 @@ void TSkinDefaultTheme::PaintDockPanelNCArea(HDC DC, const TRect& ARect, const T
     }
     DrawByteGlyph(DC, b.Left + (b.Width() - 7) / 2 + (pushed ? 1 : 0), b.Top + (b.Height() - 6) / 2 + (pushed ? 1 : 0),
                   kPanelCloseBits, 7, 6, clBtnText);
-    if (P.IsVertical) textRect.Top = b.Bottom + 2;
+    if (P.IsVertical) textRect.Bottom = b.Top - 2;
     else textRect.Right = b.Left - 2;
   }
   HFONT old = SelectObject(DC, SkinSmallCaptionFont());

@@ -595,7 +595,7 @@ void TSkinStripesTheme::PaintDockPanelNCArea(HDC DC, const TRect& ARect, const T
   TRect room = e;
   if (P.CloseButtonState & 1) {
     const int side = h - 4;
-    const TRect b = P.IsVertical ? TRect{bar.Left + 2, bar.Top + 2, bar.Left + 2 + side, bar.Top + 2 + side}
+    const TRect b = P.IsVertical ? TRect{bar.Left + 2, bar.Bottom - 2 - side, bar.Left + 2 + side, bar.Bottom - 2}
                                  : TRect{bar.Right - 2 - side, bar.Top + 2, bar.Right - 2, bar.Top + 2 + side};
     const bool pushed = (P.CloseButtonState & 4) != 0, hot = (P.CloseButtonState & 2) != 0;
     const TRect bi = Inflated(b, -1, -1);
@@ -605,7 +605,7 @@ void TSkinStripesTheme::PaintDockPanelNCArea(HDC DC, const TRect& ARect, const T
       RoundFrame(DC, b, 1, 1,
                  pushed && Low() ? TColor(clBtnShadow) : SkinUtils::NearestMixedColor(clBtnShadow, clBtnFace, 191));
     CloseCross(DC, b, pushed);
-    if (P.IsVertical) room.Top = b.Bottom + 1;
+    if (P.IsVertical) room.Bottom = b.Top - 1;
     else room.Right = b.Left - 1;
   }
   HFONT old = SelectObject(DC, SkinSmallCaptionFont());
