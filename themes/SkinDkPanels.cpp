@@ -355,6 +355,17 @@ void TSkinDockablePanel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
   if (resized && ownSize_ == 0 && !UpdatingBounds()) SizeChanging(Width(), Height());
 }
 
+void TSkinDockablePanel::SetSnapDistance(int Value) {
+  snapDistance_ = std::max(Value, 0);
+  if (auto* fp = dynamic_cast<TSkinFloatingWindowParent*>(FloatingParent())) fp->SetSnapDistance(snapDistance_);
+}
+
+TBarFloatingWindowParent* TSkinDockablePanel::CreateFloatingWindowParent() {
+  auto* fp = new TSkinFloatingWindowParent(nullptr);
+  fp->SetSnapDistance(snapDistance_);
+  return fp;
+}
+
 void TSkinDockablePanel::GetFloatingBorderSize(TPoint& Size) {
   if (!CurrentTheme) {
     TBarCustomDockableWindow::GetFloatingBorderSize(Size);

@@ -93,8 +93,9 @@ public:
   void SetShowCaptionWhenDocked(bool Value);
   bool SmoothDockedResize() const { return smoothDockedResize_; }
   void SetSmoothDockedResize(bool Value) { smoothDockedResize_ = Value; }
+  // Handed to the themed floating form whenever the panel floats in one.
   int SnapDistance() const { return snapDistance_; }
-  void SetSnapDistance(int Value) { snapDistance_ = std::max(Value, 0); }
+  void SetSnapDistance(int Value);
   TDockKinds SupportedDocks() const { return supportedDocks_; }
   void SetSupportedDocks(TDockKinds Value) { supportedDocks_ = Value; }
   // On: the colour is the theme's for the panel's view type; a colour set
@@ -129,6 +130,7 @@ public:
   void GetMinMaxSize(TPoint& AMinClientSize, TPoint& AMaxClientSize) override;
   void SizeChanging(int AWidth, int AHeight) override;
   void GetFloatingBorderSize(TPoint& Size) override;
+  TBarFloatingWindowParent* CreateFloatingWindowParent() override;
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   void Dispatch(TMessage& Message) override;
 

@@ -492,6 +492,11 @@ TEST_F(SkinDkPanelsTest, ThemeColoursFrameAndAFloatingPanelKeepingItsClientSize)
   guitest::RunUntilIdle();
   TBarFloatingWindowParent* fp = p->FloatingParent();
   ASSERT_NE(fp, nullptr);
+  // The themed floating form, with the panel's snap distance.
+  p->SetSnapDistance(12);
+  auto* themed = dynamic_cast<TSkinFloatingWindowParent*>(fp);
+  ASSERT_NE(themed, nullptr);
+  EXPECT_EQ(themed->SnapDistance(), 12);
   const TSize client{p->Width(), p->Height()};
   const TPoint centre{fp->Left() + fp->Width() / 2, fp->Top() + fp->Height() / 2};
   const int width = fp->Width();
