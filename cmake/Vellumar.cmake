@@ -2,8 +2,8 @@
 
 # Unity builds: a target's sources are compiled a few at a time as one unit,
 # so the headers they share (the standard library, GoogleTest, our layers)
-# are read and instantiated once per batch instead of once per file. On a
-# machine with two cores this roughly halves a clean build. The price: the
+# are read and instantiated once per batch instead of once per file: a
+# clean build compiles in about half the time. The price: the
 # files of a batch share one translation unit, so names at file scope (in
 # anonymous namespaces, `static` functions) must not clash between the files
 # of a target. Where two files really need the same name, rename one, or
