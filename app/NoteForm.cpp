@@ -48,6 +48,7 @@ TNoteForm::TNoteForm(TComponent* AOwner) : TForm(AOwner) {
   BuildMenu();
 
   BuildToolbars();
+  BuildFindBar();
   BuildRunToolbar();
   // The dockable side panel takes its place on the left once it exists.
 
@@ -219,10 +220,10 @@ void TNoteForm::BuildMenu() {
   AddItem(file, "Сохранить Как шаблон");
   AddItem(file, "-");
   TMenuItem* coding = AddItem(file, "Кодировка");
-  AddItem(coding, "Dos => Windows", cs | 'W');
-  AddItem(coding, "Windows => Dos", cs | 'D');
+  AddItem(coding, "Dos => Windows", cs | 'W', [this] { DosWindows1Click(); });
+  AddItem(coding, "Windows => Dos", cs | 'D', [this] { WindowsDos1Click(); });
   AddItem(coding, "-");
-  AddItem(coding, "KOI8 => WIN");
+  AddItem(coding, "KOI8 => WIN", 0, [this] { Koi81Click(); });
   AddItem(file, "-");
   AddItem(file, "Печать", kCtrl | 'P');
   AddItem(file, "Настройки печати", cs | 'P');
@@ -239,56 +240,59 @@ void TNoteForm::BuildMenu() {
       if (HasDocuments()) (CurrentEditor->*op)();
     };
   };
+  // The standard edit actions act on the focused control.
+  BuildEditActions();
   TMenuItem* edit = AddItem(bar, "Правка");
-  AddItem(edit, "Подсказка для функции", VK_F2);
+  AddItem(edit, "Подсказка для функции", VK_F2, [this] { ItemHintClick(); });
   AddItem(edit, "-");
-  AddItem(edit, "Отменить", kCtrl | 'Z', onEditor(&TCustomCodeEdit::Undo));
+  AddItem(edit, "Отменить")->SetAction(EditUndo1);
   EditRedo = AddItem(edit, "Повторить", cs | 'Z', onEditor(&TCustomCodeEdit::Redo));
   EditRedo->SetEnabled(false);
   AddItem(edit, "-");
-  AddItem(edit, "Вырезать", kCtrl | 'X', onEditor(&TCustomCodeEdit::CutToClipboard));
-  AddItem(edit, "Копировать", kCtrl | 'C', onEditor(&TCustomCodeEdit::CopyToClipboard));
-  AddItem(edit, "Вставить", kCtrl | 'V', onEditor(&TCustomCodeEdit::PasteFromClipboard));
+  AddItem(edit, "Вырезать")->SetAction(EditCut1);
+  AddItem(edit, "Копировать")->SetAction(EditCopy1);
+  AddItem(edit, "Вставить")->SetAction(EditPaste1);
   AddItem(edit, "-");
   TMenuItem* convert = AddItem(edit, "Преобразовать");
-  AddItem(convert, "В верхний регистр", kCtrl | 'U');
-  AddItem(convert, "В нижний регистр", kCtrl | 'L');
+  AddItem(convert, "В верхний регистр", kCtrl | 'U', [this] { N60Click(); });
+  AddItem(convert, "В нижний регистр", kCtrl | 'L', [this] { N59Click(); });
   TMenuItem* insert = AddItem(edit, "Вставить");
-  AddItem(insert, "Дату", kCtrl | 'D');
-  AddItem(insert, "Время", kCtrl | 'T');
+  AddItem(insert, "Дату", kCtrl | 'D', [this] { N111Click(); });
+  AddItem(insert, "Время", kCtrl | 'T', [this] { N54Click(); });
   AddItem(insert, "-");
-  AddItem(insert, "Имя файла", kCtrl | VK_INSERT);
+  AddItem(insert, "Имя файла", kCtrl | VK_INSERT, [this] { N56Click(); });
   AddItem(edit, "-");
   AddItem(edit, "Найти...", kCtrl | 'F');
-  AddItem(edit, "Найти далее", VK_F3);
+  AddItem(edit, "Найти далее", VK_F3, [this] { N86Click(); });
   AddItem(edit, "Заменить", kCtrl | 'R')->SetVisible(false);
   AddItem(edit, "-");
-  AddItem(edit, "Перейти", kCtrl | 'G');
+  AddItem(edit, "Перейти", kCtrl | 'G', [this] { N70Click(); });
   AddItem(edit, "-");
-  AddItem(edit, "Произвольное выделение", cs | 'C')->SetAutoCheck(true);
-  AddItem(edit, "Выделить Все", kCtrl | 'A', onEditor(&TCustomCodeEdit::SelectAll));
+  N87 = AddItem(edit, "Произвольное выделение", cs | 'C', [this] { N87Click(); });
+  N87->SetAutoCheck(true);
+  AddItem(edit, "Выделить Все")->SetAction(EditSelectAll1);
 
   // "Закладки"
   TMenuItem* marks = AddItem(bar, "Закладки");
-  TMenuItem* setMark = AddItem(marks, "Установить");
-  TMenuItem* gotoMark = AddItem(marks, "Перейти на закладку");
+  SetMarkMenu = AddItem(marks, "Установить");
+  GotoMarkMenu = AddItem(marks, "Перейти на закладку");
   for (int n = 0; n <= 9; ++n) {
     const std::string caption = "Закладка " + std::to_string(n);
-    AddItem(setMark, caption.c_str(), cs | static_cast<TShortCut>('0' + n));
+    AddItem(SetMarkMenu, caption.c_str(), cs | static_cast<TShortCut>('0' + n), [this, n] { N02Click(n); });
   }
   for (int n = 0; n <= 9; ++n) {
     const std::string caption = "Закладка " + std::to_string(n);
-    AddItem(gotoMark, caption.c_str(), kCtrl | static_cast<TShortCut>('0' + n));
+    AddItem(GotoMarkMenu, caption.c_str(), kCtrl | static_cast<TShortCut>('0' + n), [this, n] { N01Click(n); });
   }
   AddItem(marks, "-");
-  AddItem(marks, "Удалить закладки");
+  AddItem(marks, "Удалить закладки", 0, [this] { N97Click(); });
 
   // "Вид"
   TMenuItem* view = AddItem(bar, "Вид");
-  AddItem(view, "Шрифт...");
+  AddItem(view, "Шрифт...")->SetAction(FontEdit1);
   AddItem(view, "-");
-  AddItem(view, "Увеличить");
-  AddItem(view, "Уменьшить");
+  AddItem(view, "Увеличить", 0, [this] { ToolButton15Click(); });
+  AddItem(view, "Уменьшить", 0, [this] { ToolButton16Click(); });
   AddItem(view, "-");
   N33 = AddItem(view, "Перенос по словам", kCtrl | 'W', [this] { ToolButton19Click(); });
 

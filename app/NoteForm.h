@@ -29,8 +29,10 @@ class TCodeAutoCorrect;
 class TCodeCompletionProposal;
 class TCodeEditSearch;
 class TDocTabSet;
+class TAction;
 class TEdit;
 class TFileOpen;
+class TFontEdit;
 class TFileSaveAs;
 class TBarCustomItem;
 class TImageList;
@@ -39,6 +41,7 @@ class TMenuItem;
 class TPanel;
 class TPopupMenu;
 class TSkinDock;
+class TSkinEditItem;
 class TSkinItem;
 class TSkinSubmenuItem;
 class TSkinToolbar;
@@ -91,6 +94,34 @@ public:
   // Word wrap of the current editor on or off; the menu and toolbar items
   // follow it.
   void ToolButton19Click();
+  // --- edit, bookmark and view commands and the find bar (NoteFormEdit.cpp)
+  // "Подсказка для функции": the parameter hint of the call left of the
+  // caret, forced (ParamHints.cpp).
+  void ItemHintClick();
+  void ParamsExecute(bool Forced);
+  void N60Click();  // upper case of the selection
+  void N59Click();  // lower case
+  void N111Click();  // the date
+  void N54Click();   // the time
+  void N56Click();   // a file name from the open dialog
+  void DosWindows1Click();
+  void WindowsDos1Click();
+  void Koi81Click();
+  void N87Click();  // column selection by the item's check
+  void SkinItem8Click();   // block indent
+  void SkinItem19Click();  // block unindent
+  void SkinItem0Click();   // the matching bracket
+  void N86Click();  // "Найти далее": the find bar forward
+  void B_Find_backClick(TObject* Sender);
+  void B_Replace_backClick(TObject* Sender);
+  void N70Click();       // "Перейти"
+  void N02Click(int N);  // toggles bookmark N
+  void N01Click(int N);  // goes to bookmark N
+  void N97Click();       // clears the bookmarks
+  void FontEdit1BeforeExecute();
+  void FontEdit1Accept();
+  void ToolButton15Click();  // font larger
+  void ToolButton16Click();  // font smaller
   void SetPageSyntax(int Syntax);
   void bufChange();
   void WMDropFiles(TMessage& Message);
@@ -154,6 +185,25 @@ public:
   TMenuItem* SaveItem;       // "Сохранить" (the toolbar's save item joins it)
   TMenuItem* EditRedo;       // "Повторить"
   TMenuItem* N33;            // "Перенос по словам"
+  TMenuItem* N87;            // "Произвольное выделение"
+  TMenuItem* SetMarkMenu;    // "Установить": bookmarks 0-9 in order
+  TMenuItem* GotoMarkMenu;   // "Перейти на закладку"
+  TAction* EditUndo1;
+  TAction* EditCut1;
+  TAction* EditCopy1;
+  TAction* EditPaste1;
+  TAction* EditSelectAll1;
+  TFontEdit* FontEdit1;
+  // The find bar.
+  TSkinToolbar* FindReplaceBar;
+  TSkinItem* B_Find_back;
+  TSkinEditItem* E_Find;
+  TSkinItem* B_Find_Forward;
+  TSkinItem* B_Register;
+  TSkinItem* B_Replace_back;
+  TSkinEditItem* E_Replace;
+  TSkinItem* B_Replace_Forward;
+  TSkinItem* B_Replace_All;
   TMenuItem* HistoryMenu;    // "История"
   TMenuItem* StoryItem;      // "Помнить последнии файлы"
   TSkinSubmenuItem* SkinSMSyntax;  // the main toolbar's syntax submenu
@@ -278,6 +328,14 @@ private:
   // The page the save dialog runs for.
   TDocPage* savingPage_ = nullptr;
   bool savedAs_ = false;
+  // The edit commands' parts (NoteFormEdit.cpp).
+  void BuildEditActions();
+  void BuildFindBar();
+  // The current editor's whole text through a conversion, as one change.
+  void ConvertText(AnsiString (*Convert)(const AnsiString&));
+  void ChangeFontSize(int Delta);
+  // False, after saying so, while the find bar's text is empty.
+  bool FindTextGiven();
 };
 
 // The current document and its editor (CodeEdit1 when none is open).

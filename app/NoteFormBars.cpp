@@ -186,15 +186,17 @@ void TNoteForm::BuildToolbars() {
   ToolButton19 = AddBarItem(root, "Перенос слов", biWrap, [this] { ToolButton19Click(); });
   ToolButton19->SetShortCut(scCtrl | 'W');
   AddBarSeparator(root);
-  AddBarItem(root, "Увеличить шрифт", biLarger);
-  AddBarItem(root, "Уменьшить шрифт", biSmaller);
+  AddBarItem(root, "Увеличить шрифт", biLarger, [this] { ToolButton15Click(); });
+  AddBarItem(root, "Уменьшить шрифт", biSmaller, [this] { ToolButton16Click(); });
   AddBarSeparator(root);
   AddBarItem(root, "", -1)->SetVisible(false);
   AddBarSeparator(root);
-  AddBarItem(root, "Сдвинуть выделенный текст влево", biOutdent)->SetShortCut(scShift | scCtrl | 'U');
-  AddBarItem(root, "Сдвинуть выделенный текст вправо", biIndent)->SetShortCut(scShift | scCtrl | 'I');
+  AddBarItem(root, "Сдвинуть выделенный текст влево", biOutdent, [this] { SkinItem19Click(); })
+      ->SetShortCut(scShift | scCtrl | 'U');
+  AddBarItem(root, "Сдвинуть выделенный текст вправо", biIndent, [this] { SkinItem8Click(); })
+      ->SetShortCut(scShift | scCtrl | 'I');
   AddBarSeparator(root);
-  AddBarItem(root, "Найти соответствующую скобку", biBracket);
+  AddBarItem(root, "Найти соответствующую скобку", biBracket, [this] { SkinItem0Click(); });
   AddBarSeparator(root);
 
   // The syntax submenu: the current page's syntax is checked as it opens.

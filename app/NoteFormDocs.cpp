@@ -9,6 +9,7 @@
 #include "app/AppUtils.h"
 #include "app/DataModule.h"
 #include "app/NoteForm.h"
+#include "app/ParamHints.h"
 #include "controls/FlatMenus.h"
 #include "controls/UiStatus.h"
 #include "editor/CodeEditHighlighter.h"
@@ -341,20 +342,25 @@ void TNoteForm::CodeEdit1StatusChange(TObject* Sender, TCodeStatusChanges Change
   if (!CurrentPage || Sender != e) return;
   StatusPane1->SetCaption(Format(Msg(" Строк %2d : %1d  Позиция %2d  Выделено %2d"),
                                  {e->CaretY(), e->Lines()->Count(), e->CaretX(), e->SelLength()}));
-  // The parameter hint after "(" plugs in here (the character before the
-  // caret counts only when it is inside the line).
-  if (e->Tag() == 1 && Changes != TCodeStatusChanges{TCodeStatusChange::scTopLine}) {
+  // The parameter hint after "(" (the character before the caret counts
+  // only when it is inside the line).
+  const AnsiString& line = e->LineText();
+  const int before = e->CaretX() - 1;
+  if (!line.empty() && before >= 1 && before <= static_cast<int>(line.size()) && line[before - 1] == '(')
+    ParamsExecute(false);
+  const bool scrollOnly = Changes == TCodeStatusChanges{TCodeStatusChange::scTopLine};
+  if (e->Tag() == 1 && !scrollOnly) {
     e->SetTag(0);
     e->InvalidateLine(ErrorLine);
   }
+  if (scrollOnly) CloseParamWindow();
   InvalidateTransientRows(e, Changes);
+  if (ParamWindow) ParamWindow->UpdateParams(e);
   if (Changes.Contains(TCodeStatusChange::scModified) || Changes.Contains(TCodeStatusChange::scAll))
     CodeEdit1Change(Sender);
 }
 
-void TNoteForm::CodeEdit1Exit(TObject*) {
-  // The parameter hint window closes here once it exists.
-}
+void TNoteForm::CodeEdit1Exit(TObject*) { CloseParamWindow(); }
 
 void TNoteForm::CodeEdit1SpecialLineColors(TObject*, int Line, bool& Special, TColor& FG, TColor& BG) {
   if (CurrentEditor && CurrentEditor->Tag() == 1 && Line == ErrorLine) {

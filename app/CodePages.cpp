@@ -1,0 +1,74 @@
+// The code-page tables and the date and time patterns.
+
+#include "app/CodePages.h"
+
+#include <ctime>
+
+#include "app/AppUtils.h"
+
+namespace {
+
+// KOI8 bytes 0x80-0xFF as Windows bytes, sixteen to a row.
+constexpr unsigned char kKoi8[128] = {
+    0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x8F,
+    0x90, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0xDA, 0x9B, 0xB0, 0x9D, 0xB7, 0x9F,
+    0xA0, 0xA1, 0xA2, 0xB8, 0xBA, 0xA5, 0xA6, 0xBF, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF,
+    0x9C, 0xB1, 0xB2, 0xA8, 0xAA, 0xB5, 0xB6, 0xAF, 0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xB9,
+    0xFE, 0xE0, 0xE1, 0xF6, 0xE4, 0xE5, 0xF4, 0xE3, 0xF5, 0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE,
+    0xEF, 0xFF, 0xF0, 0xF1, 0xF2, 0xF3, 0xE6, 0xE2, 0xFC, 0xFB, 0xE7, 0xF8, 0xFD, 0xF9, 0xF7, 0xFA,
+    0xDE, 0xC0, 0xC1, 0xD6, 0xC4, 0xC5, 0xD4, 0xC3, 0xD5, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE,
+    0xCF, 0xDF, 0xD0, 0xD1, 0xD2, 0xD3, 0xC6, 0xC2, 0xDC, 0xDB, 0xC7, 0xD8, 0xDD, 0xD9, 0xD7, 0xDA,
+};
+
+AnsiString MapBytes(const AnsiString& Text, unsigned char (*Map)(unsigned char)) {
+  AnsiString r = Text;
+  for (char& c : r) c = static_cast<char>(Map(static_cast<unsigned char>(c)));
+  return r;
+}
+
+TLocalTime RealClock() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  return TLocalTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_wday, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+}
+
+TLocalTime (*clock_)() = RealClock;
+
+}  // namespace
+
+unsigned char DosToWinByte(unsigned char C) {
+  if (C >= 0x80 && C <= 0xAF) return static_cast<unsigned char>(C + 0x40);
+  if (C >= 0xE0 && C <= 0xEF) return static_cast<unsigned char>(C + 0x10);
+  if (C == 0xF0) return 0xA8;
+  if (C == 0xF1) return 0xB8;
+  return C;
+}
+
+unsigned char WinToDosByte(unsigned char C) {
+  if (C >= 0xC0 && C <= 0xEF) return static_cast<unsigned char>(C - 0x40);
+  if (C >= 0xF0) return static_cast<unsigned char>(C - 0x10);
+  if (C == 0xA8) return 0xF0;
+  if (C == 0xB8) return 0xF1;
+  return C;
+}
+
+unsigned char Koi8ToWinByte(unsigned char C) { return C < 0x80 ? C : kKoi8[C - 0x80]; }
+
+AnsiString DosToWin(const AnsiString& Text) { return MapBytes(Text, DosToWinByte); }
+AnsiString WinToDos(const AnsiString& Text) { return MapBytes(Text, WinToDosByte); }
+AnsiString Koi8ToWin(const AnsiString& Text) { return MapBytes(Text, Koi8ToWinByte); }
+
+TLocalTime LocalTimeNow() { return clock_(); }
+void SetClockForTesting(TLocalTime (*Clock)()) { clock_ = Clock ? Clock : RealClock; }
+
+AnsiString FormatByLetters(const AnsiString& Pattern, const TLocalTime& Time) {
+  const int fields[7] = {Time.Year, Time.Month, Time.DayOfWeek, Time.Day, Time.Hour, Time.Minute, Time.Second};
+  const char letters[] = "YMWDhms";
+  AnsiString r = Pattern;
+  for (int i = 0; i < 7; ++i) {
+    const AnsiString value = (fields[i] < 10 ? "0" : "") + std::to_string(fields[i]);
+    ReplaceFirst(r, AnsiString(1, letters[i]), value);
+  }
+  return r;
+}

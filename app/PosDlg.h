@@ -1,0 +1,33 @@
+#pragma once
+// The go-to-line dialog "Переход": the caret line of the current editor,
+// changed to the number typed.
+
+#include "platform/gui/Forms.h"
+
+class TButton;
+class TCustomCodeEdit;
+class TEdit;
+class TLabel;
+
+class TPosDlg : public TForm {
+public:
+  // Centred on the main form; works on Editor (the current editor).
+  TPosDlg(TComponent* AOwner, TCustomCodeEdit* Editor);
+
+  TLabel* Label1;
+  TEdit* Edit1;
+  TButton* OkButton;
+  TButton* CancelButton;
+
+  void FormShow();
+  // Sets the caret line from Edit1 (a value that is no number keeps the
+  // line, one beyond the text goes to the last line) and closes.
+  void OkClick();
+
+private:
+  TCustomCodeEdit* editor_;
+};
+
+// The line a typed value names in a text of LineCount lines: clamped to
+// 1..LineCount; one that is no number gives Current.
+int LineOfValue(const AnsiString& Value, int LineCount, int Current);
