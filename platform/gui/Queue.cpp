@@ -587,9 +587,12 @@ void UpdateKeyState(const InputEntry& e) {
   set(VK_SHIFT, e.mods & Qt::ShiftModifier);
   set(VK_CONTROL, e.mods & Qt::ControlModifier);
   set(VK_MENU, e.mods & Qt::AltModifier);
-  set(VK_LBUTTON, e.buttons & Qt::LeftButton);
-  set(VK_RBUTTON, e.buttons & Qt::RightButton);
-  set(VK_MBUTTON, e.buttons & Qt::MiddleButton);
+  // The buttons as the mouse last told them: a key carries no word of them.
+  if (e.mouse) {
+    set(VK_LBUTTON, e.buttons & Qt::LeftButton);
+    set(VK_RBUTTON, e.buttons & Qt::RightButton);
+    set(VK_MBUTTON, e.buttons & Qt::MiddleButton);
+  }
   UINT m = e.msg.message;
   if (!e.mouse && (m == WM_KEYDOWN || m == WM_SYSKEYDOWN)) {
     const bool repeat = e.msg.lParam & (1L << 30);

@@ -533,3 +533,110 @@ TEST_F(MenuLoopTest, APopupTallerThanItsMonitorScrollsAndOneThatLosesItsItemStay
   EXPECT_EQ(menu->OpenViewerWindow, nullptr);
   bar()->CloseChildPopups();
 }
+
+TEST_F(MenuLoopTest, ADoubleClickOnASubmenuRunsItsDefaultItemAfterEveryPopupClosed) {
+  TBarCustomItem* second = Add(recent, u"&second.php");
+  second->SetOptions({boDefault});
+  bar()->SetSelected(bar()->Find(file));
+  bar()->OpenChildPopup(true);
+  TBarView* menu = bar()->OpenViewerView;
+  ASSERT_NE(menu, nullptr);
+  const TPoint recentAt = At(menu, recent);
+  bar()->CloseChildPopups();
+  bar()->SetSelected(nullptr);
+
+  // The first press opens the sub-menu; the second press of the double
+  // click runs its default item (not its first one).
+  guitest::DoubleClick(h(), recentAt.X, recentAt.Y);
+  Loop({bmoKeyboard, bmoExecute}, file);
+  EXPECT_EQ(clicks, std::vector<AnsiString>{"&second.php"});
+  EXPECT_EQ(popupsWhenClicked, std::vector<bool>{false});
+  EXPECT_FALSE(bar()->State.Contains(vsModal));
+
+  // Without a default item the double click runs nothing and the loop goes
+  // on: Esc closes Recent's sub-menu, Esc closes File's, Alt ends it.
+  clicks.clear();
+  second->SetOptions({});
+  guitest::DoubleClick(h(), recentAt.X, recentAt.Y);
+  bool subOpen = false;
+  guitest::Then([&] {
+    subOpen = bar()->OpenViewerView && bar()->OpenViewerView->OpenViewerView;
+  });
+  guitest::Key(h(), VK_MENU);
+  Loop({bmoKeyboard, bmoExecute}, file);
+  EXPECT_TRUE(subOpen);
+  EXPECT_TRUE(clicks.empty());
+}
+
+TEST_F(MenuLoopTest, KeysAndCharactersAreIgnoredWhileAMouseButtonIsHeld) {
+  bar()->SetSelected(bar()->Find(file));
+  bar()->OpenChildPopup(true);
+  const TPoint sendAt = At(bar()->OpenViewerView, send);
+  bar()->CloseChildPopups();
+  bar()->SetSelected(nullptr);
+
+  // Pressed on Send: the accelerator of Open, Esc and Enter come while the
+  // button is down and change nothing; the release runs Send.
+  guitest::MouseDown(h(), sendAt.X, sendAt.Y);
+  guitest::Char(h(), 'o');
+  guitest::Key(h(), VK_ESCAPE);
+  guitest::Key(h(), VK_UP);
+  guitest::Key(h(), VK_RETURN);
+  TBarCustomItem* selectedWhileHeld = nullptr;
+  bool openWhileHeld = false;
+  guitest::Then([&] {
+    TBarView* menu = bar()->OpenViewerView;
+    openWhileHeld = menu != nullptr;
+    if (menu && menu->Selected()) selectedWhileHeld = menu->Selected()->Item();
+  });
+  guitest::MouseUp(h(), sendAt.X, sendAt.Y);
+  Loop({bmoKeyboard, bmoExecute}, file);
+  EXPECT_TRUE(openWhileHeld);
+  EXPECT_EQ(selectedWhileHeld, send);
+  EXPECT_EQ(clicks, std::vector<AnsiString>{"&Send"});
+}
+
+TEST_F(MenuLoopTest, ACancelModeSentToTheHandlersWindowEndsTheLoop) {
+  // Sent while File's menu is open with Open selected; Enter would run it
+  // were the loop still going.
+  HWND stripWnd = strip->Handle();
+  guitest::Key(h(), VK_DOWN);
+  bool openBefore = false;
+  guitest::Then([&] {
+    openBefore = bar()->OpenViewerView != nullptr;
+    SendMessage(stripWnd, WM_CANCELMODE, 0, 0);
+  });
+  guitest::Key(h(), VK_RETURN);
+  Loop({bmoKeyboard, bmoExecute}, file);
+  EXPECT_TRUE(openBefore);
+  EXPECT_TRUE(clicks.empty());
+  EXPECT_FALSE(bar()->State.Contains(vsModal));
+  EXPECT_EQ(bar()->OpenViewerWindow, nullptr);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(MenuLoopTest, TheLoopGivesTheStatusLineTheLongHintOfTheSelection) {
+  save->SetHint(u"Save it|Writes the file to disk");
+  send->SetHint(u"Send it|Mails the file");
+  bar()->SetSelected(bar()->Find(file));
+  bar()->OpenChildPopup(true);
+  const TPoint saveAt = At(bar()->OpenViewerView, save);
+  bar()->CloseChildPopups();
+  bar()->SetSelected(nullptr);
+
+  std::vector<AnsiString> seen;
+  auto look = [&] { seen.push_back(Application->Hint()); };
+  // Open (no hint) selected first; the pointer on Save; Down to Send.
+  guitest::Then(look);
+  guitest::MouseMove(h(), saveAt.X, saveAt.Y);
+  guitest::Then(look);
+  guitest::Key(h(), VK_DOWN);
+  guitest::Then(look);
+  guitest::Key(h(), VK_ESCAPE);
+  guitest::Key(h(), VK_ESCAPE);
+  Loop({bmoKeyboard, bmoExecute}, file);
+  EXPECT_EQ(seen, (std::vector<AnsiString>{"", "Writes the file to disk", "Mails the file"}));
+  // Ended: the status line is cleared and no hint is up.
+  EXPECT_EQ(Application->Hint(), "");
+  EXPECT_EQ(Application->HintWindow(), nullptr);
+}
