@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "controls/UiEdit.h"
 #include "editor/control/CodeEdit.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
@@ -45,9 +46,10 @@ TPosDlg::TPosDlg(TComponent* AOwner, TCustomCodeEdit* Editor) : TForm(AOwner), e
   Label1->SetCaption(Utf8ToAnsi("Строка:"));
   Label1->SetBounds(16, 18, 60, 13);
 
-  Edit1 = new TEdit(this);
+  Edit1 = new TUiNumericEdit(this);
   Edit1->SetParent(this);
   Edit1->SetBounds(72, 14, 145, 21);
+  Edit1->SetDisplayFormat(",0;(,0)");
 
   OkButton = new TButton(this);
   OkButton->SetParent(this);
@@ -73,7 +75,7 @@ TPosDlg::TPosDlg(TComponent* AOwner, TCustomCodeEdit* Editor) : TForm(AOwner), e
 }
 
 void TPosDlg::FormShow() {
-  if (editor_) Edit1->SetText(IntToStr(editor_->CaretY()));
+  if (editor_) Edit1->SetIntValue(editor_->CaretY());
   SetActiveControl(Edit1);
   Edit1->SelectAll();
 }

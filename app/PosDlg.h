@@ -6,8 +6,8 @@
 
 class TButton;
 class TCustomCodeEdit;
-class TEdit;
 class TLabel;
+class TUiNumericEdit;
 
 class TPosDlg : public TForm {
 public:
@@ -15,13 +15,14 @@ public:
   TPosDlg(TComponent* AOwner, TCustomCodeEdit* Editor);
 
   TLabel* Label1;
-  TEdit* Edit1;
+  TUiNumericEdit* Edit1;
   TButton* OkButton;
   TButton* CancelButton;
 
   void FormShow();
-  // Sets the caret line from Edit1 (a value that is no number keeps the
-  // line, one beyond the text goes to the last line) and closes.
+  // Sets the caret line from Edit1's number as it shows it (a text that is
+  // no number keeps the line, a number beyond the text goes to the last
+  // line) and closes.
   void OkClick();
 
 private:

@@ -10,6 +10,7 @@
 #include "app/DataRoot.h"
 #include "app/NoteForm.h"
 #include "app/ParamHints.h"
+#include "controls/UiEdit.h"
 #include "editor/control/CodeEdit.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/IniFiles.h"
@@ -278,6 +279,8 @@ TEST_F(NoteFormEditTest, GoToLineTakesTheTypedLineAndClampsIt) {
       EXPECT_EQ(dlg->ClientWidth(), 233);
       EXPECT_EQ(dlg->ClientHeight(), 92);
       HWND focus = GetFocus();
+      // The framed numeric edit, showing the caret line.
+      EXPECT_NE(dynamic_cast<TUiNumericEdit*>(FindControl(focus)), nullptr);
       shown = GetWindowText(focus);
       guitest::Key(focus, 'A', Ctrl);
       guitest::Type(focus, c.typed);
