@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -236,16 +237,20 @@ protected:
   // Real input inside a modal loop: a timer on the form delivers the moves
   // (form client points, left button down) and ends with `last`.
   enum class End { Release, Escape, Press };
-  void Input(std::vector<TPoint> path, End last = End::Release, bool ctrl = false) {
+  // `midDrag` runs inside the drag loop once the moves are delivered.
+  void Input(std::vector<TPoint> path, End last = End::Release, bool ctrl = false,
+             std::function<void()> midDrag = nullptr) {
     pending = std::move(path);
     ending = last;
     withCtrl = ctrl;
+    during = std::move(midDrag);
     SetTimer(form->Handle(), 78, 1, [this](HWND h, UINT, UINT_PTR id, DWORD) {
       KillTimer(h, id);
       const unsigned mods = withCtrl ? guitest::Ctrl : guitest::None;
       if (withCtrl) guitest::KeyDown(h, VK_CONTROL);
       for (TPoint p : pending) guitest::MouseMove(h, p.X, p.Y, mods, true);
       const TPoint end = pending.back();
+      if (during) guitest::Then(during);
       if (ending == End::Escape) guitest::Key(h, VK_ESCAPE);
       if (ending == End::Press) guitest::MouseDown(h, end.X, end.Y);
       guitest::MouseUp(h, end.X, end.Y, guitest::Button::Left, mods);
@@ -273,6 +278,7 @@ protected:
   std::vector<TPoint> pending;
   End ending = End::Release;
   bool withCtrl = false;
+  std::function<void()> during;
   int presses = 0;
 };
 
@@ -525,3 +531,63 @@ TEST_F(BarDockableTest, DocksAndWindowsChangingOwnersKeepTheirLists) {
 }
 
 }  // namespace
+
+TEST_F(BarDockableTest, WithoutSmoothDragAHalftoneOutlineIsDrawnAndErasedAndRefusedPlacesShowNo) {
+  bar->SetSmoothDrag(false);
+  TRect formRect;
+  GetWindowRect(form->Handle(), &formRect);
+  const TRect area = Rect(formRect.Left - 60, formRect.Top - 60, formRect.Right + 60, formRect.Bottom + 60);
+  const guitest::Pixels before = guitest::ScreenPixels(area);
+  auto changed = [&](const guitest::Pixels& now) {
+    int n = 0;
+    for (size_t i = 0; i < now.rgb.size() && i < before.rgb.size(); ++i) n += now.rgb[i] != before.rgb[i];
+    return n;
+  };
+  // Over the middle of the form, where the window would float: its
+  // outline is on the screen and the window itself has not moved; Escape
+  // leaves it docked, with every outline pixel put back.
+  const TRect docked = bar->BoundsRect();
+  int outlinePixels = 0;
+  HCURSOR cursorThere = nullptr;
+  Input({TPoint{240, 140}, TPoint{250, 150}}, End::Escape, false, [&] {
+    outlinePixels = changed(guitest::ScreenPixels(area));
+    cursorThere = GetCursor();
+  });
+  PressBar({10, 10});
+  EXPECT_GT(outlinePixels, 40);
+  EXPECT_EQ(cursorThere, LoadCursor(IDC_ARROW));
+  EXPECT_EQ(bar->CurrentDock(), top);
+  EXPECT_EQ(bar->BoundsRect(), docked);
+  EXPECT_EQ(changed(guitest::ScreenPixels(area)), 0);
+
+  // Dropped there: it floats where the outline was, none is left behind.
+  Input({TPoint{240, 140}, TPoint{250, 150}});
+  PressBar({10, 10});
+  ASSERT_TRUE(bar->Floating());
+  bar->SetCurrentDock(top);
+  guitest::RunUntilIdle();
+  const guitest::Pixels dockedAgain = guitest::ScreenPixels(area);
+  EXPECT_EQ(changed(dockedAgain), 0);
+
+  // A window that may not float: no outline where it cannot go, and the
+  // cursor says no; over the left dock the outline shows again.
+  bar->SetDockMode(dmCannotFloat);
+  const TPoint leftTarget = form->ScreenToClient(left->ClientToScreen(TPoint{5, 80}));
+  int refusedPixels = -1, dockPixels = 0;
+  HCURSOR refusedCursor = nullptr;
+  Input({TPoint{240, 140}, TPoint{250, 150}}, End::Release, false, [&] {
+    refusedPixels = changed(guitest::ScreenPixels(area));
+    refusedCursor = GetCursor();
+  });
+  PressBar({10, 10});
+  EXPECT_EQ(refusedPixels, 0);
+  EXPECT_EQ(refusedCursor, LoadCursor(IDC_NO));
+  EXPECT_EQ(bar->CurrentDock(), top);
+  Input({TPoint{leftTarget.X, leftTarget.Y - 20}, leftTarget}, End::Escape, false,
+        [&] { dockPixels = changed(guitest::ScreenPixels(area)); });
+  PressBar({10, 10});
+  EXPECT_GT(dockPixels, 40);
+  EXPECT_EQ(bar->CurrentDock(), top);
+  EXPECT_EQ(changed(guitest::ScreenPixels(area)), 0);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
