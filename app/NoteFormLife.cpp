@@ -15,6 +15,7 @@
 #include "platform/gui/Menus.h"
 #include "tabs/DocTabSet.h"
 #include "themes/Skin.h"
+#include "themes/SkinDkPanels.h"
 #include "toolbars/BarDock.h"
 #include "themes/SkinGraphics.h"
 #include "themes/SkinUtils.h"
@@ -57,12 +58,16 @@ void TNoteForm::FormCreate() {
   } catch (const std::exception& e) {
     Application->ShowException(e);
   }
-  // 6.-7. The messages panel (hidden) and the side panel's snippet
-  //    libraries come with the dockable panels.
-  // 8. The font combo of the HTML toolbar comes with that toolbar.
+  // 6. The messages panel stays hidden until a check (its saved place and
+  //    size stay).
+  Debug_Panel->SetVisible(false);
+  // 7. The side panel's snippet libraries come with the side panel.
+  // 8. The HTML toolbar's font combo: the screen's font names.
+  FillFontList();
   // 9. Dropped files.
   DragAcceptFiles(Handle(), true);
-  // 10. The menu of new documents from templates comes with the templates.
+  // 10. The menu of new documents from templates.
+  BuildTemplatesMenu();
   // 11. The parameter hints.
   Hints = std::make_unique<TStringList>();
   if (FileExists(DataFileToRead("Patterns\\phphints.dat"))) {
@@ -72,7 +77,6 @@ void TNoteForm::FormCreate() {
       Application->ShowException(e);
     }
   }
-  TemplateFiles = std::make_unique<TStringList>();
   // 12. The save dialog shares the open dialog's filter.
   FileSaveAs1->Dialog()->SetFilter(FileOpen1->Dialog()->Filter());
   // 13. The parameter hint also closes when the program loses the focus.
@@ -100,9 +104,9 @@ void TNoteForm::FormShow() {
   if (params != 0) {
     for (const AnsiString& path : CommandLinePaths()) OpenDocument(path);
   } else if (Options && Options->NewDocument && PageCount() == 0) {
-    // 3. A new document; the default template goes into it once templates
-    //    exist.
+    // 3. A new document, filled with the default template when it exists.
     N7Click(this);
+    InsertDefaultTemplate();
   }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/gui/Menus.h"
 #include "platform/gui/WebBrowser.h"
 #include "themes/Skin.h"
+#include "themes/SkinDkPanels.h"
 
 namespace {
 
@@ -54,16 +55,30 @@ void DrawRunGlyphs(TImageList* List, int& First) {
 
 }  // namespace
 
+void TNoteForm::BuildPanelDocks() {
+  // The docks of the window's panels: the side panel's on the left, the
+  // messages panel's at the bottom (above the status bar). A dock with
+  // nothing visible in it takes no room.
+  LeftMultiDock = new TSkinMultiDock(this);
+  LeftMultiDock->SetName("LeftMultiDock");
+  LeftMultiDock->SetPosition(TBarDockPosition::dpLeft);
+  LeftMultiDock->SetParent(this);
+  BottomMultiDock = new TSkinMultiDock(this);
+  BottomMultiDock->SetName("BottomMultiDock");
+  BottomMultiDock->SetPosition(TBarDockPosition::dpBottom);
+  BottomMultiDock->SetParent(this);
+}
+
 void TNoteForm::BuildRunPanels() {
-  // The messages pane below the editors, hidden until a check fills it.
-  Debug_Panel = new TPanel(this);
+  BuildPanelDocks();
+  // The messages panel docked below the editors, hidden until a check
+  // fills it; its close button hides it again.
+  Debug_Panel = new TSkinDockablePanel(this);
   Debug_Panel->SetName("Debug_Panel");
-  Debug_Panel->SetParent(this);
-  Debug_Panel->SetAlign(alBottom);
-  Debug_Panel->SetHeight(74);
-  Debug_Panel->SetBevelOuter(bvNone);
-  Debug_Panel->SetCaption("");
+  Debug_Panel->SetCaption(Utf8ToWide("Отладка"));
+  Debug_Panel->SetDockedHeight(74);
   Debug_Panel->SetVisible(false);
+  Debug_Panel->SetParent(BottomMultiDock);
   seDebug->SetParent(Debug_Panel);
   seDebug->SetAlign(alClient);
 

@@ -19,6 +19,7 @@
 #include "app/NoteForm.h"
 #include "app/Options.h"
 #include "app/ScriptRun.h"
+#include "controls/UiPanel.h"
 #include "platform/core/Classes.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/IniFiles.h"
@@ -32,6 +33,7 @@
 #include "tabs/DocTabSet.h"
 #include "tests/app/AppTestSupport.h"
 #include "themes/Skin.h"
+#include "themes/SkinDkPanels.h"
 
 namespace {
 
@@ -337,6 +339,78 @@ TEST_F(ScriptRunTest, ADocumentInAFolderThatCannotBeWrittenIsReported) {
   EXPECT_NE(seen.text.find("/proc/php_"), std::string::npos) << seen.text;
   EXPECT_FALSE(form->WebPanel->Visible());
   EXPECT_TRUE(form->BtnRun->Enabled());
+}
+
+// The messages panel: docked below the editors (above the status bar),
+// shown by a check, hidden by its close button; where the user left it
+// and the size given it come back with the next window, hidden again.
+TEST_F(ScriptRunTest, TheMessagesPanelIsDockedBelowTheEditorsAndKeepsItsPlace) {
+  TSkinDockablePanel* panel = form->Debug_Panel;
+  EXPECT_FALSE(panel->Visible());
+  EXPECT_EQ(form->BottomMultiDock->Height(), 0);
+  EXPECT_EQ(form->LeftMultiDock->Width(), 0);
+  Open("clean.php", "<?php\r\necho 1;\r\n");
+  form->BtnDebugClick(form);
+  guitest::RunUntilIdle();
+  ASSERT_TRUE(panel->Visible());
+  EXPECT_EQ(panel->CurrentDock(), form->BottomMultiDock);
+  EXPECT_EQ(panel->Caption(), Utf8ToWide("Отладка"));
+  EXPECT_EQ(panel->DockedHeight(), 74);
+  EXPECT_EQ(form->seDebug->Parent(), panel);
+  EXPECT_EQ(form->seDebug->Height(), 74);
+  EXPECT_EQ(form->seDebug->Width(), panel->ClientWidth());
+  EXPECT_NE(form->seDebug->Text().find("No syntax errors detected"), std::string::npos);
+  // Across the window between the editors and the status bar.
+  const TRect dock = form->BottomMultiDock->BoundsRect();
+  EXPECT_EQ(dock.Top, form->Panel2->BoundsRect().Bottom);
+  EXPECT_EQ(dock.Bottom, form->StatusBar1->BoundsRect().Top);
+  EXPECT_EQ(dock.Right - dock.Left, form->ClientWidth());
+  EXPECT_EQ(dock.Bottom - dock.Top, panel->Height());
+
+  // The close button (the caption runs down the left edge) hides it.
+  TRect button = panel->DockedCloseButtonRect();
+  ASSERT_FALSE(IsRectEmpty(button));
+  TRect wr;
+  GetWindowRect(panel->Handle(), &wr);
+  TPoint origin{0, 0};
+  ClientToScreen(panel->Handle(), &origin);
+  OffsetRect(button, wr.Left - origin.X, wr.Top - origin.Y);
+  const int x = (button.Left + button.Right) / 2, y = (button.Top + button.Bottom) / 2;
+  guitest::MouseDown(panel->Handle(), x, y);
+  guitest::Then([&] { guitest::MouseUp(panel->Handle(), x, y); });
+  guitest::RunUntilIdle();
+  EXPECT_FALSE(panel->Visible());
+  EXPECT_EQ(form->BottomMultiDock->Height(), 0);
+  EXPECT_EQ(form->Panel2->BoundsRect().Bottom, form->StatusBar1->BoundsRect().Top);
+
+  // The size the user gave it, then the other dock, over two restarts.
+  auto restart = [&] {
+    form->FormClose();
+    delete form;
+    form = new TNoteForm(nullptr);
+    form->AfterConstruction();
+    form->Show();
+    guitest::RunUntilIdle();
+    Options->PhpPath = kPhp;
+    panel = form->Debug_Panel;
+    EXPECT_FALSE(panel->Visible());
+    Open("clean.php", "<?php\r\necho 1;\r\n");
+    form->BtnDebugClick(form);
+    guitest::RunUntilIdle();
+    EXPECT_TRUE(panel->Visible());
+  };
+  panel->SetDockedHeight(120);
+  restart();
+  EXPECT_EQ(panel->CurrentDock(), form->BottomMultiDock);
+  EXPECT_EQ(panel->DockedHeight(), 120);
+  EXPECT_EQ(form->seDebug->Height(), 120);
+  panel->SetDockedWidth(150);
+  panel->SetParent(form->LeftMultiDock);
+  guitest::RunUntilIdle();
+  restart();
+  EXPECT_EQ(panel->CurrentDock(), form->LeftMultiDock);
+  EXPECT_EQ(panel->DockedWidth(), 150);
+  EXPECT_EQ(form->BottomMultiDock->Height(), 0);
 }
 
 }  // namespace
