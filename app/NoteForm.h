@@ -32,7 +32,6 @@ class TDocTabSet;
 class TAction;
 class TEdit;
 class TFileOpen;
-class TFindReplaceDlg;
 class TFontEdit;
 class TFileSaveAs;
 class TBarCustomItem;
@@ -41,16 +40,12 @@ class TMainMenu;
 class TMenuItem;
 class TPanel;
 class TPopupMenu;
-class TColorDialog;
-class TSkinColorPalette;
-class TSkinComboBoxItem;
 class TSkinDock;
 class TSkinDockablePanel;
 class TSkinMultiDock;
 class TSkinEditItem;
 class TSkinItem;
 class TSkinSubmenuItem;
-class TSkinToolPalette;
 class TSkinToolbar;
 class TStringList;
 class TProcess;
@@ -149,54 +144,6 @@ public:
   // True while the interpreter runs (a preview starting or a check).
   bool Running() const;
 
-  // --- window options and the HTML toolbar (NoteFormService.cpp,
-  // NoteFormHtml.cpp)
-  // The window's key handler (it sees every key first): Esc by the checked
-  // "Действие кнопки Esc" item, F4 the side panel.
-  void FormKeyDown(Word& Key, TShiftState Shift);
-  void SkinItem2Click();  // the side panel shown or hidden
-  void SkinItem9Click();  // the side panel shown
-  // Writes Text at the caret of the current editor over its selection,
-  // moves the caret Back columns left and focuses the editor.
-  void InsertTag(const AnsiString& Text, int Back);
-  // A cell of a palette of "Вставка" (in the order of InsertPalettes).
-  void ToolPaletteCellClick(int Palette, int ACol, int ARow);
-  void SkinColorCellClick(int ACol, int ARow);
-  void SkinItem39Click();          // "Другие цвета..."
-  void SkinItem46Click(int Tag);   // "Заголовок1" .. "Заголовок5"
-  void lstFontsItemClick();
-  void SkinItem61Click();  // bold
-  void SkinItem62Click();  // italic
-  void ListClick(const char* Tag);  // "ol" or "ul"
-  void AlignClick(const char* Align);
-  // The font combo filled with the screen's font names.
-  void FillFontList();
-
-  // --- templates (NoteFormTemplates.cpp): the files of "Templates\" as the
-  // items of "Новый из шаблонов..." (TemplateFiles in step with them).
-  void BuildTemplatesMenu();
-  // Loads template Index into Editor: the syntax by its extension; as a new
-  // document without its first "|", the caret put there. Name gets the
-  // template's file name.
-  void InsertTemplate(TCustomCodeEdit* Editor, int Index, bool NewDocument, AnsiString& Name);
-  void NewPage(int Index);  // a new document from template Index
-  void N95Click();          // "Редактировать шаблоны "
-  void ItemSaveAsTmpClick();  // "Сохранить Как шаблон"
-  // A template file just made: appended to TemplateFiles and the submenu
-  // (before its two fixed items); answers its index.
-  int AddTemplate(const AnsiString& Path);
-  // Template Index forgotten: its entry and its item (not the file).
-  void RemoveTemplate(int Index);
-  // The default template (Options' "Default") into the current page when
-  // it names a template that exists.
-  void InsertDefaultTemplate();
-  TMenuItem* TemplatesMenu = nullptr;
-
-  // --- the find and replace dialog (NoteFormFind.cpp): made on first use,
-  // shown modeless with the search text; its close clears FindReplaceDlg.
-  void ToolButton12Click();
-  TFindReplaceDlg* FindReplaceDlg = nullptr;
-
   void FormCreate();
   void FormShow();
   void FormCloseQuery(bool& CanClose);
@@ -236,16 +183,6 @@ public:
     biSmaller, biOutdent, biIndent, biBracket, biSyntax, biFtp, biBold, biItalic, biOrdered, biUnordered,
     biLeft, biCentre, biRight, biInsert, biColour, biHeading
   };
-  // The HTML toolbar's font list, the palettes of "Вставка" ("Основные",
-  // "Формы", "Невидимые", "Заголовок", "Фреймы", "Символы"), the colour
-  // palette and the colour dialog of "Другие цвета...".
-  TSkinComboBoxItem* lstFonts;
-  TSkinToolPalette* InsertPalettes[6];
-  TSkinColorPalette* SkinColor;
-  TColorDialog* ColorDialog1;
-  TSkinItem* SkinItem2;   // the side panel's item (F4)
-  TSkinItem* SkinItem39;  // "Другие цвета..."
-  TSkinItem* HeadingItems[5];
   // Menu items the documents enable, check or fill.
   TMenuItem* SaveItem;       // "Сохранить" (the toolbar's save item joins it)
   TMenuItem* EditRedo;       // "Повторить"
@@ -350,9 +287,6 @@ private:
   void AddBarSeparator(TBarCustomItem* Parent);
   // The toolbar items' commands by item.
   void BarItemClick(TObject* Sender);
-  void BuildHtmlToolbar();
-  // The toolbars' own close buttons, the window's keys and its least size.
-  void BuildServiceHooks();
   void BuildRunToolbar();
   void BuildPanelDocks();
   void BuildRunPanels();

@@ -15,7 +15,6 @@
 #include "platform/gui/Menus.h"
 #include "tabs/DocTabSet.h"
 #include "themes/Skin.h"
-#include "themes/SkinDkPanels.h"
 #include "toolbars/BarDock.h"
 #include "themes/SkinGraphics.h"
 #include "themes/SkinUtils.h"
@@ -62,12 +61,10 @@ void TNoteForm::FormCreate() {
   //    size stay).
   Debug_Panel->SetVisible(false);
   // 7. The side panel's snippet libraries come with the side panel.
-  // 8. The HTML toolbar's font combo: the screen's font names.
-  FillFontList();
+  // 8. The font combo of the HTML toolbar comes with that toolbar.
   // 9. Dropped files.
   DragAcceptFiles(Handle(), true);
-  // 10. The menu of new documents from templates.
-  BuildTemplatesMenu();
+  // 10. The menu of new documents from templates comes with the templates.
   // 11. The parameter hints.
   Hints = std::make_unique<TStringList>();
   if (FileExists(DataFileToRead("Patterns\\phphints.dat"))) {
@@ -77,6 +74,7 @@ void TNoteForm::FormCreate() {
       Application->ShowException(e);
     }
   }
+  TemplateFiles = std::make_unique<TStringList>();
   // 12. The save dialog shares the open dialog's filter.
   FileSaveAs1->Dialog()->SetFilter(FileOpen1->Dialog()->Filter());
   // 13. The parameter hint also closes when the program loses the focus.
@@ -104,9 +102,9 @@ void TNoteForm::FormShow() {
   if (params != 0) {
     for (const AnsiString& path : CommandLinePaths()) OpenDocument(path);
   } else if (Options && Options->NewDocument && PageCount() == 0) {
-    // 3. A new document, filled with the default template when it exists.
+    // 3. A new document; the default template goes into it once templates
+    //    exist.
     N7Click(this);
-    InsertDefaultTemplate();
   }
 }
 
