@@ -25,14 +25,6 @@ constexpr int kHintHeight = 32;
 // The character at a 1-based index, or 0 outside the line.
 char At(const AnsiString& S, int I) { return I >= 1 && I <= static_cast<int>(S.size()) ? S[I - 1] : '\0'; }
 
-// Removes the first occurrence of What; true when there was one.
-bool DeleteFirst(AnsiString& S, const char* What) {
-  const auto p = S.find(What);
-  if (p == AnsiString::npos) return false;
-  S.erase(p, std::char_traits<char>::length(What));
-  return true;
-}
-
 }  // namespace
 
 bool IsHintNameChar(char C) {
@@ -64,10 +56,21 @@ std::vector<AnsiString> HintParams(const AnsiString& Hint) {
   const auto close = Hint.find(')');
   AnsiString list = close == AnsiString::npos || close < open ? Hint.substr(open + 1)
                                                                : Hint.substr(open + 1, close - open - 1);
-  while (list.find_first_of("[]") != AnsiString::npos) {
-    if (!DeleteFirst(list, " [")) DeleteFirst(list, "[");
-    if (!DeleteFirst(list, "] ")) DeleteFirst(list, "]");
+  // The brackets go with the blank before a "[" and the blank after a
+  // "]", in one pass however many a damaged line holds.
+  AnsiString plain;
+  plain.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const char c = list[i];
+    if (c == '[') {
+      if (!plain.empty() && plain.back() == ' ') plain.pop_back();
+    } else if (c == ']') {
+      if (i + 1 < list.size() && list[i + 1] == ' ') ++i;
+    } else {
+      plain += c;
+    }
   }
+  list = std::move(plain);
   if (list.find_first_not_of(' ') == AnsiString::npos) return params;
   std::size_t from = 0;
   for (;;) {

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "platform/core/Types.h"
+#include "platform/gui/CommCtrl.h"
 #include "platform/gui/OleDragDrop.h"
 #include "platform/gui/Windows.h"
 
@@ -106,8 +107,7 @@ constexpr SHCOLSTATEF SHCOLSTATE_TYPE_STR = 0x1;
 constexpr SHCOLSTATEF SHCOLSTATE_TYPE_INT = 0x2;
 constexpr SHCOLSTATEF SHCOLSTATE_TYPE_DATE = 0x3;
 constexpr SHCOLSTATEF SHCOLSTATE_ONBYDEFAULT = 0x10;
-constexpr int LVCFMT_LEFT = 0;
-constexpr int LVCFMT_RIGHT = 1;
+// LVCFMT_LEFT and LVCFMT_RIGHT: the list view's column formats.
 
 // ---------------------------------------------------------------------------
 // Names and details

@@ -426,6 +426,30 @@ TEST_F(NoteFormEditTest, HintIsSeeThroughOnlyWhereTheDesktopComposesAndPaintsIts
   EXPECT_EQ(px.At(16, 3), static_cast<COLORREF>(ColorToRGB(ParamWindow->Memo->Color())));
 }
 
+TEST_F(NoteFormEditTest, DamagedHintLinesShowWhatTheyHoldWithoutHanging) {
+  Make("");
+  std::string huge = "huge=f(p";
+  for (int i = 1; i < 5000; ++i) huge += " [, p]";
+  huge += ") - d";
+  for (const AnsiString& line : {AnsiString(huge), AnsiString("noequals"), AnsiString("open=x((((["),
+                                 AnsiString("close=])) - x"), AnsiString("empty=")})
+    form->Hints->Add(line);
+  Type("huge(");
+  ASSERT_NE(ParamWindow, nullptr);
+  EXPECT_EQ(ParamWindow->Params->Count(), 5000);
+  Type("x,");
+  EXPECT_EQ(BoldText(ParamWindow->Memo), "p");
+  for (const char* call : {"\r\nnoequals(", "\r\nopen(", "\r\nclose(", "\r\nempty("}) {
+    Key(VK_RETURN);
+    Type(call + 2);
+  }
+  // An empty list of hints: nothing.
+  form->Hints->Clear();
+  Key(VK_RETURN);
+  Type("strlen(");
+  EXPECT_EQ(ParamWindow, nullptr);
+}
+
 TEST_F(NoteFormEditTest, HintShowsNothingForUnknownNamesAndEmptyLines) {
   Make("");
   Type("nosuch(");

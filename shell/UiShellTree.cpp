@@ -1,0 +1,1012 @@
+// The shell tree and its node records.
+
+#include "shell/UiShellTree.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/core/ScopeGuard.h"
+#include "platform/gui/CommCtrl.h"
+#include "platform/gui/Forms.h"
+#include "platform/shell/Dbt.h"
+#include "platform/shell/ShellDropTarget.h"
+
+namespace {
+
+constexpr int kSettleTag = 1;
+constexpr int kRefreshTag = 2;
+
+DWORD Ticks() {
+  return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count());
+}
+
+// The hour-glass for a scope.
+class TWaitCursor {
+public:
+  TWaitCursor() {
+    if (Screen) {
+      old_ = Screen->Cursor();
+      Screen->SetCursor(crHourGlass);
+    }
+  }
+  ~TWaitCursor() {
+    if (Screen) Screen->SetCursor(old_);
+  }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+
+private:
+  TCursor old_ = crDefault;
+};
+
+// The last single id of a list (a copy), the whole list when it has none.
+LPITEMIDLIST LastId(LPCITEMIDLIST IdList) {
+  if (!IdList || IdListSize(IdList) <= 2) return CopyIdList(nullptr, IdList);
+  TUiIdListArray a(IdList);
+  return CopyIdList(nullptr, a.Item(a.Count() - 1));
+}
+
+int CALLBACK_Compare(LPARAM A, LPARAM B, LPARAM Folder) {
+  auto* a = static_cast<TUiShellTreeData*>(reinterpret_cast<TTreeNode*>(A)->Data());
+  auto* b = static_cast<TUiShellTreeData*>(reinterpret_cast<TTreeNode*>(B)->Data());
+  auto* f = reinterpret_cast<IShellFolder*>(Folder);
+  if (!a || !b || !f) return 0;
+  const HRESULT hr = f->CompareIDs(0, a->RelIdList(), b->RelIdList());
+  return SUCCEEDED(hr) ? static_cast<std::int16_t>(HRESULT_CODE(hr)) : 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Node records
+
+TUiShellTreeData::~TUiShellTreeData() {
+  ShellMemFree(relIdList_);
+  ShellMemFree(absIdList_);
+}
+
+void TUiShellTreeData::Init(TUiShellTreeData* Parent, LPCITEMIDLIST IdList) {
+  parent_ = Parent;
+  ShellMemFree(relIdList_);
+  ShellMemFree(absIdList_);
+  absIdList_ = nullptr;
+  if (Parent) {
+    relIdList_ = CopyIdList(nullptr, IdList);
+  } else {
+    relIdList_ = LastId(IdList);
+    absIdList_ = CopyIdList(nullptr, IdList);
+  }
+}
+
+LPCITEMIDLIST TUiShellTreeData::AbsIdList() {
+  if (!absIdList_)
+    absIdList_ = parent_ ? ConcatIdLists(nullptr, parent_->AbsIdList(), relIdList_) : CopyIdList(nullptr, relIdList_);
+  return absIdList_;
+}
+
+std::shared_ptr<IShellFolder> TUiShellTreeData::ParentShellFolder() {
+  if (parent_) return parent_->ShellFolder();
+  parentFolder_.reset();
+  LPITEMIDLIST parentList = nullptr, item = nullptr;
+  if (SUCCEEDED(SplitAbsIdList(AbsIdList(), parentFolder_, parentList, item))) {
+    ShellMemFree(parentList);
+    ShellMemFree(item);
+  }
+  return parentFolder_;
+}
+
+std::shared_ptr<IShellFolder> TUiShellTreeData::ShellFolder() {
+  if (shellFolder_) return shellFolder_;
+  LPCITEMIDLIST abs = AbsIdList();
+  if (!abs || IdListSize(abs) <= 2) {
+    OleCheck(GetDesktopFolder(shellFolder_));
+    return shellFolder_;
+  }
+  if (auto parent = ParentShellFolder()) {
+    std::shared_ptr<IShellFolder> f;
+    if (SUCCEEDED(parent->BindToObject(relIdList_, &f))) shellFolder_ = f;
+  }
+  return shellFolder_;
+}
+
+AnsiString TUiShellTreeData::GetPathName() { return IdListToPath(AbsIdList()); }
+
+bool TUiShellTreeData::CanRename() {
+  LPCITEMIDLIST abs = AbsIdList();
+  if (!abs || IdListSize(abs) <= 2 || !parent_) return false;
+  auto folder = ParentShellFolder();
+  if (!folder) return false;
+  SFGAOF a = 0x40000177;
+  LPCITEMIDLIST items[] = {relIdList_};
+  return SUCCEEDED(folder->GetAttributesOf(1, items, &a)) && (a & SFGAO_CANRENAME);
+}
+
+IDropTarget* TUiShellTreeData::GetDropTarget(HWND Wnd) {
+  const AnsiString path = GetPathName();
+  if (path.empty() || !DirectoryExists(path)) return nullptr;
+  return shellops::CreateFolderDropTarget(Wnd, ToNativePath(path));
+}
+
+void TUiShellTreeData::SetRelIdList(LPCITEMIDLIST IdList) {
+  ShellMemFree(relIdList_);
+  ShellMemFree(absIdList_);
+  absIdList_ = nullptr;
+  shellFolder_.reset();
+  relIdList_ = CopyIdList(nullptr, IdList);
+  AbsIdList();
+}
+
+void TUiShellTreeData::Reset() {
+  ShellMemFree(absIdList_);
+  absIdList_ = nullptr;
+  if (parent_) shellFolder_.reset();
+}
+
+TUiShellComboData::~TUiShellComboData() {
+  for (auto& l : IdLists) ShellMemFree(l);
+}
+
+// ---------------------------------------------------------------------------
+// The tree
+
+TUiCustomShellTree::TUiCustomShellTree(TComponent* AOwner) : TUiCustomTreeView(AOwner) {
+  InitShellControls();
+  changeTimer_ = std::make_unique<TTimer>(nullptr);
+  changeTimer_->SetEnabled(false);
+  changeTimer_->OnTimer = [this](TObject* s) { TimerFired(s); };
+  scrollTimer_ = std::make_unique<TTimer>(nullptr);
+  scrollTimer_->SetEnabled(false);
+  scrollTimer_->SetInterval(100);
+  scrollTimer_->OnTimer = [this](TObject*) {
+    if (dragData_) DragScrollAndExpand(lastDragPt_);
+  };
+  baseFolder_ = std::make_unique<TUiShellLocator>();
+  baseFolder_->OnChange = [this](TObject* s) { BaseFolderChanged(s); };
+  selectedFolder_ = std::make_unique<TUiShellLocator>();
+  selectedFolder_->OnChange = [this](TObject* s) { SelectedFolderChanged(s); };
+  SetShowRoot(false);
+  images_ = std::make_unique<TImageList>(nullptr);
+  images_->SetShareImages(true);
+  images_->SetHandle(SystemImageList(TUiIconSize::isSmall));
+  SetImages(images_.get());
+  DeviceChangeHandler()->Register(MakeMethod<&TUiCustomShellTree::DeviceChange>(this));
+  SetHeight(150);
+  SetWidth(150);
+}
+
+TUiCustomShellTree::~TUiCustomShellTree() {
+  DeviceChangeHandler()->Unregister(MakeMethod<&TUiCustomShellTree::DeviceChange>(this));
+  DragLeave();
+  RegisterTarget(false);
+  changeThread_.reset();
+  changeTimer_.reset();
+  scrollTimer_.reset();
+  ++selectLock_;
+  if (HandleAllocated()) Items()->Clear();
+  SetImages(nullptr);
+}
+
+void TUiCustomShellTree::SetBaseFolder(TUiShellLocator* Value) {
+  if (loading_ || !Value) return;
+  baseFolder_->Assign(Value);
+}
+
+void TUiCustomShellTree::SetSelectedFolder(TUiShellLocator* Value) {
+  if (!loading_ && selectLock_ <= 0 && Value) selectedFolder_->Assign(Value);
+  else if (shellList_) shellList_->TreeFolderSelected(selectedFolder_->IdList());
+}
+
+void TUiCustomShellTree::SetOptions(TUiShellTreeOptions Value) {
+  const TUiShellTreeOptions old = options_;
+  options_ = Value;
+  if (!HandleAllocated()) return;
+  if (old.Contains(TUiShellTreeOption::stoOleDrop) != Value.Contains(TUiShellTreeOption::stoOleDrop))
+    RegisterTarget(Value.Contains(TUiShellTreeOption::stoOleDrop));
+  SetWindowStyleBit(Handle(), TVS_DISABLEDRAGDROP, !Value.Contains(TUiShellTreeOption::stoOleDrag));
+  if (old.Contains(TUiShellTreeOption::stoDynamicRefresh) != Value.Contains(TUiShellTreeOption::stoDynamicRefresh)) {
+    if (Value.Contains(TUiShellTreeOption::stoDynamicRefresh)) WatchExpanded();
+    else if (changeThread_) {
+      changeThread_->RemoveAll();
+      watched_.clear();
+    }
+  }
+  if (old.Contains(TUiShellTreeOption::stoShowHidden) != Value.Contains(TUiShellTreeOption::stoShowHidden) ||
+      old.Contains(TUiShellTreeOption::stoIncludeNonFolders) != Value.Contains(TUiShellTreeOption::stoIncludeNonFolders) ||
+      old.Contains(TUiShellTreeOption::stoVirtualFolders) != Value.Contains(TUiShellTreeOption::stoVirtualFolders))
+    if (Items()->Count() > 0) FillTree();
+}
+
+void TUiCustomShellTree::SetShellList(IUiShellTreeLink* Value) {
+  if (shellList_ && shellList_ != Value) shellList_->TreeUnlinked();
+  shellList_ = Value;
+  if (shellList_) shellList_->TreeFolderSelected(selectedFolder_->IdList());
+}
+
+AnsiString TUiCustomShellTree::SelectedPathName() {
+  TUiShellTreeData* d = DataOf(Selected());
+  return d ? d->GetPathName() : AnsiString();
+}
+
+void TUiCustomShellTree::Loaded() {
+  if (options_.Contains(TUiShellTreeOption::stoAutoFill)) {
+    if (Items()->Count() == 0) FillTree();
+    if (shellList_) shellList_->TreeFolderSelected(selectedFolder_->IdList());
+  }
+  loading_ = true;
+  ScopeGuard done([this] { loading_ = false; });
+  TUiCustomTreeView::Loaded();
+}
+
+void TUiCustomShellTree::CreateParams(TCreateParams& Params) {
+  TUiCustomTreeView::CreateParams(Params);
+  if (options_.Contains(TUiShellTreeOption::stoOleDrag)) Params.Style &= ~static_cast<DWORD>(TVS_DISABLEDRAGDROP);
+  else Params.Style |= TVS_DISABLEDRAGDROP;
+}
+
+void TUiCustomShellTree::CreateWnd() {
+  TUiCustomTreeView::CreateWnd();
+  windowDestroying_ = false;
+  if (options_.Contains(TUiShellTreeOption::stoOleDrop)) RegisterTarget(true);
+  if (!loading_) {
+    if (options_.Contains(TUiShellTreeOption::stoAutoFill) && Items()->Count() == 0)
+      PostMessage(Handle(), WM_SHELLLISTLOADED, 0, 0);
+    if (shellList_) shellList_->TreeFolderSelected(selectedFolder_->IdList());
+  }
+}
+
+void TUiCustomShellTree::DestroyWnd() {
+  windowDestroying_ = true;
+  RegisterTarget(false);
+  changeThread_.reset();
+  watched_.clear();
+  TUiCustomTreeView::DestroyWnd();
+}
+
+void TUiCustomShellTree::RegisterTarget(bool On) {
+  if (registered_) {
+    if (HandleAllocated()) RevokeDragDrop(Handle());
+    registered_->Release();
+    registered_ = nullptr;
+  }
+  if (!On || !HandleAllocated()) return;
+  // The tree's target hands every call to the tree.
+  class TTreeTarget final : public TUnknownImpl<IDropTarget> {
+  public:
+    explicit TTreeTarget(TUiCustomShellTree* tree) : tree_(tree) {}
+    HRESULT DragEnter(IDataObject* d, DWORD k, TPoint p, DWORD* e) override { return tree_->DragEnter(d, k, p, e); }
+    HRESULT DragOver(DWORD k, TPoint p, DWORD* e) override { return tree_->DragOver(k, p, e); }
+    HRESULT DragLeave() override { return tree_->DragLeave(); }
+    HRESULT Drop(IDataObject* d, DWORD k, TPoint p, DWORD* e) override { return tree_->Drop(d, k, p, e); }
+
+  private:
+    TUiCustomShellTree* tree_;
+  };
+  registered_ = new TTreeTarget(this);
+  if (FAILED(RegisterDragDrop(Handle(), registered_))) {
+    registered_->Release();
+    registered_ = nullptr;
+  }
+}
+
+void TUiCustomShellTree::GetImageIndex(TTreeNode* Node) {
+  if (TUiShellTreeData* d = DataOf(Node); d && Node->ImageIndex() <= 0)
+    Node->SetImageIndex(GetIconIndex(d->AbsIdList(), SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+  TUiCustomTreeView::GetImageIndex(Node);
+}
+
+void TUiCustomShellTree::GetSelectedIndex(TTreeNode* Node) {
+  if (TUiShellTreeData* d = DataOf(Node); d && Node->SelectedIndex() <= 0)
+    Node->SetSelectedIndex(
+        GetIconIndex(d->AbsIdList(), SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON));
+  TUiCustomTreeView::GetSelectedIndex(Node);
+}
+
+bool TUiCustomShellTree::Busy() const { return inContextMenu_ || IsEditing(); }
+
+SHCONTF TUiCustomShellTree::FillFlags() const {
+  SHCONTF f = SHCONTF_FOLDERS;
+  if (options_.Contains(TUiShellTreeOption::stoShowHidden)) f |= SHCONTF_INCLUDEHIDDEN;
+  if (options_.Contains(TUiShellTreeOption::stoIncludeNonFolders)) f |= SHCONTF_NONFOLDERS;
+  return f;
+}
+
+void TUiCustomShellTree::DoFillStart() {
+  if (OnFillStart) OnFillStart(this);
+}
+
+void TUiCustomShellTree::DoFillComplete() {
+  if (OnFillComplete) OnFillComplete(this);
+}
+
+void TUiCustomShellTree::DoInsertItem(TTreeNode* Node) {
+  lastInsertedNode_ = Node;
+  if (OnInsertItem) OnInsertItem(this, Node);
+}
+
+bool TUiCustomShellTree::DoAddItem(IShellFolder* Folder, LPCITEMIDLIST ParentAbsIdList, LPCITEMIDLIST RelIdList,
+                                   SFGAOF Attributes) {
+  bool allow = true;
+  if (OnAddItem) OnAddItem(this, Folder, ParentAbsIdList, RelIdList, Attributes, allow);
+  return allow;
+}
+
+void TUiCustomShellTree::FillTree() {
+  if (Busy()) {
+    refreshPending_ = true;
+    fillTreePending_ = true;
+    return;
+  }
+  fillTreePending_ = false;
+  TWaitCursor wait;
+  {
+    ++selectLock_;
+    ScopeGuard unlock([this] { --selectLock_; });
+    SetSelected(nullptr);
+    Items()->Clear();
+  }
+  std::shared_ptr<IShellFolder> root;
+  OleCheck(BindToFolder(baseFolder_->IdList(), root));
+  FillNode(root, nullptr);
+  if (!selectedFolder_->IdList()) {
+    if (TTreeNode* first = Items()->GetFirstNode()) {
+      ++selectLock_;
+      ScopeGuard unlock([this] { --selectLock_; });
+      SetSelected(first);
+    }
+  } else {
+    SelectIdList(selectedFolder_->IdList());
+  }
+  if (changeTimer_->Enabled()) TimerFired(changeTimer_.get());
+  WatchExpanded();
+}
+
+void TUiCustomShellTree::FillNode(const std::shared_ptr<IShellFolder>& Folder, TTreeNode* ParentNode) {
+  DoFillStart();
+  ScopeGuard complete([this] { DoFillComplete(); });
+  if (!Folder) return;
+  LPITEMIDLIST parentAbs = nullptr;
+  ScopeGuard freeList([&] { ShellMemFree(parentAbs); });
+  if (!ParentNode) {
+    LPCITEMIDLIST base = baseFolder_->IdList();
+    auto* data = new TUiShellTreeData(this);
+    LPITEMIDLIST empty = CopyIdList(nullptr, nullptr);
+    data->Init(nullptr, base ? base : empty);
+    ShellMemFree(empty);
+    data->SetShellFolder(Folder);
+    AnsiString name;
+    if (base && IdListSize(base) > 2) name = AbsIdListDisplayName(base);
+    else name = GetDisplayNameOf(nullptr, nullptr, TUiDisplayNameKind::dnkInFolder);
+    ParentNode = Items()->AddChildObject(nullptr, name, data);
+    ParentNode->SetHasChildren(true);
+    DoInsertItem(ParentNode);
+  }
+  parentAbs = CopyIdList(nullptr, DataOf(ParentNode)->AbsIdList());
+  std::unique_ptr<IEnumIDList> en;
+  if (FAILED(Folder->EnumObjects(FillFlags(), &en)) || !en) return;  // keeps its button
+  Items()->BeginUpdate();
+  ScopeGuard endUpdate([this] { Items()->EndUpdate(); });
+  HRESULT hr = S_OK;
+  for (;;) {
+    LPITEMIDLIST item = nullptr;
+    ULONG got = 0;
+    hr = en->Next(1, &item, &got);
+    if (hr != S_OK || got != 1) break;
+    ScopeGuard freeItem([&] { ShellMemFree(item); });
+    OleCheck(AddItem(Folder.get(), parentAbs, item, ParentNode));
+  }
+  if (ParentNode->Count() == 0 && hr == S_FALSE) ParentNode->SetHasChildren(false);
+  if (FAILED(hr) && hr != E_FAIL) OleCheck(hr);
+  SortChildren(ParentNode);
+  if (!ParentNode->Parent() && !ParentNode->Expanded()) ParentNode->SetExpanded(true);
+}
+
+HRESULT TUiCustomShellTree::AddItem(IShellFolder* Folder, LPCITEMIDLIST ParentAbsIdList, LPCITEMIDLIST RelIdList,
+                                    TTreeNode* ParentNode) {
+  SFGAOF a = 0xF20B0000;
+  LPCITEMIDLIST items[] = {RelIdList};
+  const HRESULT hr = Folder->GetAttributesOf(1, items, &a);
+  if (FAILED(hr)) return hr;
+  if (!options_.Contains(TUiShellTreeOption::stoVirtualFolders) && !(a & (SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR)))
+    return S_OK;
+  if (!DoAddItem(Folder, ParentAbsIdList, RelIdList, a)) return S_OK;
+  auto* data = new TUiShellTreeData(this);
+  data->Init(DataOf(ParentNode), RelIdList);
+  TTreeNode* node =
+      Items()->AddChildObject(ParentNode, GetDisplayNameOf(Folder, RelIdList, TUiDisplayNameKind::dnkInFolder), data);
+  if (options_.Contains(TUiShellTreeOption::stoIncludeNonFolders))
+    node->SetHasChildren((a & (SFGAO_HASSUBFOLDER | SFGAO_FOLDER)) != 0);
+  else
+    node->SetHasChildren((a & SFGAO_HASSUBFOLDER) && (a & SFGAO_FOLDER));
+  if (a & SFGAO_SHARE) node->SetOverlayIndex(0);
+  else if (a & SFGAO_LINK) node->SetOverlayIndex(1);
+  if (a & SFGAO_HIDDEN) node->SetCut(true);
+  DoInsertItem(node);
+  return S_OK;
+}
+
+void TUiCustomShellTree::SortChildren(TTreeNode* Node) {
+  if (!Node) {
+    for (TTreeNode* n = Items()->GetFirstNode(); n; n = n->getNextSibling()) {
+      SortChildren(n);
+      for (TTreeNode* c = n->GetFirstChild(); c; c = c->getNextSibling()) SortChildren(c);
+    }
+    return;
+  }
+  TUiShellTreeData* d = DataOf(Node);
+  if (!d || Node->Count() < 2) return;
+  std::shared_ptr<IShellFolder> folder = d->ShellFolder();
+  if (!folder) return;
+  Node->CustomSort(&CALLBACK_Compare, reinterpret_cast<LPARAM>(folder.get()), false);
+}
+
+bool TUiCustomShellTree::CanExpand(TTreeNode* Node) {
+  if (loading_) return false;
+  const bool ok = TUiCustomTreeView::CanExpand(Node);
+  if (ok) ExpandFill(Node);
+  return ok;
+}
+
+void TUiCustomShellTree::ExpandFill(TTreeNode* Node) {
+  TUiShellTreeData* d = DataOf(Node);
+  if (!d || !Node->HasChildren() || Node->Count() > 0) return;
+  TWaitCursor wait;
+  FillNode(d->ShellFolder(), Node);
+  WatchExpanded();
+}
+
+void TUiCustomShellTree::Collapse(TTreeNode* Node) {
+  TUiCustomTreeView::Collapse(Node);
+  WatchExpanded();
+}
+
+void TUiCustomShellTree::SelectIdList(LPCITEMIDLIST IdList) {
+  if (selectLock_ > 0) return;
+  fillPending_ = true;
+  ScopeGuard done([this] { fillPending_ = false; });
+  TTreeNode* first = Items()->GetFirstNode();
+  if (!first) return;
+  TUiIdListArray base(baseFolder_->IdList());
+  TUiIdListArray target(IdList);
+  Items()->BeginUpdate();
+  TTreeNode* node = first;
+  {
+    ScopeGuard endUpdate([this] { Items()->EndUpdate(); });
+    if (target.Count() > base.Count()) {
+      first->Expand(false);
+      for (int i = base.Count(); i < target.Count(); ++i) {
+        TUiShellTreeData* d = DataOf(node);
+        std::shared_ptr<IShellFolder> folder = d ? d->ShellFolder() : nullptr;
+        if (!folder) {
+          MessageBeep(0xFFFFFFFF);
+          break;
+        }
+        LPCITEMIDLIST id = target.Item(i);
+        TTreeNode* found = nullptr;
+        for (TTreeNode* c = node->GetFirstChild(); c && !found; c = c->getNextSibling())
+          if (TUiShellTreeData* cd = DataOf(c); cd && HRESULT_CODE(folder->CompareIDs(0, cd->RelIdList(), id)) == 0)
+            found = c;
+        if (!found) {
+          lastInsertedNode_ = nullptr;
+          if (FAILED(AddItem(folder.get(), d->AbsIdList(), id, node)) || !lastInsertedNode_) {
+            MessageBeep(0xFFFFFFFF);
+            break;
+          }
+          found = lastInsertedNode_;
+        }
+        node = found;
+        const bool last = i == target.Count() - 1;
+        if (!last || (shellList_ && shellList_->HideFoldersWhenLinkedToTree())) node->Expand(false);
+      }
+    } else {
+      first->Expand(false);
+    }
+    SetSelected(node);
+  }
+  if (Selected()) Selected()->MakeVisible();
+}
+
+void TUiCustomShellTree::HandToList(TTreeNode* Node) {
+  TUiShellTreeData* d = DataOf(Node);
+  if (!d) return;
+  ++selectLock_;
+  ScopeGuard unlock([this] { --selectLock_; });
+  selectedFolder_->SetIdList(d->AbsIdList());
+  if (shellList_) shellList_->TreeFolderSelected(d->AbsIdList());
+}
+
+void TUiCustomShellTree::Change(TTreeNode* Node) {
+  if (selectLock_ > 0 || loading_) {
+    if (TUiShellTreeData* d = DataOf(Node)) {
+      ++selectLock_;
+      ScopeGuard unlock([this] { --selectLock_; });
+      selectedFolder_->SetIdList(d->AbsIdList());
+    }
+    return;
+  }
+  TUiCustomTreeView::Change(Node);
+  if (!DataOf(Node)) return;
+  if (!fillPending_ && shellList_) {
+    changeTimer_->SetEnabled(false);
+    changeTimer_->SetTag(kSettleTag);
+    changeTimer_->SetInterval(500);
+    changeTimer_->SetEnabled(true);
+    return;
+  }
+  HandToList(Node);
+  fillPending_ = false;
+}
+
+void TUiCustomShellTree::TimerFired(TObject*) {
+  changeTimer_->SetEnabled(false);
+  const intptr_t tag = changeTimer_->Tag();
+  changeTimer_->SetTag(0);
+  if (tag == kSettleTag) {
+    if (Selected()) HandToList(Selected());
+  } else if (tag == kRefreshTag) {
+    Refresh();
+  }
+}
+
+void TUiCustomShellTree::BaseFolderChanged(TObject*) {
+  if (loading_) return;
+  selectedFolder_->Clear();
+  if (options_.Contains(TUiShellTreeOption::stoAutoFill)) {
+    fillPending_ = true;
+    FillTree();
+  }
+}
+
+void TUiCustomShellTree::SelectedFolderChanged(TObject*) {
+  if (Items()->Count() > 0) SelectIdList(selectedFolder_->IdList());
+}
+
+void TUiCustomShellTree::FolderChanged() {
+  if (ignoreNextChange_) {
+    ignoreNextChange_ = false;
+    return;
+  }
+  if (inContextMenu_) return;
+  changeTimer_->SetEnabled(false);
+  changeTimer_->SetTag(kRefreshTag);
+  changeTimer_->SetInterval(Focused() ? 400 : 2000);
+  changeTimer_->SetEnabled(true);
+}
+
+void TUiCustomShellTree::Refresh() {
+  if (Busy()) {
+    refreshPending_ = true;
+    return;
+  }
+  refreshPending_ = false;
+  if (fillTreePending_ || Items()->Count() == 0) {
+    FillTree();
+    return;
+  }
+  TWaitCursor wait;
+  Items()->BeginUpdate();
+  ++selectLock_;
+  {
+    ScopeGuard done([this] {
+      --selectLock_;
+      Items()->EndUpdate();
+    });
+    RefreshNode(Items()->GetFirstNode());
+  }
+  // The selection may have moved up to a deleted node's parent.
+  if (TUiShellTreeData* d = DataOf(Selected())) {
+    if (CompareAbsIdLists(d->AbsIdList(), selectedFolder_->IdList()) != 0) HandToList(Selected());
+  }
+  WatchExpanded();
+}
+
+void TUiCustomShellTree::RefreshNode(TTreeNode* Node) {
+  for (; Node; Node = Node->getNextSibling()) {
+    TUiShellTreeData* d = DataOf(Node);
+    if (d && (Node->Expanded() || Node->Count() > 0)) {
+      std::shared_ptr<IShellFolder> folder = d->ShellFolder();
+      std::unique_ptr<IEnumIDList> en;
+      if (folder && SUCCEEDED(folder->EnumObjects(FillFlags(), &en)) && en) {
+        TUiPidlList have, now;
+        have.SetShellFolder(folder);
+        now.SetShellFolder(folder);
+        now.SetMalloc(ShellMalloc());
+        have.SetSorted(true);
+        now.SetSorted(true);
+        have.SetDuplicates(TDuplicates::dupAccept);
+        now.SetDuplicates(TDuplicates::dupAccept);
+        for (TTreeNode* c = Node->GetFirstChild(); c; c = c->getNextSibling())
+          if (TUiShellTreeData* cd = DataOf(c)) have.AddObject(const_cast<LPITEMIDLIST>(cd->RelIdList()), c);
+        LPITEMIDLIST item = nullptr;
+        ULONG got = 0;
+        while (en->Next(1, &item, &got) == S_OK && got == 1) now.Add(item);
+        for (int i = have.Count() - 1; i >= 0; --i) {
+          int at = 0;
+          if (now.Find(have.IdLists(i), at)) {
+            now.Delete(at);
+            have.Delete(i);
+          }
+        }
+        for (int i = 0; i < have.Count(); ++i) {
+          auto* gone = static_cast<TTreeNode*>(have.Objects(i));
+          if (TTreeNode* sel = Selected(); sel && (sel == gone || sel->HasAsParent(gone))) SetSelected(Node);
+          gone->Delete();
+        }
+        for (int i = 0; i < now.Count(); ++i) AddItem(folder.get(), d->AbsIdList(), now.IdLists(i), Node);
+        if (now.Count() > 0) SortChildren(Node);
+        if (Node->Count() == 0 && now.Count() == 0 && have.Count() > 0) Node->SetHasChildren(false);
+        if (now.Count() > 0) Node->SetHasChildren(true);
+      } else if (folder && !en && Node->Parent()) {
+        // The folder is gone: its node goes, the selection to its parent.
+        const AnsiString path = d->GetPathName();
+        if (!path.empty() && !DirectoryExists(path)) {
+          TTreeNode* next = Node->getNextSibling();
+          TTreeNode* parent = Node->Parent();
+          if (TTreeNode* sel = Selected(); sel && (sel == Node || sel->HasAsParent(Node))) SetSelected(parent);
+          Node->Delete();
+          Node = next;
+          if (!Node) return;
+          RefreshNode(Node);
+          return;
+        }
+      }
+    }
+    if (Node->Count() > 0) RefreshNode(Node->GetFirstChild());
+  }
+}
+
+void TUiCustomShellTree::WatchExpanded() {
+  watched_.clear();
+  if (!options_.Contains(TUiShellTreeOption::stoDynamicRefresh) || !HandleAllocated() || windowDestroying_) {
+    if (changeThread_) changeThread_->RemoveAll();
+    return;
+  }
+  if (!changeThread_) changeThread_ = std::make_unique<TChangeHandlerThread>(Handle(), WM_SHELLFOLDERCHANGED);
+  changeThread_->RemoveAll();
+  DWORD filter = FILE_NOTIFY_CHANGE_DIR_NAME;
+  if (options_.Contains(TUiShellTreeOption::stoIncludeNonFolders)) filter |= FILE_NOTIFY_CHANGE_FILE_NAME;
+  for (TTreeNode* n = Items()->GetFirstNode(); n; n = n->GetNext()) {
+    TUiShellTreeData* d = DataOf(n);
+    if (!d || !n->Expanded() || (n->Parent() && !n->Parent()->Expanded())) continue;
+    const AnsiString path = d->GetPathName();
+    int slot = 0;
+    if (!path.empty() && changeThread_->AddWatch(path, filter, slot)) watched_.push_back(path);
+  }
+}
+
+void TUiCustomShellTree::InvokeVerb(TTreeNode* Node, const AnsiString& Verb) {
+  TUiShellTreeData* d = DataOf(Node);
+  if (!d || !d->Parent()) return;
+  std::shared_ptr<IShellFolder> folder = d->ParentShellFolder();
+  if (!folder) return;
+  std::shared_ptr<IContextMenu> menu;
+  LPCITEMIDLIST items[] = {d->RelIdList()};
+  OleCheck(folder->GetUIObjectOf(GetParentFormHandle(this), 1, items, &menu));
+  ::InvokeVerb(GetParentFormHandle(this), menu.get(), Verb);
+  Refresh();
+}
+
+void TUiCustomShellTree::KeyDown(Word& Key, TShiftState Shift) {
+  TUiCustomTreeView::KeyDown(Key, Shift);
+  if (Key == 0 || IsEditing() || !options_.Contains(TUiShellTreeOption::stoDefaultKeyHandling)) return;
+  TShortCut sc = ShortCut(Key, Shift);
+  const TUiShellControlDefKeyRec* keys = ShellControlDefKeys();
+  // Shift+Del deletes as Del does.
+  if (Key == VK_DELETE) sc = ShortCut(Key, Shift - TShiftStateE::ssShift);
+  int row = -1;
+  for (int i = 0; i < ShellControlDefKeyCount; ++i)
+    if (keys[i].ShortCut == sc) row = i;
+  TTreeNode* node = Selected();
+  switch (row) {
+    case 1: InvokeVerb(node, "delete"); Refresh(); break;
+    case 2: InvokeVerb(node, "copy"); break;
+    case 3: InvokeVerb(node, "cut"); break;
+    case 4: InvokeVerb(node, "paste"); Refresh(); break;
+    case 5: Refresh(); break;
+    case 6: if (node) node->EditText(); break;
+    default: return;
+  }
+  Key = 0;
+}
+
+bool TUiCustomShellTree::CanEdit(TTreeNode* Node) {
+  TUiShellTreeData* d = DataOf(Node);
+  if (d && !d->CanRename()) return false;
+  return TUiCustomTreeView::CanEdit(Node);
+}
+
+void TUiCustomShellTree::Edit(const TVITEM& Item) {
+  TTreeNode* node = Items()->GetNode(Item.hItem);
+  TUiShellTreeData* d = DataOf(node);
+  ScopeGuard ended([this] { EditEnded(); });
+  if (!d || !Item.pszText) {
+    TUiCustomTreeView::Edit(Item);
+    return;
+  }
+  AnsiString name = Item.pszText;
+  if (OnEdited) OnEdited(this, node, name);
+  std::shared_ptr<IShellFolder> folder = d->ParentShellFolder();
+  if (!folder) return;
+  TWaitCursor wait;
+  ignoreNextChange_ = true;
+  ++selectLock_;
+  ScopeGuard unlock([this] { --selectLock_; });
+  LPITEMIDLIST newList = nullptr;
+  // The name goes whole: the folder refuses what it cannot take.
+  const HRESULT hr = folder->SetNameOf(GetParentFormHandle(this), d->RelIdList(), name, SHGDN_INFOLDER, &newList);
+  if (FAILED(hr)) {
+    ignoreNextChange_ = false;
+    return;
+  }
+  ScopeGuard freeList([&] { ShellMemFree(newList); });
+  if (!newList) {
+    node->SetText(GetDisplayNameOf(folder.get(), d->RelIdList(), TUiDisplayNameKind::dnkInFolder));
+  } else {
+    for (TTreeNode* n = node->GetNext(); n && n->HasAsParent(node); n = n->GetNext())
+      if (TUiShellTreeData* nd = DataOf(n)) nd->Reset();
+    d->SetRelIdList(newList);
+    node->SetText(GetDisplayNameOf(folder.get(), newList, TUiDisplayNameKind::dnkInFolder));
+    if (node == Selected()) {
+      selectedFolder_->SetIdList(d->AbsIdList());
+      if (shellList_) shellList_->TreeFolderSelected(d->AbsIdList());
+    }
+  }
+  if (node->Parent()) SortChildren(node->Parent());
+}
+
+void TUiCustomShellTree::EditEnded() {
+  if (refreshPending_) PostMessage(Handle(), WM_SHELLLISTLOADED, 1, 0);
+}
+
+void TUiCustomShellTree::Delete(TTreeNode* Node) {
+  TUiShellTreeData* d = DataOf(Node);
+  if (d && OnDeleteItem) OnDeleteItem(this, d);
+  if (Node == targetNode_) SetTarget(nullptr);
+  if (Node == dragNode_) dragNode_ = nullptr;
+  if (Node == lastInsertedNode_) lastInsertedNode_ = nullptr;
+  Node->SetData(nullptr);
+  delete d;
+  TUiCustomTreeView::Delete(Node);
+}
+
+bool TUiCustomShellTree::CreateNewFolder() {
+  TUiShellTreeData* d = DataOf(Selected());
+  if (!d) return false;
+  AnsiString name;
+  ignoreNextChange_ = true;
+  if (!::CreateNewFolder(d->GetPathName(), name)) {
+    ignoreNextChange_ = false;
+    return false;
+  }
+  WaitCursorSleep(IdListSize(selectedFolder_->IdList()) <= 2 ? 2100 : 1000);
+  Refresh();
+  TTreeNode* sel = Selected();
+  if (!sel) return true;
+  sel->Expand(false);
+  for (TTreeNode* c = sel->GetFirstChild(); c; c = c->getNextSibling())
+    if (c->Text() == name) {
+      c->EditText();
+      break;
+    }
+  return true;
+}
+
+void TUiCustomShellTree::DeviceChange(TMessage& Message) {
+  if (Message.WParam != DBT_DEVICEARRIVAL && Message.WParam != DBT_DEVICEREMOVECOMPLETE) return;
+  ValidateDrives();
+  Refresh();
+}
+
+void TUiCustomShellTree::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_SHELLFOLDERCHANGED:
+      FolderChanged();
+      return;
+    case WM_SHELLLISTLOADED:
+      if (Message.WParam == 1) {
+        if (refreshPending_ && !Busy()) Refresh();
+      } else if (Items()->Count() == 0) {
+        FillTree();
+      }
+      return;
+    default: break;
+  }
+  TUiCustomTreeView::WndProc(Message);
+}
+
+// ---------------------------------------------------------------------------
+// Drag and drop
+
+IDropSource* TUiCustomShellTree::CreateDropSource(TMouseButton Button) { return new TDropSource(Button); }
+
+void TUiCustomShellTree::CNNotify(TMessage& Message) {
+  auto* hdr = reinterpret_cast<NMHDR*>(Message.LParam);
+  if (hdr && hdr->code == NM_CLICK) fillPending_ = true;
+  if (hdr && (hdr->code == TVN_BEGINDRAG || hdr->code == TVN_BEGINRDRAG) &&
+      options_.Contains(TUiShellTreeOption::stoOleDrag)) {
+    auto* nm = reinterpret_cast<NMTREEVIEW*>(Message.LParam);
+    StartDrag(Items()->GetNode(nm->itemNew.hItem),
+              hdr->code == TVN_BEGINRDRAG ? TMouseButton::mbRight : TMouseButton::mbLeft);
+    return;
+  }
+  TUiCustomTreeView::CNNotify(Message);
+}
+
+void TUiCustomShellTree::StartDrag(TTreeNode* Node, TMouseButton Button) {
+  dragNode_ = Node;
+  if (!Node) return;
+  SetDropTarget(Node);
+  TUiShellTreeData* d = DataOf(Node);
+  if (!d || !d->Parent()) {
+    SetDropTarget(nullptr);
+    dragNode_ = nullptr;
+    return;
+  }
+  inContextMenu_ = true;
+  const bool pendingBefore = refreshPending_;
+  LPCITEMIDLIST items[] = {d->RelIdList()};
+  IDataObject* data =
+      TUiShellDataObject::Create(d->Parent()->AbsIdList(), {d->RelIdList()}, {d->GetPathName()});
+  IDropSource* source = CreateDropSource(Button);
+  DWORD allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+  if (auto folder = d->ParentShellFolder()) {
+    SFGAOF a = SFGAO_CANCOPY | SFGAO_CANMOVE | SFGAO_CANLINK;
+    if (SUCCEEDED(folder->GetAttributesOf(1, items, &a))) allowed = a & allowed;
+  }
+  DWORD effect = DROPEFFECT_NONE;
+  const HRESULT hr = DoDragDrop(data, source, allowed, &effect);
+  source->Release();
+  data->Release();
+  inContextMenu_ = false;
+  if (dragNode_) SetDropTarget(nullptr);
+  dragNode_ = nullptr;
+  if (hr == DRAGDROP_S_DROP || (refreshPending_ && !pendingBefore) || refreshPending_) Refresh();
+}
+
+void TUiCustomShellTree::SetTarget(TTreeNode* Node) {
+  if (Node == targetNode_) return;
+  if (nodeTarget_) {
+    nodeTarget_->DragLeave();
+    nodeTarget_->Release();
+    nodeTarget_ = nullptr;
+  }
+  targetNode_ = Node;
+  SetDropTarget(Node);
+}
+
+IDropTarget* TUiCustomShellTree::NodeTarget(TTreeNode* Node) {
+  SetTarget(Node);
+  TUiShellTreeData* d = DataOf(Node);
+  if (!d || !d->Parent()) return nullptr;
+  if (!nodeTarget_) {
+    nodeTarget_ = d->GetDropTarget(Handle());
+    if (nodeTarget_) {
+      DWORD e = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+      nodeTarget_->DragEnter(dragData_, dragKeys_, TPoint{}, &e);
+    }
+  }
+  return nodeTarget_;
+}
+
+HRESULT TUiCustomShellTree::DragEnter(IDataObject* DataObj, DWORD KeyState, TPoint Pt, DWORD* Effect) {
+  if (!Effect) return E_INVALIDARG;
+  if (dragData_) dragData_->Release();
+  dragData_ = DataObj;
+  if (dragData_) dragData_->AddRef();
+  dragKeys_ = KeyState;
+  hoverTime_ = Ticks();
+  hoverPt_ = ScreenToClient(Pt);
+  lastDragPt_ = hoverPt_;
+  lastScroll_ = 0;
+  scrollTimer_->SetEnabled(true);
+  const DWORD allowed = *Effect;
+  TPoint c = ScreenToClient(Pt);
+  IDropTarget* t = NodeTarget(GetNodeAt(c.X, c.Y));
+  *Effect = DROPEFFECT_NONE;
+  if (t) {
+    DWORD e = allowed;
+    t->DragOver(KeyState, Pt, &e);
+    *Effect = e;
+  }
+  return S_OK;
+}
+
+HRESULT TUiCustomShellTree::DragOver(DWORD KeyState, TPoint Pt, DWORD* Effect) {
+  if (!Effect) return E_INVALIDARG;
+  const DWORD allowed = *Effect;
+  TPoint c = ScreenToClient(Pt);
+  lastDragPt_ = c;
+  DragScrollAndExpand(c);
+  IDropTarget* t = NodeTarget(GetNodeAt(c.X, c.Y));
+  if (!t) {
+    *Effect = DROPEFFECT_NONE | DROPEFFECT_SCROLL;
+    return S_OK;
+  }
+  DWORD e = allowed;
+  t->DragOver(KeyState, Pt, &e);
+  *Effect = e;
+  return S_OK;
+}
+
+HRESULT TUiCustomShellTree::DragLeave() {
+  if (scrollTimer_) scrollTimer_->SetEnabled(false);
+  SetTarget(nullptr);
+  if (dragData_) dragData_->Release();
+  dragData_ = nullptr;
+  return S_OK;
+}
+
+HRESULT TUiCustomShellTree::Drop(IDataObject* DataObj, DWORD KeyState, TPoint Pt, DWORD* Effect) {
+  if (!Effect) return E_INVALIDARG;
+  const DWORD allowed = *Effect;
+  *Effect = DROPEFFECT_NONE;
+  TPoint c = ScreenToClient(Pt);
+  TTreeNode* node = GetNodeAt(c.X, c.Y);
+  TUiShellTreeData* d = DataOf(node);
+  IDropTarget* t = d && d->Parent() ? d->GetDropTarget(Handle()) : nullptr;
+  // The buttons held when the drag came in count at the drop, which comes
+  // once they are let go.
+  const DWORD keys = KeyState | (dragKeys_ & (MK_LBUTTON | MK_RBUTTON));
+  if (t) {
+    DWORD e = allowed;
+    t->DragEnter(DataObj, keys, Pt, &e);
+    e = allowed;
+    t->DragOver(keys, Pt, &e);
+    if (e != DROPEFFECT_NONE) {
+      TWaitCursor wait;
+      e = allowed;
+      t->Drop(DataObj, keys, Pt, &e);
+      *Effect = e;
+    } else {
+      t->DragLeave();
+    }
+    t->Release();
+  }
+  DragLeave();
+  Refresh();
+  return S_OK;
+}
+
+void TUiCustomShellTree::DragScrollAndExpand(TPoint ClientPt) {
+  const DWORD now = Ticks();
+  if (now - lastScroll_ >= 100) {
+    const TRect r = ClientRect();
+    bool scrolled = false;
+    if (ClientPt.X < r.Left + 26) {
+      ScrollIfPossible(Handle(), SB_HORZ, SB_LINEUP);
+      scrolled = true;
+    } else if (ClientPt.X >= r.Right - 26) {
+      ScrollIfPossible(Handle(), SB_HORZ, SB_LINEDOWN);
+      scrolled = true;
+    }
+    if (ClientPt.Y < r.Top + 20) {
+      ScrollIfPossible(Handle(), SB_VERT, SB_LINEUP);
+      scrolled = true;
+    } else if (ClientPt.Y >= r.Bottom - 20) {
+      ScrollIfPossible(Handle(), SB_VERT, SB_LINEDOWN);
+      scrolled = true;
+    }
+    if (scrolled) {
+      lastScroll_ = now;
+      hoverTime_ = now;
+    }
+  }
+  const int w = static_cast<int>(ShellHoverWidth());
+  const int h = static_cast<int>(ShellHoverHeight());
+  const bool resting = ClientPt.X >= hoverPt_.X - w / 2 && ClientPt.X <= hoverPt_.X + w &&
+                       ClientPt.Y >= hoverPt_.Y - h / 2 && ClientPt.Y <= hoverPt_.Y + h;
+  if (!resting) {
+    hoverPt_ = ClientPt;
+    hoverTime_ = now;
+    return;
+  }
+  if (now - hoverTime_ < ShellHoverTime()) return;
+  TTreeNode* node = GetNodeAt(hoverPt_.X, hoverPt_.Y);
+  if (node && node->HasChildren() && !node->Expanded()) {
+    ++hoverExpandLock_;
+    ScopeGuard unlock([this] { --hoverExpandLock_; });
+    node->Expand(false);
+  }
+  hoverTime_ = now;
+}

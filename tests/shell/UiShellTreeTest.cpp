@@ -1,0 +1,345 @@
+// The shell tree over a temporary tree: the fill options, buttons of
+// folders, a deep selection, the linked list's hand-over, refreshing after
+// outside changes, keys, renaming, the veto, drops onto nodes with the
+// hover that opens them, and device changes.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/core/SysUtils.h"
+#include "platform/gui/DataObject.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/TestSupport.h"
+#include "platform/shell/Dbt.h"
+#include "shell/UiShellTree.h"
+#include "ShellTestTree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CountingList : IUiShellTreeLink {
+  int told = 0;
+  AnsiString last;
+  void TreeFolderSelected(LPCITEMIDLIST AbsIdList) override {
+    ++told;
+    last = IdListToPath(AbsIdList);
+  }
+  bool HideFoldersWhenLinkedToTree() const override { return false; }
+  void TreeUnlinked() override {}
+};
+
+class ShellTree : public shelltests::TempTree {
+protected:
+  static void SetUpTestSuite() { Application->Initialize(); }
+  void SetUp() override {
+    TempTree::SetUp();
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    Dirs("w/alpha");
+    Dirs("w/beta/gamma/delta");
+    Dirs("w/.hidden");
+    Dirs("w/empty");
+    MakeFile("w/file.txt");
+    MakeFile("w/beta/only.txt");
+    form = new TForm(nullptr);
+    form->SetBounds(40, 40, 400, 500);
+  }
+  void TearDown() override {
+    delete form;
+    guitest::RunUntilIdle();
+    TempTree::TearDown();
+  }
+  // A tree on the folder w with options changed from the defaults.
+  TUiShellTree* Make(TUiShellTreeOptions options = TUiShellTreeOptions::FromMask(ShellTreeDefaultOptions)) {
+    tree = new TUiShellTree(form);
+    tree->SetOptions(options);
+    tree->SetParent(form);
+    tree->SetBounds(10, 10, 300, 400);
+    form->Show();
+    TUiShellLocator base;
+    LPITEMIDLIST l = nullptr;
+    EXPECT_EQ(PathToIdList(FromNativePath(P("w")), l), S_OK);
+    base.SetIdList(l);
+    ShellMemFree(l);
+    tree->SetBaseFolder(&base);
+    guitest::RunUntilIdle();
+    return tree;
+  }
+  void Dirs(const std::string& rel) { fs::create_directories(P(rel)); }
+  TTreeNode* Root() { return tree->Items()->GetFirstNode(); }
+  static TTreeNode* Child(TTreeNode* n, const AnsiString& text) {
+    for (TTreeNode* c = n ? n->GetFirstChild() : nullptr; c; c = c->getNextSibling())
+      if (c->Text() == text) return c;
+    return nullptr;
+  }
+  static std::vector<AnsiString> Texts(TTreeNode* n) {
+    std::vector<AnsiString> v;
+    for (TTreeNode* c = n ? n->GetFirstChild() : nullptr; c; c = c->getNextSibling()) v.push_back(c->Text());
+    return v;
+  }
+  void Select(const std::string& rel) {
+    LPITEMIDLIST l = nullptr;
+    ASSERT_EQ(PathToIdList(FromNativePath(P(rel)), l), S_OK);
+    tree->SelectedFolder()->SetIdList(l);
+    ShellMemFree(l);
+    guitest::RunUntilIdle();
+  }
+  TPoint Centre(TTreeNode* n) {
+    TRect r = n->DisplayRect(true);
+    return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  }
+
+  TForm* form = nullptr;
+  TUiShellTree* tree = nullptr;
+};
+
+TEST_F(ShellTree, FillOptionsAndButtons) {
+  using O = TUiShellTreeOption;
+  Make();
+  ASSERT_NE(Root(), nullptr);
+  EXPECT_EQ(Root()->Text(), "w");
+  EXPECT_TRUE(Root()->Expanded());
+  // Folders only, hidden ones shown dimmed, sorted.
+  EXPECT_EQ(Texts(Root()), (std::vector<AnsiString>{".hidden", "alpha", "beta", "empty"}));
+  EXPECT_TRUE(Child(Root(), ".hidden")->Cut());
+  EXPECT_FALSE(Child(Root(), "beta")->Cut());
+  // Only a folder with folders inside has a button.
+  EXPECT_TRUE(Child(Root(), "beta")->HasChildren());
+  EXPECT_FALSE(Child(Root(), "empty")->HasChildren());
+  EXPECT_EQ(Child(Root(), "beta")->Count(), 0);  // filled when opened
+  Child(Root(), "beta")->Expand(false);
+  EXPECT_EQ(Texts(Child(Root(), "beta")), std::vector<AnsiString>{"gamma"});
+
+  // Without hidden items; with files.
+  tree->SetOptions(tree->Options() - O::stoShowHidden + O::stoIncludeNonFolders);
+  EXPECT_EQ(Texts(Root()), (std::vector<AnsiString>{"alpha", "beta", "empty", "file.txt"}));
+  // Every folder may hold files: it has a button until it is opened empty.
+  TTreeNode* empty = Child(Root(), "empty");
+  EXPECT_TRUE(empty->HasChildren());
+  empty->Expand(false);
+  EXPECT_FALSE(empty->HasChildren());
+
+  // An unreadable folder keeps its button (not for root, who reads anyway).
+  if (geteuid() != 0) {
+    Dirs("w/closed/x");
+    ::chmod(P("w/closed").c_str(), 0);
+    tree->Refresh();
+    TTreeNode* closed = Child(Root(), "closed");
+    ASSERT_NE(closed, nullptr);
+    closed->Expand(false);
+    EXPECT_TRUE(closed->HasChildren());
+  }
+}
+
+TEST_F(ShellTree, TheAddItemVeto) {
+  tree = new TUiShellTree(form);
+  tree->OnAddItem = [](TObject*, IShellFolder* folder, LPCITEMIDLIST, LPCITEMIDLIST item, SFGAOF attrs, bool& allow) {
+    EXPECT_TRUE(attrs & SFGAO_FILESYSTEM);
+    allow = GetDisplayNameOf(folder, item, TUiDisplayNameKind::dnkInFolder) != "alpha";
+  };
+  delete tree;
+  tree = nullptr;
+  Make();
+  tree->OnAddItem = [](TObject*, IShellFolder* folder, LPCITEMIDLIST, LPCITEMIDLIST item, SFGAOF, bool& allow) {
+    allow = GetDisplayNameOf(folder, item, TUiDisplayNameKind::dnkInFolder) != "alpha";
+  };
+  tree->FillTree();
+  EXPECT_EQ(Texts(Root()), (std::vector<AnsiString>{".hidden", "beta", "empty"}));
+}
+
+TEST_F(ShellTree, DeepSelectionAndTheLinkedList) {
+  Make();
+  CountingList list;
+  tree->SetShellList(&list);
+  EXPECT_EQ(list.told, 1);
+  Select("w/beta/gamma/delta");
+  ASSERT_NE(tree->Selected(), nullptr);
+  EXPECT_EQ(tree->Selected()->Text(), "delta");
+  EXPECT_TRUE(Child(Root(), "beta")->Expanded());
+  EXPECT_EQ(tree->SelectedPathName(), FromNativePath(P("w/beta/gamma/delta")));
+
+  // Keyboard moves settle for 500 ms before the list follows, once.
+  tree->SetFocus();
+  Select("w/alpha");
+  const int before = list.told;
+  guitest::Key(tree->Handle(), VK_DOWN);
+  guitest::Key(tree->Handle(), VK_DOWN);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(list.told, before);
+  guitest::RunFor(650);
+  EXPECT_EQ(list.told, before + 1);
+  EXPECT_EQ(list.last, tree->SelectedPathName());
+  // A click hands over at once.
+  TTreeNode* alpha = Child(Root(), "alpha");
+  TPoint c = Centre(alpha);
+  guitest::Click(tree->Handle(), c.X, c.Y);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(list.told, before + 2);
+  EXPECT_EQ(list.last, FromNativePath(P("w/alpha")));
+  tree->SetShellList(nullptr);
+}
+
+TEST_F(ShellTree, OutsideChangesAreDiffed) {
+  using O = TUiShellTreeOption;
+  Make();
+  Select("w/beta/gamma/delta");
+  TTreeNode* beta = Child(Root(), "beta");
+  TTreeNode* kept = Child(Root(), "alpha");
+  fs::remove(P("w/beta/gamma/delta"));
+  Dirs("w/zeta");
+  tree->Refresh();
+  EXPECT_EQ(Child(Root(), "alpha"), kept);  // the same node
+  EXPECT_NE(Child(Root(), "zeta"), nullptr);
+  EXPECT_TRUE(beta->Expanded());
+  ASSERT_NE(tree->Selected(), nullptr);
+  EXPECT_EQ(tree->Selected()->Text(), "gamma");  // up from the deleted node
+  EXPECT_EQ(tree->SelectedFolder()->PathName(), FromNativePath(P("w/beta/gamma")));
+  // A whole expanded folder removed from outside.
+  fs::remove_all(P("w/beta"));
+  tree->Refresh();
+  EXPECT_EQ(Child(Root(), "beta"), nullptr);
+  EXPECT_EQ(tree->Selected(), Root());
+
+  // Watching: the expanded folders, each on its own; a change comes as a
+  // message and refreshes after 2000 ms unfocused.
+  EXPECT_TRUE(tree->Options().Contains(O::stoDynamicRefresh));
+  EXPECT_EQ(tree->WatchedPaths(), std::vector<AnsiString>{FromNativePath(P("w"))});
+  Dirs("w/eta");
+  guitest::RunFor(400);
+  EXPECT_EQ(Child(Root(), "eta"), nullptr);
+  EXPECT_EQ(tree->ChangeTimer()->Interval(), 2000u);
+  guitest::RunFor(2000);
+  EXPECT_NE(Child(Root(), "eta"), nullptr);
+}
+
+TEST_F(ShellTree, ARefreshDuringALabelEditRunsWhenItEnds) {
+  Make();
+  Select("w/alpha");
+  TTreeNode* alpha = tree->Selected();
+  ASSERT_TRUE(alpha->EditText());
+  Dirs("w/theta");
+  tree->Refresh();
+  EXPECT_TRUE(tree->RefreshPending());
+  EXPECT_EQ(Child(Root(), "theta"), nullptr);
+  guitest::Key(tree->EditHandle(), VK_ESCAPE);
+  guitest::RunUntilIdle();
+  EXPECT_FALSE(tree->RefreshPending());
+  EXPECT_NE(Child(Root(), "theta"), nullptr);
+  // A base folder changed meanwhile fills the tree from the new base.
+  ASSERT_TRUE(Child(Root(), "alpha")->EditText());
+  TUiShellLocator base;
+  LPITEMIDLIST l = nullptr;
+  ASSERT_EQ(PathToIdList(FromNativePath(P("w/beta")), l), S_OK);
+  base.SetIdList(l);
+  ShellMemFree(l);
+  tree->SetBaseFolder(&base);
+  guitest::Key(tree->EditHandle(), VK_ESCAPE);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(Root()->Text(), "beta");
+}
+
+TEST_F(ShellTree, KeysRenameAndDelete) {
+  Make();
+  Select("w/alpha");
+  tree->SetFocus();
+  // F2, a new name, Enter.
+  guitest::Key(tree->Handle(), VK_F2);
+  guitest::RunUntilIdle();
+  ASSERT_TRUE(tree->IsEditing());
+  SetWindowText(tree->EditHandle(), "omega");
+  guitest::Key(tree->EditHandle(), VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(fs::is_directory(P("w/omega")));
+  EXPECT_FALSE(fs::exists(P("w/alpha")));
+  EXPECT_NE(Child(Root(), "omega"), nullptr);
+  EXPECT_EQ(tree->SelectedFolder()->PathName(), FromNativePath(P("w/omega")));
+  // The rename's own change is passed over once.
+  EXPECT_TRUE(tree->IgnoreNextChange());
+  guitest::RunFor(400);
+  EXPECT_FALSE(tree->IgnoreNextChange());
+  // The top node is never renamed.
+  tree->SetSelected(Root());
+  EXPECT_FALSE(Root()->EditText());
+  // Del sends it to the trash.
+  Select("w/omega");
+  guitest::Key(tree->Handle(), VK_DELETE);
+  guitest::RunUntilIdle();
+  EXPECT_FALSE(fs::exists(P("w/omega")));
+  EXPECT_TRUE(fs::is_directory(home + "/.local/share/Trash/files/omega"));
+  EXPECT_EQ(Child(Root(), "omega"), nullptr);
+}
+
+TEST_F(ShellTree, DropsOntoNodesAndTheHoverThatOpensThem) {
+  Make();
+  Dirs("src");
+  MakeFile("src/a.txt", "alpha");
+  MakeFile("src/b.txt", "beta");
+  // A source window that drags a file when pressed.
+  WNDCLASS wc;
+  wc.lpszClassName = "X3TreeDragSource";
+  RegisterClass(wc);
+  std::string dragging = P("src/a.txt");
+  HWND source = CreateWindowWithProc(0, "X3TreeDragSource", "", WS_POPUP | WS_VISIBLE, 500, 40, 100, 100, nullptr,
+                                     nullptr, nullptr, [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+                                       if (m != WM_LBUTTONDOWN) return DefWindowProc(w, m, wp, lp);
+                                       TDataObject d;
+                                       d.SetData(CF_HDROP, EncodeDropFiles({FromNativePath(dragging)}));
+                                       IDataObject* o = CreateDataObject(d);
+                                       auto* s = new TDropSource(TMouseButton::mbLeft);
+                                       DWORD e = 0;
+                                       DoDragDrop(o, s, DROPEFFECT_COPY | DROPEFFECT_MOVE, &e);
+                                       s->Release();
+                                       o->Release();
+                                       return 0;
+                                     });
+  const HWND h = tree->Handle();
+  TPoint empty = Centre(Child(Root(), "empty"));
+  // Ctrl copies onto the node under the pointer.
+  guitest::MouseDown(source, 10, 10);
+  guitest::MouseMove(h, empty.X, empty.Y, guitest::Ctrl, true);
+  guitest::MouseMove(h, empty.X + 1, empty.Y, guitest::Ctrl, true);
+  guitest::MouseUp(h, empty.X + 1, empty.Y, guitest::Button::Left, guitest::Ctrl);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(fs::exists(P("w/empty/a.txt")));
+  EXPECT_TRUE(fs::exists(P("src/a.txt")));
+  EXPECT_EQ(tree->DropTarget(), nullptr);
+
+  // Resting over a closed node for the hover time opens it.
+  TTreeNode* beta = Child(Root(), "beta");
+  TPoint b = Centre(beta);
+  dragging = P("src/b.txt");
+  guitest::MouseDown(source, 10, 10);
+  guitest::MouseMove(h, b.X, b.Y, guitest::None, true);
+  guitest::Then([&] {
+    guitest::RunFor(200);
+    EXPECT_FALSE(beta->Expanded());
+    guitest::RunFor(400);
+    EXPECT_TRUE(beta->Expanded());
+  });
+  guitest::MouseMove(h, b.X + 1, b.Y, guitest::None, true);
+  guitest::MouseUp(h, b.X + 1, b.Y);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(fs::exists(P("w/beta/b.txt")));
+  EXPECT_FALSE(fs::exists(P("src/b.txt")));  // moved on one file system
+  DestroyWindow(source);
+}
+
+TEST_F(ShellTree, ADeviceChangeRefreshes) {
+  Make();
+  Dirs("w/iota");
+  TMessage m;
+  m.Msg = WM_DEVICECHANGE;
+  m.WParam = 0x0007;  // not an arrival: nothing
+  tree->DeviceChange(m);
+  EXPECT_EQ(Child(Root(), "iota"), nullptr);
+  m.WParam = DBT_DEVICEARRIVAL;
+  tree->DeviceChange(m);
+  EXPECT_NE(Child(Root(), "iota"), nullptr);
+}
+
+}  // namespace
