@@ -591,3 +591,95 @@ TEST_F(BarDockableTest, WithoutSmoothDragAHalftoneOutlineIsDrawnAndErasedAndRefu
   EXPECT_EQ(changed(guitest::ScreenPixels(area)), 0);
   EXPECT_EQ(GetCapture(), nullptr);
 }
+
+namespace {
+
+// A window that records the sizing hooks and holds its client size within
+// 60 x 20 .. 300 x 200.
+class SizingBar : public Bar {
+public:
+  using Bar::Bar;
+  std::vector<std::string> hooks;
+  std::vector<TSize> changing;
+  void GetMinMaxSize(TPoint& mn, TPoint& mx) override {
+    mn = TPoint{60, 20};
+    mx = TPoint{300, 200};
+  }
+  void SizeChanging(int w, int h) override { changing.push_back(TSize{w, h}); }
+  void ResizeBegin(int edge) override { hooks.push_back("begin " + std::to_string(edge)); }
+  bool ResizeTrack(int, TPoint, TSize&) override {
+    if (hooks.empty() || hooks.back() != "track") hooks.push_back("track");
+    return false;
+  }
+  void ResizeTrackAccept(TSize) override {
+    if (hooks.empty() || hooks.back() != "accept") hooks.push_back("accept");
+  }
+  void ResizeEnd() override { hooks.push_back("end"); }
+};
+
+}  // namespace
+
+TEST_F(BarDockableTest, TheSizingLoopFollowsTheEdgeWithinTheLimitsAndEscapeTakesTheSizeBack) {
+  delete bar;
+  auto* sizing = new SizingBar(form);
+  bar = sizing;
+  sizing->SetName("Sizing");
+  sizing->SetParent(top);
+  sizing->SetFloatingPosition(TPoint{200, 200});
+  sizing->MakeFloating(true);
+  guitest::RunUntilIdle();
+  ASSERT_TRUE(sizing->Floating());
+  TBarFloatingWindowParent* fp = sizing->FloatingParent();
+  const int startWidth = sizing->ClientWidth();
+  TRect wr;
+  GetWindowRect(fp->Handle(), &wr);
+  // A press on the right edge of the floating frame (the non-client press
+  // through the queue), real moves with the button down, the release.
+  const TPoint edge{wr.Right - 1, (wr.Top + wr.Bottom) / 2};
+  ASSERT_EQ(SendMessage(fp->Handle(), WM_NCHITTEST, 0, MAKELPARAM(edge.X, edge.Y)), HTRIGHT);
+  auto pressAt = [&](TPoint p) {
+    SetCursorPos(p.X, p.Y);
+    PostMessage(fp->Handle(), WM_NCLBUTTONDOWN, HTRIGHT, MAKELPARAM(p.X, p.Y));
+    guitest::RunUntilIdle();
+  };
+  auto pressEdge = [&] { pressAt(edge); };
+  auto at = [&](int dx) { return form->ScreenToClient(TPoint{edge.X + dx, edge.Y}); };
+
+  // 40 pixels wider, through a step 10 pixels out.
+  Input({at(10), at(40)});
+  pressEdge();
+  EXPECT_EQ(sizing->ClientWidth(), startWidth + 40);
+  // Begun by the edge, a track and an accept for each move, ended.
+  ASSERT_GE(sizing->hooks.size(), 6u);
+  ASSERT_EQ(sizing->hooks.size() % 2, 0u);
+  EXPECT_EQ(sizing->hooks.front(), "begin " + std::to_string(HTRIGHT));
+  for (size_t i = 1; i + 1 < sizing->hooks.size(); ++i) EXPECT_EQ(sizing->hooks[i], i % 2 ? "track" : "accept");
+  EXPECT_EQ(sizing->hooks.back(), "end");
+  ASSERT_FALSE(sizing->changing.empty());
+  EXPECT_EQ(sizing->changing.back().cx, startWidth + 40);
+  EXPECT_EQ(GetCapture(), nullptr);
+  GetWindowRect(fp->Handle(), &wr);
+  EXPECT_EQ(wr.Right - 1, edge.X + 40);
+
+  // Far in and far out: held at the minimum and the maximum width.
+  const TPoint edge2{wr.Right - 1, edge.Y};
+  auto at2 = [&](int dx) { return form->ScreenToClient(TPoint{edge2.X + dx, edge2.Y}); };
+  Input({at2(-400)});
+  pressAt(edge2);
+  EXPECT_EQ(sizing->ClientWidth(), 60);
+  GetWindowRect(fp->Handle(), &wr);
+  const TPoint edge3{wr.Right - 1, edge.Y};
+  Input({form->ScreenToClient(TPoint{edge3.X + 900, edge3.Y})});
+  pressAt(edge3);
+  EXPECT_EQ(sizing->ClientWidth(), 300);
+
+  // Escape: back to the size it had when the edge was pressed.
+  GetWindowRect(fp->Handle(), &wr);
+  const TPoint edge4{wr.Right - 1, edge.Y};
+  sizing->hooks.clear();
+  Input({form->ScreenToClient(TPoint{edge4.X - 100, edge4.Y})}, End::Escape);
+  pressAt(edge4);
+  EXPECT_EQ(sizing->ClientWidth(), 300);
+  EXPECT_EQ(sizing->hooks.back(), "end");
+  EXPECT_EQ(GetCapture(), nullptr);
+}
