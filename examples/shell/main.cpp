@@ -1,7 +1,8 @@
-// Desktop's and Computer's items with the icons of the system image lists
-// and their names, as the shell controls will show them.
+// The shell tree with a menu that chooses its root (Desktop, Documents,
+// Computer, Network), and Desktop's and Computer's items with the icons of
+// the system image lists and their names.
 //
-//   example_shell      the window
+//   example_shell [FOLDER]     the window, the tree on FOLDER
 
 #include <memory>
 #include <vector>
@@ -9,6 +10,9 @@
 #include "platform/core/Cp1251.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
+#include "platform/core/SysUtils.h"
+#include "platform/gui/Menus.h"
+#include "shell/UiShellTree.h"
 #include "shell/UiShellUtils.h"
 
 namespace {
@@ -114,17 +118,51 @@ private:
   std::vector<Entry> desktop_, computer_;
 };
 
+TMenuItem* AddMenuItem(TForm* form, TMenuItem* parent, const AnsiString& caption) {
+  auto* it = new TMenuItem(form);
+  it->SetCaption(caption);
+  parent->Add(it);
+  return it;
+}
+
 }  // namespace
 
-int main() {
+// example_shell [FOLDER]: the shell tree on FOLDER (else the desktop), whose
+// menu chooses the root; beside it the desktop's and the computer's items.
+int main(int argc, char** argv) {
   Application->Initialize();
   Application->SetTitle("Vellumar shell example");
   auto* form = Application->CreateForm<TForm>();
   form->SetCaption("Vellumar — оболочка"_a);
-  form->SetBounds(40, 40, 560, 420);
+  form->SetBounds(40, 40, 760, 460);
+  auto* tree = new TUiShellTree(form);
+  tree->SetParent(form);
+  tree->SetWidth(260);
+  tree->SetAlign(alLeft);
   auto* view = new ShellView(form);
   view->SetParent(form);
   view->SetAlign(alClient);
+  auto* bar = new TMainMenu(form);
+  TMenuItem* root = AddMenuItem(form, bar->Items(), "&Корень"_a);
+  const std::pair<const char*, int> places[] = {
+      {"&Рабочий стол", CSIDL_DESKTOP}, {"&Документы", CSIDL_PERSONAL}, {"&Компьютер", CSIDL_DRIVES},
+      {"&Сеть", CSIDL_NETWORK}};
+  for (const auto& [caption, csidl] : places)
+    AddMenuItem(form, root, Utf8ToAnsi(caption))->OnClick = [tree, id = csidl](TObject*) {
+      TUiShellLocator base;
+      base.SetCSIDL(static_cast<Byte>(id));
+      tree->SetBaseFolder(&base);
+    };
+  form->SetMenu(bar);
+  if (argc > 1) {
+    LPITEMIDLIST l = nullptr;
+    if (SUCCEEDED(PathToIdList(FromNativePath(argv[1]), l))) {
+      TUiShellLocator base;
+      base.SetIdList(l);
+      tree->SetBaseFolder(&base);
+    }
+    ShellMemFree(l);
+  }
   Application->Run();
   return 0;
 }

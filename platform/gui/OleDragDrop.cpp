@@ -353,7 +353,10 @@ bool HandleOleDrop(HWND hwnd, QEvent* e) {
   in.effect = effect;
   if (effect == DROPEFFECT_NONE) {
     d->setDropAction(Qt::IgnoreAction);
-    d->ignore();
+    // An entry refused would end the moves over the window: the target may
+    // take the drag further on, over another of its parts.
+    if (e->type() == QEvent::DragEnter) d->accept();
+    else d->ignore();
   } else {
     d->setDropAction(ActionFromEffect(effect));
     d->accept();
