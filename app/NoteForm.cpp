@@ -50,6 +50,7 @@ TNoteForm::TNoteForm(TComponent* AOwner) : TForm(AOwner) {
   BuildToolbars();
   BuildFindBar();
   BuildRunToolbar();
+  BuildServiceHooks();
   // The dockable side panel takes its place on the left once it exists.
 
   Tab = new TDocTabSet(this);

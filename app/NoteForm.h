@@ -40,12 +40,16 @@ class TMainMenu;
 class TMenuItem;
 class TPanel;
 class TPopupMenu;
+class TColorDialog;
+class TSkinColorPalette;
+class TSkinComboBoxItem;
 class TSkinDock;
 class TSkinDockablePanel;
 class TSkinMultiDock;
 class TSkinEditItem;
 class TSkinItem;
 class TSkinSubmenuItem;
+class TSkinToolPalette;
 class TSkinToolbar;
 class TStringList;
 class TProcess;
@@ -144,6 +148,29 @@ public:
   // True while the interpreter runs (a preview starting or a check).
   bool Running() const;
 
+  // --- window options and the HTML toolbar (NoteFormService.cpp,
+  // NoteFormHtml.cpp)
+  // The window's key handler (it sees every key first): Esc by the checked
+  // "Действие кнопки Esc" item, F4 the side panel.
+  void FormKeyDown(Word& Key, TShiftState Shift);
+  void SkinItem2Click();  // the side panel shown or hidden
+  void SkinItem9Click();  // the side panel shown
+  // Writes Text at the caret of the current editor over its selection,
+  // moves the caret Back columns left and focuses the editor.
+  void InsertTag(const AnsiString& Text, int Back);
+  // A cell of a palette of "Вставка" (in the order of InsertPalettes).
+  void ToolPaletteCellClick(int Palette, int ACol, int ARow);
+  void SkinColorCellClick(int ACol, int ARow);
+  void SkinItem39Click();          // "Другие цвета..."
+  void SkinItem46Click(int Tag);   // "Заголовок1" .. "Заголовок5"
+  void lstFontsItemClick();
+  void SkinItem61Click();  // bold
+  void SkinItem62Click();  // italic
+  void ListClick(const char* Tag);  // "ol" or "ul"
+  void AlignClick(const char* Align);
+  // The font combo filled with the screen's font names.
+  void FillFontList();
+
   void FormCreate();
   void FormShow();
   void FormCloseQuery(bool& CanClose);
@@ -183,6 +210,16 @@ public:
     biSmaller, biOutdent, biIndent, biBracket, biSyntax, biFtp, biBold, biItalic, biOrdered, biUnordered,
     biLeft, biCentre, biRight, biInsert, biColour, biHeading
   };
+  // The HTML toolbar's font list, the palettes of "Вставка" ("Основные",
+  // "Формы", "Невидимые", "Заголовок", "Фреймы", "Символы"), the colour
+  // palette and the colour dialog of "Другие цвета...".
+  TSkinComboBoxItem* lstFonts;
+  TSkinToolPalette* InsertPalettes[6];
+  TSkinColorPalette* SkinColor;
+  TColorDialog* ColorDialog1;
+  TSkinItem* SkinItem2;   // the side panel's item (F4)
+  TSkinItem* SkinItem39;  // "Другие цвета..."
+  TSkinItem* HeadingItems[5];
   // Menu items the documents enable, check or fill.
   TMenuItem* SaveItem;       // "Сохранить" (the toolbar's save item joins it)
   TMenuItem* EditRedo;       // "Повторить"
@@ -287,6 +324,9 @@ private:
   void AddBarSeparator(TBarCustomItem* Parent);
   // The toolbar items' commands by item.
   void BarItemClick(TObject* Sender);
+  void BuildHtmlToolbar();
+  // The toolbars' own close buttons, the window's keys and its least size.
+  void BuildServiceHooks();
   void BuildRunToolbar();
   void BuildPanelDocks();
   void BuildRunPanels();

@@ -177,11 +177,12 @@ void TNoteForm::BuildToolbars() {
   AddBarItem(root, "Копировать в буфер обмена", biCopy, onEditor(&TCustomCodeEdit::CopyToClipboard));
   AddBarItem(root, "Вставить из буфера обмена", biPaste, onEditor(&TCustomCodeEdit::PasteFromClipboard));
   AddBarSeparator(root);
-  // The side panel's and the find dialog's items; their commands come with
-  // the panel and the dialog.
-  AddBarItem(root, "Показать, скрыть панель инструментов", biSidePanel)->SetShortCut(VK_F4);
+  // The side panel's items and the find dialog's; its command comes with
+  // the dialog.
+  SkinItem2 = AddBarItem(root, "Показать, скрыть панель инструментов", biSidePanel, [this] { SkinItem2Click(); });
+  SkinItem2->SetShortCut(VK_F4);
   AddBarItem(root, "Расширенный поиск", biFind)->SetShortCut(scCtrl | 'F');
-  AddBarItem(root, "", -1)->SetVisible(false);
+  AddBarItem(root, "", -1, [this] { SkinItem9Click(); })->SetVisible(false);
   AddBarSeparator(root);
   ToolButton19 = AddBarItem(root, "Перенос слов", biWrap, [this] { ToolButton19Click(); });
   ToolButton19->SetShortCut(scCtrl | 'W');
@@ -227,46 +228,7 @@ void TNoteForm::BuildToolbars() {
   AddBarItem(root, "", -1)->SetVisible(false);
   Toolbar->SetParent(TopDock);
 
-  // The HTML toolbar; the tag commands, the font list and the palettes
-  // come with the HTML commands.
-  HtmlToolbar = new TSkinToolbar(this);
-  HtmlToolbar->SetName("HtmlToolbar");
-  HtmlToolbar->SetCaption(u"HTML");
-  HtmlToolbar->SetImages(BarImages);
-  HtmlToolbar->SetDockRow(1);
-  TBarCustomItem* html = HtmlToolbar->Items();
-  AddBarItem(html, "FTP", biFtp);
-  AddBarSeparator(html);
-  AddBarItem(html, "<b>", biBold);
-  AddBarItem(html, "<i>", biItalic);
-  AddBarSeparator(html);
-  AddBarItem(html, "<ol>", biOrdered);
-  AddBarItem(html, "<ul>", biUnordered);
-  AddBarSeparator(html);
-  AddBarItem(html, "<div align=\"left\">", biLeft);
-  AddBarItem(html, "<div align=\"center\">", biCentre);
-  AddBarItem(html, "<div align=\"right\">", biRight);
-  AddBarSeparator(html);
-  auto submenu = [this](TBarCustomItem* Parent, const char* Caption, int Image) {
-    auto* s = new TSkinSubmenuItem(this);
-    s->SetCaption(Utf8ToWide(Caption));
-    s->SetHint(s->Caption());
-    s->SetImageIndex(Image);
-    s->SetDisplayMode(TBarItemDisplayMode::nbdmImageAndText);
-    Parent->Add(s);
-    return s;
-  };
-  submenu(html, "Вставка", biInsert);
-  AddBarSeparator(html);
-  TSkinSubmenuItem* colour = submenu(html, "Цвет", biColour);
-  AddBarItem(colour, "Другие цвета...", -1);
-  AddBarSeparator(html);
-  TSkinSubmenuItem* heading = submenu(html, "Заголовок", biHeading);
-  for (int n = 1; n <= 5; ++n) {
-    const std::string caption = "Заголовок" + std::to_string(n);
-    AddBarItem(heading, caption.c_str(), -1)->SetTag(n);
-  }
-  HtmlToolbar->SetParent(TopDock);
+  BuildHtmlToolbar();
 }
 
 void TNoteForm::BarItemClick(TObject* Sender) {

@@ -15,6 +15,7 @@
 #include "platform/gui/Menus.h"
 #include "tabs/DocTabSet.h"
 #include "themes/Skin.h"
+#include "themes/SkinDkPanels.h"
 #include "toolbars/BarDock.h"
 #include "themes/SkinGraphics.h"
 #include "themes/SkinUtils.h"
@@ -61,7 +62,8 @@ void TNoteForm::FormCreate() {
   //    size stay).
   Debug_Panel->SetVisible(false);
   // 7. The side panel's snippet libraries come with the side panel.
-  // 8. The font combo of the HTML toolbar comes with that toolbar.
+  // 8. The HTML toolbar's font combo: the screen's font names.
+  FillFontList();
   // 9. Dropped files.
   DragAcceptFiles(Handle(), true);
   // 10. The menu of new documents from templates comes with the templates.

@@ -31,6 +31,7 @@
 #include "tabs/DocTabSet.h"
 #include "tests/app/AppTestSupport.h"
 #include "themes/Skin.h"
+#include "themes/SkinExtItems.h"
 
 namespace {
 
@@ -597,10 +598,12 @@ TEST_F(NoteFormTest, ToolbarsHoldTheirItemsInOrderAndAClickRunsTheCommand) {
   EXPECT_EQ(form->Toolbar->Items()->Items(form->Toolbar->Items()->Count() - 2), form->SkinSMSyntax);
   EXPECT_EQ(form->SkinSMSyntax->Count(), 12);
   const std::vector<WideString> html = shown(form->HtmlToolbar->Items());
-  ASSERT_EQ(html.size(), 17u);
+  ASSERT_EQ(html.size(), 19u);
   EXPECT_EQ(html[0], u"FTP");
-  EXPECT_EQ(html[12], Utf8ToWide("Вставка"));
-  EXPECT_EQ(html[16], Utf8ToWide("Заголовок"));
+  EXPECT_EQ(form->HtmlToolbar->Items()->Items(1)->Caption(), Utf8ToWide(" Шрифт: "));
+  EXPECT_EQ(form->HtmlToolbar->Items()->Items(2), form->lstFonts);
+  EXPECT_EQ(html[14], Utf8ToWide("Вставка"));
+  EXPECT_EQ(html[18], Utf8ToWide("Заголовок"));
 
   auto clickItem = [&](TBarCustomItem* item) {
     TBarItemViewer* v = form->Toolbar->View()->Find(item);

@@ -1,0 +1,113 @@
+// The code outline: a PHP file read as a user would see it outlined, and
+// the quick scans against the rule written out plainly on random texts.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/CodeOutline.h"
+#include "platform/core/SysUtils.h"
+
+namespace {
+
+using OutlineEntries = std::vector<TOutlineEntry>;
+
+TEST(CodeOutline, APhpFileIsOutlinedWithCommentsSkipped) {
+  const AnsiString text =
+      "<?php\r\n"
+      "include(\"head.php\");\r\n"
+      "/* include(\"old.php\"); $gone */\r\n"
+      "class Page {\r\n"
+      "  var $title;\r\n"
+      "  function ShowTitle($x) {\r\n"
+      "    echo $this->title; // $note\r\n"
+      "  }\r\n"
+      "}\r\n"
+      "# function hidden()\r\n"
+      "?>";
+  TCodeOutline o;
+  o.Build(text);
+  EXPECT_EQ(o.Includes, (OutlineEntries{{"\"head.php\"", 8}}));
+  EXPECT_EQ(o.Classes, (OutlineEntries{{"page ", 63}}));
+  EXPECT_EQ(o.Functions, (OutlineEntries{{"showtitle", 94}}));
+  EXPECT_EQ(o.Variables, (OutlineEntries{{"title", 83}, {"x", 113}, {"this->title", 129}}));
+  EXPECT_EQ(o.Comments, (std::vector<std::pair<int, int>>{{30, 59}, {143, 151}, {161, 180}}));
+}
+
+TEST(CodeOutline, UnclosedPiecesRunToTheEnd) {
+  TCodeOutline o;
+  o.Build("$a$b function f /* x");
+  EXPECT_EQ(o.Variables, (OutlineEntries{{"a$b", 1}, {"b", 3}}));
+  EXPECT_EQ(o.Functions, (OutlineEntries{{"f /* x", 6}}));
+  EXPECT_EQ(o.Comments, (std::vector<std::pair<int, int>>{{17, 20}}));
+  o.Build("include x");
+  EXPECT_TRUE(o.Includes.empty());
+  o.Build("");
+  EXPECT_TRUE(o.Variables.empty() && o.Comments.empty());
+}
+
+// The rule written out plainly: every hit searched afresh and checked
+// against every comment range.
+struct PlainOutline {
+  std::vector<std::pair<int, int>> comments;
+  OutlineEntries inc, fun, var, cls;
+  bool In(int p) const {
+    for (auto [s, e] : comments)
+      if (s < p && p < e) return true;
+    return false;
+  }
+  explicit PlainOutline(const std::string& src) {
+    const std::string t = AnsiLowerCase(src);
+    const auto n = static_cast<int>(t.size());
+    auto find = [&](const std::string& what, std::size_t from) { return t.find(what, from); };
+    for (auto [o, c] : {std::pair<std::string, std::string>{"/*", "*/"}, {"//", "\r"}, {"#", "\r"}})
+      for (auto p = find(o, 0); p != std::string::npos; p = find(o, p + 1)) {
+        const auto e = find(c, p);
+        comments.push_back({static_cast<int>(p) + 1, e == std::string::npos ? n : static_cast<int>(e) + 1});
+      }
+    auto cut = [&](std::size_t from, const std::string& closer) -> std::string {
+      if (from >= t.size()) return "";
+      const auto e = find(closer, from);
+      return t.substr(from, e == std::string::npos ? std::string::npos : e - from);
+    };
+    auto add = [&](OutlineEntries& l, std::size_t p, const std::string& name) {
+      if (!In(static_cast<int>(p) + 1)) l.push_back({name, static_cast<int>(p) + 1});
+    };
+    for (auto p = find("include", 0); p != std::string::npos; p = find("include", p + 1)) {
+      const auto o = find("(", p);
+      if (o == std::string::npos) break;
+      add(inc, p, cut(o + 1, ")"));
+    }
+    for (auto p = find("function", 0); p != std::string::npos; p = find("function", p + 1)) add(fun, p, cut(p + 9, "("));
+    const std::string stops = " !\"'()*+,./:;<=?[\\]{|}";
+    for (auto p = find("$", 0); p != std::string::npos; p = find("$", p + 1)) {
+      auto e = t.find_first_of(stops, p + 1);
+      add(var, p, t.substr(p + 1, e == std::string::npos ? std::string::npos : e - p - 1));
+    }
+    for (auto p = find("class", 0); p != std::string::npos; p = find("class", p + 1)) add(cls, p, cut(p + 6, "{"));
+  }
+};
+
+TEST(CodeOutline, TheQuickScansEqualThePlainRuleOnRandomTexts) {
+  const char* pieces[] = {"/*", "*/", "//", "#",     "\r\n", "\r",   "$",     "$a", "include", "(",  ")",
+                          "function", "class", "{", "}", " ", "x", "Fn", "->", ";", "'", "=", "\xC0"};
+  std::mt19937 rng(52);
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const int count = static_cast<int>(rng() % 60);
+    for (int i = 0; i < count; ++i) text += pieces[rng() % std::size(pieces)];
+    TCodeOutline o;
+    o.Build(text);
+    const PlainOutline want(text);
+    ASSERT_EQ(o.Comments, want.comments) << text;
+    ASSERT_EQ(o.Includes, want.inc) << text;
+    ASSERT_EQ(o.Functions, want.fun) << text;
+    ASSERT_EQ(o.Variables, want.var) << text;
+    ASSERT_EQ(o.Classes, want.cls) << text;
+    for (int p = 0; p <= static_cast<int>(text.size()) + 1; ++p) ASSERT_EQ(o.InComment(p), o.InCommentPlain(p)) << p;
+  }
+}
+
+}  // namespace
