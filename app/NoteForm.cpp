@@ -207,9 +207,9 @@ void TNoteForm::BuildMenu() {
   // "Файл"
   TMenuItem* file = AddItem(bar, "Файл");
   AddItem(file, "Новый", kCtrl | 'N', [this] { N7Click(this); });
-  TMenuItem* fromTemplates = AddItem(file, "Новый из шаблонов...");
-  AddItem(fromTemplates, "-");
-  AddItem(fromTemplates, "Редактировать шаблоны ");
+  TemplatesMenu = AddItem(file, "Новый из шаблонов...");
+  AddItem(TemplatesMenu, "-");
+  AddItem(TemplatesMenu, "Редактировать шаблоны ", 0, [this] { N95Click(); });
   AddItem(file, "Открыть...", kCtrl | 'O', [this] { FileOpen1->Execute(); });
   AddItem(file, "Открыть заново", VK_F5, [this] { N81Click(this); });
   AddItem(file, "-");
@@ -218,7 +218,7 @@ void TNoteForm::BuildMenu() {
   AddItem(file, "Сохранить Как...", cs | 'S', [this] {
     if (HasDocuments()) SavePageAs(CurrentPage);
   });
-  AddItem(file, "Сохранить Как шаблон");
+  AddItem(file, "Сохранить Как шаблон", 0, [this] { ItemSaveAsTmpClick(); });
   AddItem(file, "-");
   TMenuItem* coding = AddItem(file, "Кодировка");
   AddItem(coding, "Dos => Windows", cs | 'W', [this] { DosWindows1Click(); });
@@ -263,9 +263,9 @@ void TNoteForm::BuildMenu() {
   AddItem(insert, "-");
   AddItem(insert, "Имя файла", kCtrl | VK_INSERT, [this] { N56Click(); });
   AddItem(edit, "-");
-  AddItem(edit, "Найти...", kCtrl | 'F');
+  AddItem(edit, "Найти...", kCtrl | 'F', [this] { ToolButton12Click(); });
   AddItem(edit, "Найти далее", VK_F3, [this] { N86Click(); });
-  AddItem(edit, "Заменить", kCtrl | 'R')->SetVisible(false);
+  AddItem(edit, "Заменить", kCtrl | 'R', [this] { ToolButton12Click(); })->SetVisible(false);
   AddItem(edit, "-");
   AddItem(edit, "Перейти", kCtrl | 'G', [this] { N70Click(); });
   AddItem(edit, "-");

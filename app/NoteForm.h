@@ -32,6 +32,7 @@ class TDocTabSet;
 class TAction;
 class TEdit;
 class TFileOpen;
+class TFindReplaceDlg;
 class TFontEdit;
 class TFileSaveAs;
 class TBarCustomItem;
@@ -170,6 +171,31 @@ public:
   void AlignClick(const char* Align);
   // The font combo filled with the screen's font names.
   void FillFontList();
+
+  // --- templates (NoteFormTemplates.cpp): the files of "Templates\" as the
+  // items of "Новый из шаблонов..." (TemplateFiles in step with them).
+  void BuildTemplatesMenu();
+  // Loads template Index into Editor: the syntax by its extension; as a new
+  // document without its first "|", the caret put there. Name gets the
+  // template's file name.
+  void InsertTemplate(TCustomCodeEdit* Editor, int Index, bool NewDocument, AnsiString& Name);
+  void NewPage(int Index);  // a new document from template Index
+  void N95Click();          // "Редактировать шаблоны "
+  void ItemSaveAsTmpClick();  // "Сохранить Как шаблон"
+  // A template file just made: appended to TemplateFiles and the submenu
+  // (before its two fixed items); answers its index.
+  int AddTemplate(const AnsiString& Path);
+  // Template Index forgotten: its entry and its item (not the file).
+  void RemoveTemplate(int Index);
+  // The default template (Options' "Default") into the current page when
+  // it names a template that exists.
+  void InsertDefaultTemplate();
+  TMenuItem* TemplatesMenu = nullptr;
+
+  // --- the find and replace dialog (NoteFormFind.cpp): made on first use,
+  // shown modeless with the search text; its close clears FindReplaceDlg.
+  void ToolButton12Click();
+  TFindReplaceDlg* FindReplaceDlg = nullptr;
 
   void FormCreate();
   void FormShow();

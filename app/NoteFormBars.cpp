@@ -181,7 +181,7 @@ void TNoteForm::BuildToolbars() {
   // the dialog.
   SkinItem2 = AddBarItem(root, "Показать, скрыть панель инструментов", biSidePanel, [this] { SkinItem2Click(); });
   SkinItem2->SetShortCut(VK_F4);
-  AddBarItem(root, "Расширенный поиск", biFind)->SetShortCut(scCtrl | 'F');
+  AddBarItem(root, "Расширенный поиск", biFind, [this] { ToolButton12Click(); })->SetShortCut(scCtrl | 'F');
   AddBarItem(root, "", -1, [this] { SkinItem9Click(); })->SetVisible(false);
   AddBarSeparator(root);
   ToolButton19 = AddBarItem(root, "Перенос слов", biWrap, [this] { ToolButton19Click(); });

@@ -66,7 +66,8 @@ void TNoteForm::FormCreate() {
   FillFontList();
   // 9. Dropped files.
   DragAcceptFiles(Handle(), true);
-  // 10. The menu of new documents from templates comes with the templates.
+  // 10. The menu of new documents from templates.
+  BuildTemplatesMenu();
   // 11. The parameter hints.
   Hints = std::make_unique<TStringList>();
   if (FileExists(DataFileToRead("Patterns\\phphints.dat"))) {
@@ -76,7 +77,6 @@ void TNoteForm::FormCreate() {
       Application->ShowException(e);
     }
   }
-  TemplateFiles = std::make_unique<TStringList>();
   // 12. The save dialog shares the open dialog's filter.
   FileSaveAs1->Dialog()->SetFilter(FileOpen1->Dialog()->Filter());
   // 13. The parameter hint also closes when the program loses the focus.
@@ -104,9 +104,9 @@ void TNoteForm::FormShow() {
   if (params != 0) {
     for (const AnsiString& path : CommandLinePaths()) OpenDocument(path);
   } else if (Options && Options->NewDocument && PageCount() == 0) {
-    // 3. A new document; the default template goes into it once templates
-    //    exist.
+    // 3. A new document, filled with the default template when it exists.
     N7Click(this);
+    InsertDefaultTemplate();
   }
 }
 

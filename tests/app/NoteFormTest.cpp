@@ -30,6 +30,7 @@
 #include "platform/gui/TestSupport.h"
 #include "tabs/DocTabSet.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/MainFormFixture.h"
 #include "themes/Skin.h"
 #include "themes/SkinExtItems.h"
 
@@ -98,32 +99,8 @@ TEST(DocRules, AutoOpenEntriesAreCutAtTheLastComma) {
 
 // A main window over folders of the test's own, created as the entry
 // creates it.
-class NoteFormTest : public testing::Test {
+class NoteFormTest : public MainFormTest {
 protected:
-  static void SetUpTestSuite() { Application->Initialize(); }
-
-  NoteFormTest() {
-    SetDataRootsForTesting(tmp / "prog/", tmp / "user/", tmp / "config/", true);
-    ForceDirectories(tmp / "prog");
-    ForceDirectories(tmp / "docs");
-    // No new document on showing unless a test asks for one.
-    TIniFile(SettingsFileName()).WriteBool("Options", "NewDocument", false);
-    SetCommandLine(1, const_cast<char**>(argv));
-    Data = new TData(nullptr);
-    Data->AfterConstruction();
-  }
-  ~NoteFormTest() override {
-    if (form) Close();
-    delete Data;
-    Data = nullptr;
-    ResetDataRootsForTesting();
-  }
-  void Make() {
-    form = new TNoteForm(nullptr);
-    form->AfterConstruction();
-    form->Show();
-    guitest::RunUntilIdle();
-  }
   void Close() {
     form->FormClose();
     delete form;
@@ -140,10 +117,6 @@ protected:
     guitest::Type(CurrentEditor->Handle(), s);
     guitest::RunUntilIdle();
   }
-
-  const char* argv[1] = {"vellumar"};
-  TempFolder tmp;
-  TNoteForm* form = nullptr;
 };
 
 TEST_F(NoteFormTest, OpeningSetsTabSyntaxPanesAndHistory) {

@@ -1,0 +1,106 @@
+#pragma once
+// The find and replace dialog "Расширенный поиск": finds the next match in
+// the current document through the editor, lists every match of the
+// current document or of every file of one folder, jumps to a listed
+// match, and replaces in the current document.
+
+#include <functional>
+#include <memory>
+
+#include "editor/CodeEditSearch.h"
+#include "platform/gui/Forms.h"
+
+class TButton;
+class TCheckBox;
+class TComboBox;
+class TEdit;
+class TLabel;
+class TListView;
+class TMemo;
+class TNoteForm;
+class TSpeedButton;
+class TStringList;
+class TUiMeter;
+class TUiSplitter;
+
+// The characters that end a whole word besides the text's edges and its
+// line breaks: tab, space and !"'()*+,-./:;<=>?[\]^{|}.
+bool IsWordDelimiter(char C);
+// Every match of Find in Text, left to right without overlaps; with
+// WholeWord only those between delimiters. Found gets each 1-based
+// position; answers the number of matches.
+int ListMatches(const AnsiString& Text, const AnsiString& Find, bool WholeWord,
+                const std::function<void(int Position)>& Found);
+
+// Asks for a folder through the layer's folder chooser, starting at Folder;
+// answers whether one was chosen (then in Folder). Tests put their own
+// answer here.
+extern std::function<bool(AnsiString& Folder)> FolderDialog;
+
+class TFindReplaceDlg : public TForm {
+public:
+  // Folder files larger than this are not read; they are counted as skipped.
+  static constexpr Int64 kMaxFileSize = 256 * 1024 * 1024;
+  static constexpr int kHeightFolded = 270;
+  static constexpr int kHeightOpen = 395;
+
+  explicit TFindReplaceDlg(TNoteForm* AOwner);
+  ~TFindReplaceDlg() override;
+
+  TLabel* Label1;  // "Найти в:"
+  TComboBox* cbxDocument;
+  TEdit* eDir;
+  TSpeedButton* BtnOpen;
+  TLabel* Label2;  // "Найти:"
+  TMemo* E_Find;
+  TLabel* Label3;  // "Заменить на:"
+  TMemo* E_Replace;
+  TCheckBox* cbxEntirely;
+  TCheckBox* cbxRegister;
+  TCheckBox* cbxBack;
+  TCheckBox* cbxSelected;
+  TCheckBox* cbxAutoClose;
+  TButton* BtnFind;
+  TButton* BtnFindAll;
+  TButton* BtnReplace;
+  TButton* BtnReplaceAll;
+  TButton* BtnClose;
+  TUiSplitter* SizePanel;
+  TListView* lvFind;
+  TLabel* Label4;
+  TUiMeter* Progress;
+  // The names of the folder's files of the last folder search.
+  std::unique_ptr<TStringList> Files;
+
+  void cbxDocumentSelect();
+  void BtnOpenClick();
+  void BtnFindClick();
+  void BtnFindAllClick(TObject* Sender);
+  void BtnReplaceClick(TObject* Sender);
+  void BtnReplaceAllClick();
+  void lvFindDblClick();
+  void E_FindChange();
+  void SizePanelHotSpotClick();
+
+  // True while a find all reads a folder's files.
+  bool Searching() const { return searching_; }
+  // Ends a running folder search after the file being read (Escape too).
+  void CancelSearch() { cancelled_ = searching_; }
+  // Files of the last folder search that could not be read or were too
+  // large.
+  int SkippedFiles() const { return skipped_; }
+
+private:
+  TNoteForm* main_;
+  bool searching_ = false;
+  bool cancelled_ = false;
+  bool closePending_ = false;
+  int skipped_ = 0;
+  TCodeSearchOptions Options() const;
+  bool FindTextGiven();
+  int Say(const char* Utf8, UINT Icon);
+  // Lists the matches of Text (lower-cased beforehand without case) with
+  // positions shifted by Offset; answers their count.
+  int ListText(const AnsiString& Caption, const AnsiString& Text, const AnsiString& Find, int Offset);
+  void SetSearching(bool Value);
+};

@@ -1,0 +1,16 @@
+// The main window's find and replace dialog.
+
+#include "app/FindReplaceDlg.h"
+#include "app/NoteForm.h"
+#include "editor/control/CodeEdit.h"
+#include "platform/gui/StdCtrls.h"
+
+void TNoteForm::ToolButton12Click() {
+  if (!FindReplaceDlg) FindReplaceDlg = new TFindReplaceDlg(this);
+  TFindReplaceDlg* d = FindReplaceDlg;
+  d->Show();
+  if (d->E_Find->Text().empty() && HasDocuments()) d->E_Find->SetText(CurrentEditor->SelText());
+  if (d->E_Find->CanFocus()) d->E_Find->SetFocus();
+  d->E_Find->SelectAll();
+  ShowWindow(d->Handle(), SW_SHOWNORMAL);
+}

@@ -1,0 +1,7 @@
+// —ценарий JavaScript
+
+function main() {
+  |
+}
+
+window.onload = main;

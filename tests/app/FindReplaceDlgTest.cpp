@@ -1,0 +1,284 @@
+// The find and replace dialog over the main window: find next, find all in
+// the document and in a folder, the jump to a match, replacing, and a
+// folder search that is closed while it runs. Keys, clicks and message
+// boxes are real.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "app/DataModule.h"
+#include "app/DataRoot.h"
+#include "app/DocPage.h"
+#include "app/FindReplaceDlg.h"
+#include "app/NoteForm.h"
+#include "controls/UiBorder.h"
+#include "controls/UiSplit.h"
+#include "editor/control/CodeEdit.h"
+#include "platform/core/Cp1251.h"
+#include "platform/core/IniFiles.h"
+#include "platform/core/SysUtils.h"
+#include "platform/gui/Buttons.h"
+#include "platform/gui/ComCtrls.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/gui/StdCtrlsComboBox.h"
+#include "platform/gui/TestSupport.h"
+#include "tests/app/MainFormFixture.h"
+
+namespace {
+
+TEST(FindMatches, WholeWordsEndAtTheTextsEdgesLineBreaksAndDelimiters) {
+  const struct {
+    const char* text;
+    const char* find;
+    bool whole;
+    std::vector<int> positions;
+  } cases[] = {
+      {"foo", "foo", true, {1}},                      // the whole text
+      {"foo bar\r\nfoo", "foo", true, {1, 10}},       // line start and text end
+      {"xfoo foo_ (foo)", "foo", true, {12}},         // inside words it is no word
+      {"a.foo,b", "foo", true, {3}},                  // punctuation
+      {"foofoo", "foo", false, {1, 4}},               // no overlaps
+      {"aaa", "aa", false, {1}},
+      {"foo\nfoo", "foo", true, {1, 5}},
+      {"", "x", false, {}},
+      {"abc", "", false, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<int> seen;
+    const int n = ListMatches(c.text, c.find, c.whole, [&](int p) { seen.push_back(p); });
+    EXPECT_EQ(seen, c.positions) << c.text;
+    EXPECT_EQ(n, static_cast<int>(c.positions.size()));
+  }
+}
+
+class FindDlgTest : public MainFormTest {
+protected:
+  FindDlgTest() { Make(); }
+  ~FindDlgTest() override { FolderDialog = [](AnsiString&) { return false; }; }
+  // A document holding Text, and the dialog opened over it with Find typed.
+  TFindReplaceDlg* Open(const std::string& Text, const AnsiString& Find) {
+    form->N7Click(form);
+    CurrentEditor->SetText(Text);
+    CurrentEditor->SetSelStart(0);
+    form->ToolButton12Click();
+    guitest::RunUntilIdle();
+    TFindReplaceDlg* d = form->FindReplaceDlg;
+    if (!Find.empty()) {
+      guitest::Type(d->E_Find->Handle(), Find);
+      guitest::RunUntilIdle();
+    }
+    return d;
+  }
+  // Clicks the button; with Seen, answers the message box it shows with
+  // Enter and keeps what the box showed.
+  void Press(TButton* b, guitest::ShownBox* Seen = nullptr) {
+    guitest::Click(b->Handle(), b->Width() / 2, b->Height() / 2);
+    if (Seen) guitest::AnswerBox(VK_RETURN, Seen);
+    guitest::RunUntilIdle();
+  }
+  void Check(TCheckBox* c) {
+    guitest::Click(c->Handle(), 6, c->Height() / 2);
+    guitest::RunUntilIdle();
+  }
+  // Chooses the folder scope with the keyboard and the folder through the
+  // folder button.
+  void ChooseFolder(TFindReplaceDlg* d, const AnsiString& Folder) {
+    d->cbxDocument->SetFocus();
+    guitest::Key(d->cbxDocument->Handle(), VK_DOWN);
+    guitest::RunUntilIdle();
+    FolderDialog = [Folder](AnsiString& f) {
+      f = Folder;
+      return true;
+    };
+    guitest::Click(d->BtnOpen->Parent()->Handle(), d->BtnOpen->Left() + 5, d->BtnOpen->Top() + 5);
+    guitest::RunUntilIdle();
+  }
+};
+
+TEST_F(FindDlgTest, AnEmptyFindTextWarnsWithoutMovingTheEditor) {
+  TFindReplaceDlg* d = Open("abc abc", "");
+  EXPECT_EQ(d->Caption(), Ru("Расширенный поиск"));
+  EXPECT_EQ(d->FormStyle(), TFormStyle::fsStayOnTop);
+  EXPECT_EQ(d->ClientHeight(), 243);
+  CurrentEditor->SetSelStart(2);
+  guitest::ShownBox seen;
+  Press(d->BtnFind, &seen);
+  EXPECT_EQ(seen.text, Ru("Введите текст для поиска"));
+  EXPECT_EQ(seen.caption, "Vellumar 2007");
+  EXPECT_EQ(seen.icon, static_cast<UINT>(MB_ICONWARNING));
+  EXPECT_EQ(CurrentEditor->SelStart(), 2);
+  EXPECT_EQ(CurrentEditor->SelLength(), 0);
+}
+
+TEST_F(FindDlgTest, FindNextGoesBackwardsFromTheCaretAndSaysWhenNothingIsLeft) {
+  TFindReplaceDlg* d = Open("ab x ab x ab", "ab");
+  Check(d->cbxBack);
+  ASSERT_TRUE(d->cbxBack->Checked());
+  CurrentEditor->SetSelStart(9);  // before the third "ab"
+  Press(d->BtnFind);
+  EXPECT_EQ(CurrentEditor->SelStart(), 5);
+  EXPECT_EQ(CurrentEditor->SelLength(), 2);
+  Press(d->BtnFind);
+  EXPECT_EQ(CurrentEditor->SelStart(), 0);
+  guitest::ShownBox seen;
+  Press(d->BtnFind, &seen);
+  EXPECT_EQ(seen.text, Ru("По запросу ничего не найдено"));
+  EXPECT_EQ(seen.icon, static_cast<UINT>(MB_ICONINFORMATION));
+  // Enter in the find text searches too (forward now).
+  Check(d->cbxBack);
+  CurrentEditor->SetSelStart(1);
+  d->E_Find->SetFocus();
+  guitest::Key(d->E_Find->Handle(), VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(CurrentEditor->SelStart(), 5);
+  EXPECT_EQ(d->E_Find->Text(), "ab");
+}
+
+TEST_F(FindDlgTest, FindAllListsWholeWordsAtLineStartsAndCyrillicInAnyCase) {
+  TFindReplaceDlg* d = Open(Ru("Слово, слово\r\nСЛОВО словой\r\n(слово)"), Ru("слово"));
+  Check(d->cbxEntirely);
+  guitest::ShownBox seen;
+  Press(d->BtnFindAll, &seen);
+  EXPECT_EQ(seen.text, Ru("Готово. 4 cовпадений найдено в 1 документах"));
+  ASSERT_EQ(d->lvFind->Items()->Count(), 4);
+  const int positions[] = {1, 8, 15, 30};
+  for (int i = 0; i < 4; ++i) {
+    TListItem* it = d->lvFind->Items()->Item(i);
+    EXPECT_EQ(it->Caption(), Ru("[Текущий документ]"));
+    EXPECT_EQ(reinterpret_cast<std::intptr_t>(it->Data()), positions[i]) << i;
+    EXPECT_EQ(it->SubItems()->Strings(0), Ru("слово"));
+  }
+  EXPECT_EQ(d->Height(), TFindReplaceDlg::kHeightOpen);
+  EXPECT_EQ(d->Label4->Caption(), Ru("Готово. 4 cовпадений найдено в 1 документах\t"));
+
+  // With case only the exact spelling counts.
+  Check(d->cbxRegister);
+  Press(d->BtnFindAll, &seen);
+  EXPECT_EQ(d->lvFind->Items()->Count(), 2);
+
+  // Typing in the find text clears the list and folds the form.
+  d->E_Find->SetFocus();
+  guitest::Type(d->E_Find->Handle(), "x");
+  guitest::RunUntilIdle();
+  EXPECT_EQ(d->lvFind->Items()->Count(), 0);
+  EXPECT_EQ(d->Height(), TFindReplaceDlg::kHeightFolded);
+  EXPECT_EQ(d->Label4->Caption(), "");
+}
+
+TEST_F(FindDlgTest, AFolderOfThreeFilesIsFourDocumentsAndAnUnreadableOneIsSkipped) {
+  const AnsiString dir = tmp.Dir() + "folder";
+  ForceDirectories(dir);
+  WriteBytes(dir + "/a.php", "needle\nneedle");
+  WriteBytes(dir + "/b.txt", "no");
+  WriteBytes(dir + "/c", std::string("bin\0needle\xff", 11));
+  ForceDirectories(dir + "/sub");
+  WriteBytes(dir + "/sub/d.txt", "needle");
+  TFindReplaceDlg* d = Open("needle", "needle");
+  ChooseFolder(d, dir);
+  EXPECT_EQ(d->eDir->Text(), dir);
+  EXPECT_FALSE(d->BtnFind->Enabled());
+  EXPECT_FALSE(d->cbxBack->Enabled());
+  guitest::ShownBox seen;
+  Press(d->BtnFindAll, &seen);
+  EXPECT_EQ(seen.text, Ru("Готово. 4 cовпадений найдено в 4 документах"));
+  EXPECT_EQ(d->Files->Count(), 3);
+  EXPECT_FALSE(d->Progress->Visible());
+  EXPECT_TRUE(d->BtnFindAll->Enabled());
+  // Line breaks count as two characters as in the editor.
+  bool second = false;
+  for (int i = 0; i < d->lvFind->Items()->Count(); ++i) {
+    TListItem* it = d->lvFind->Items()->Item(i);
+    if (it->Caption() == "a.php" && reinterpret_cast<std::intptr_t>(it->Data()) == 9) second = true;
+  }
+  EXPECT_TRUE(second);
+
+  // A file that cannot be read (a pipe here; without permission when the
+  // tests do not run as root) is skipped and counted; the others are searched.
+  ASSERT_EQ(::mkfifo(ToNativePath(dir + "/pipe").c_str(), 0600), 0);
+  const bool root = ::geteuid() == 0;
+  if (!root) ::chmod(ToNativePath(dir + "/a.php").c_str(), 0);
+  Press(d->BtnFindAll, &seen);
+  if (root) {
+    EXPECT_EQ(seen.text, Ru("Готово. 4 cовпадений найдено в 4 документах. Пропущено файлов: 1."));
+  } else {
+    EXPECT_EQ(seen.text, Ru("Готово. 2 cовпадений найдено в 3 документах. Пропущено файлов: 2."));
+  }
+  ::chmod(ToNativePath(dir + "/a.php").c_str(), 0644);
+  ::unlink(ToNativePath(dir + "/pipe").c_str());
+  // A folder that does not exist adds nothing.
+  d->eDir->SetText(dir + "/none");
+  Press(d->BtnFindAll, &seen);
+  EXPECT_EQ(seen.text, Ru("Готово. 1 cовпадений найдено в 1 документах"));
+}
+
+TEST_F(FindDlgTest, ADoubleClickSwitchesToTheOpenFileSelectsTheMatchAndMinimises) {
+  const AnsiString dir = tmp.Dir() + "folder";
+  ForceDirectories(dir);
+  WriteBytes(dir + "/a.txt", "one\r\ntwo needle");
+  ASSERT_TRUE(form->OpenDocument(dir + "/a.txt"));
+  TDocPage* page = CurrentPage;
+  TFindReplaceDlg* d = Open("other", "needle");
+  ChooseFolder(d, dir);
+  guitest::ShownBox seen;
+  Press(d->BtnFindAll, &seen);
+  ASSERT_EQ(d->lvFind->Items()->Count(), 1);
+  const int pages = form->PageCount();
+  const TRect r = d->lvFind->Items()->Item(0)->DisplayRect(TDisplayCode::drBounds);
+  guitest::DoubleClick(d->lvFind->Handle(), r.Left + 10, (r.Top + r.Bottom) / 2);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(form->PageCount(), pages);
+  EXPECT_EQ(CurrentPage, page);
+  EXPECT_EQ(CurrentEditor->SelText(), "needle");
+  EXPECT_EQ(CurrentEditor->SelStart(), 9);
+  EXPECT_TRUE(::IsIconic(d->Handle()));
+}
+
+TEST_F(FindDlgTest, ReplaceAllIsOneUndoableEditOfTheCurrentDocument) {
+  const std::string text = "cat dog cat\r\ncatalog cat";
+  TFindReplaceDlg* d = Open(text, "cat");
+  d->E_Replace->SetFocus();
+  guitest::Type(d->E_Replace->Handle(), "cow");
+  Check(d->cbxEntirely);
+  guitest::ShownBox seen;
+  Press(d->BtnReplaceAll, &seen);
+  EXPECT_EQ(seen.text, Ru("Готово. 3 cовпадений заменено в 1 документах"));
+  EXPECT_EQ(CurrentEditor->Text(), "cow dog cow\r\ncatalog cow");
+  ASSERT_EQ(d->lvFind->Items()->Count(), 3);
+  EXPECT_EQ(reinterpret_cast<std::intptr_t>(d->lvFind->Items()->Item(2)->Data()), 22);
+  CurrentEditor->Undo();
+  EXPECT_EQ(CurrentEditor->Text(), text);
+  // Nothing to replace says so and leaves the text.
+  d->E_Find->SetFocus();
+  guitest::Type(d->E_Find->Handle(), "zz");
+  Press(d->BtnReplaceAll, &seen);
+  EXPECT_EQ(seen.text, Ru("Нет строк для замены"));
+  EXPECT_EQ(CurrentEditor->Text(), text);
+}
+
+TEST_F(FindDlgTest, ClosingDuringAFolderSearchStopsItAndThenCloses) {
+  const AnsiString dir = tmp.Dir() + "many";
+  ForceDirectories(dir);
+  for (int i = 0; i < 200; ++i) WriteBytes(dir + "/f" + IntToStr(i) + ".txt", "needle");
+  TFindReplaceDlg* d = Open("x", "needle");
+  ChooseFolder(d, dir);
+  // The close arrives while the search reads the files.
+  bool during = false;
+  guitest::Click(d->BtnFindAll->Handle(), 5, 5);
+  guitest::Then([&] { during = d->Searching() && !d->BtnFindAll->Enabled(); });
+  guitest::Click(d->BtnClose->Handle(), 5, 5);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(during);
+  EXPECT_EQ(form->FindReplaceDlg, nullptr);
+  // A new dialog comes on the next command.
+  form->ToolButton12Click();
+  guitest::RunUntilIdle();
+  ASSERT_NE(form->FindReplaceDlg, nullptr);
+  EXPECT_EQ(form->FindReplaceDlg->lvFind->Items()->Count(), 0);
+}
+
+}  // namespace
