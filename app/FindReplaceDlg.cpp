@@ -75,13 +75,13 @@ TFindReplaceDlg::TFindReplaceDlg(TNoteForm* AOwner) : TForm(AOwner), main_(AOwne
 
   Label1 = FindPut<TLabel>(this, this, 8, 12, 60, 13);
   Label1->SetCaption(FindU("Найти в:"));
-  cbxDocument = FindPut<TComboBox>(this, this, 72, 8, 140, 21);
+  cbxDocument = FindPut<TComboBox>(this, this, 88, 8, 130, 21);
   cbxDocument->SetStyle(TComboBoxStyle::csDropDownList);
   cbxDocument->Items()->Add(FindU("Текущий документ"));
   cbxDocument->Items()->Add(FindU("Папка..."));
   cbxDocument->SetItemIndex(0);
   cbxDocument->OnSelect = [this](TObject*) { cbxDocumentSelect(); };
-  eDir = FindPut<TEdit>(this, this, 218, 8, 240, 21);
+  eDir = FindPut<TEdit>(this, this, 222, 8, 236, 21);
   eDir->SetEnabled(false);
   eDir->SetColor(clBtnFace);
   eDir->OnChange = [this](TObject*) { E_FindChange(); };
@@ -93,23 +93,23 @@ TFindReplaceDlg::TFindReplaceDlg(TNoteForm* AOwner) : TForm(AOwner), main_(AOwne
 
   Label2 = FindPut<TLabel>(this, this, 8, 38, 60, 13);
   Label2->SetCaption(FindU("Найти:"));
-  E_Find = FindPut<TMemo>(this, this, 72, 36, 300, 44);
+  E_Find = FindPut<TMemo>(this, this, 88, 36, 284, 44);
   E_Find->SetScrollBars(TScrollStyle::ssVertical);
   E_Find->OnChange = [this](TObject*) { E_FindChange(); };
-  Label3 = FindPut<TLabel>(this, this, 8, 88, 60, 13);
+  Label3 = FindPut<TLabel>(this, this, 8, 88, 78, 13);
   Label3->SetCaption(FindU("Заменить на:"));
-  E_Replace = FindPut<TMemo>(this, this, 72, 86, 300, 44);
+  E_Replace = FindPut<TMemo>(this, this, 88, 86, 284, 44);
   E_Replace->SetScrollBars(TScrollStyle::ssVertical);
 
-  cbxEntirely = FindPut<TCheckBox>(this, this, 72, 138, 200, 17);
+  cbxEntirely = FindPut<TCheckBox>(this, this, 88, 138, 144, 17);
   cbxEntirely->SetCaption(FindU("Только слово целиком"));
-  cbxRegister = FindPut<TCheckBox>(this, this, 72, 158, 200, 17);
+  cbxRegister = FindPut<TCheckBox>(this, this, 88, 158, 144, 17);
   cbxRegister->SetCaption(FindU("С учетом регистра"));
-  cbxBack = FindPut<TCheckBox>(this, this, 72, 178, 200, 17);
+  cbxBack = FindPut<TCheckBox>(this, this, 88, 178, 200, 17);
   cbxBack->SetCaption(FindU("В обратном направлении"));
-  cbxSelected = FindPut<TCheckBox>(this, this, 280, 138, 200, 17);
+  cbxSelected = FindPut<TCheckBox>(this, this, 236, 138, 146, 17);
   cbxSelected->SetCaption(FindU("Только в выделеном"));
-  cbxAutoClose = FindPut<TCheckBox>(this, this, 280, 158, 200, 17);
+  cbxAutoClose = FindPut<TCheckBox>(this, this, 236, 158, 146, 17);
   cbxAutoClose->SetCaption(FindU("Закрывать автоматически"));
 
   BtnFind = FindPut<TButton>(this, this, 384, 36, 100, 25);
@@ -151,6 +151,8 @@ TFindReplaceDlg::TFindReplaceDlg(TNoteForm* AOwner) : TForm(AOwner), main_(AOwne
   lvFind->OnDblClick = [this](TObject*) { lvFindDblClick(); };
   Label4 = FindPut<TLabel>(pane, this, 4, 138, 476, 13);
   Progress = FindPut<TUiMeter>(pane, this, 4, 156, 476, 14);
+  Progress->SetMeterType(TUiMeterType::mtNormal);
+  Progress->SetBarColor(clHighlight);
   Progress->SetVisible(false);
 
   OnKeyPress = [this](TObject*, char& Key) {
@@ -292,6 +294,8 @@ void TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
         // buttons are off, and a close waits until the loop has ended.
         auto done = ScopeGuard([this] {
           Progress->SetVisible(false);
+          // The pane paints again where the meter stood.
+          SizePanel->LowerRightPane()->Invalidate();
           SetSearching(false);
         });
         for (int i = 0; i < Files->Count() && !cancelled_; ++i) {
