@@ -26,6 +26,8 @@ int RunQtDialog(QDialog& dialog) {
   // Modes such as mouse capture end when a dialog comes up.
   if (HWND c = GetCapture()) SendMessage(c, WM_CANCELMODE);
   else if (HWND a = GetActiveWindow()) SendMessage(a, WM_CANCELMODE);
+  // What had the activation and the focus has them again afterwards.
+  const HWND active = GetActiveWindow(), focus = GetFocus();
   // Our windows wait while the dialog is up.
   std::vector<HWND> disabled;
   for (HWND t : TopLevels_())
@@ -61,6 +63,7 @@ int RunQtDialog(QDialog& dialog) {
   dialog.hide();
   for (HWND h : disabled)
     if (IsWindow(h)) EnableWindow(h, true);
+  ReactivateAfterModal(active, focus);
   if (quit) PostQuitMessage(quitCode);
   return dialog.result();
 }

@@ -82,6 +82,25 @@ void ActivateApp(bool active) {
 }
 }  // namespace
 
+namespace {
+// The desktop is asked to activate a shown top-level window; its report of
+// the activation is awaited (see DesktopActivated).
+void AskDesktopToActivate(HWND h) {
+  if (!h->widget || h->widget->isHidden()) return;
+  auto& q = F();
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) h->widget->raise();
+  RestackAbove(h);
+  q.pendingActivation = h;
+  q.pendingSince = std::chrono::steady_clock::now();
+  h->widget->activateWindow();
+}
+
+bool AwaitingActivation() {
+  const auto& q = F();
+  return Valid(q.pendingActivation) && std::chrono::steady_clock::now() - q.pendingSince < std::chrono::seconds(1);
+}
+}  // namespace
+
 HWND SetActiveWindow(HWND h) {
   auto& q = F();
   h = h ? TopLevelOf(h) : nullptr;
@@ -105,13 +124,7 @@ HWND SetActiveWindow(HWND h) {
     BringToTop(h);  // its owned windows with it
     // When the desktop itself reported the activation, asking it again
     // would only echo back (stale reports would make windows take turns).
-    if (!q.fromDesktop && h->widget && !h->widget->isHidden()) {
-      if (QGuiApplication::platformName() != QLatin1String("offscreen")) h->widget->raise();
-      RestackAbove(h);
-      q.pendingActivation = h;
-      q.pendingSince = std::chrono::steady_clock::now();
-      h->widget->activateWindow();
-    }
+    if (!q.fromDesktop) AskDesktopToActivate(h);
     SendMessage(h, WM_NCACTIVATE, 1, 0);
     if (Valid(h)) SendMessage(h, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
   } else if (q.appActive) {
@@ -185,11 +198,26 @@ void DesktopActivated(HWND h) {
   }
 }
 
+void ReactivateAfterModal(HWND active, HWND focus) {
+  if (!Valid(active) || !IsWindowVisible(active) || !IsWindowEnabled(active)) return;
+  if (GetActiveWindow() != active) SetActiveWindow(active);
+  // The desktop gave its activation to the box, or to nothing when the box
+  // went: it is asked for it back, even when the layer kept the window
+  // active meanwhile.
+  else AskDesktopToActivate(active);
+  // A form gives the focus back to its active control on activation; a
+  // window that does not, or one that stayed active, gets it here.
+  if (Valid(focus) && GetFocus() != focus && GetActiveWindow() == active && TopLevelOf(focus) == active &&
+      IsWindowVisible(focus) && IsWindowEnabled(focus))
+    SetFocus(focus);
+}
+
 void DesktopDeactivated(HWND h) {
   if (h->parent || F().active != h) return;
   QTimer::singleShot(0, [] {
     QWidget* a = QApplication::activeWindow();
-    if (!a || !LayerWidgetOf(a)) {
+    // Unless one of our windows has asked for the activation since.
+    if ((!a || !LayerWidgetOf(a)) && !AwaitingActivation()) {
       // The application lost the desktop's activation: modes end.
       if (HWND c = GetCapture()) SendMessage(c, WM_CANCELMODE);
       if (Valid(F().capture)) ReleaseCapture();

@@ -16,6 +16,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Monitors.h"
+#include "platform/gui/detail/Layer.h"
 
 TApplication* Application = new TApplication(nullptr);
 TScreen* Screen = new TScreen(nullptr);
@@ -227,6 +228,7 @@ TModalResult TCustomForm::ShowModal() {
   }
   modalResult_ = mrNone;
   bool quit = false;
+  const HWND active = GetActiveWindow(), focus = GetFocus();
   {
     // However the loop ends, the other forms come back and this one goes.
     ScopeGuard endModal([&] {
@@ -251,6 +253,8 @@ TModalResult TCustomForm::ShowModal() {
       }
     }
   }
+  // The window that was active is active again, with its focus.
+  layer::ReactivateAfterModal(active, focus);
   if (quit) PostQuitMessage(0);
   return modalResult_;
 }
@@ -445,6 +449,11 @@ void TApplication::WndProc(TMessage& m) {
         CancelHint();
         if (OnDeactivate) OnDeactivate(this);
       }
+      return;
+    case WM_CLOSE:
+      // The application's window stays: closing it is closing the main
+      // form, which may refuse.
+      if (mainForm_) mainForm_->Close();
       return;
     case CM_APPKEYDOWN:
       m.Result = IsShortCut(m) ? 1 : 0;

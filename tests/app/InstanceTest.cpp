@@ -254,6 +254,11 @@ TEST_F(InstanceTest, TheLockIsHeldUntilTheEnd) {
   SendMessage(Application->Handle(), WM_CLOSE, 0, 0);
   EXPECT_TRUE(HoldsInstanceLock());
   EXPECT_FALSE(other.TryAcquire());
+  // Whatever a main form left by another test made of the close, the loops
+  // of the tests after this one must not find a quit message.
+  MSG m;
+  while (PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
   StopServingWindows();
   ::unsetenv("XDG_RUNTIME_DIR");
 }

@@ -151,6 +151,9 @@ void DesktopActivated(HWND hwnd);
 // A click answered MA_NOACTIVATE: the desktop may not activate the window.
 void RefuseDesktopActivation(HWND hwnd);
 void DesktopDeactivated(HWND hwnd);
+// A modal box or form has ended: the window that was active before it is
+// active again and the control that had the focus in it has it back.
+void ReactivateAfterModal(HWND active, HWND focus);
 
 // The desktop's record (GetDesktopWindow): its image holds what XOR
 // drawing on the desktop changed, which the overlay shows (Desktop.cpp).

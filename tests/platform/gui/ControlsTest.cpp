@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Controls.h"
+#include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
@@ -89,6 +91,16 @@ protected:
   void ShowForm() {
     form->Show();
     guitest::RunUntilIdle();
+  }
+  // A dialog whose one button (returned) ends it with mrOk.
+  static Probe* MakeOkDialog(TForm& dlg) {
+    dlg.SetBorderStyle(bsNone);
+    dlg.SetBounds(100, 100, 200, 100);
+    auto* ok = new Probe(&dlg);
+    ok->SetParent(&dlg);
+    ok->SetBounds(10, 10, 50, 30);
+    ok->OnClick = [&dlg](TObject*) { dlg.SetModalResult(mrOk); };
+    return ok;
   }
 };
 
@@ -438,12 +450,7 @@ TEST_F(ControlsTest, ScreenKnowsMonitorsWorkAreaAndFonts) {
 TEST_F(ControlsTest, ModalFormRunsItsOwnLoopAndReturnsTheResult) {
   ShowForm();
   TForm dlg(nullptr);
-  dlg.SetBorderStyle(bsNone);
-  dlg.SetBounds(100, 100, 200, 100);
-  auto* ok = new Probe(&dlg);
-  ok->SetParent(&dlg);
-  ok->SetBounds(10, 10, 50, 30);
-  ok->OnClick = [&](TObject*) { dlg.SetModalResult(mrOk); };
+  Probe* ok = MakeOkDialog(dlg);
   bool ownerEnabledDuring = true;
   dlg.OnShow = [&](TObject*) {
     ownerEnabledDuring = IsWindowEnabled(form->Handle());
@@ -486,6 +493,78 @@ TEST_F(ControlsTest, AMessageBoxEndsTheMouseCapture) {
   guitest::DialogKey(VK_RETURN);
   MessageBox(form->Handle(), "x", "y", MB_OK);
   EXPECT_FALSE(p->MouseCapture());
+}
+
+TEST_F(ControlsTest, AfterAModalBoxOrFormTheControlThatHadTheFocusHasItAgain) {
+  AddProbe(10, 10, 100, 50);
+  Probe* second = AddProbe(10, 70, 100, 50);
+  ShowForm();
+  TForm dlg(nullptr);
+  Probe* ok = MakeOkDialog(dlg);
+  struct Modal {
+    const char* what;
+    std::function<void()> run;
+  };
+  const std::vector<Modal> modals = {
+      {"a message box",
+       [&] {
+         guitest::AnswerBox(VK_RETURN);
+         EXPECT_EQ(MessageBox(form->Handle(), "Text", "Caption", MB_OK), IDOK);
+       }},
+      {"a message dialog",
+       [&] {
+         guitest::AnswerBox(VK_ESCAPE);
+         EXPECT_EQ(MessageDlg("Save?", mtConfirmation, mbYesNoCancel), mrCancel);
+       }},
+      {"a modal form",
+       [&] {
+         guitest::Click(ok->Handle(), 5, 5);
+         EXPECT_EQ(dlg.ShowModal(), mrOk);
+       }},
+  };
+  for (const Modal& m : modals) {
+    SCOPED_TRACE(m.what);
+    second->SetFocus();
+    guitest::RunUntilIdle();
+    ASSERT_EQ(GetFocus(), second->Handle());
+    m.run();
+    guitest::RunUntilIdle();
+    EXPECT_EQ(GetActiveWindow(), form->Handle());
+    EXPECT_EQ(GetFocus(), second->Handle());
+    // The keys go there again.
+    second->log.clear();
+    guitest::Key(form->Handle(), 'A');
+    guitest::RunUntilIdle();
+    EXPECT_NE(std::find(second->log.begin(), second->log.end(), "down 65"), second->log.end());
+  }
+}
+
+TEST_F(ControlsTest, ClosingTheApplicationsWindowClosesTheMainFormAndKeepsTheWindow) {
+  const HWND app = Application->Handle();
+  MSG m;
+  // Without a main form nothing ends.
+  SendMessage(app, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(app));
+  EXPECT_FALSE(PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+  TTimer t(nullptr);
+  int ticks = 0;
+  t.OnTimer = [&](TObject*) { ++ticks; };
+  t.SetInterval(20);
+  guitest::RunFor(100);
+  EXPECT_GE(ticks, 1);
+  t.SetEnabled(false);
+  // With one, it is the main form's closing, which its handler may refuse.
+  Application->SetMainForm(form);
+  int asked = 0;
+  form->OnClose = [&](TObject*, TCloseAction& a) {
+    ++asked;
+    a = caNone;
+  };
+  SendMessage(app, WM_CLOSE, 0, 0);
+  Application->SetMainForm(nullptr);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(IsWindow(app));
+  EXPECT_FALSE(PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
 }
 
 TEST_F(ControlsTest, ClosingTheMainFormEndsRun) {
