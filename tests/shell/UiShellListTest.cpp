@@ -1,0 +1,389 @@
+// The shell list over a temporary tree: the fill with folders first, the
+// texts read on request, filters, header clicks, opening folders, links and
+// files, Backspace, refreshing after outside changes, renaming, keys with
+// the shell's verbs, a failing fill, a folder deleted from outside, device
+// changes and the linked tree.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/SysUtils.h"
+#include "platform/gui/CommCtrl.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/TestSupport.h"
+#include "platform/shell/Dbt.h"
+#include "platform/shell/ShellClipboard.h"
+#include "shell/UiShellList.h"
+#include "ShellTestTree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ShellList : public shelltests::TempTree {
+protected:
+  static void SetUpTestSuite() { Application->Initialize(); }
+  void SetUp() override {
+    TempTree::SetUp();
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    fs::create_directories(P("w/zeta"));
+    fs::create_directories(P("w/Alpha"));
+    MakeFile("w/index.php", "<?php\n");
+    MakeFile("w/b.txt", std::string(3000, 'b'));
+    MakeFile("w/a.css");
+    MakeFile("w/.hidden.php");
+    MakeFile("w/zeta/inner.txt");
+    form = new TForm(nullptr);
+    form->SetBounds(40, 40, 600, 500);
+  }
+  void TearDown() override {
+    delete form;
+    guitest::RunUntilIdle();
+    TempTree::TearDown();
+  }
+  TUiShellList* Make(const std::string& rel = "w", const AnsiString& filter = "") {
+    list = new TUiShellList(form);
+    list->SetParent(form);
+    list->SetBounds(10, 10, 560, 400);
+    list->SetViewStyle(TViewStyle::vsReport);
+    list->SetFileFilter(filter);
+    form->Show();
+    GoTo(rel);
+    return list;
+  }
+  void GoTo(const std::string& rel) {
+    LPITEMIDLIST l = nullptr;
+    ASSERT_EQ(PathToIdList(FromNativePath(P(rel)), l), S_OK);
+    list->Folder()->SetIdList(l);
+    ShellMemFree(l);
+    guitest::RunUntilIdle();
+  }
+  // The captions as the window shows them (asked through the window).
+  std::vector<AnsiString> Shown(int sub = 0) {
+    std::vector<AnsiString> v;
+    const int n = static_cast<int>(SendMessage(list->Handle(), LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      // Asked as the window asks when it paints.
+      char buf[300] = {};
+      NMLVDISPINFO di{};
+      di.hdr.hwndFrom = list->Handle();
+      di.hdr.code = LVN_GETDISPINFO;
+      di.item.mask = LVIF_TEXT;
+      di.item.iItem = i;
+      di.item.iSubItem = sub;
+      di.item.lParam = reinterpret_cast<LPARAM>(list->Items()->Item(i));
+      di.item.pszText = buf;
+      di.item.cchTextMax = sizeof buf;
+      list->Perform(CN_NOTIFY, 0, reinterpret_cast<LPARAM>(&di));
+      v.push_back(buf);
+    }
+    return v;
+  }
+  int IndexOf(const AnsiString& name) {
+    auto v = Shown();
+    for (size_t i = 0; i < v.size(); ++i)
+      if (v[i] == name) return static_cast<int>(i);
+    return -1;
+  }
+  void SelectOnly(const AnsiString& name) {
+    const int i = IndexOf(name);
+    ASSERT_GE(i, 0) << name;
+    TRect r = list->Items()->Item(i)->DisplayRect(TDisplayCode::drLabel);
+    guitest::Click(list->Handle(), r.Left + 4, (r.Top + r.Bottom) / 2);
+    guitest::RunUntilIdle();
+  }
+  AnsiString FolderPath() { return list->Folder()->PathName(); }
+
+  TForm* form = nullptr;
+  TUiShellList* list = nullptr;
+};
+
+TEST_F(ShellList, FillsFoldersFirstWithTextsOnRequest) {
+  Make();
+  EXPECT_EQ(Shown(), (std::vector<AnsiString>{"Alpha", "zeta", ".hidden.php", "a.css", "b.txt", "index.php"}));
+  ASSERT_EQ(list->Columns()->Count(), 4);
+  // The folder's own columns (name, size, type, modified), at 7 pixels a
+  // character of the width it gives.
+  ASSERT_NE(list->ShellDetails(), nullptr);
+  EXPECT_EQ(list->Columns()->Item(0)->Caption(), "\xC8\xEC\xFF");
+  EXPECT_EQ(list->Columns()->Item(1)->Caption(), "\xD0\xE0\xE7\xEC\xE5\xF0");
+  EXPECT_EQ(list->Columns()->Item(1)->Alignment(), taRightJustify);
+  SHELLDETAILS sd;
+  ASSERT_EQ(list->ShellDetails()->GetDetailsOf(nullptr, 2, &sd), S_OK);
+  EXPECT_EQ(list->Columns()->Item(2)->Width(), sd.cxChar * 7);
+  // The size in kilobytes rounded up; folders have none.
+  const auto sizes = Shown(1);
+  EXPECT_EQ(sizes[static_cast<size_t>(IndexOf("b.txt"))], "3 \xCA\xC1");
+  EXPECT_EQ(sizes[static_cast<size_t>(IndexOf("Alpha"))], "");
+  // The first item has the focus; items hold their records.
+  EXPECT_TRUE(list->Items()->Item(0)->Focused());
+  EXPECT_NE(list->GetItemData(0), nullptr);
+  EXPECT_EQ(list->GetItemData(0)->GetPathName(), FromNativePath(P("w/Alpha")));
+  EXPECT_EQ(list->WatchedPath(), FromNativePath(P("w")));
+}
+
+TEST_F(ShellList, HiddenItemsFollowTheOption) {
+  Make();
+  EXPECT_GE(IndexOf(".hidden.php"), 0);
+  EXPECT_TRUE(list->Items()->Item(IndexOf(".hidden.php"))->Cut());
+  list->SetOptions(list->Options() - TUiShellListOption::sloShowHidden);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(IndexOf(".hidden.php"), -1);
+}
+
+TEST_F(ShellList, FiltersShowMatchingFilesAndEveryFolder) {
+  struct Case {
+    const char* filter;
+    std::vector<AnsiString> names;
+  } const cases[] = {
+      {"*", {"Alpha", "zeta", ".hidden.php", "a.css", "b.txt", "index.php"}},
+      {"*.*", {"Alpha", "zeta", ".hidden.php", "a.css", "b.txt", "index.php"}},
+      {"*.php;*.css", {"Alpha", "zeta", ".hidden.php", "a.css", "index.php"}},
+      {"INDEX.PHP", {"Alpha", "zeta", "index.php"}},
+      {"*.none", {"Alpha", "zeta"}},
+      {";;*.txt;", {"Alpha", "zeta", "b.txt"}},
+  };
+  Make();
+  for (const Case& c : cases) {
+    list->SetFileFilter(c.filter);
+    guitest::RunUntilIdle();
+    EXPECT_EQ(Shown(), c.names) << c.filter;
+  }
+}
+
+TEST_F(ShellList, HeaderClicksToggleTheDirection) {
+  Make();
+  HWND header = list->HeaderHandle();
+  ASSERT_NE(header, nullptr);
+  TRect r{};
+  SendMessage(header, HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+  const std::vector<AnsiString> up{"Alpha", "zeta", ".hidden.php", "a.css", "b.txt", "index.php"};
+  const std::vector<AnsiString> down(up.rbegin(), up.rend());
+  guitest::Click(header, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(list->SortColumn(), -1);
+  EXPECT_TRUE(list->HeaderSortDescending());
+  EXPECT_EQ(Shown(), down);
+  guitest::RunFor(600);  // not a double click
+  guitest::Click(header, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(list->SortColumn(), 1);
+  EXPECT_EQ(Shown(), up);
+  guitest::RunFor(600);
+  guitest::Click(header, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(Shown(), down);
+}
+
+TEST_F(ShellList, EnterAndLinksOpenFoldersBackspaceGoesUp) {
+  MakeLink(P("w/zeta"), "w/to-zeta");
+  Make();
+  SelectOnly("to-zeta");
+  guitest::Key(list->Handle(), VK_RETURN);
+  guitest::RunUntilIdle();
+  // The link is entered as the folder it names.
+  EXPECT_EQ(FolderPath(), FromNativePath(P("w/to-zeta")));
+  EXPECT_EQ(Shown(), std::vector<AnsiString>{"inner.txt"});
+  guitest::Key(list->Handle(), VK_BACK);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(FolderPath(), FromNativePath(P("w")));
+  SelectOnly("Alpha");
+  guitest::Key(list->Handle(), VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(FolderPath(), FromNativePath(P("w/Alpha")));
+  // Backspace at the desktop stays there.
+  list->Folder()->SetIdList(nullptr);
+  guitest::RunUntilIdle();
+  guitest::Key(list->Handle(), VK_BACK);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(list->Folder()->IdList(), nullptr);
+}
+
+TEST_F(ShellList, OpeningAFileAsksTheHandlerThenRunsTheDefaultCommand) {
+  fs::create_directories(P("bin"));
+  const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (P("bin") + ":" + saved).c_str(), 1);
+  {
+    std::ofstream out(P("bin/xdg-open"));
+    out << "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" << P("opened") << "'\n";
+  }
+  ::chmod(P("bin/xdg-open").c_str(), 0755);
+  Make();
+  bool handle = true;
+  int asked = 0;
+  list->OnDblClickOpen = [&](TObject*, bool& Handled) {
+    ++asked;
+    Handled = handle;
+  };
+  SelectOnly("index.php");
+  guitest::Key(list->Handle(), VK_RETURN);
+  guitest::RunFor(300);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(fs::exists(P("opened")));
+  handle = false;
+  const int i = IndexOf("index.php");
+  TRect r = list->Items()->Item(i)->DisplayRect(TDisplayCode::drLabel);
+  guitest::DoubleClick(list->Handle(), r.Left + 4, (r.Top + r.Bottom) / 2);
+  for (int n = 0; n < 40 && !fs::exists(P("opened")); ++n) guitest::RunFor(50);
+  ::setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(asked, 2);
+  std::ifstream in(P("opened"));
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "file://" + P("w/index.php"));
+}
+
+TEST_F(ShellList, OutsideChangesAppearAfterTheDelayAndAreAppended) {
+  Make();
+  ASSERT_NE(list->ChangeThread(), nullptr);
+  list->SetFocus();
+  guitest::RunUntilIdle();
+  MakeFile("w/0new.txt");
+  guitest::RunFor(250);
+  EXPECT_TRUE(list->ChangeTimer()->Enabled());
+  EXPECT_EQ(list->ChangeTimer()->Interval(), 400u);
+  for (int n = 0; n < 20 && IndexOf("0new.txt") < 0; ++n) guitest::RunFor(100);
+  // Appended at the end, not sorted in.
+  EXPECT_EQ(Shown().back(), "0new.txt");
+  // Without the focus the delay is longer.
+  form->ActiveControl() ? form->SetActiveControl(nullptr) : void();
+  fs::remove(P("w/a.css"));
+  guitest::RunFor(250);
+  if (!list->Focused()) {
+    EXPECT_EQ(list->ChangeTimer()->Interval(), 2000u);
+  }
+}
+
+TEST_F(ShellList, RenameOntoAnExistingNameIsRefused) {
+  Make();
+  SelectOnly("b.txt");
+  guitest::Key(list->Handle(), VK_F2);
+  guitest::RunUntilIdle();
+  HWND edit = list->EditHandle();
+  ASSERT_NE(edit, nullptr);
+  guitest::Key(edit, 'A', guitest::Ctrl);
+  guitest::Type(edit, "a.css");
+  guitest::AnswerBox(VK_RETURN);
+  guitest::Key(edit, VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(fs::exists(P("w/b.txt")));
+  EXPECT_FALSE(list->IgnoreNextChange());
+  // A free name is taken.
+  SelectOnly("b.txt");
+  guitest::Key(list->Handle(), VK_F2);
+  guitest::RunUntilIdle();
+  edit = list->EditHandle();
+  ASSERT_NE(edit, nullptr);
+  guitest::Key(edit, 'A', guitest::Ctrl);
+  guitest::Type(edit, "c.txt");
+  guitest::Key(edit, VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(fs::exists(P("w/c.txt")));
+  EXPECT_GE(IndexOf("c.txt"), 0);
+}
+
+TEST_F(ShellList, DelTrashes) {
+  Make();
+  SelectOnly("a.css");
+  guitest::Key(list->Handle(), VK_DELETE);
+  guitest::RunUntilIdle();
+  EXPECT_FALSE(fs::exists(P("w/a.css")));
+  EXPECT_TRUE(fs::exists(home + "/.local/share/Trash/files/a.css"));
+  EXPECT_EQ(IndexOf("a.css"), -1);
+
+}
+
+TEST_F(ShellList, ADeletedFolderGoesToItsNearestAncestor) {
+  fs::create_directories(P("w/zeta/deep/er"));
+  Make("w/zeta/deep/er");
+  EXPECT_EQ(FolderPath(), FromNativePath(P("w/zeta/deep/er")));
+  fs::remove_all(P("w/zeta/deep"));
+  list->Refresh();
+  guitest::RunUntilIdle();
+  EXPECT_EQ(FolderPath(), FromNativePath(P("w/zeta")));
+  EXPECT_EQ(Shown(), std::vector<AnsiString>{"inner.txt"});
+  // A folder gone before it is shown.
+  GoTo("w");
+  fs::create_directories(P("w/gone"));
+  LPITEMIDLIST l = nullptr;
+  ASSERT_EQ(PathToIdList(FromNativePath(P("w/gone")), l), S_OK);
+  fs::remove(P("w/gone"));
+  list->Folder()->SetIdList(l);
+  ShellMemFree(l);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(FolderPath(), FromNativePath(P("w")));
+  EXPECT_GE(IndexOf("index.php"), 0);
+}
+
+TEST_F(ShellList, AFailingFillKeepsOneFolderTogether) {
+  Make();
+  list->OnAddItem = [](TObject*, IShellFolder*, LPCITEMIDLIST, LPCITEMIDLIST, SFGAOF, bool&) {
+    throw Exception("refused");
+  };
+  LPITEMIDLIST l = nullptr;
+  ASSERT_EQ(PathToIdList(FromNativePath(P("w/zeta")), l), S_OK);
+  EXPECT_THROW(list->Folder()->SetIdList(l), Exception);
+  EXPECT_EQ(CompareAbsIdLists(list->FolderIdList(), l), 0);
+  ShellMemFree(l);
+  EXPECT_EQ(list->Items()->Count(), 0);
+}
+
+TEST_F(ShellList, DeviceChangesRefillOnlyComputer) {
+  Make();
+  int fills = 0;
+  list->OnFillStart = [&](TObject*) { ++fills; };
+  TMessage m{WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0, 0};
+  list->DeviceChange(m);
+  EXPECT_EQ(fills, 0);
+  list->Folder()->SetCSIDL(CSIDL_DRIVES);
+  guitest::RunUntilIdle();
+  fills = 0;
+  list->DeviceChange(m);
+  EXPECT_EQ(fills, 1);
+  m.WParam = 0x8001;  // a query, not an arrival or a removal
+  list->DeviceChange(m);
+  EXPECT_EQ(fills, 1);
+}
+
+TEST_F(ShellList, FollowsALinkedTreeAndHidesItsFolders) {
+  Make();
+  auto* tree = new TUiShellTree(form);
+  tree->SetParent(form);
+  tree->SetBounds(10, 10, 150, 300);
+  TUiShellLocator base;
+  LPITEMIDLIST l = nullptr;
+  ASSERT_EQ(PathToIdList(FromNativePath(P("w")), l), S_OK);
+  base.SetIdList(l);
+  ShellMemFree(l);
+  tree->SetBaseFolder(&base);
+  guitest::RunUntilIdle();
+  list->SetOptions(list->Options() + TUiShellListOption::sloHideFoldersWhenLinkedToTree);
+  list->SetShellTree(tree);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(FolderPath(), FromNativePath(P("w")));
+  EXPECT_EQ(IndexOf("zeta"), -1);
+  EXPECT_GE(IndexOf("index.php"), 0);
+  // The list's folder moves the tree.
+  GoTo("w/zeta");
+  ASSERT_NE(tree->Selected(), nullptr);
+  EXPECT_EQ(tree->Selected()->Text(), "zeta");
+  EXPECT_EQ(Shown(), std::vector<AnsiString>{"inner.txt"});
+  // Backspace goes up through the tree.
+  list->SetFocus();
+  guitest::RunUntilIdle();
+  guitest::Key(list->Handle(), VK_BACK);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(tree->Selected()->Text(), "w");
+  EXPECT_EQ(FolderPath(), FromNativePath(P("w")));
+  delete tree;
+  EXPECT_EQ(list->ShellTree(), nullptr);
+}
+
+}  // namespace
