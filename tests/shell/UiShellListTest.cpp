@@ -322,6 +322,23 @@ TEST_F(ShellList, ADeletedFolderGoesToItsNearestAncestor) {
   EXPECT_GE(IndexOf("index.php"), 0);
 }
 
+TEST_F(ShellList, AWatchedFolderDeletedOrMovedFromOutsideGivesWay) {
+  fs::create_directories(P("w/zeta/deep"));
+  Make("w/zeta/deep");
+  list->SetFocus();
+  guitest::RunUntilIdle();
+  fs::rename(P("w/zeta/deep"), P("w/moved"));
+  for (int n = 0; n < 30 && FolderPath() != FromNativePath(P("w/zeta")); ++n) guitest::RunFor(100);
+  EXPECT_EQ(FolderPath(), FromNativePath(P("w/zeta")));
+  EXPECT_EQ(Shown(), std::vector<AnsiString>{"inner.txt"});
+  GoTo("w/moved");
+  list->SetFocus();
+  guitest::RunUntilIdle();
+  fs::remove_all(P("w/moved"));
+  for (int n = 0; n < 30 && FolderPath() != FromNativePath(P("w")); ++n) guitest::RunFor(100);
+  EXPECT_EQ(FolderPath(), FromNativePath(P("w")));
+}
+
 TEST_F(ShellList, AFailingFillKeepsOneFolderTogether) {
   Make();
   list->OnAddItem = [](TObject*, IShellFolder*, LPCITEMIDLIST, LPCITEMIDLIST, SFGAOF, bool&) {
