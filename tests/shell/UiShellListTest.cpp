@@ -339,6 +339,26 @@ TEST_F(ShellList, AWatchedFolderDeletedOrMovedFromOutsideGivesWay) {
   EXPECT_EQ(FolderPath(), FromNativePath(P("w")));
 }
 
+TEST_F(ShellList, AFolderChangeDuringAnEditFillsTheNewFolderAfterIt) {
+  Make();
+  SelectOnly("b.txt");
+  guitest::Key(list->Handle(), VK_F2);
+  guitest::RunUntilIdle();
+  HWND edit = list->EditHandle();
+  ASSERT_NE(edit, nullptr);
+  LPITEMIDLIST l = nullptr;
+  ASSERT_EQ(PathToIdList(FromNativePath(P("w/zeta")), l), S_OK);
+  list->Folder()->SetIdList(l);
+  ShellMemFree(l);
+  EXPECT_TRUE(list->RefreshPending());
+  EXPECT_GE(IndexOf("b.txt"), 0);
+  guitest::Key(edit, VK_ESCAPE);
+  guitest::RunUntilIdle();
+  EXPECT_FALSE(list->RefreshPending());
+  EXPECT_EQ(Shown(), std::vector<AnsiString>{"inner.txt"});
+  EXPECT_EQ(IdListToPath(list->FolderIdList()), FromNativePath(P("w/zeta")));
+}
+
 TEST_F(ShellList, AFailingFillKeepsOneFolderTogether) {
   Make();
   list->OnAddItem = [](TObject*, IShellFolder*, LPCITEMIDLIST, LPCITEMIDLIST, SFGAOF, bool&) {
