@@ -359,6 +359,34 @@ TEST_F(ShellList, AFolderChangeDuringAnEditFillsTheNewFolderAfterIt) {
   EXPECT_EQ(IdListToPath(list->FolderIdList()), FromNativePath(P("w/zeta")));
 }
 
+TEST_F(ShellList, CopyAndPasteBetweenTwoLists) {
+  Make();
+  auto* other = new TUiShellList(form);
+  other->SetParent(form);
+  other->SetBounds(10, 420, 560, 70);
+  LPITEMIDLIST l = nullptr;
+  ASSERT_EQ(PathToIdList(FromNativePath(P("w/Alpha")), l), S_OK);
+  other->Folder()->SetIdList(l);
+  ShellMemFree(l);
+  guitest::RunUntilIdle();
+  SelectOnly("b.txt");
+  guitest::Key(list->Handle(), 'C', guitest::Ctrl);
+  guitest::RunUntilIdle();
+  std::vector<std::string> held;
+  bool cut = true;
+  ASSERT_TRUE(shellops::GetFileClipboard(&held, &cut));
+  EXPECT_EQ(held, std::vector<std::string>{P("w/b.txt")});
+  EXPECT_FALSE(cut);
+  other->SetFocus();
+  guitest::RunUntilIdle();
+  guitest::Key(other->Handle(), 'V', guitest::Ctrl);
+  for (int n = 0; n < 40 && !fs::exists(P("w/Alpha/b.txt")); ++n) guitest::RunFor(50);
+  EXPECT_TRUE(fs::exists(P("w/Alpha/b.txt")));
+  EXPECT_TRUE(fs::exists(P("w/b.txt")));
+  other->Refresh();
+  EXPECT_EQ(other->Items()->Count(), 1);
+}
+
 TEST_F(ShellList, AFailingFillKeepsOneFolderTogether) {
   Make();
   list->OnAddItem = [](TObject*, IShellFolder*, LPCITEMIDLIST, LPCITEMIDLIST, SFGAOF, bool&) {
