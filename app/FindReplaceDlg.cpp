@@ -2,6 +2,7 @@
 
 #include "app/FindReplaceDlg.h"
 
+#include <chrono>
 #include <cstdint>
 
 #include "app/NoteForm.h"
@@ -298,13 +299,21 @@ void TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
           SizePanel->LowerRightPane()->Invalidate();
           SetSearching(false);
         });
+        // The window is served, the meter moved and the file named at most
+        // every 30 ms (and before the first file): once per file made the
+        // painting cost more than the search over small files.
+        auto lastServed = std::chrono::steady_clock::now();
         for (int i = 0; i < Files->Count() && !cancelled_; ++i) {
-          Application->ProcessMessages();
-          if (cancelled_) break;
           const AnsiString name = Files->Strings(i);
-          Progress->SetValue(i);
-          Label4->SetCaption(Format(FindU("Поиск в: %s"), {name}));
-          Label4->Update();
+          const auto now = std::chrono::steady_clock::now();
+          if (i == 0 || now - lastServed >= std::chrono::milliseconds(30)) {
+            lastServed = now;
+            Application->ProcessMessages();
+            if (cancelled_) break;
+            Progress->SetValue(i);
+            Label4->SetCaption(Format(FindU("Поиск в: %s"), {name}));
+            Label4->Update();
+          }
           AnsiString bytes;
           try {
             const Int64 size = FileSize(dir + name);
@@ -320,7 +329,9 @@ void TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
           }
           bytes = UnifyLineBreaks(bytes, "\r\n");
           if (!matchCase) bytes = AnsiLowerCase(bytes);
+          lvFind->Items()->BeginUpdate();
           count += ListText(name, bytes, find, 0);
+          lvFind->Items()->EndUpdate();
           ++documents;
         }
       }
