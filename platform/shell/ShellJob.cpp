@@ -163,6 +163,11 @@ bool RunFileJob(HWND Owner, shellops::TOpKind Kind, const std::vector<std::strin
                            : Utf8ToAnsi("Объектов: ") + AnsiString(std::to_string(Sources.size())) + ",") +
       Utf8ToAnsi(" в папку «") + Native(BaseNameOf(TargetDir)) + Utf8ToAnsi("»");
   while (!shared.finished) {
+    // The window comes once the job has taken half a second, also when
+    // questions follow one another with no pause between them.
+    if (!NoUi && !window && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(500))
+      window = std::make_unique<TProgressWindow>(Kind, what, [&op] { op.Cancel(); });
+    if (window) window->Update(shared.done, shared.total);
     std::optional<shellops::TConflict> question;
     {
       std::lock_guard<std::mutex> g(shared.lock);
@@ -178,9 +183,6 @@ bool RunFileJob(HWND Owner, shellops::TOpKind Kind, const std::vector<std::strin
       shared.answered.notify_all();
       continue;
     }
-    if (!NoUi && !window && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(500))
-      window = std::make_unique<TProgressWindow>(Kind, what, [&op] { op.Cancel(); });
-    if (window) window->Update(shared.done, shared.total);
     if (Application) Application->ProcessMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
