@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Classes.h"
+#include "platform/core/Cursors.h"
 #include "platform/core/ShortCuts.h"
 #include "platform/gui/Clipbrd.h"
 #include "shell/UiShellIntf.h"
@@ -170,6 +171,17 @@ void HandleMenuMsg(TMessage& Message, IContextMenu* ContextMenu);
 
 // The top-most parent's window when it is a form, else null.
 HWND GetParentFormHandle(TControl* Control);
+// The hour-glass for a scope (nothing without a screen).
+class TUiWaitCursor {
+public:
+  TUiWaitCursor();
+  ~TUiWaitCursor();
+  TUiWaitCursor(const TUiWaitCursor&) = delete;
+  TUiWaitCursor& operator=(const TUiWaitCursor&) = delete;
+
+private:
+  TCursor old_ = crDefault;
+};
 // The hour-glass for the time of a pause.
 void WaitCursorSleep(int Milliseconds);
 // Raises an Exception with the system's message for the error.

@@ -191,14 +191,19 @@ HWND GetParentFormHandle(TControl* Control) {
   return form ? form->Handle() : nullptr;
 }
 
-void WaitCursorSleep(int Milliseconds) {
-  if (!Screen) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
-    return;
+TUiWaitCursor::TUiWaitCursor() {
+  if (Screen) {
+    old_ = Screen->Cursor();
+    Screen->SetCursor(crHourGlass);
   }
-  const TCursor old = Screen->Cursor();
-  Screen->SetCursor(crHourGlass);
-  ScopeGuard restore([&] { Screen->SetCursor(old); });
+}
+
+TUiWaitCursor::~TUiWaitCursor() {
+  if (Screen) Screen->SetCursor(old_);
+}
+
+void WaitCursorSleep(int Milliseconds) {
+  TUiWaitCursor wait;
   std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
 }
 

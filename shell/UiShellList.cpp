@@ -13,25 +13,6 @@
 
 namespace {
 
-// The hour-glass for a scope.
-class TListWaitCursor {
-public:
-  TListWaitCursor() {
-    if (Screen) {
-      old_ = Screen->Cursor();
-      Screen->SetCursor(crHourGlass);
-    }
-  }
-  ~TListWaitCursor() {
-    if (Screen) Screen->SetCursor(old_);
-  }
-  TListWaitCursor(const TListWaitCursor&) = delete;
-  TListWaitCursor& operator=(const TListWaitCursor&) = delete;
-
-private:
-  TCursor old_ = crDefault;
-};
-
 struct TSortContext {
   IShellFolder* Folder;
   int Column;
@@ -335,7 +316,7 @@ void TUiCustomShellList::FillList() {
   fullFillPending_ = false;
   refreshPending_ = false;
   {
-    TListWaitCursor wait;
+    TUiWaitCursor wait;
     {
       ++selectLock_;
       ScopeGuard unlock([this] { --selectLock_; });
@@ -781,7 +762,7 @@ void TUiCustomShellList::Edit(const LVITEM& Item) {
   AnsiString name = Item.pszText;
   if (OnEdited) OnEdited(this, item, name);
   if (!folderShellFolder_) return;
-  TListWaitCursor wait;
+  TUiWaitCursor wait;
   ignoreNextChange_ = true;
   LPITEMIDLIST newList = nullptr;
   // The name goes whole: the folder refuses what it cannot take.
@@ -827,7 +808,7 @@ void TUiCustomShellList::Refresh() {
     return;
   }
   refreshPending_ = false;
-  TListWaitCursor wait;
+  TUiWaitCursor wait;
   std::unique_ptr<IEnumIDList> en;
   if (FAILED(folderShellFolder_->EnumObjects(FillFlags(), &en)) || !en) {
     const AnsiString path = IdListToPath(folderIdList_);

@@ -22,25 +22,6 @@ DWORD Ticks() {
                                 .count());
 }
 
-// The hour-glass for a scope.
-class TWaitCursor {
-public:
-  TWaitCursor() {
-    if (Screen) {
-      old_ = Screen->Cursor();
-      Screen->SetCursor(crHourGlass);
-    }
-  }
-  ~TWaitCursor() {
-    if (Screen) Screen->SetCursor(old_);
-  }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-
-private:
-  TCursor old_ = crDefault;
-};
-
 // The last single id of a list (a copy), the whole list when it has none.
 LPITEMIDLIST LastId(LPCITEMIDLIST IdList) {
   if (!IdList || IdListSize(IdList) <= 2) return CopyIdList(nullptr, IdList);
@@ -339,7 +320,7 @@ void TUiCustomShellTree::FillTree() {
     return;
   }
   fillTreePending_ = false;
-  TWaitCursor wait;
+  TUiWaitCursor wait;
   {
     ++selectLock_;
     ScopeGuard unlock([this] { --selectLock_; });
@@ -451,7 +432,7 @@ bool TUiCustomShellTree::CanExpand(TTreeNode* Node) {
 void TUiCustomShellTree::ExpandFill(TTreeNode* Node) {
   TUiShellTreeData* d = DataOf(Node);
   if (!d || !Node->HasChildren() || Node->Count() > 0) return;
-  TWaitCursor wait;
+  TUiWaitCursor wait;
   FillNode(d->ShellFolder(), Node);
   WatchExpanded();
 }
@@ -584,7 +565,7 @@ void TUiCustomShellTree::Refresh() {
     FillTree();
     return;
   }
-  TWaitCursor wait;
+  TUiWaitCursor wait;
   Items()->BeginUpdate();
   ++selectLock_;
   {
@@ -728,7 +709,7 @@ void TUiCustomShellTree::Edit(const TVITEM& Item) {
   if (OnEdited) OnEdited(this, node, name);
   std::shared_ptr<IShellFolder> folder = d->ParentShellFolder();
   if (!folder) return;
-  TWaitCursor wait;
+  TUiWaitCursor wait;
   ignoreNextChange_ = true;
   ++selectLock_;
   ScopeGuard unlock([this] { --selectLock_; });
@@ -954,7 +935,7 @@ HRESULT TUiCustomShellTree::Drop(IDataObject* DataObj, DWORD KeyState, TPoint Pt
     e = allowed;
     t->DragOver(keys, Pt, &e);
     if (e != DROPEFFECT_NONE) {
-      TWaitCursor wait;
+      TUiWaitCursor wait;
       e = allowed;
       t->Drop(DataObj, keys, Pt, &e);
       *Effect = e;
