@@ -226,6 +226,30 @@ public:
 // SKM_GETVIEWTYPE asked of the view's window (or a window); 0 without one.
 TSkinViewType GetViewType(TBarView* View);
 TSkinViewType GetWinViewType(HWND Wnd);
+
+// The theme colour of the themed toolbar, dock, panel and multi dock. While
+// Use is on, the control takes the current theme's colour for its view
+// type; Setting counts that assignment so the control's colour-change
+// handler can tell it from one made by the user (which switches Use off).
+template <class C>
+void ApplyThemeColor(C& Control, bool Use, int& Setting, TSkinViewType Type) {
+  if (!Use || !CurrentTheme) return;
+  ++Setting;
+  struct TDone {
+    int& Count;
+    ~TDone() { --Count; }
+  } done{Setting};
+  Control.SetColor(CurrentTheme->GetViewColor(Type));
+}
+// Switches Use to Value; switching it on leaves the parent's colour. True
+// when the theme colour is now to be applied.
+template <class C>
+bool ChangeThemeColorUse(C& Control, bool& Use, bool Value) {
+  if (Value == Use) return false;
+  Use = Value;
+  if (Value) Control.SetParentColor(false);
+  return Value;
+}
 // The width of a popup menu's image column for the viewer.
 int GetPopupMargin(TBarItemViewer* Viewer);
 // An image through the theme for lists and extra items: Flags 0x01

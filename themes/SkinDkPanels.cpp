@@ -237,20 +237,10 @@ void TSkinDockablePanel::SetShowCaptionWhenDocked(bool Value) {
 }
 
 void TSkinDockablePanel::SetUseThemeColor(bool Value) {
-  if (Value == useThemeColor_) return;
-  useThemeColor_ = Value;
-  if (Value) {
-    SetParentColor(false);
-    UpdateThemeColor();
-  }
+  if (ChangeThemeColorUse(*this, useThemeColor_, Value)) UpdateThemeColor();
 }
 
-void TSkinDockablePanel::UpdateThemeColor() {
-  if (!useThemeColor_ || !CurrentTheme) return;
-  ++settingColor_;
-  ScopeGuard done([this] { --settingColor_; });
-  SetColor(CurrentTheme->GetViewColor(ViewType()));
-}
+void TSkinDockablePanel::UpdateThemeColor() { ApplyThemeColor(*this, useThemeColor_, settingColor_, ViewType()); }
 
 TSkinViewType TSkinDockablePanel::ViewType() {
   TSkinViewType v = svtPanel;
@@ -945,20 +935,10 @@ void TSkinMultiDock::SetUseParentBackground(bool Value) {
 }
 
 void TSkinMultiDock::SetUseThemeColor(bool Value) {
-  if (Value == useThemeColor_) return;
-  useThemeColor_ = Value;
-  if (Value) {
-    SetParentColor(false);
-    UpdateThemeColor();
-  }
+  if (ChangeThemeColorUse(*this, useThemeColor_, Value)) UpdateThemeColor();
 }
 
-void TSkinMultiDock::UpdateThemeColor() {
-  if (!useThemeColor_ || !CurrentTheme) return;
-  ++settingColor_;
-  ScopeGuard done([this] { --settingColor_; });
-  SetColor(CurrentTheme->GetViewColor(svtMultiDock));
-}
+void TSkinMultiDock::UpdateThemeColor() { ApplyThemeColor(*this, useThemeColor_, settingColor_, svtMultiDock); }
 
 bool TSkinMultiDock::ThemePaintsBackground() {
   return !Background() && useThemeColor_ && CurrentTheme && CurrentTheme->GetBooleanMetrics(5);

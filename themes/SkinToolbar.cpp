@@ -125,20 +125,10 @@ void TSkinToolbar::SetItemTransparency(TSkinItemTransparency V) {
 }
 
 void TSkinToolbar::SetUseThemeColor(bool V) {
-  if (useThemeColor_ == V) return;
-  useThemeColor_ = V;
-  if (V) {
-    SetParentColor(false);
-    UpdateThemeColor();
-  }
+  if (ChangeThemeColorUse(*this, useThemeColor_, V)) UpdateThemeColor();
 }
 
-void TSkinToolbar::UpdateThemeColor() {
-  if (!useThemeColor_ || !CurrentTheme) return;
-  ++settingColor_;
-  SetColor(CurrentTheme->GetViewColor(ViewType()));
-  --settingColor_;
-}
+void TSkinToolbar::UpdateThemeColor() { ApplyThemeColor(*this, useThemeColor_, settingColor_, ViewType()); }
 
 TSkinViewType TSkinToolbar::ViewType() {
   TSkinViewType v = MenuBar() ? svtMenuBar : svtToolbar;
@@ -321,20 +311,10 @@ TSkinDock::TSkinDock(TComponent* AOwner) : TBarDock(AOwner) {
 TSkinDock::~TSkinDock() { RemoveThemeNotification(this); }
 
 void TSkinDock::SetUseThemeColor(bool V) {
-  if (useThemeColor_ == V) return;
-  useThemeColor_ = V;
-  if (V) {
-    SetParentColor(false);
-    UpdateThemeColor();
-  }
+  if (ChangeThemeColorUse(*this, useThemeColor_, V)) UpdateThemeColor();
 }
 
-void TSkinDock::UpdateThemeColor() {
-  if (!useThemeColor_ || !CurrentTheme) return;
-  ++settingColor_;
-  SetColor(CurrentTheme->GetViewColor(svtDock));
-  --settingColor_;
-}
+void TSkinDock::UpdateThemeColor() { ApplyThemeColor(*this, useThemeColor_, settingColor_, svtDock); }
 
 void TSkinDock::SetUseParentBackground(bool V) {
   if (useParentBackground_ == V) return;
