@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -92,7 +93,8 @@ TEST_F(ProcessTest, ArgumentsReachTheProgramAsTheyAre) {
 
 TEST_F(ProcessTest, KillEndsTheProgramAndWhatItStarted) {
   TProcess p;
-  bool told = false;
+  // The end is told on the waiting thread, just after waiters are woken.
+  std::atomic<bool> told{false};
   p.SetOnEnded([&told] { told = true; });
   ASSERT_TRUE(p.Start("/bin/sh", {"-c", "sleep 60 & echo $! > child.txt; wait"}, Dir(), ""));
   // The child's number is there once the shell wrote it.
@@ -109,6 +111,7 @@ TEST_F(ProcessTest, KillEndsTheProgramAndWhatItStarted) {
   EXPECT_FALSE(p.Running());
   EXPECT_TRUE(p.Killed());
   EXPECT_EQ(p.ExitCode(), 128 + SIGKILL);
+  for (int i = 0; i < 500 && !told; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(told);
   // The child is gone too (or a zombie nobody reaps in this container).
   auto alive = [&child] {
