@@ -1,0 +1,766 @@
+// FTP handles over libcurl: one easy handle per connection, living on the
+// connection's own thread, whose connection cache keeps the control
+// connection open between commands (a connection the server dropped is
+// made again by the next command).
+
+#include "platform/net/WinInet.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// What a command ended with.
+struct TNetResult {
+  bool Ok = true;
+  DWORD Error = ERROR_SUCCESS;
+  AnsiString Info;
+};
+
+thread_local DWORD tLastError = ERROR_SUCCESS;
+thread_local AnsiString tLastInfo;
+
+bool Fail(DWORD Error, const AnsiString& Info = {}) {
+  tLastError = Error;
+  tLastInfo = Info;
+  return false;
+}
+
+void Report(const TNetResult& r) {
+  tLastError = r.Ok ? ERROR_SUCCESS : r.Error;
+  tLastInfo = r.Ok ? AnsiString() : r.Info;
+}
+
+// The connection's thread: runs the posted commands one after another.
+class TNetWorker {
+public:
+  TNetWorker() : thread_([this] { Run(); }) {}
+  ~TNetWorker() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    signal_.notify_all();
+    thread_.join();
+  }
+  void Post(std::function<void()> Task) {
+    {
+      std::lock_guard lock(mutex_);
+      tasks_.push_back(std::move(Task));
+    }
+    signal_.notify_all();
+  }
+
+private:
+  void Run() {
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::unique_lock lock(mutex_);
+        signal_.wait(lock, [this] { return stop_ || !tasks_.empty(); });
+        if (tasks_.empty()) return;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      task();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable signal_;
+  std::deque<std::function<void()>> tasks_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+// The easy handle of one connection; touched only on the worker thread.
+class TFtpCurl {
+public:
+  TFtpCurl(const AnsiString& Host, int Port, const AnsiString& User, const AnsiString& Password, DWORD ConnectTimeout,
+           DWORD ReceiveTimeout)
+      : host_(Host), port_(Port), user_(User), password_(Password) {
+    curl_ = curl_easy_init();
+    if (!curl_) return;
+    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    if (!user_.empty()) {
+      curl_easy_setopt(curl_, CURLOPT_USERNAME, ToNativePath(user_).c_str());
+      curl_easy_setopt(curl_, CURLOPT_PASSWORD, ToNativePath(password_).c_str());
+    }
+    curl_easy_setopt(curl_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &TFtpCurl::OnReply);
+    curl_easy_setopt(curl_, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &TFtpCurl::OnData);
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorText_);
+    // The commands sent and the replies read, to pair them.
+    curl_easy_setopt(curl_, CURLOPT_DEBUGFUNCTION, &TFtpCurl::OnDebug);
+    curl_easy_setopt(curl_, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(curl_, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(curl_, CURLOPT_MAXCONNECTS, 1L);
+    SetTimeouts(ConnectTimeout, ReceiveTimeout);
+  }
+  ~TFtpCurl() {
+    // Closing the handle closes its cached connection, with QUIT.
+    if (curl_) curl_easy_cleanup(curl_);
+  }
+  bool Valid() const { return curl_ != nullptr; }
+
+  void SetTimeouts(DWORD Connect, DWORD Receive) {
+    if (!curl_) return;
+    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<DWORD>(Connect, 1)));
+    // Whole seconds for a reply; a data connection that stalls as long is
+    // given up too.
+    const long seconds = static_cast<long>(std::max<DWORD>((Receive + 999) / 1000, 1));
+    curl_easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, seconds);
+  }
+
+  // One request on a folder's URL: without a listing command only the
+  // folder is entered (and the quoted commands sent first).
+  TNetResult Perform(const AnsiString& Folder, const char* ListCommand, const std::vector<std::string>& Quote) {
+    TNetResult r;
+    std::string url;
+    if (!FolderUrl(Folder, url)) return {false, ERROR_INVALID_PARAMETER, "invalid name"};
+    for (const std::string& q : Quote)
+      if (q.find_first_of("\r\n") != std::string::npos) return {false, ERROR_INVALID_PARAMETER, "invalid name"};
+    // A refused quoted command would make the library drop the connection:
+    // each is marked to go on ("*") and its reply is judged here.
+    curl_slist* quote = nullptr;
+    for (const std::string& q : Quote) quote = curl_slist_append(quote, ("*" + q).c_str());
+    body_.clear();
+    reply_.clear();
+    replies_.clear();
+    errorText_[0] = 0;
+    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl_, CURLOPT_NOBODY, ListCommand ? 0L : 1L);
+    curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, ListCommand);
+    curl_easy_setopt(curl_, CURLOPT_QUOTE, quote);
+    const CURLcode code = curl_easy_perform(curl_);
+    curl_easy_setopt(curl_, CURLOPT_QUOTE, nullptr);
+    curl_slist_free_all(quote);
+    if (code == CURLE_OK) {
+      for (const std::string& q : Quote) {
+        const std::string verb = q.substr(0, q.find(' '));
+        for (const auto& [sent, line] : replies_) {
+          if (sent != verb) continue;
+          if (line[0] >= '4') return {false, ERROR_INTERNET_EXTENDED_ERROR, FromNativePath(line)};
+          break;
+        }
+      }
+      return r;
+    }
+    r.Ok = false;
+    r.Error = ErrorOf(code);
+    r.Info = FromNativePath(r.Error == ERROR_INTERNET_EXTENDED_ERROR && !reply_.empty() ? reply_
+                            : errorText_[0]                                             ? std::string(errorText_)
+                                                                                        : curl_easy_strerror(code));
+    return r;
+  }
+  const std::string& Body() const { return body_; }
+  // The code of the server's last reply (0: none).
+  int ReplyCode() const { return reply_.size() >= 3 ? std::atoi(reply_.substr(0, 3).c_str()) : 0; }
+  AnsiString EntryPath() {
+    char* path = nullptr;
+    if (curl_easy_getinfo(curl_, CURLINFO_FTP_ENTRY_PATH, &path) != CURLE_OK || !path || !*path) return "/";
+    AnsiString p = FromNativePath(path);
+    return p[0] == '/' ? p : "/" + p;
+  }
+
+private:
+  static size_t OnReply(char* Data, size_t Size, size_t Count, void* Self) {
+    auto* me = static_cast<TFtpCurl*>(Self);
+    std::string line(Data, Size * Count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    // The last line of a reply (a multi-line reply ends with "nnn ").
+    if (line.size() >= 4 && std::isdigit(static_cast<unsigned char>(line[0])) && line[3] == ' ') me->reply_ = line;
+    return Size * Count;
+  }
+  static int OnDebug(CURL*, curl_infotype Type, char* Data, size_t Size, void* Self) {
+    auto* me = static_cast<TFtpCurl*>(Self);
+    if (Type == CURLINFO_HEADER_OUT) {
+      const std::string line(Data, Size);
+      me->sent_ = line.substr(0, line.find_first_of(" \r\n"));
+    } else if (Type == CURLINFO_HEADER_IN) {
+      std::string line(Data, Size);
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      if (line.size() >= 4 && std::isdigit(static_cast<unsigned char>(line[0])) && line[3] == ' ')
+        me->replies_.emplace_back(me->sent_, line);
+    }
+    return 0;
+  }
+  static size_t OnData(char* Data, size_t Size, size_t Count, void* Self) {
+    auto* me = static_cast<TFtpCurl*>(Self);
+    // A listing beyond 64 MB is no listing.
+    if (me->body_.size() + Size * Count > (64u << 20)) return 0;
+    me->body_.append(Data, Size * Count);
+    return Size * Count;
+  }
+  static DWORD ErrorOf(CURLcode Code) {
+    switch (Code) {
+      case CURLE_COULDNT_RESOLVE_HOST: return ERROR_INTERNET_NAME_NOT_RESOLVED;
+      case CURLE_COULDNT_CONNECT: return ERROR_INTERNET_CANNOT_CONNECT;
+      case CURLE_LOGIN_DENIED: return ERROR_INTERNET_LOGIN_FAILURE;
+      case CURLE_OPERATION_TIMEDOUT: return ERROR_INTERNET_TIMEOUT;
+      case CURLE_QUOTE_ERROR:
+      case CURLE_REMOTE_ACCESS_DENIED:
+      case CURLE_FTP_COULDNT_RETR_FILE:
+      case CURLE_REMOTE_FILE_NOT_FOUND: return ERROR_INTERNET_EXTENDED_ERROR;
+      case CURLE_URL_MALFORMAT: return ERROR_INVALID_PARAMETER;
+      case CURLE_GOT_NOTHING:
+      case CURLE_RECV_ERROR:
+      case CURLE_SEND_ERROR:
+      case CURLE_PARTIAL_FILE:
+      case CURLE_FTP_WEIRD_SERVER_REPLY:
+      case CURLE_FTP_WEIRD_PASV_REPLY:
+      case CURLE_FTP_CANT_GET_HOST:
+      case CURLE_FTP_ACCEPT_FAILED:
+      case CURLE_WRITE_ERROR: return ERROR_INTERNET_CONNECTION_ABORTED;
+      default: return ERROR_INTERNET_INTERNAL_ERROR;
+    }
+  }
+  // ftp://host:port/%2F<absolute folder>/ : the folder entered with one
+  // CWD of its absolute path, every byte but the plain ones escaped.
+  bool FolderUrl(const AnsiString& Folder, std::string& Url) const {
+    const std::string host = ToNativePath(host_);
+    const std::string path = ToNativePath(Folder);
+    if (path.find_first_of("\r\n", 0) != std::string::npos || host.empty()) return false;
+    Url = "ftp://";
+    Url += host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    Url += ":" + std::to_string(port_) + "/%2F";
+    static const char kHex[] = "0123456789ABCDEF";
+    for (std::size_t i = path[0] == '/' ? 1 : 0; i < path.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(path[i]);
+      if (std::isalnum(c) || std::strchr("-._~/", c)) {
+        Url += static_cast<char>(c);
+      } else {
+        Url += '%';
+        Url += kHex[c >> 4];
+        Url += kHex[c & 15];
+      }
+    }
+    if (Url.back() != '/') Url += '/';
+    return true;
+  }
+
+  CURL* curl_ = nullptr;
+  AnsiString host_;
+  int port_;
+  AnsiString user_;
+  AnsiString password_;
+  std::string body_;
+  std::string reply_;
+  // The last command sent, and each final reply with the command it answers.
+  std::string sent_;
+  std::vector<std::pair<std::string, std::string>> replies_;
+  char errorText_[CURL_ERROR_SIZE] = {};
+};
+
+TDateTime UtcStampToLocal(int Y, int M, int D, int h, int m, int s) {
+  std::tm t{};
+  t.tm_year = Y - 1900;
+  t.tm_mon = M - 1;
+  t.tm_mday = D;
+  t.tm_hour = h;
+  t.tm_min = m;
+  t.tm_sec = s;
+  const std::time_t when = timegm(&t);
+  std::tm local{};
+  if (when == -1 || !localtime_r(&when, &local)) return 0;
+  try {
+    return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
+           EncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), 0);
+  } catch (const Exception&) {
+    return 0;
+  }
+}
+
+// A listing line by line (CRLF or LF), without empty lines.
+std::vector<std::string> ListingLines(const std::string& Body) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < Body.size()) {
+    std::size_t end = Body.find('\n', start);
+    if (end == std::string::npos) end = Body.size();
+    std::string line = Body.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool Digits(const std::string& s, std::size_t from, std::size_t n) {
+  if (s.size() < from + n) return false;
+  for (std::size_t i = from; i < from + n; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+  return true;
+}
+
+// "type=dir;size=0;modify=20240101120000; name"
+bool ParseMlsdLine(const std::string& Line, TFtpFindData& Data) {
+  const std::size_t space = Line.find(' ');
+  if (space == std::string::npos || space + 1 >= Line.size()) return false;
+  Data = {};
+  Data.dwFileAttributes = TFtpFindData::kNormal;
+  const std::string facts = Line.substr(0, space);
+  std::size_t at = 0;
+  while (at < facts.size()) {
+    std::size_t end = facts.find(';', at);
+    if (end == std::string::npos) end = facts.size();
+    const std::string fact = facts.substr(at, end - at);
+    const std::size_t eq = fact.find('=');
+    if (eq != std::string::npos) {
+      std::string key = fact.substr(0, eq), value = fact.substr(eq + 1);
+      std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+      std::string lower = value;
+      std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+      if (key == "type") {
+        if (lower == "cdir" || lower == "pdir") return false;
+        if (lower == "dir") Data.dwFileAttributes = TFtpFindData::kDirectory;
+      } else if (key == "size" && Digits(value, 0, value.size()) && !value.empty() && value.size() < 19) {
+        Data.nFileSize = std::stoll(value);
+      } else if (key == "modify" && Digits(value, 0, 14)) {
+        auto n = [&](std::size_t from, std::size_t len) { return std::stoi(value.substr(from, len)); };
+        Data.ftLastWriteTime = UtcStampToLocal(n(0, 4), n(4, 2), n(6, 2), n(8, 2), n(10, 2), n(12, 2));
+      }
+    }
+    at = end + 1;
+  }
+  Data.cFileName = FromNativePath(Line.substr(space + 1));
+  return true;
+}
+
+int MonthOf(const std::string& s) {
+  static const char* const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                        "jul", "aug", "sep", "oct", "nov", "dec"};
+  std::string l = s;
+  std::transform(l.begin(), l.end(), l.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (int i = 0; i < 12; ++i)
+    if (l == kMonths[i]) return i + 1;
+  return 0;
+}
+
+// "drwxr-xr-x 2 user group 4096 Jan 01 12:00 name" (the time or the year),
+// or "01-31-24  12:00PM  <DIR>  name".
+bool ParseListLine(const std::string& Line, TFtpFindData& Data) {
+  Data = {};
+  std::vector<std::pair<std::size_t, std::size_t>> fields;  // start, end
+  std::size_t i = 0;
+  while (i < Line.size() && fields.size() < 9) {
+    while (i < Line.size() && Line[i] == ' ') ++i;
+    const std::size_t start = i;
+    while (i < Line.size() && Line[i] != ' ') ++i;
+    if (start < i) fields.emplace_back(start, i);
+  }
+  auto field = [&](std::size_t k) { return Line.substr(fields[k].first, fields[k].second - fields[k].first); };
+  if (fields.size() >= 4 && Digits(Line, 0, 2) && Line.size() > 8 && Line[2] == '-') {
+    // DOS style: the name is everything after the fourth field's gap.
+    std::size_t at = fields[2].second;
+    while (at < Line.size() && Line[at] == ' ') ++at;
+    Data.cFileName = FromNativePath(Line.substr(at));
+    if (field(2) == "<DIR>") {
+      Data.dwFileAttributes = TFtpFindData::kDirectory;
+    } else {
+      Data.dwFileAttributes = TFtpFindData::kNormal;
+      if (Digits(field(2), 0, field(2).size())) Data.nFileSize = std::stoll(field(2));
+    }
+    return !Data.cFileName.empty();
+  }
+  if (fields.size() < 9 || Line.size() < 10) return false;
+  const char kind = Line[0];
+  if (kind == 'l') {
+    // A link lists as "name -> target": the name is what counts.
+    std::size_t at = fields[8].first;
+    std::string name = Line.substr(at);
+    const std::size_t arrow = name.find(" -> ");
+    if (arrow != std::string::npos) name.resize(arrow);
+    Data.cFileName = FromNativePath(name);
+  } else {
+    Data.cFileName = FromNativePath(Line.substr(fields[8].first));
+  }
+  Data.dwFileAttributes = kind == 'd' ? TFtpFindData::kDirectory : TFtpFindData::kNormal;
+  const std::string size = field(4);
+  if (Digits(size, 0, size.size()) && size.size() < 19) Data.nFileSize = std::stoll(size);
+  const int month = MonthOf(field(5));
+  const std::string day = field(6), timeOrYear = field(7);
+  if (month && Digits(day, 0, day.size()) && !day.empty()) {
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    gmtime_r(&now, &t);
+    int year = t.tm_year + 1900, hour = 0, minute = 0;
+    if (timeOrYear.size() == 5 && timeOrYear[2] == ':' && Digits(timeOrYear, 0, 2) && Digits(timeOrYear, 3, 2)) {
+      hour = std::stoi(timeOrYear.substr(0, 2));
+      minute = std::stoi(timeOrYear.substr(3, 2));
+      // Without a year the date lies within the last twelve months.
+      if (month > t.tm_mon + 1) --year;
+    } else if (Digits(timeOrYear, 0, 4) && timeOrYear.size() == 4) {
+      year = std::stoi(timeOrYear);
+    }
+    const int d = std::stoi(day);
+    if (d >= 1 && d <= 31 && hour < 24 && minute < 60) Data.ftLastWriteTime = UtcStampToLocal(year, month, d, hour, minute, 0);
+  }
+  return Data.cFileName != "." && Data.cFileName != ".." && !Data.cFileName.empty();
+}
+
+bool MaskMatches(const AnsiString& Name, const AnsiString& Mask) {
+  if (Mask.empty() || Mask == "*" || Mask == "*.*") return true;
+  return MatchesMask(Name, Mask);
+}
+
+}  // namespace
+
+struct TInternetHandle {
+  enum class TKind { Session, Connect, Find } Kind;
+  explicit TInternetHandle(TKind K) : Kind(K) {}
+
+  // A session.
+  AnsiString Agent;
+  DWORD ConnectTimeout = kInternetConnectTimeout;
+  DWORD ReceiveTimeout = kInternetReceiveTimeout;
+  TInternetWaiter Waiter;
+  std::vector<TInternetHandle*> Connections;
+
+  // A connection: its thread, its easy handle (owned by the thread's
+  // commands) and its current folder.
+  TInternetHandle* Session = nullptr;
+  std::shared_ptr<TNetWorker> Worker;
+  std::shared_ptr<TFtpCurl> Curl;
+  AnsiString Current = "/";
+
+  // A find handle.
+  std::vector<TFtpFindData> Entries;
+  std::size_t Next = 0;
+};
+
+namespace {
+
+std::mutex gHandlesLock;
+std::vector<TInternetHandle*>& Handles() {
+  static std::vector<TInternetHandle*> handles;
+  return handles;
+}
+
+bool IsHandle(HINTERNET H, TInternetHandle::TKind Kind) {
+  std::lock_guard lock(gHandlesLock);
+  const auto& all = Handles();
+  return H && std::find(all.begin(), all.end(), H) != all.end() && H->Kind == Kind;
+}
+
+HINTERNET Register(TInternetHandle* H) {
+  std::lock_guard lock(gHandlesLock);
+  Handles().push_back(H);
+  return H;
+}
+
+void Unregister(TInternetHandle* H) {
+  std::lock_guard lock(gHandlesLock);
+  auto& all = Handles();
+  all.erase(std::remove(all.begin(), all.end(), H), all.end());
+}
+
+// Runs Command on the connection's thread and waits for it through the
+// session's waiter.
+template <typename F>
+TNetResult RunOnConnection(TInternetHandle* C, F Command) {
+  struct TState {
+    std::mutex Lock;
+    std::condition_variable Signal;
+    std::atomic<bool> Done{false};
+    TNetResult Result;
+  };
+  auto state = std::make_shared<TState>();
+  const TInternetWaiter waiter = C->Session ? C->Session->Waiter : TInternetWaiter{};
+  auto wake = waiter.Wake;
+  C->Worker->Post([state, curl = C->Curl, Command, wake] {
+    TNetResult r = Command(curl.get());
+    {
+      std::lock_guard lock(state->Lock);
+      state->Result = std::move(r);
+      state->Done = true;
+    }
+    state->Signal.notify_all();
+    if (wake) wake();
+  });
+  if (waiter.Wait) waiter.Wait([state] { return state->Done.load(); });
+  // Whatever the waiter did, the answer is waited for (the time-outs bound
+  // it).
+  std::unique_lock lock(state->Lock);
+  state->Signal.wait(lock, [&] { return state->Done.load(); });
+  return state->Result;
+}
+
+// Lists Folder: MLSD where the server knows it, else LIST.
+TNetResult ListFolder(TFtpCurl& Curl, const AnsiString& Folder, std::vector<TFtpFindData>& Entries) {
+  Entries.clear();
+  TNetResult r = Curl.Perform(Folder, "MLSD", {});
+  bool mlsd = r.Ok;
+  if (!r.Ok) {
+    const int code = Curl.ReplyCode();
+    if (code < 500 || code > 504) return r;
+    r = Curl.Perform(Folder, "LIST", {});
+    if (!r.Ok) return r;
+  }
+  for (const std::string& line : ListingLines(Curl.Body())) {
+    TFtpFindData d;
+    if (mlsd ? ParseMlsdLine(line, d) : ParseListLine(line, d)) Entries.push_back(std::move(d));
+  }
+  return r;
+}
+
+std::string Native(const AnsiString& Path) { return ToNativePath(Path); }
+
+bool QuoteCommand(HINTERNET Connect, std::vector<std::string> Commands) {
+  if (!IsHandle(Connect, TInternetHandle::TKind::Connect)) return Fail(ERROR_INVALID_HANDLE);
+  const AnsiString folder = Connect->Current;
+  const TNetResult r = RunOnConnection(Connect, [folder, Commands](TFtpCurl* Curl) {
+    return Curl->Perform(folder, nullptr, Commands);
+  });
+  Report(r);
+  return r.Ok;
+}
+
+bool ValidName(const AnsiString& Name) {
+  return !Name.empty() && Name.find_first_of("\r\n") == AnsiString::npos;
+}
+
+}  // namespace
+
+AnsiString FtpJoinPath(const AnsiString& Folder, const AnsiString& Name) {
+  if (!Name.empty() && Name[0] == '/') return Name;
+  AnsiString base = Folder.empty() ? AnsiString("/") : Folder;
+  if (Name.empty() || Name == ".") return base;
+  if (Name == "..") {
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    const std::size_t slash = base.rfind('/');
+    return slash == 0 || slash == AnsiString::npos ? AnsiString("/") : base.substr(0, slash);
+  }
+  if (base.back() != '/') base += '/';
+  return base + Name;
+}
+
+HINTERNET InternetOpen(const AnsiString& Agent, DWORD /*AccessType*/, const AnsiString& /*Proxy*/,
+                       const AnsiString& /*ProxyBypass*/, DWORD /*Flags*/) {
+  static std::once_flag once;
+  static bool ready = false;
+  std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+  if (!ready) {
+    Fail(ERROR_INTERNET_INTERNAL_ERROR, "the transfer library could not start");
+    return nullptr;
+  }
+  auto* h = new TInternetHandle(TInternetHandle::TKind::Session);
+  h->Agent = Agent;
+  tLastError = ERROR_SUCCESS;
+  return Register(h);
+}
+
+AnsiString InternetAgent(HINTERNET Session) {
+  return IsHandle(Session, TInternetHandle::TKind::Session) ? Session->Agent : AnsiString();
+}
+
+bool InternetSetOption(HINTERNET Handle, DWORD Option, DWORD Value) {
+  const bool session = IsHandle(Handle, TInternetHandle::TKind::Session);
+  if (!session && !IsHandle(Handle, TInternetHandle::TKind::Connect)) return Fail(ERROR_INVALID_HANDLE);
+  if (Option != INTERNET_OPTION_CONNECT_TIMEOUT && Option != INTERNET_OPTION_RECEIVE_TIMEOUT)
+    return Fail(ERROR_INVALID_PARAMETER);
+  (Option == INTERNET_OPTION_CONNECT_TIMEOUT ? Handle->ConnectTimeout : Handle->ReceiveTimeout) = Value;
+  if (!session) {
+    const DWORD c = Handle->ConnectTimeout, r = Handle->ReceiveTimeout;
+    RunOnConnection(Handle, [c, r](TFtpCurl* Curl) {
+      Curl->SetTimeouts(c, r);
+      return TNetResult{};
+    });
+  }
+  tLastError = ERROR_SUCCESS;
+  return true;
+}
+
+bool InternetSetWaiter(HINTERNET Session, TInternetWaiter Waiter) {
+  if (!IsHandle(Session, TInternetHandle::TKind::Session)) return Fail(ERROR_INVALID_HANDLE);
+  Session->Waiter = std::move(Waiter);
+  return true;
+}
+
+HINTERNET InternetConnect(HINTERNET Session, const AnsiString& ServerName, int ServerPort,
+                          const AnsiString& UserName, const AnsiString& Password, DWORD Service, DWORD /*Flags*/,
+                          void* /*Context*/) {
+  if (!IsHandle(Session, TInternetHandle::TKind::Session)) {
+    Fail(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (Service != INTERNET_SERVICE_FTP || ServerName.empty() || ServerPort < 0 || ServerPort > 65535) {
+    Fail(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto c = std::make_unique<TInternetHandle>(TInternetHandle::TKind::Connect);
+  c->Session = Session;
+  c->ConnectTimeout = Session->ConnectTimeout;
+  c->ReceiveTimeout = Session->ReceiveTimeout;
+  c->Curl = std::make_shared<TFtpCurl>(ServerName, ServerPort ? ServerPort : INTERNET_DEFAULT_FTP_PORT, UserName,
+                                       Password, c->ConnectTimeout, c->ReceiveTimeout);
+  if (!c->Curl->Valid()) {
+    Fail(ERROR_INTERNET_INTERNAL_ERROR, "the transfer library could not start");
+    return nullptr;
+  }
+  c->Worker = std::make_shared<TNetWorker>();
+  // Logging in: the folder the server puts the user in becomes the
+  // current one.
+  AnsiString entry;
+  const TNetResult r = RunOnConnection(c.get(), [&entry](TFtpCurl* Curl) {
+    TNetResult res = Curl->Perform("/", nullptr, {});
+    if (res.Ok) entry = Curl->EntryPath();
+    return res;
+  });
+  if (!r.Ok) {
+    // The thread and the handle go (nothing is connected).
+    c->Curl.reset();
+    c->Worker.reset();
+    Report(r);
+    return nullptr;
+  }
+  c->Current = entry;
+  Session->Connections.push_back(c.get());
+  tLastError = ERROR_SUCCESS;
+  return Register(c.release());
+}
+
+bool FtpSetCurrentDirectory(HINTERNET Connect, const AnsiString& Directory) {
+  if (!IsHandle(Connect, TInternetHandle::TKind::Connect)) return Fail(ERROR_INVALID_HANDLE);
+  if (!ValidName(Directory)) return Fail(ERROR_INVALID_PARAMETER, "invalid name");
+  const AnsiString target = FtpJoinPath(Connect->Current, Directory);
+  const TNetResult r = RunOnConnection(Connect, [target](TFtpCurl* Curl) { return Curl->Perform(target, nullptr, {}); });
+  Report(r);
+  if (r.Ok) Connect->Current = target;
+  return r.Ok;
+}
+
+bool FtpGetCurrentDirectory(HINTERNET Connect, AnsiString& Directory) {
+  if (!IsHandle(Connect, TInternetHandle::TKind::Connect)) return Fail(ERROR_INVALID_HANDLE);
+  Directory = Connect->Current;
+  tLastError = ERROR_SUCCESS;
+  return true;
+}
+
+HINTERNET FtpFindFirstFile(HINTERNET Connect, const AnsiString& SearchFile, TFtpFindData* FindData, DWORD /*Flags*/,
+                           void* /*Context*/) {
+  if (!IsHandle(Connect, TInternetHandle::TKind::Connect) || !FindData) {
+    Fail(FindData ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const AnsiString folder = Connect->Current;
+  auto entries = std::make_shared<std::vector<TFtpFindData>>();
+  const TNetResult r = RunOnConnection(Connect, [folder, entries](TFtpCurl* Curl) {
+    return ListFolder(*Curl, folder, *entries);
+  });
+  if (!r.Ok) {
+    Report(r);
+    return nullptr;
+  }
+  auto f = std::make_unique<TInternetHandle>(TInternetHandle::TKind::Find);
+  for (TFtpFindData& d : *entries)
+    if (MaskMatches(d.cFileName, SearchFile)) f->Entries.push_back(std::move(d));
+  if (f->Entries.empty()) {
+    Fail(ERROR_NO_MORE_FILES);
+    return nullptr;
+  }
+  *FindData = f->Entries[0];
+  f->Next = 1;
+  tLastError = ERROR_SUCCESS;
+  return Register(f.release());
+}
+
+bool InternetFindNextFile(HINTERNET Find, TFtpFindData* FindData) {
+  if (!IsHandle(Find, TInternetHandle::TKind::Find) || !FindData) return Fail(ERROR_INVALID_HANDLE);
+  if (Find->Next >= Find->Entries.size()) return Fail(ERROR_NO_MORE_FILES);
+  *FindData = Find->Entries[Find->Next++];
+  tLastError = ERROR_SUCCESS;
+  return true;
+}
+
+bool FtpRenameFile(HINTERNET Connect, const AnsiString& Existing, const AnsiString& New) {
+  if (!IsHandle(Connect, TInternetHandle::TKind::Connect)) return Fail(ERROR_INVALID_HANDLE);
+  if (!ValidName(Existing) || !ValidName(New)) return Fail(ERROR_INVALID_PARAMETER, "invalid name");
+  const AnsiString from = FtpJoinPath(Connect->Current, Existing);
+  const AnsiString to = FtpJoinPath(Connect->Current, New);
+  if (from == to) {
+    tLastError = ERROR_SUCCESS;
+    return true;
+  }
+  // Servers replace an existing target without asking: a name that is
+  // taken is refused here.
+  const AnsiString toFolder = FtpJoinPath(to, "..");
+  const AnsiString toName = to.substr(to.rfind('/') + 1);
+  const TNetResult r = RunOnConnection(Connect, [from, to, toFolder, toName](TFtpCurl* Curl) {
+    std::vector<TFtpFindData> entries;
+    TNetResult res = ListFolder(*Curl, toFolder, entries);
+    if (!res.Ok) return res;
+    for (const TFtpFindData& d : entries)
+      if (d.cFileName == toName) return TNetResult{false, ERROR_INTERNET_EXTENDED_ERROR, "550 \"" + toName + "\" exists."};
+    return Curl->Perform(toFolder, nullptr, {"RNFR " + Native(from), "RNTO " + Native(to)});
+  });
+  Report(r);
+  return r.Ok;
+}
+
+bool FtpDeleteFile(HINTERNET Connect, const AnsiString& FileName) {
+  if (!ValidName(FileName)) return Fail(ERROR_INVALID_PARAMETER, "invalid name");
+  return QuoteCommand(Connect, {"DELE " + Native(FtpJoinPath(Connect ? Connect->Current : "/", FileName))});
+}
+
+bool FtpRemoveDirectory(HINTERNET Connect, const AnsiString& Directory) {
+  if (!ValidName(Directory)) return Fail(ERROR_INVALID_PARAMETER, "invalid name");
+  return QuoteCommand(Connect, {"RMD " + Native(FtpJoinPath(Connect ? Connect->Current : "/", Directory))});
+}
+
+bool FtpCreateDirectory(HINTERNET Connect, const AnsiString& Directory) {
+  if (!ValidName(Directory)) return Fail(ERROR_INVALID_PARAMETER, "invalid name");
+  return QuoteCommand(Connect, {"MKD " + Native(FtpJoinPath(Connect ? Connect->Current : "/", Directory))});
+}
+
+bool InternetCloseHandle(HINTERNET Handle) {
+  if (IsHandle(Handle, TInternetHandle::TKind::Find)) {
+    Unregister(Handle);
+    delete Handle;
+    return true;
+  }
+  if (IsHandle(Handle, TInternetHandle::TKind::Connect)) {
+    Unregister(Handle);
+    if (IsHandle(Handle->Session, TInternetHandle::TKind::Session)) {
+      auto& list = Handle->Session->Connections;
+      list.erase(std::remove(list.begin(), list.end(), Handle), list.end());
+    }
+    // Goodbye to the server on the connection's thread, waited for as a
+    // command is.
+    auto curl = std::make_shared<std::shared_ptr<TFtpCurl>>(std::move(Handle->Curl));
+    RunOnConnection(Handle, [curl](TFtpCurl*) {
+      curl->reset();
+      return TNetResult{};
+    });
+    Handle->Worker.reset();
+    delete Handle;
+    tLastError = ERROR_SUCCESS;
+    return true;
+  }
+  if (IsHandle(Handle, TInternetHandle::TKind::Session)) {
+    while (!Handle->Connections.empty()) InternetCloseHandle(Handle->Connections.back());
+    Unregister(Handle);
+    delete Handle;
+    tLastError = ERROR_SUCCESS;
+    return true;
+  }
+  return Fail(ERROR_INVALID_HANDLE);
+}
+
+DWORD InternetLastError() { return tLastError; }
+
+AnsiString InternetLastResponseInfo() { return tLastInfo; }

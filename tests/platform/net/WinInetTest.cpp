@@ -1,0 +1,264 @@
+// FTP handles against a real server on 127.0.0.1: the folder commands on
+// one connection, QUIT on close, failures that leave the connection
+// usable, odd names, the LIST fallback and the time-outs.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/Cp1251.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/net/WinInet.h"
+#include "tests/platform/net/FtpTestServer.h"
+
+namespace {
+
+TEST(FtpJoinPath, NamesFoldersAndParents) {
+  const struct {
+    const char* folder;
+    const char* name;
+    const char* joined;
+  } cases[] = {
+      {"/", "a", "/a"},       {"/a", "b", "/a/b"},  {"/a/", "b", "/a/b"}, {"/a/b", "..", "/a"},
+      {"/a", "..", "/"},      {"/", "..", "/"},     {"/a", ".", "/a"},    {"/a", "/x/y", "/x/y"},
+      {"", "a", "/a"},        {"/a b", "#c", "/a b/#c"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FtpJoinPath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
+}
+
+class WinInetTest : public testing::Test {
+protected:
+  ~WinInetTest() override {
+    if (connection) InternetCloseHandle(connection);
+    if (session) InternetCloseHandle(session);
+  }
+  HINTERNET Open(DWORD ConnectTimeout = 5000, DWORD ReceiveTimeout = 5000) {
+    session = InternetOpen("Stelvane FTP", INTERNET_OPEN_TYPE_PRECONFIG, "", "", 0);
+    EXPECT_NE(session, nullptr);
+    InternetSetOption(session, INTERNET_OPTION_CONNECT_TIMEOUT, ConnectTimeout);
+    InternetSetOption(session, INTERNET_OPTION_RECEIVE_TIMEOUT, ReceiveTimeout);
+    return session;
+  }
+  bool Connect(const char* password = "secret") {
+    if (!session) Open();
+    connection = InternetConnect(session, "127.0.0.1", server.Port(), "user", password, INTERNET_SERVICE_FTP, 0,
+                                 nullptr);
+    return connection != nullptr;
+  }
+  // The current folder's entries: name -> (folder bit, size).
+  std::map<AnsiString, std::pair<bool, Int64>> List() {
+    std::map<AnsiString, std::pair<bool, Int64>> out;
+    TFtpFindData d;
+    HINTERNET find = FtpFindFirstFile(connection, "*.*", &d, 0, nullptr);
+    if (!find) {
+      EXPECT_EQ(InternetLastError(), ERROR_NO_MORE_FILES) << InternetLastResponseInfo();
+      return out;
+    }
+    do {
+      out[d.cFileName] = {d.IsDirectory(), d.nFileSize};
+      if (!d.IsDirectory()) {
+        EXPECT_GT(d.ftLastWriteTime, 40000.0) << d.cFileName;  // after 2009
+      }
+    } while (InternetFindNextFile(find, &d));
+    EXPECT_EQ(InternetLastError(), ERROR_NO_MORE_FILES);
+    InternetCloseHandle(find);
+    return out;
+  }
+  AnsiString Current() {
+    AnsiString dir;
+    EXPECT_TRUE(FtpGetCurrentDirectory(connection, dir));
+    return dir;
+  }
+
+  FtpTestServer server;
+  HINTERNET session = nullptr;
+  HINTERNET connection = nullptr;
+};
+
+TEST_F(WinInetTest, FolderCommandsRunOnOneConnectionThatSaysGoodbyeOnClose) {
+  server.MakeFolder("docs");
+  server.MakeFile("docs/a.txt", "hello");
+  server.MakeFile("b.php", "<?php");
+  Open();
+  EXPECT_EQ(InternetAgent(session), "Stelvane FTP");
+  // The waiter runs on this thread and is woken once per command.
+  std::atomic<int> waits{0}, wakes{0};
+  InternetSetWaiter(session, {[&](const std::function<bool()>& Done) {
+                                ++waits;
+                                while (!Done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                              },
+                              [&] { ++wakes; }});
+  ASSERT_TRUE(Connect()) << InternetLastResponseInfo();
+  EXPECT_EQ(Current(), "/");
+  auto top = List();
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_TRUE(top["docs"].first);
+  EXPECT_FALSE(top["b.php"].first);
+  EXPECT_EQ(top["b.php"].second, 5);
+
+  ASSERT_TRUE(FtpSetCurrentDirectory(connection, "docs")) << InternetLastResponseInfo();
+  EXPECT_EQ(Current(), "/docs");
+  EXPECT_EQ(List().count("a.txt"), 1u);
+  ASSERT_TRUE(FtpCreateDirectory(connection, "new")) << InternetLastResponseInfo();
+  EXPECT_TRUE(server.Exists("docs/new"));
+  ASSERT_TRUE(FtpRenameFile(connection, "new", "renamed")) << InternetLastResponseInfo();
+  EXPECT_FALSE(server.Exists("docs/new"));
+  EXPECT_TRUE(server.Exists("docs/renamed"));
+  ASSERT_TRUE(FtpDeleteFile(connection, "a.txt")) << InternetLastResponseInfo();
+  ASSERT_TRUE(FtpRemoveDirectory(connection, "renamed")) << InternetLastResponseInfo();
+  EXPECT_TRUE(List().empty());
+  ASSERT_TRUE(FtpSetCurrentDirectory(connection, ".."));
+  EXPECT_EQ(Current(), "/");
+  EXPECT_EQ(List().size(), 2u);
+  EXPECT_EQ(waits.load(), wakes.load());
+  EXPECT_GE(waits.load(), 10);
+
+  EXPECT_EQ(server.Count("CONNECT"), 1) << server.Log();
+  EXPECT_EQ(server.Count("QUIT"), 0);
+  EXPECT_TRUE(InternetCloseHandle(connection));
+  connection = nullptr;
+  EXPECT_TRUE(server.WaitFor("QUIT")) << server.Log();
+  EXPECT_FALSE(InternetCloseHandle(reinterpret_cast<HINTERNET>(&waits)));
+  EXPECT_EQ(InternetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(WinInetTest, RefusedPortUnknownHostAndWrongPasswordAreToldApart) {
+  // A port nobody listens on: bound, then closed again.
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(s);
+  Open(3000, 3000);
+  EXPECT_EQ(InternetConnect(session, "127.0.0.1", ntohs(a.sin_port), "user", "secret", INTERNET_SERVICE_FTP, 0, nullptr),
+            nullptr);
+  EXPECT_EQ(InternetLastError(), ERROR_INTERNET_CANNOT_CONNECT);
+  EXPECT_EQ(InternetConnect(session, "no-such-host.invalid", 21, "", "", INTERNET_SERVICE_FTP, 0, nullptr), nullptr);
+  EXPECT_EQ(InternetLastError(), ERROR_INTERNET_NAME_NOT_RESOLVED);
+  EXPECT_FALSE(Connect("wrong"));
+  EXPECT_EQ(InternetLastError(), ERROR_INTERNET_LOGIN_FAILURE);
+  // The session still serves.
+  EXPECT_TRUE(Connect()) << InternetLastResponseInfo();
+}
+
+TEST_F(WinInetTest, RefusedCommandsSayWhyAndLeaveTheConnectionUsable) {
+  server.MakeFolder("full");
+  server.MakeFile("full/inside.txt");
+  server.MakeFile("a.txt", "a");
+  server.MakeFile("b.txt", "bb");
+  ASSERT_TRUE(Connect());
+  // A name that is taken is not replaced.
+  EXPECT_FALSE(FtpRenameFile(connection, "a.txt", "b.txt"));
+  EXPECT_EQ(InternetLastError(), ERROR_INTERNET_EXTENDED_ERROR);
+  EXPECT_NE(InternetLastResponseInfo().find("exists"), AnsiString::npos) << InternetLastResponseInfo();
+  EXPECT_EQ(List()["b.txt"].second, 2);
+  // A folder with something in it stays.
+  EXPECT_FALSE(FtpRemoveDirectory(connection, "full"));
+  EXPECT_EQ(InternetLastError(), ERROR_INTERNET_EXTENDED_ERROR);
+  EXPECT_EQ(InternetLastResponseInfo().substr(0, 3), "550") << InternetLastResponseInfo();
+  EXPECT_TRUE(server.Exists("full/inside.txt"));
+  EXPECT_FALSE(FtpDeleteFile(connection, "missing"));
+  EXPECT_FALSE(FtpRenameFile(connection, "missing", "x"));
+  // A folder that is not there leaves the current one.
+  EXPECT_FALSE(FtpSetCurrentDirectory(connection, "nowhere"));
+  EXPECT_EQ(Current(), "/");
+  // Names the protocol cannot carry.
+  EXPECT_FALSE(FtpCreateDirectory(connection, "a\r\nDELE b.txt"));
+  EXPECT_EQ(InternetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(FtpCreateDirectory(connection, ""));
+  EXPECT_TRUE(server.Exists("b.txt"));
+  EXPECT_EQ(List().size(), 3u);
+  EXPECT_EQ(server.Count("CONNECT"), 1) << server.Log();
+}
+
+TEST_F(WinInetTest, OddNamesRoundTrip) {
+  const std::string cyrillic = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt";  // UTF-8
+  const std::string raw = "caf\xE9";  // not UTF-8
+  const std::string names[] = {"a b.txt", "#hash", " lead", cyrillic, raw, std::string(200, 'n'), "100%"};
+  for (const std::string& n : names) server.MakeFile(n);
+  server.MakeFolder("with blank");
+  ASSERT_TRUE(Connect());
+  const auto listed = List();
+  ASSERT_EQ(listed.size(), std::size(names) + 1);
+  EXPECT_EQ(listed.count(Utf8ToAnsi("Привет.txt")), 1u);
+  // Each listed name, used again, reaches the same file.
+  for (const auto& [name, info] : listed) {
+    if (info.first) continue;
+    ASSERT_TRUE(FtpRenameFile(connection, name, name + "~")) << name << ": " << InternetLastResponseInfo();
+  }
+  for (const std::string& n : names) EXPECT_TRUE(server.Exists(n + "~")) << n;
+  ASSERT_TRUE(FtpSetCurrentDirectory(connection, "with blank")) << InternetLastResponseInfo();
+  ASSERT_TRUE(FtpCreateDirectory(connection, "#1"));
+  EXPECT_TRUE(server.Exists("with blank/#1"));
+}
+
+TEST_F(WinInetTest, AServerWithoutMachineListingsIsReadFromItsPlainListing) {
+  server.MakeFolder("sub");
+  server.MakeFile("no-mlsd");
+  server.MakeFile("two words.txt", "12345678");
+  ASSERT_TRUE(Connect());
+  auto l = List();
+  ASSERT_EQ(l.size(), 3u) << server.Log();
+  EXPECT_TRUE(l["sub"].first);
+  EXPECT_EQ(l["two words.txt"], std::make_pair(false, Int64{8}));
+  EXPECT_GE(server.Count("LIST"), 1);
+}
+
+TEST_F(WinInetTest, ADroppedListingAndASlowServerAreReportedAndTheConnectionServesAgain) {
+  server.MakeFolder("drop");
+  server.MakeFile("drop/drop-here");
+  server.MakeFolder("slow");
+  server.MakeFile("slow/slow-here");
+  server.MakeFile("top.txt");
+  Open(2000, 1000);
+  ASSERT_TRUE(Connect());
+  TFtpFindData d;
+  ASSERT_TRUE(FtpSetCurrentDirectory(connection, "drop"));
+  EXPECT_EQ(FtpFindFirstFile(connection, "*.*", &d, 0, nullptr), nullptr);
+  EXPECT_EQ(InternetLastError(), ERROR_INTERNET_CONNECTION_ABORTED) << InternetLastResponseInfo();
+  ASSERT_TRUE(FtpSetCurrentDirectory(connection, "..")) << InternetLastResponseInfo();
+  EXPECT_EQ(List().size(), 3u);
+
+  ASSERT_TRUE(FtpSetCurrentDirectory(connection, "/slow"));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(FtpFindFirstFile(connection, "*.*", &d, 0, nullptr), nullptr);
+  EXPECT_EQ(InternetLastError(), ERROR_INTERNET_TIMEOUT) << InternetLastResponseInfo();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  // Once the server is free again the next command reaches it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(FtpSetCurrentDirectory(connection, "/")) << InternetLastResponseInfo();
+  EXPECT_EQ(List().size(), 3u);
+}
+
+TEST_F(WinInetTest, AServerThatNeverGreetsTimesOut) {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  ScopeGuard closeSocket([s] { ::close(s); });
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(s, 4), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  Open(800, 800);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(InternetConnect(session, "127.0.0.1", ntohs(a.sin_port), "user", "secret", INTERNET_SERVICE_FTP, 0, nullptr),
+            nullptr);
+  EXPECT_EQ(InternetLastError(), ERROR_INTERNET_TIMEOUT) << InternetLastResponseInfo();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+}  // namespace
