@@ -12,6 +12,7 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/XdgAssociations.h"
 
 // The store file is text, one record a line:
 //   VellumarRegistry 1
@@ -542,12 +543,49 @@ std::vector<AnsiString> Resolve(const AnsiString& Key, bool open, const AnsiStri
   return parts;
 }
 
+// The program's verb on a file type, HKEY_CLASSES_ROOT\<ext>file\shell\Vellumar
+// and its sub-key "Command", is a view of the desktop's associations: the
+// key exists while the desktop opens the extension with us. Answers the
+// extension and whether the path is the "Command" sub-key.
+constexpr std::string_view kOwnVerb = "Vellumar";
+
+bool AssociationKey(HKEY root, const std::vector<AnsiString>& path, AnsiString& ext, bool& command) {
+  if (root != HKEY_CLASSES_ROOT || path.size() < 3 || path.size() > 4) return false;
+  const AnsiString& type = path[0];
+  if (type.size() <= 4 || !AnsiSameText(type.substr(type.size() - 4), "file") || !AnsiSameText(path[1], "shell") ||
+      !AnsiSameText(path[2], AnsiString(kOwnVerb)))
+    return false;
+  command = path.size() == 4;
+  if (command && !AnsiSameText(path[3], "Command")) return false;
+  ext = type.substr(0, type.size() - 4);
+  return true;
+}
+
+bool Associated(const AnsiString& ext) {
+  try {
+    return DesktopIsAssociated(ext, AnsiString(kOwnVerb));
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 bool TRegistry::Open(const AnsiString& Key, bool CanCreate, bool ReadOnly) {
   std::lock_guard lock(StoreMutex());
   Store& store = CurrentStore();
   std::vector<AnsiString> path = Resolve(Key, open_, currentPath_);
+  AnsiString ext;
+  bool command = false;
+  if (AssociationKey(rootKey_, path, ext, command)) {
+    // Opened for creating, the key comes into being when its command is
+    // written.
+    if (!(CanCreate && !ReadOnly) && !Associated(ext)) return false;
+    open_ = true;
+    writable_ = !ReadOnly && (access_ & KEY_SET_VALUE) != 0;
+    currentPath_ = JoinKeyPath(path);
+    return true;
+  }
   ::Key* k = store.Find(rootKey_, path);
   if (!k && CanCreate && !ReadOnly) {
     if (!store.Writable()) return false;
@@ -583,13 +621,28 @@ bool TRegistry::DeleteKey(const AnsiString& Key) {
   std::lock_guard lock(StoreMutex());
   Store& store = CurrentStore();
   std::vector<AnsiString> path = Resolve(Key, open_, currentPath_);
+  AnsiString ext;
+  bool command = false;
+  if (AssociationKey(rootKey_, path, ext, command)) {
+    // The values kept for the key go too; the answer is the desktop's.
+    if (store.Writable() && store.Delete(rootKey_, path)) store.Save();
+    try {
+      return DesktopDissociate(ext, AnsiString(kOwnVerb));
+    } catch (const Exception& e) {
+      RegError("Failed to delete key %s", Key, e.Message());
+    }
+  }
   if (!store.Writable() || !store.Delete(rootKey_, path)) return false;
   return store.Save();
 }
 
 bool TRegistry::KeyExists(const AnsiString& Key) {
   std::lock_guard lock(StoreMutex());
-  return CurrentStore().Find(rootKey_, Resolve(Key, open_, currentPath_)) != nullptr;
+  std::vector<AnsiString> path = Resolve(Key, open_, currentPath_);
+  AnsiString ext;
+  bool command = false;
+  if (AssociationKey(rootKey_, path, ext, command)) return Associated(ext);
+  return CurrentStore().Find(rootKey_, path) != nullptr;
 }
 
 namespace {
@@ -695,8 +748,25 @@ void TRegistry::PutData(const AnsiString& Name, TRegDataType Type, std::string_v
   std::lock_guard lock(StoreMutex());
   Store& store = CurrentStore();
   Key* k = CurrentKeyOf(open_, rootKey_, currentPath_);
-  if (!k || !writable_) RegError("Failed to set data for '%s'", Name);
+  AnsiString ext;
+  bool command = false;
+  const bool association = open_ && AssociationKey(rootKey_, SplitPath(currentPath_), ext, command);
+  if (!(k || association) || !writable_) RegError("Failed to set data for '%s'", Name);
   if (!store.Writable()) RegError("Failed to set data for '%s'", Name, store.Problem());
+  if (association && command && Name.empty()) {
+    // The command installs the association; the value is kept only when
+    // that worked.
+    try {
+      DesktopAssociate(ext, AnsiString(kOwnVerb), DesktopProgramOfCommand(AnsiString(Data)));
+    } catch (const Exception& e) {
+      RegError("Failed to set data for '%s'", Name, e.Message());
+    }
+  }
+  if (!k) {
+    // The values written to the view are kept as written, in the store.
+    bool created = false;
+    k = store.Create(rootKey_, SplitPath(currentPath_), created);
+  }
   if (Value* v = k->FindValue(Name)) {
     if (v->type == Type && v->data == Data) return;
     v->type = Type;

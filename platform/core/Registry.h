@@ -11,6 +11,18 @@
 // a store, or holding a key deeper than 512 levels) is never overwritten:
 // changes to it fail, and their messages say why. Keys deeper than 512
 // levels cannot be created.
+//
+// One key is not kept in the store but shown from the desktop's file
+// associations (platform/core/XdgAssociations.h): the program's verb on a
+// file type, HKEY_CLASSES_ROOT\<ext>file\shell\Vellumar, with its sub-key
+// "Command". It exists while the user's mimeapps.list makes us the default
+// application of the extension's MIME type; writing the default value of
+// "Command" (the program's quoted path and "%1") makes the association, and
+// deleting either key takes it away (an unchanged desktop answers false).
+// A failure to change the desktop's files raises ERegistryException ("Failed
+// to set data for '%s'", "Failed to delete key %s") with the reason, and
+// leaves those files as they were. The values written to these keys are
+// kept in the store as written.
 
 #include "platform/core/Classes.h"
 

@@ -270,21 +270,21 @@ TEST_F(RegistryTest, SavingAndReopeningTheRememberedPath) {
 TEST_F(RegistryTest, DefaultValuesAndDeletingKeys) {
   TRegistry reg;
   reg.SetRootKey(HKEY_CLASSES_ROOT);
-  ASSERT_TRUE(reg.OpenKey("phpfile\\shell\\Vellumar", true));
-  reg.WriteString("", "Открыть в Vellumar"_a);
+  ASSERT_TRUE(reg.OpenKey("phpfile\\shell\\Edit", true));
+  reg.WriteString("", "Открыть в редакторе"_a);
   ASSERT_TRUE(reg.OpenKey("Command", true));
   reg.WriteString("", "\"/opt/vellumar/vellumar\" \"%1\"");
   reg.CloseKey();
 
-  ASSERT_TRUE(reg.OpenKey("phpfile\\shell\\vellumar", false));
-  EXPECT_EQ(reg.ReadString(""), "Открыть в Vellumar"_a);
+  ASSERT_TRUE(reg.OpenKey("phpfile\\shell\\edit", false));
+  EXPECT_EQ(reg.ReadString(""), "Открыть в редакторе"_a);
   EXPECT_TRUE(reg.ValueExists(""));
   reg.CloseKey();
   EXPECT_FALSE(reg.DeleteKey("phpfile\\shell\\Nothing"));
   EXPECT_FALSE(reg.DeleteKey(""));  // a root key stays
   EXPECT_FALSE(reg.DeleteKey("\\"));
-  EXPECT_TRUE(reg.DeleteKey("PHPFILE\\shell\\Vellumar"));  // with its sub-keys
-  EXPECT_FALSE(reg.KeyExists("phpfile\\shell\\Vellumar\\Command"));
+  EXPECT_TRUE(reg.DeleteKey("PHPFILE\\shell\\Edit"));  // with its sub-keys
+  EXPECT_FALSE(reg.KeyExists("phpfile\\shell\\Edit\\Command"));
   EXPECT_TRUE(reg.KeyExists("phpfile\\shell"));
 
   // A key deleted under an open registry object: its writes fail.
