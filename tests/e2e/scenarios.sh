@@ -1,0 +1,217 @@
+#!/usr/bin/env bash
+# End-to-end scenarios: the real program on an X server of its own (Xvfb)
+# with a window manager (openbox), driven by xdotool as a person would; each
+# scenario checks the files the program reads and writes and leaves a
+# screenshot in OUTDIR.
+#
+#   tests/e2e/scenarios.sh PROGRAM OUTDIR [SCENARIO...]
+#
+# PROGRAM is the built program; it runs from a folder of the scenario's own
+# (a link to it beside copies of its data folders), so its settings file is
+# that folder's. Scenarios: first-start, line-ends, second-start (all by
+# default). Exit status 0 when every check held. VELLUMAR_E2E_SECOND_START_MS
+# sets how long a second start may take (1000 ms by default).
+set -uo pipefail
+
+program=$(readlink -f "$1")
+out=$2
+shift 2
+scenarios=("$@")
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(first-start line-ends second-start)
+
+rm -rf "$out"
+mkdir -p "$out"
+work=$(mktemp -d /tmp/vellumar-e2e-XXXXXX)
+failures=0
+started=()
+
+cleanup() {
+  local p
+  for p in "${started[@]}"; do kill -9 "$p" 2>/dev/null; done
+  [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+say() { echo "e2e: $*"; }
+fail() {
+  echo "e2e: FAIL: $*"
+  failures=$((failures + 1))
+}
+# check WHAT EXPECTED ACTUAL
+check() {
+  if [ "$2" == "$3" ]; then say "ok: $1"; else fail "$1: expected [$2], got [$3]"; fi
+}
+shot() { import -window root "$out/$1.png" && say "screenshot $out/$1.png"; }
+bytes() { od -An -c "$1" | tr -s ' ' | tr -d '\n'; }
+
+# --- the display and the window manager ------------------------------------
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "e2e: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+openbox >"$work/openbox.log" 2>&1 &
+wm=$!
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
+
+# --- the program's folder and the user's ------------------------------------
+prog="$work/prog"
+mkdir -p "$prog" "$work/home" "$work/rt"
+chmod 700 "$work/rt"
+ln "$program" "$prog/vellumar" 2>/dev/null || cp "$program" "$prog/vellumar"
+for folder in Patterns Templates Syntax Help icons; do
+  [ -d "$(dirname "$program")/$folder" ] && cp -r "$(dirname "$program")/$folder" "$prog/"
+done
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/rt" QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
+unset XDG_CONFIG_HOME XDG_DATA_HOME VELLUMAR_REGISTRY
+ini="$prog/vellumar.ini"
+# How long a second start may take: a second, for the release build; the
+# sanitizer build starts slower (its test entry sets more).
+second_start_ms=${VELLUMAR_E2E_SECOND_START_MS:-1000}
+
+# start DIR ARGS...: starts the program in DIR; its id in $pid.
+start() {
+  local dir=$1
+  shift
+  (cd "$dir" && exec "$prog/vellumar" "$@") >>"$work/program.log" 2>&1 &
+  pid=$!
+  started+=("$pid")
+}
+# The main window's id in $win, once it shows.
+wait_window() {
+  win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vellumar 2007$' 2>/dev/null | head -n 1)
+  [ -n "$win" ] || { fail "no main window"; tail -n 20 "$work/program.log"; return 1; }
+  xdotool windowactivate --sync "$win" 2>/dev/null
+  sleep 0.5
+}
+# Waits up to $2 seconds (default 20) for process $1 to end; its status in $status.
+wait_end() {
+  local limit=$(( ${2:-20} * 20 ))
+  for _ in $(seq "$limit"); do
+    if ! kill -0 "$1" 2>/dev/null; then
+      wait "$1"
+      status=$?
+      return 0
+    fi
+    sleep 0.05
+  done
+  status=timeout
+  return 1
+}
+# Closes the main window as a person does (Alt+F4 through the window manager)
+# and waits for the program to end.
+close_program() {
+  xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4 2>/dev/null
+  wait_end "$pid" 20
+  check "the program ends after its window closes" 0 "$status"
+}
+# "yes" when the image of the tab whose caption stands at X shows the red
+# pen of a modified document.
+tab_pen() {
+  import -window "$win" "$work/tab.png"
+  local red
+  red=$(convert "$work/tab.png" -crop "14x17+$(($1 - 23))+99" txt:- | grep -ciE '#[C-F][0-9A-F][0-5][0-9A-F]')
+  [ "$red" -gt 3 ] && echo yes || echo no
+}
+# The value of KEY in [SECTION] of the settings file.
+ini_value() {
+  awk -v s="[$1]" -v k="$2" '
+    { sub(/\r$/, "") }
+    /^\[/ { in_s = ($0 == s); next }
+    in_s && index($0, k "=") == 1 { print substr($0, length(k) + 2); exit }' "$ini"
+}
+
+# --- scenarios --------------------------------------------------------------
+first-start() {
+  say "First start with no INI"
+  rm -f "$ini"
+  start "$work"
+  wait_window || return
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  check "the window's size at the first start" "700x500" "${WIDTH}x${HEIGHT}"
+  shot first-start
+  close_program
+  [ -f "$ini" ] && say "ok: the settings file is written on closing" || fail "no settings file after closing"
+  check "the width kept in the settings" 700 "$(ini_value Form Width)"
+  check "the height kept in the settings" 500 "$(ini_value Form Height)"
+}
+
+line-ends() {
+  say "Files given on the command line in CR, LF and CRLF, edited and saved"
+  local docs="$work/docs"
+  mkdir -p "$docs"
+  printf 'one\ntwo\n' >"$docs/lf.php"
+  printf 'one\r\ntwo\r\n' >"$docs/crlf.php"
+  printf 'one\rtwo\r' >"$docs/cr.php"
+  printf '[Options]\r\nNewDocument=0\r\n' >"$ini"
+  start "$docs" lf.php crlf.php cr.php
+  wait_window || return
+  shot line-ends-opened
+  # Each tab clicked (on its caption: the tabs stand in the order given, at
+  # these places in the window), a word typed at the document's start and
+  # the document saved.
+  local name x
+  for tab in lf:42 crlf:99 cr:157; do
+    name=${tab%%:*}
+    x=${tab##*:}
+    xdotool mousemove --window "$win" "$x" 106 click 1
+    sleep 0.3
+    xdotool key --clearmodifiers ctrl+Home
+    xdotool type --delay 30 "X$name "
+    sleep 0.2
+    [ "$name" == cr ] && { shot line-ends-typed; check "the modified tab's image shows the pen" yes "$(tab_pen 157)"; }
+    xdotool key --clearmodifiers ctrl+s
+    sleep 0.5
+  done
+  xdotool mousemove --window "$win" 400 300
+  sleep 0.2
+  shot line-ends-saved
+  check "the saved tab's image is clean again" no "$(tab_pen 157)"
+  close_program
+  check "the LF file's bytes" "$(printf 'Xlf one\ntwo\n' | od -An -c | tr -s ' ' | tr -d '\n')" "$(bytes "$docs/lf.php")"
+  check "the CRLF file's bytes" "$(printf 'Xcrlf one\r\ntwo\r\n' | od -An -c | tr -s ' ' | tr -d '\n')" "$(bytes "$docs/crlf.php")"
+  check "the CR file's bytes" "$(printf 'Xcr one\rtwo\r' | od -An -c | tr -s ' ' | tr -d '\n')" "$(bytes "$docs/cr.php")"
+}
+
+second-start() {
+  say "A second start from another folder with a relative path and a path with a blank"
+  local there="$work/another folder"
+  mkdir -p "$there/sub"
+  printf '<?php\n' >"$there/sub/rel.php"
+  printf '<p>\n' >"$work/with blank.html"
+  printf '[Options]\r\nNewDocument=0\r\n' >"$ini"
+  start "$work"
+  local first=$pid
+  wait_window || return
+  local t0 t1
+  t0=$(date +%s%N)
+  start "$there" sub/rel.php "$work/with blank.html"
+  wait_end "$pid" 5
+  t1=$(date +%s%N)
+  check "the second start ends at once with status 0" 0 "$status"
+  local ms=$(( (t1 - t0) / 1000000 ))
+  say "the second start took $ms ms"
+  [ "$ms" -le "$second_start_ms" ] || fail "the second start took $ms ms (more than $second_start_ms ms)"
+  sleep 0.5
+  shot second-start
+  pid=$first
+  close_program
+  check "documents open in the first window" 2 "$(ini_value AutoOpen Count)"
+  local listed
+  listed=$(awk '{ sub(/\r$/, "") } /^\[AutoOpen\]/ { a = 1; next } /^\[/ { a = 0 } a' "$ini")
+  case "$listed" in *"$there/sub/rel.php,"*) say "ok: the relative path opened" ;; *) fail "rel.php not open: $listed" ;; esac
+  case "$listed" in *"$work/with blank.html,"*) say "ok: the path with a blank opened" ;; *) fail "with blank.html not open: $listed" ;; esac
+}
+
+for s in "${scenarios[@]}"; do
+  "$s"
+done
+if [ "$failures" -ne 0 ]; then
+  say "$failures check(s) failed; the program's output:"
+  tail -n 40 "$work/program.log"
+  exit 1
+fi
+say "all scenarios passed"
