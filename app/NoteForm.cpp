@@ -345,14 +345,18 @@ void TNoteForm::BuildMenu() {
 
   SetMenu(MainMenu1);
 
-  // The editors' context menu.
+  // The editors' context menu: the standard edit actions, on the control
+  // that has the focus; each item shows whether its action can run now.
   PopupMenu1 = new TPopupMenu(this);
   TMenuItem* pop = PopupMenu1->Items();
-  AddItem(pop, "Отменить", kCtrl | 'Z', onEditor(&TCustomCodeEdit::Undo));
+  AddItem(pop, "Отменить")->SetAction(EditUndo1);
   AddItem(pop, "-");
-  AddItem(pop, "Вырезать", kCtrl | 'X', onEditor(&TCustomCodeEdit::CutToClipboard));
-  AddItem(pop, "Копировать", kCtrl | 'C', onEditor(&TCustomCodeEdit::CopyToClipboard));
-  AddItem(pop, "Вставить", kCtrl | 'V', onEditor(&TCustomCodeEdit::PasteFromClipboard));
+  AddItem(pop, "Вырезать")->SetAction(EditCut1);
+  AddItem(pop, "Копировать")->SetAction(EditCopy1);
+  AddItem(pop, "Вставить")->SetAction(EditPaste1);
   AddItem(pop, "-");
-  AddItem(pop, "Выделить Все", kCtrl | 'A', onEditor(&TCustomCodeEdit::SelectAll));
+  AddItem(pop, "Выделить Все")->SetAction(EditSelectAll1);
+  PopupMenu1->OnPopup = [this](TObject*) {
+    for (TAction* a : {EditUndo1, EditCut1, EditCopy1, EditPaste1, EditSelectAll1}) a->Update();
+  };
 }

@@ -173,9 +173,12 @@ void TNoteForm::BuildToolbars() {
   AddBarItem(root, "Отменить", biUndo, onEditor(&TCustomCodeEdit::Undo));
   AddBarItem(root, "Повторить", biRedo, onEditor(&TCustomCodeEdit::Redo))->SetShortCut(scShift | scCtrl | 'Z');
   AddBarSeparator(root);
-  AddBarItem(root, "Вырезать в буфер обмена", biCut, onEditor(&TCustomCodeEdit::CutToClipboard));
-  AddBarItem(root, "Копировать в буфер обмена", biCopy, onEditor(&TCustomCodeEdit::CopyToClipboard));
-  AddBarItem(root, "Вставить из буфера обмена", biPaste, onEditor(&TCustomCodeEdit::PasteFromClipboard));
+  // Cut, copy and paste run the standard edit actions, which act on the
+  // control that has the focus: an editor or any edit of the window.
+  auto onAction = [](TAction* Action) { return [Action] { Action->Execute(); }; };
+  AddBarItem(root, "Вырезать в буфер обмена", biCut, onAction(EditCut1));
+  AddBarItem(root, "Копировать в буфер обмена", biCopy, onAction(EditCopy1));
+  AddBarItem(root, "Вставить из буфера обмена", biPaste, onAction(EditPaste1));
   AddBarSeparator(root);
   // The side panel's items and the find dialog's; its command comes with
   // the dialog.

@@ -23,6 +23,7 @@
 #include "platform/core/Cp1251.h"
 #include "platform/core/IniFiles.h"
 #include "platform/core/SysUtils.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/DialogActions.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Menus.h"
@@ -596,4 +597,85 @@ TEST_F(NoteFormTest, ToolbarsHoldTheirItemsInOrderAndAClickRunsTheCommand) {
   EXPECT_TRUE(CurrentEditor->WordWrap());
   EXPECT_TRUE(form->N33->Checked());
   EXPECT_TRUE(form->ToolButton19->Checked());
+}
+
+TEST_F(NoteFormTest, CutCopyAndPasteActOnTheFocusedControl) {
+  Make();
+  form->N7Click(form);
+  ASSERT_EQ(form->PageCount(), 1);
+  Type("one two");
+  // An edit of the window beside the editor.
+  auto* edit = new TEdit(form);
+  edit->SetParent(form);
+  edit->SetBounds(300, 300, 120, 21);
+  edit->SetText("abc");
+  guitest::RunUntilIdle();
+
+  auto clickItem = [&](const char* hint) {
+    TBarCustomItem* item = nullptr;
+    for (int i = 0; i < form->Toolbar->Items()->Count(); ++i)
+      if (form->Toolbar->Items()->Items(i)->Hint() == Utf8ToWide(hint)) item = form->Toolbar->Items()->Items(i);
+    ASSERT_NE(item, nullptr) << hint;
+    TBarItemViewer* v = form->Toolbar->View()->Find(item);
+    ASSERT_NE(v, nullptr);
+    const TRect r = v->BoundsRect;
+    guitest::Click(form->Toolbar->Handle(), (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    guitest::RunUntilIdle();
+  };
+
+  // The toolbar on the editor: copy the selection, cut it, paste it back.
+  CurrentEditor->SetFocus();
+  CurrentEditor->SetSelStart(4);
+  CurrentEditor->SetSelLength(3);
+  clickItem("Копировать в буфер обмена");
+  EXPECT_EQ(Clipboard()->AsText(), "two");
+  clickItem("Вырезать в буфер обмена");
+  EXPECT_EQ(CurrentEditor->Text(), "one ");
+  clickItem("Вставить из буфера обмена");
+  EXPECT_EQ(CurrentEditor->Text(), "one two");
+
+  // The same items on the focused edit leave the editor alone.
+  guitest::Click(edit->Handle(), 5, 5);
+  guitest::Key(edit->Handle(), VK_END);
+  guitest::Key(edit->Handle(), VK_HOME, guitest::Shift);
+  guitest::RunUntilIdle();
+  ASSERT_EQ(edit->SelLength(), 3);
+  clickItem("Вырезать в буфер обмена");
+  EXPECT_EQ(edit->Text(), "");
+  EXPECT_EQ(Clipboard()->AsText(), "abc");
+  clickItem("Вставить из буфера обмена");
+  clickItem("Вставить из буфера обмена");
+  EXPECT_EQ(edit->Text(), "abcabc");
+  EXPECT_EQ(CurrentEditor->Text(), "one two");
+
+  // The editors' context menu by real keys: Undo, Cut, Copy, Paste, Select All.
+  Clipboard()->SetAsText("zz");
+  CurrentEditor->SetFocus();
+  CurrentEditor->SetSelStart(0);
+  CurrentEditor->SetSelLength(3);
+  auto popupItem = [&](int downs) {
+    const TPoint p = CurrentEditor->RowColumnToPixels(CurrentEditor->BufferToDisplayPos({2, 1}));
+    guitest::Click(CurrentEditor->Handle(), p.X, p.Y + 2, guitest::Button::Right);
+    for (int i = 0; i < downs; ++i) guitest::DialogKey(VK_DOWN);
+    guitest::DialogKey(VK_RETURN);
+    guitest::RunUntilIdle();
+  };
+  popupItem(3);  // "Копировать"
+  EXPECT_EQ(Clipboard()->AsText(), "one");
+  EXPECT_EQ(edit->Text(), "abcabc");
+  popupItem(2);  // "Вырезать"
+  EXPECT_EQ(CurrentEditor->Text(), " two");
+  // Without a selection cut and copy are greyed as the menu opens; paste and
+  // select all are not.
+  const TPoint p = CurrentEditor->RowColumnToPixels(CurrentEditor->BufferToDisplayPos({2, 1}));
+  guitest::Click(CurrentEditor->Handle(), p.X, p.Y + 2, guitest::Button::Right);
+  guitest::DialogKey(VK_ESCAPE);
+  guitest::RunUntilIdle();
+  TMenuItem* pop = form->PopupMenu1->Items();
+  EXPECT_FALSE(pop->Items(2)->Enabled());
+  EXPECT_FALSE(pop->Items(3)->Enabled());
+  EXPECT_TRUE(pop->Items(4)->Enabled());
+  EXPECT_TRUE(pop->Items(6)->Enabled());
+  popupItem(1);  // "Отменить"
+  EXPECT_EQ(CurrentEditor->Text(), "one two");
 }
