@@ -229,12 +229,17 @@ TModalResult TCustomForm::ShowModal() {
   modalResult_ = mrNone;
   bool quit = false;
   const HWND active = GetActiveWindow(), focus = GetFocus();
+  // The form shows the normal cursor while it runs, whatever the screen's
+  // cursor was (an hour-glass of the caller); that one comes back after.
+  const TCursor savedCursor = Screen->Cursor();
+  Screen->SetCursor(crDefault);
   {
     // However the loop ends, the other forms come back and this one goes.
     ScopeGuard endModal([&] {
       for (HWND h : disabled) EnableWindow(h, true);
       modal_ = false;
       Hide();
+      Screen->SetCursor(savedCursor);
     });
     Show();
     while (modalResult_ == mrNone) {
@@ -355,9 +360,11 @@ void TCustomForm::Dispatch(TMessage& m) {
       WinIniChanged(this, m);
       break;
     case WM_SIZE:
+      // A hidden form keeps the state it is to be shown in (its window is
+      // sized while it is made).
       if (m.WParam == SIZE_MAXIMIZED) windowState_ = wsMaximized;
       else if (m.WParam == SIZE_MINIMIZED) windowState_ = wsMinimized;
-      else windowState_ = wsNormal;
+      else if (handle_ && IsWindowVisible(handle_)) windowState_ = wsNormal;
       break;
   }
   TCustomControl::Dispatch(m);

@@ -515,7 +515,8 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       auto* wp = reinterpret_cast<WINDOWPOS*>(l);
       if (!wp) return 0;
       if (!(wp->flags & SWP_NOSIZE))
-        SendMessage(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(h->clientRect.Width(), h->clientRect.Height()));
+        SendMessage(h, WM_SIZE, IsZoomed(h) ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                    MAKELPARAM(h->clientRect.Width(), h->clientRect.Height()));
       if (Valid(h) && !(wp->flags & SWP_NOMOVE))
         SendMessage(h, WM_MOVE, 0, MAKELPARAM(h->windowRect.Left + h->clientRect.Left, h->windowRect.Top + h->clientRect.Top));
       return 0;

@@ -236,6 +236,9 @@ public:
       case QEvent::Move:
         if (!h->parent) TopLevelMoved(h, w->geometry().topLeft());
         return false;
+      case QEvent::WindowStateChange:
+        if (!h->parent) WindowStateChanged(h);
+        return false;
       case QEvent::WindowActivate:
         DesktopActivated(h);
         return false;
@@ -357,6 +360,7 @@ private:
   static void TopLevelMoved(HWND h, QPoint p) {
     if (p.x() == h->windowRect.Left && p.y() == h->windowRect.Top) return;
     OffsetRect(h->windowRect, p.x() - h->windowRect.Left, p.y() - h->windowRect.Top);
+    NoteNormalRect(h);
     SendMessage(h, WM_MOVE, 0, MAKELPARAM(h->windowRect.Left + h->clientRect.Left, h->windowRect.Top + h->clientRect.Top));
   }
 };

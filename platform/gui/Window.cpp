@@ -775,6 +775,7 @@ bool SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
   bool moved = nr.TopLeft() != oldWin.TopLeft();
   bool sized = nr.Width() != oldWin.Width() || nr.Height() != oldWin.Height();
   h->windowRect = nr;
+  NoteNormalRect(h);
   if (sized || (flags & SWP_FRAMECHANGED)) RecalcNonClient(h, false);
   if (!Valid(h)) return false;
   if (moved || sized) PlaceWidget(h);
@@ -913,6 +914,54 @@ bool Restore(HWND h, int cmd) {
 
 bool IsIconic(HWND h) { return Valid(h) && h->iconic; }
 
+bool IsZoomed(HWND h) {
+  return Valid(h) && !h->parent && h->widget && (h->widget->windowState() & Qt::WindowMaximized) && !h->iconic;
+}
+
+namespace layer {
+void NoteNormalRect(HWND h) {
+  if (!Valid(h) || h->parent || h->iconic || IsZoomed(h)) return;
+  if (h->haveNormalRect && h->normalRect == h->windowRect) return;
+  h->previousNormalRect = h->haveNormalRect ? h->normalRect : h->windowRect;
+  h->normalRect = h->windowRect;
+  h->haveNormalRect = true;
+}
+
+void WindowStateChanged(HWND h) {
+  if (!Valid(h) || h->parent || h->iconic || !h->widget) return;
+  const bool zoomed = IsZoomed(h);
+  // The desktop may size the window to its work area before it tells the
+  // window it is maximised: that size is no normal one.
+  if (zoomed && h->haveNormalRect && h->normalRect == h->windowRect) {
+    const QRect avail = h->widget->screen() ? h->widget->screen()->availableGeometry() : QRect();
+    if (avail.width() <= h->windowRect.Width() + 32 && avail.height() <= h->windowRect.Height() + 64)
+      h->normalRect = h->previousNormalRect;
+  }
+  SendMessage(h, WM_SIZE, zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED,
+              MAKELPARAM(h->clientRect.Width(), h->clientRect.Height()));
+}
+}  // namespace layer
+
+bool GetWindowPlacement(HWND h, WINDOWPLACEMENT* wp) {
+  if (!Valid(h) || !wp) return false;
+  wp->flags = 0;
+  wp->ptMinPosition = {-1, -1};
+  wp->ptMaxPosition = {-1, -1};
+  const bool zoomed = IsZoomed(h);
+  if (h->iconic) wp->showCmd = SW_SHOWMINIMIZED;
+  else if (zoomed) wp->showCmd = SW_SHOWMAXIMIZED;
+  else if (!h->widget || h->widget->isHidden()) wp->showCmd = SW_HIDE;
+  else wp->showCmd = SW_SHOWNORMAL;
+  TRect r = (h->iconic || zoomed) && h->haveNormalRect ? h->normalRect : h->windowRect;
+  if (h->parent) {
+    TRect w;
+    GetWindowRect(h, &w);
+    r = w;
+  }
+  wp->rcNormalPosition = r;
+  return true;
+}
+
 bool ShowWindow(HWND h, int cmd) {
   if (!Valid(h) || !h->widget) return false;
   bool was = !h->widget->isHidden();
@@ -920,7 +969,12 @@ bool ShowWindow(HWND h, int cmd) {
     return Minimise(h, cmd);
   if (!h->parent && h->iconic && cmd != SW_HIDE) return Restore(h, cmd);
   bool show = cmd != SW_HIDE;
-  if (show == was) return was;
+  if (show == was) {
+    // A shown top-level window maximised, or given back its normal size.
+    if (show && !h->parent && cmd == SW_SHOWMAXIMIZED && !IsZoomed(h)) h->widget->showMaximized();
+    else if (show && !h->parent && (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) && IsZoomed(h)) h->widget->showNormal();
+    return was;
+  }
   SendMessage(h, WM_SHOWWINDOW, show ? 1 : 0, 0);
   if (!Valid(h)) return was;
   const UINT showFlag = show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;

@@ -304,6 +304,21 @@ bool EnableWindow(HWND hwnd, bool enable);  // answers whether it was disabled
 bool BringWindowToTop(HWND hwnd);
 // Minimised (ShowWindow SW_MINIMIZE / SW_SHOWMINIMIZED until SW_RESTORE).
 bool IsIconic(HWND hwnd);
+// A top-level window maximised (by ShowWindow or by the desktop).
+bool IsZoomed(HWND hwnd);
+// Where a top-level window stands: its show state (SW_SHOWMINIMIZED,
+// SW_SHOWMAXIMIZED or SW_SHOWNORMAL; SW_HIDE while hidden) and the
+// rectangle it has when neither minimised nor maximised (screen
+// coordinates), which stays while it is maximised, minimised or hidden.
+struct WINDOWPLACEMENT {
+  UINT length = sizeof(WINDOWPLACEMENT);
+  UINT flags = 0;
+  UINT showCmd = 0;
+  TPoint ptMinPosition{-1, -1};
+  TPoint ptMaxPosition{-1, -1};
+  TRect rcNormalPosition;
+};
+bool GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
 
 // ---------------------------------------------------------------------------
 // Shapes and transparency of top-level windows

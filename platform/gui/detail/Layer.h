@@ -77,6 +77,10 @@ struct HWND__ {
   COLORREF colorKey = 0;
   QImage layered;
   bool iconic = false;          // minimised
+  // A top-level window's rectangle while neither minimised nor maximised.
+  TRect normalRect;
+  TRect previousNormalRect;
+  bool haveNormalRect = false;
   bool hiddenWithOwner = false; // hidden while its owner is minimised
   DWORD thread = 0;             // the thread that made it
   // WM_QUERYUISTATE: what the window does not show yet; without keyboard
@@ -118,6 +122,11 @@ void ImageChangedAll(HWND hwnd);
 // Recomputes the client rectangle (WM_NCCALCSIZE) and resizes the image.
 void RecalcNonClient(HWND hwnd, bool sendSize);
 void PaintNonClient(HWND hwnd);
+// A top-level window's rectangle moved or sized: kept as its normal one
+// unless it is minimised or maximised.
+void NoteNormalRect(HWND hwnd);
+// The desktop maximised a top-level window or gave back its normal size.
+void WindowStateChanged(HWND hwnd);
 void UpdateNonClient(HWND hwnd);
 // Geometry of the non-client scroll bars in window coordinates.
 bool ScrollBarRect(HWND hwnd, int bar, TRect& rect);
