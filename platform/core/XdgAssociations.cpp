@@ -190,7 +190,7 @@ void WriteDesktopEntry(const AnsiString& appName, const AnsiString& program,
                      "Exec=" + EntryString(ExecArgument(ToNativePath(program))) + " %F\n"
                      "Icon=" + EntryString(IconFor(program, appName)) + "\n"
                      "Terminal=false\n"
-                     "Categories=Development;TextEditor;\n"
+                     "Categories=Development;TextEditor;Utility;\n"
                      "MimeType=" + types + "\n";
   Write(DesktopFile(appName), entry);
 }
