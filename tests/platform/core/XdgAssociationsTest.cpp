@@ -165,6 +165,7 @@ protected:
     program_ = dir_ / "my apps" / "vellumar";
     Spit(program_, "#!/bin/sh\n");
     fs::permissions(program_, fs::perms::owner_all);
+    Spit(program_.parent_path() / "icons" / "vellumar.svg", "<svg/>");
   }
   void TearDown() override {
     for (auto& [name, value] : saved_) {
@@ -241,7 +242,10 @@ TEST_F(DesktopAssociationTest, AKnownTypeAssociatedAndTakenBack) {
   std::string entry = Slurp(Entry());
   EXPECT_NE(entry.find("\nExec=\"" + program_.string() + "\" %F\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nMimeType=application/x-php;\n"), std::string::npos) << entry;
-  EXPECT_NE(entry.find("\nIcon="), std::string::npos);
+  // Our icon beside the program, by its full path.
+  EXPECT_NE(entry.find("\nIcon=" + (program_.parent_path() / "icons" / "vellumar.svg").string() + "\n"),
+            std::string::npos)
+      << entry;
   EXPECT_TRUE(fs::exists(dir_ / "data" / "applications" / "mimeinfo.cache"));  // the cache brought up to date
 
   // The values are kept as written, and read back through the view.
