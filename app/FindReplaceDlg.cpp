@@ -29,7 +29,6 @@ const char* const kFindCurrentDocument = "[Текущий документ]";
 AnsiString FindU(const char* Utf8) { return Utf8ToAnsi(Utf8); }
 
 void* FindPositionData(int Position) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(Position)); }
-int FindDataPosition(const void* Data) { return static_cast<int>(reinterpret_cast<std::intptr_t>(Data)); }
 
 template <typename T>
 T* FindPut(TWinControl* Parent, TComponent* Owner, int X, int Y, int W, int H) {
@@ -143,6 +142,8 @@ TFindReplaceDlg::TFindReplaceDlg(TNoteForm* AOwner) : TForm(AOwner), main_(AOwne
   lvFind->SetViewStyle(TViewStyle::vsReport);
   lvFind->SetReadOnly(true);
   lvFind->SetRowSelect(true);
+  lvFind->SetOwnerData(true);
+  lvFind->OnData = [this](TObject*, TListItem* Item) { lvFindData(Item); };
   TListColumn* c = lvFind->Columns()->Add();
   c->SetCaption(FindU("Файл"));
   c->SetWidth(185);
@@ -228,14 +229,27 @@ void TFindReplaceDlg::BtnFindClick() {
   if (cbxAutoClose->Checked()) Close();
 }
 
-int TFindReplaceDlg::ListText(const AnsiString& Caption, const AnsiString& Text, const AnsiString& Find,
-                              int Offset) {
-  return ListMatches(Text, Find, cbxEntirely->Checked(), [&](int Position) {
-    TListItem* item = lvFind->Items()->Add();
-    item->SetCaption(Caption);
-    item->SetData(FindPositionData(Position + Offset));
-    item->SubItems()->Add(Find);
-  });
+void TFindReplaceDlg::lvFindData(TListItem* Item) {
+  const TFoundMatch& m = found_[static_cast<std::size_t>(Item->Index())];
+  Item->SetCaption(m.File < 0 ? FindU(kFindCurrentDocument) : Files->Strings(m.File));
+  Item->SetData(FindPositionData(m.Position));
+  Item->SubItems()->Add(foundText_);
+}
+
+void TFindReplaceDlg::ShowFound() {
+  if (lvFind->Items()->Count() != static_cast<int>(found_.size()))
+    lvFind->Items()->SetCount(static_cast<int>(found_.size()));
+}
+
+void TFindReplaceDlg::ClearFound() {
+  found_.clear();
+  lvFind->Items()->Clear();
+}
+
+int TFindReplaceDlg::ListText(int File, const AnsiString& Text, const AnsiString& Find, int Offset) {
+  foundText_ = Find;
+  return ListMatches(Text, Find, cbxEntirely->Checked(),
+                     [&](int Position) { found_.push_back({File, Position + Offset}); });
 }
 
 void TFindReplaceDlg::SetSearching(bool Value) {
@@ -256,7 +270,7 @@ void TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
     Say("Введите текст для поиска\t", MB_ICONWARNING);
     return;
   }
-  lvFind->Items()->Clear();
+  ClearFound();
   Files->Clear();
   skipped_ = 0;
   cancelled_ = false;
@@ -275,9 +289,8 @@ void TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
   } else {
     text = CurrentEditor->Text();
   }
-  lvFind->Items()->BeginUpdate();
-  int count = ListText(FindU(kFindCurrentDocument), matchCase ? text : AnsiLowerCase(text), find, offset);
-  lvFind->Items()->EndUpdate();
+  int count = ListText(-1, matchCase ? text : AnsiLowerCase(text), find, offset);
+  ShowFound();
   int documents = 1;
 
   if (cbxDocument->ItemIndex() == 1 && DirectoryExists(eDir->Text())) {
@@ -329,9 +342,8 @@ void TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
           }
           bytes = UnifyLineBreaks(bytes, "\r\n");
           if (!matchCase) bytes = AnsiLowerCase(bytes);
-          lvFind->Items()->BeginUpdate();
-          count += ListText(name, bytes, find, 0);
-          lvFind->Items()->EndUpdate();
+          count += ListText(i, bytes, find, 0);
+          ShowFound();
           ++documents;
         }
       }
@@ -362,8 +374,10 @@ void TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
 void TFindReplaceDlg::lvFindDblClick() {
   TListItem* item = lvFind->Selected();
   if (!item || searching_) return;
-  if (item->Caption() != FindU(kFindCurrentDocument)) {
-    const AnsiString path = IncludeTrailingPathDelimiter(eDir->Text()) + item->Caption();
+  // The row's match, kept: the list may paint other rows while a file opens.
+  const TFoundMatch match = found_[static_cast<std::size_t>(item->Index())];
+  if (match.File >= 0) {
+    const AnsiString path = IncludeTrailingPathDelimiter(eDir->Text()) + Files->Strings(match.File);
     int open = -1;
     for (int i = 0; i < main_->PageCount(); ++i)
       if (main_->Page(i)->FileName == path) open = i;
@@ -375,8 +389,8 @@ void TFindReplaceDlg::lvFindDblClick() {
     }
   }
   if (!main_->HasDocuments()) return;
-  CurrentEditor->SetSelStart(FindDataPosition(item->Data()) - 1);
-  CurrentEditor->SetSelLength(static_cast<int>(item->SubItems()->Strings(0).size()));
+  CurrentEditor->SetSelStart(match.Position - 1);
+  CurrentEditor->SetSelLength(static_cast<int>(foundText_.size()));
   if (!cbxAutoClose->Checked()) ShowWindow(Handle(), SW_MINIMIZE);
 }
 
@@ -384,7 +398,7 @@ void TFindReplaceDlg::E_FindChange() {
   if (searching_ || lvFind->Items()->Count() == 0) return;
   SizePanel->ToggleHotSpot();
   SetHeight(kHeightFolded);
-  lvFind->Items()->Clear();
+  ClearFound();
   Label4->SetCaption("");
 }
 
@@ -425,7 +439,7 @@ void TFindReplaceDlg::BtnReplaceAllClick() {
   ListMatches(matchCase ? scope : AnsiLowerCase(scope), matchCase ? find : AnsiLowerCase(find),
               cbxEntirely->Checked(), [&](int p) { positions.push_back(p - 1 + from); });
 
-  lvFind->Items()->Clear();
+  ClearFound();
   Files->Clear();
   if (positions.empty()) {
     Say("Нет строк для замены\t", MB_ICONINFORMATION);
@@ -435,17 +449,15 @@ void TFindReplaceDlg::BtnReplaceAllClick() {
   SetHeight(kHeightOpen);
   AnsiString result;
   std::size_t at = 0;
-  lvFind->Items()->BeginUpdate();
+  foundText_ = replacement;
+  found_.reserve(positions.size());
   for (int p : positions) {
     result.append(text, at, static_cast<std::size_t>(p) - at);
-    TListItem* item = lvFind->Items()->Add();
-    item->SetCaption(FindU(kFindCurrentDocument));
-    item->SetData(FindPositionData(static_cast<int>(result.size()) + 1));
-    item->SubItems()->Add(replacement);
+    found_.push_back({-1, static_cast<int>(result.size()) + 1});
     result += replacement;
     at = static_cast<std::size_t>(p) + find.size();
   }
-  lvFind->Items()->EndUpdate();
+  ShowFound();
   result.append(text, at, AnsiString::npos);
   CurrentEditor->SelectAll();
   CurrentEditor->SetSelText(result);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "editor/CodeEditSearch.h"
 #include "platform/gui/Forms.h"
@@ -15,6 +16,7 @@ class TCheckBox;
 class TComboBox;
 class TEdit;
 class TLabel;
+class TListItem;
 class TListView;
 class TMemo;
 class TNoteForm;
@@ -99,8 +101,22 @@ private:
   TCodeSearchOptions Options() const;
   bool FindTextGiven();
   int Say(const char* Utf8, UINT Icon);
-  // Lists the matches of Text (lower-cased beforehand without case) with
-  // positions shifted by Offset; answers their count.
-  int ListText(const AnsiString& Caption, const AnsiString& Text, const AnsiString& Find, int Offset);
+  // The listed matches, held here: the list view asks for the rows it
+  // shows, so a search with very many matches costs what it shows.
+  struct TFoundMatch {
+    int File;      // its name in Files; -1: the current document
+    int Position;  // 1-based
+  };
+  std::vector<TFoundMatch> found_;
+  // The second column of every row: the text found or put in.
+  AnsiString foundText_;
+  void lvFindData(TListItem* Item);
+  // The list shows the matches held so far.
+  void ShowFound();
+  void ClearFound();
+  // Lists the matches of Text (lower-cased beforehand without case) in the
+  // file File (-1: the current document) with positions shifted by
+  // Offset; answers their count.
+  int ListText(int File, const AnsiString& Text, const AnsiString& Find, int Offset);
   void SetSearching(bool Value);
 };

@@ -358,10 +358,13 @@ private:
   friend class TListItems;
   friend class TCustomListView;
   HWND Window() const;
+  HWND PaintWindow() const;
   UINT State(UINT mask) const;
   void SetState(UINT mask, bool on);
   void SubItemsChanged();
   TListItems* owner_;
+  // An owner-data list's item (TListItems::Item): the row it was filled for.
+  int virtualIndex_ = -1;
   AnsiString caption_;
   std::unique_ptr<TStringList> subItems_;
   int imageIndex_ = -1;
@@ -378,7 +381,11 @@ public:
   ~TListItems() override;
 
   TCustomListView* Owner() const { return owner_; }
-  int Count() const { return static_cast<int>(items_.size()); }
+  int Count() const;
+  // Of an owner-data list (TCustomListView::OwnerData): the number of rows.
+  void SetCount(int Value);
+  // Of an owner-data list, one item filled by OnData for the row and valid
+  // until the next call.
   TListItem* Item(int Index) const;
   int IndexOf(const TListItem* Value) const;
   TListItem* Add();
@@ -393,8 +400,12 @@ private:
   friend class TCustomListView;
   void Place(TListItem* Item, int Index);  // into the window
   HWND Window() const;
+  // The item of a row the window names, or none.
+  TListItem* AtRow(int Index) const;
   TCustomListView* owner_;
   std::vector<TListItem*> items_;
+  int ownerCount_ = 0;
+  mutable std::unique_ptr<TListItem> virtual_;
   std::uint64_t deletions_ = 0;  // items freed so far
   int updateCount_ = 0;
 };
@@ -452,6 +463,7 @@ using TLVEditingEvent = std::function<void(TObject* Sender, TListItem* Item, boo
 using TLVEditedEvent = std::function<void(TObject* Sender, TListItem* Item, AnsiString& S)>;
 using TLVDeletedEvent = std::function<void(TObject* Sender, TListItem* Item)>;
 using TLVCompareEvent = std::function<void(TObject* Sender, TListItem* Item1, TListItem* Item2, int Data, int& Compare)>;
+using TLVOwnerDataEvent = std::function<void(TObject* Sender, TListItem* Item)>;
 
 class TCustomListView : public TCommonControl {
 public:
@@ -474,6 +486,12 @@ public:
   void SetReadOnly(bool v) { SetStyleFlag(readOnly_, v); }
   bool HideSelection() const { return hideSelection_; }
   void SetHideSelection(bool v) { SetStyleFlag(hideSelection_, v); }
+  // The rows are the program's: Items()->SetCount gives their number, and
+  // OnData fills an item (caption, sub-items, image, data) for a row when
+  // it is painted or asked for; the cost follows the rows shown. Set
+  // before items are added.
+  bool OwnerData() const { return ownerData_; }
+  void SetOwnerData(bool v);
   bool ShowColumnHeaders() const { return showColumnHeaders_; }
   void SetShowColumnHeaders(bool v) { SetStyleFlag(showColumnHeaders_, v); }
   TCustomImageList* SmallImages() const { return smallImages_; }
@@ -507,6 +525,7 @@ public:
   TLVDeletedEvent OnInsert;
   TLVDeletedEvent OnGetImageIndex;
   TLVCompareEvent OnCompare;
+  TLVOwnerDataEvent OnData;
 
 protected:
   void CreateParams(TCreateParams& Params) override;
@@ -554,6 +573,7 @@ private:
   bool readOnly_ = false;
   bool hideSelection_ = true;
   bool showColumnHeaders_ = true;
+  bool ownerData_ = false;
   bool destroying_ = false;
 };
 

@@ -77,6 +77,9 @@ struct List {
   std::chrono::steady_clock::time_point lastChar;
 
   DWORD Style() const { return static_cast<DWORD>(GetWindowLong(h, GWL_STYLE)); }
+  // The parent holds the items (LVS_OWNERDATA): the window keeps only a
+  // count of rows with their states and asks for every text it paints.
+  bool OwnerData() const { return (Style() & LVS_OWNERDATA) != 0; }
   DWORD View() const { return Style() & LVS_TYPEMASK; }
   int Count() const { return static_cast<int>(items.size()); }
   bool Valid(long long i) const { return i >= 0 && i < Count(); }
@@ -257,6 +260,7 @@ std::string ItemText(List& e, int i, int sub, bool* still = nullptr) {
   if (still) *still = true;
   Item& it = e.items[static_cast<size_t>(i)];
   bool callback = sub == 0 ? it.textCallback : (static_cast<size_t>(sub) <= it.subCallback.size() && it.subCallback[static_cast<size_t>(sub - 1)]);
+  if (e.OwnerData()) callback = true;
   if (!callback) {
     if (sub == 0) return it.text;
     return static_cast<size_t>(sub) <= it.subs.size() ? it.subs[static_cast<size_t>(sub - 1)] : std::string();
@@ -714,6 +718,37 @@ void DeleteAll(List& e) {
   e.focusId = 0;
   e.anchor = -1;
   e.top = 0;
+  Relayout(e);
+}
+
+// The rows of an owner-data list: rows past the new count go with their
+// states, new rows ask for their texts; no item is told of.
+void SetItemCount(List& e, int n) {
+  n = std::max(0, n);
+  if (n == e.Count()) return;
+  if (e.edit) EndEdit(e, true);
+  if (n < e.Count()) {
+    for (size_t i = static_cast<size_t>(n); i < e.items.size(); ++i) {
+      const Item& it = e.items[i];
+      if (it.state & LVIS_SELECTED) --e.selCount;
+      if (e.focusId == it.id) e.focusId = 0;
+    }
+    e.items.resize(static_cast<size_t>(n));
+    if (e.anchor >= n) e.anchor = -1;
+  } else {
+    // Rows come a few at a time as a search finds them: the vector grows by
+    // its own doubling, not to each count.
+    while (e.Count() < n) {
+      Item it;
+      it.id = e.nextId++;
+      it.textCallback = true;
+      it.image = I_IMAGECALLBACK;
+      if (e.ex & LVS_EX_CHECKBOXES) it.state |= CheckBits(false);
+      e.items.push_back(std::move(it));
+    }
+  }
+  ++e.serial;
+  e.top = std::min(e.top, MaxTop(e));
   Relayout(e);
 }
 
@@ -1338,6 +1373,10 @@ LRESULT ListViewWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case LVM_GETHEADER: return reinterpret_cast<LRESULT>(e.header);
     case LVM_GETTOPINDEX: return e.View() == LVS_REPORT ? e.top : e.top * PerLine(e);
     case LVM_GETCOUNTPERPAGE: return e.View() == LVS_REPORT ? PageLines(e) : PageLines(e) * PerLine(e);
+    case LVM_SETITEMCOUNT:
+      if (!e.OwnerData()) return 0;
+      SetItemCount(e, static_cast<int>(index));
+      return 1;
     case LVM_SETITEMSTATE: return SetItemState(e, index, reinterpret_cast<const LVITEM*>(l)) ? 1 : 0;
     case LVM_GETITEMSTATE:
       if (!e.Valid(index)) return 0;

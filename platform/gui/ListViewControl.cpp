@@ -20,8 +20,10 @@ TListItem::TListItem(TListItems* AOwner) : owner_(AOwner), subItems_(std::make_u
 
 TListItem::~TListItem() {
   deleting_ = true;
-  ++owner_->deletions_;
   subItems_->OnChange = nullptr;
+  // An owner-data row's item stands for a row of the window: nothing to take out.
+  if (virtualIndex_ >= 0) return;
+  ++owner_->deletions_;
   auto& v = owner_->items_;
   int index = owner_->IndexOf(this);
   if (inWindow_ && index >= 0) {
@@ -36,7 +38,11 @@ HWND TListItem::Window() const { return inWindow_ ? owner_->Window() : nullptr; 
 
 TCustomListView* TListItem::ListView() const { return owner_->owner_; }
 
-int TListItem::Index() const { return owner_->IndexOf(this); }
+int TListItem::Index() const { return virtualIndex_ >= 0 ? virtualIndex_ : owner_->IndexOf(this); }
+
+// An owner-data row's item is filled while the window paints: its changes
+// ask for no painting.
+HWND TListItem::PaintWindow() const { return virtualIndex_ >= 0 ? nullptr : Window(); }
 
 UINT TListItem::State(UINT mask) const {
   HWND h = Window();
@@ -74,13 +80,13 @@ void TListItem::SetChecked(bool v) {
 void TListItem::SetCaption(const AnsiString& v) {
   if (caption_ == v) return;
   caption_ = v;
-  if (HWND h = Window()) InvalidateRect(h, nullptr, false);
+  if (HWND h = PaintWindow()) InvalidateRect(h, nullptr, false);
 }
 
 void TListItem::SetImageIndex(int v) {
   if (imageIndex_ == v) return;
   imageIndex_ = v;
-  if (HWND h = Window()) InvalidateRect(h, nullptr, false);
+  if (HWND h = PaintWindow()) InvalidateRect(h, nullptr, false);
 }
 
 void TListItem::SetOverlayIndex(int v) {
@@ -99,7 +105,7 @@ void TListItem::SetOverlayIndex(int v) {
 
 // Every sub-item's text is asked for at paint time.
 void TListItem::SubItemsChanged() {
-  HWND h = Window();
+  HWND h = PaintWindow();
   if (!h) return;
   int index = Index();
   for (int k = 1; k <= subItems_->Count(); ++k) {
@@ -143,10 +149,33 @@ TListItems::~TListItems() { Clear(); }
 
 HWND TListItems::Window() const { return owner_->HandleAllocated() ? owner_->Handle() : nullptr; }
 
+int TListItems::Count() const { return owner_->ownerData_ ? ownerCount_ : static_cast<int>(items_.size()); }
+
+void TListItems::SetCount(int Value) {
+  if (!owner_->ownerData_) throw EListError("Only an owner-data list view takes a count of items");
+  ownerCount_ = std::max(0, Value);
+  if (HWND h = Window()) SendMessage(h, LVM_SETITEMCOUNT, static_cast<WPARAM>(ownerCount_), 0);
+}
+
 TListItem* TListItems::Item(int Index) const {
   if (Index < 0 || Index >= Count()) throw EListError(Format("List index out of bounds (%d)", {Index}));
-  return items_[static_cast<size_t>(Index)];
+  if (!owner_->ownerData_) return items_[static_cast<size_t>(Index)];
+  if (!virtual_) {
+    virtual_ = std::make_unique<TListItem>(const_cast<TListItems*>(this));
+    virtual_->virtualIndex_ = Index;
+    virtual_->inWindow_ = true;
+  }
+  TListItem* item = virtual_.get();
+  item->virtualIndex_ = Index;
+  item->caption_.clear();
+  item->subItems_->Clear();
+  item->imageIndex_ = -1;
+  item->data_ = nullptr;
+  if (owner_->OnData) owner_->OnData(owner_, item);
+  return item;
 }
+
+TListItem* TListItems::AtRow(int Index) const { return Index >= 0 && Index < Count() ? Item(Index) : nullptr; }
 
 int TListItems::IndexOf(const TListItem* Value) const {
   // From the end: the last items are the ones a clear takes first.
@@ -180,6 +209,7 @@ void TListItems::Place(TListItem* item, int index) {
 TListItem* TListItems::Add() { return Insert(Count()); }
 
 TListItem* TListItems::Insert(int Index) {
+  if (owner_->ownerData_) throw EListError("An owner-data list view takes a count of items, not items");
   if (Index < 0 || Index > Count()) throw EListError(Format("List index out of bounds (%d)", {Index}));
   auto* item = new TListItem(this);
   items_.insert(items_.begin() + Index, item);
@@ -190,6 +220,10 @@ TListItem* TListItems::Insert(int Index) {
 }
 
 void TListItems::Clear() {
+  if (owner_->ownerData_) {
+    SetCount(0);
+    return;
+  }
   BeginUpdate();
   while (!items_.empty()) delete items_.back();
   EndUpdate();
@@ -316,6 +350,7 @@ DWORD TCustomListView::WindowStyle() const {
   if (!readOnly_) s |= LVS_EDITLABELS;
   if (!hideSelection_) s |= LVS_SHOWSELALWAYS;
   if (!showColumnHeaders_) s |= LVS_NOCOLUMNHEADER;
+  if (ownerData_) s |= LVS_OWNERDATA;
   return s;
 }
 
@@ -338,7 +373,8 @@ void TCustomListView::SetStyleFlag(bool& flag, bool v) {
   if (flag == v) return;
   flag = v;
   if (!HandleAllocated()) return;
-  constexpr DWORD own = LVS_TYPEMASK | LVS_SINGLESEL | LVS_EDITLABELS | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER;
+  constexpr DWORD own =
+      LVS_TYPEMASK | LVS_SINGLESEL | LVS_EDITLABELS | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER | LVS_OWNERDATA;
   DWORD style = static_cast<DWORD>(GetWindowLong(handle_, GWL_STYLE));
   SetWindowLong(handle_, GWL_STYLE, static_cast<LONG>((style & ~own) | WindowStyle()));
   // The window lays itself out again for the new style.
@@ -351,6 +387,14 @@ void TCustomListView::SetViewStyle(TViewStyle v) {
   bool dummy = false;
   viewStyle_ = v;
   SetStyleFlag(dummy, true);
+}
+
+void TCustomListView::SetOwnerData(bool v) {
+  if (v == ownerData_) return;
+  // The items of the one kind go before the list changes to the other.
+  items_->Clear();
+  items_->ownerCount_ = 0;
+  SetStyleFlag(ownerData_, v);
 }
 
 void TCustomListView::UpdateExtendedStyle() {
@@ -388,7 +432,11 @@ void TCustomListView::CreateWnd() {
     lc.fmt = c->alignment_ == taRightJustify ? LVCFMT_RIGHT : c->alignment_ == taCenter ? LVCFMT_CENTER : LVCFMT_LEFT;
     SendMessage(handle_, LVM_INSERTCOLUMN, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&lc));
   }
-  for (int i = 0; i < items_->Count(); ++i) items_->Place(items_->items_[static_cast<size_t>(i)], i);
+  if (ownerData_) {
+    SendMessage(handle_, LVM_SETITEMCOUNT, static_cast<WPARAM>(items_->ownerCount_), 0);
+    return;
+  }
+  for (size_t i = 0; i < items_->items_.size(); ++i) items_->Place(items_->items_[i], static_cast<int>(i));
 }
 
 void TCustomListView::FontChanged() {
@@ -399,7 +447,7 @@ void TCustomListView::FontChanged() {
 
 // Before the window goes: the items note their states and the columns their widths.
 void TCustomListView::SaveItems() {
-  for (int i = 0; i < items_->Count(); ++i) {
+  for (int i = 0; i < static_cast<int>(items_->items_.size()); ++i) {
     TListItem* it = items_->items_[static_cast<size_t>(i)];
     it->savedState_ = static_cast<UINT>(SendMessage(handle_, LVM_GETITEMSTATE, static_cast<WPARAM>(i), 0xFFFF));
     it->inWindow_ = false;
@@ -438,7 +486,7 @@ void TCustomListView::CNNotify(TMessage& m) {
   switch (hdr->code) {
     case LVN_GETDISPINFO: {
       auto* di = reinterpret_cast<NMLVDISPINFO*>(m.LParam);
-      auto* item = reinterpret_cast<TListItem*>(di->item.lParam);
+      auto* item = ownerData_ ? items_->AtRow(di->item.iItem) : reinterpret_cast<TListItem*>(di->item.lParam);
       if (!item) return;
       if (di->item.mask & LVIF_TEXT) {
         AnsiString s;
@@ -457,13 +505,13 @@ void TCustomListView::CNNotify(TMessage& m) {
       return;
     }
     case LVN_ITEMCHANGING: {
-      auto* item = reinterpret_cast<TListItem*>(nm->lParam);
+      auto* item = ownerData_ ? items_->AtRow(nm->iItem) : reinterpret_cast<TListItem*>(nm->lParam);
       if (!item || !(nm->uChanged & LVIF_STATE)) return;
       m.Result = CanChange(item, static_cast<int>(TItemChange::ctState)) ? 0 : 1;
       return;
     }
     case LVN_ITEMCHANGED: {
-      auto* item = reinterpret_cast<TListItem*>(nm->lParam);
+      auto* item = ownerData_ ? items_->AtRow(nm->iItem) : reinterpret_cast<TListItem*>(nm->lParam);
       if (!item || !(nm->uChanged & LVIF_STATE)) return;
       std::uint64_t deletions = items_->deletions_;
       Change(item, static_cast<int>(TItemChange::ctState));
@@ -544,7 +592,7 @@ TListItem* TCustomListView::Selected() const {
     return nullptr;
   }
   int i = static_cast<int>(SendMessage(handle_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-  return i >= 0 && i < items_->Count() ? items_->items_[static_cast<size_t>(i)] : nullptr;
+  return items_->AtRow(i);
 }
 
 void TCustomListView::SetSelected(TListItem* Item) {
@@ -565,7 +613,7 @@ void TCustomListView::SetSelected(TListItem* Item) {
 TListItem* TCustomListView::ItemFocused() const {
   if (!HandleAllocated()) return nullptr;
   int i = static_cast<int>(SendMessage(handle_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
-  return i >= 0 && i < items_->Count() ? items_->items_[static_cast<size_t>(i)] : nullptr;
+  return items_->AtRow(i);
 }
 
 void TCustomListView::SetItemFocused(TListItem* Item) {
@@ -583,13 +631,13 @@ TListItem* TCustomListView::GetItemAt(int X, int Y) {
   LVHITTESTINFO hi;
   hi.pt = TPoint{X, Y};
   int i = static_cast<int>(SendMessage(handle_, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hi)));
-  return i >= 0 && i < items_->Count() ? items_->items_[static_cast<size_t>(i)] : nullptr;
+  return items_->AtRow(i);
 }
 
 TListItem* TCustomListView::TopItem() const {
   if (!HandleAllocated()) return nullptr;
   int i = static_cast<int>(SendMessage(handle_, LVM_GETTOPINDEX));
-  return i >= 0 && i < items_->Count() ? items_->items_[static_cast<size_t>(i)] : nullptr;
+  return items_->AtRow(i);
 }
 
 void TCustomListView::Scroll(int DX, int DY) {

@@ -460,3 +460,62 @@ TEST_F(ListViewTest, EveryViewStyleHitsPaintsAndMovesByItsLayout) {
 }
 
 }  // namespace
+
+TEST_F(ListViewTest, AnOwnerDataListAsksForTheRowsItShowsOnly) {
+  list->SetOwnerData(true);
+  EXPECT_EQ(list->Items()->Count(), 0) << "the items of before are gone";
+  std::vector<int> asked;
+  list->OnData = [&](TObject*, TListItem* it) {
+    asked.push_back(it->Index());
+    it->SetCaption("row " + std::to_string(it->Index()));
+    it->SubItems()->Add(std::to_string(it->Index() * 2));
+    it->SetData(reinterpret_cast<void*>(static_cast<std::intptr_t>(it->Index() + 1)));
+  };
+  list->Items()->SetCount(200000);
+  guitest::RunUntilIdle();
+  const int rowHeight = Item(0)->DisplayRect(TDisplayCode::drBounds).Height();
+  const int rows = list->ClientHeight() / rowHeight + 1;
+  // Painting asks for the shown rows (a row each column), nothing further down.
+  asked.clear();
+  list->Invalidate();
+  guitest::RunUntilIdle();
+  ASSERT_FALSE(asked.empty());
+  EXPECT_LE(static_cast<int>(asked.size()), rows * list->Columns()->Count());
+  EXPECT_LT(*std::max_element(asked.begin(), asked.end()), rows);
+  // An item asked for is filled for its row.
+  EXPECT_EQ(Item(123456)->Caption(), "row 123456");
+  EXPECT_EQ(Item(123456)->SubItems()->Strings(0), "246912");
+  EXPECT_EQ(Item(7)->Data(), reinterpret_cast<void*>(8));
+  // The painted text of the second row.
+  Pixels px = guitest::ClientPixels(list->Handle());
+  TRect r1 = Item(1)->DisplayRect(TDisplayCode::drLabel);
+  int ink = 0;
+  for (int x = r1.Left; x < r1.Right; ++x)
+    for (int y = r1.Top; y < r1.Bottom; ++y) ink += px.At(x, y) != Sys(COLOR_WINDOW);
+  EXPECT_GT(ink, 10);
+  // A click selects its row; End moves to the last one, asking only near it.
+  Click(2);
+  ASSERT_NE(list->Selected(), nullptr);
+  EXPECT_EQ(list->Selected()->Index(), 2);
+  EXPECT_EQ(list->Selected()->Caption(), "row 2");
+  asked.clear();
+  Key(VK_END);
+  EXPECT_EQ(list->Selected()->Index(), 199999);
+  EXPECT_EQ(list->ItemFocused()->Caption(), "row 199999");
+  EXPECT_LE(static_cast<int>(asked.size()), rows * list->Columns()->Count() + 8);
+  // Fewer rows take the selection past the end with them; none clears it all.
+  list->Items()->SetCount(1000);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(list->Selected(), nullptr);
+  EXPECT_EQ(list->SelCount(), 0);
+  EXPECT_LT(list->TopItem()->Index(), 1000);
+  list->Items()->Clear();
+  EXPECT_EQ(list->Items()->Count(), 0);
+  EXPECT_THROW(list->Items()->Add(), EListError);
+  // A remade window keeps the count.
+  list->Items()->SetCount(50);
+  list->RecreateWnd();
+  guitest::RunUntilIdle();
+  EXPECT_EQ(SendMessage(list->Handle(), LVM_GETITEMCOUNT, 0, 0), 50);
+  EXPECT_EQ(Item(49)->Caption(), "row 49");
+}
