@@ -8,8 +8,8 @@
 #
 # PROGRAM is the built program; it runs from a folder of the scenario's own
 # (a link to it beside copies of its data folders), so its settings file is
-# that folder's. Scenarios: first-start, line-ends, second-start (all by
-# default). Exit status 0 when every check held. VELLUMAR_E2E_SECOND_START_MS
+# that folder's. Scenarios: first-start, line-ends, second-start, bad-start,
+# kill-during-save (all by default). Exit status 0 when every check held. VELLUMAR_E2E_SECOND_START_MS
 # sets how long a second start may take (1000 ms by default).
 set -uo pipefail
 
@@ -17,7 +17,7 @@ program=$(readlink -f "$1")
 out=$2
 shift 2
 scenarios=("$@")
-[ ${#scenarios[@]} -gt 0 ] || scenarios=(first-start line-ends second-start)
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(first-start line-ends second-start bad-start kill-during-save)
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -92,7 +92,7 @@ wait_end() {
   local limit=$(( ${2:-20} * 20 ))
   for _ in $(seq "$limit"); do
     if ! kill -0 "$1" 2>/dev/null; then
-      wait "$1"
+      { wait "$1"; } 2>/dev/null
       status=$?
       return 0
     fi
@@ -204,6 +204,61 @@ second-start() {
   listed=$(awk '{ sub(/\r$/, "") } /^\[AutoOpen\]/ { a = 1; next } /^\[/ { a = 0 } a' "$ini")
   case "$listed" in *"$there/sub/rel.php,"*) say "ok: the relative path opened" ;; *) fail "rel.php not open: $listed" ;; esac
   case "$listed" in *"$work/with blank.html,"*) say "ok: the path with a blank opened" ;; *) fail "with blank.html not open: $listed" ;; esac
+}
+
+bad-start() {
+  say "A start with a corrupt INI and no \"Patterns\" folder"
+  printf '[Form]\r\nWidth=abc\r\nHeight=\r\nLeft=99999999999999999999\r\n[Options\r\nRightEdge=-5\r\n\377\376\001 not a line of an INI file\r\n[Options]\r\nMaxUndo=x\r\n' >"$ini"
+  mv "$prog/Patterns" "$work/Patterns.away"
+  start "$work"
+  if wait_window; then
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    check "the window's size when the settings cannot be read" "700x500" "${WIDTH}x${HEIGHT}"
+    shot bad-start
+    close_program
+  fi
+  mv "$work/Patterns.away" "$prog/Patterns"
+  check "the window's width written on closing" 700 "$(ini_value Form Width)"
+}
+
+kill-during-save() {
+  say "The program killed in the middle of a save"
+  local docs="$work/big"
+  mkdir -p "$docs"
+  yes 'echo "a line of a large script that takes a while to save";' | head -c 30000000 >"$docs/big.php"
+  local old new
+  old=$(md5sum <"$docs/big.php")
+  new=$( (printf 'X'; cat "$docs/big.php") | md5sum)
+  printf '[Options]\r\nNewDocument=0\r\n' >"$ini"
+  start "$docs" big.php
+  wait_window || return
+  xdotool key --clearmodifiers ctrl+Home
+  xdotool type "X"
+  sleep 0.5
+  xdotool key --clearmodifiers ctrl+s
+  # Killed as soon as the temporary file of the save shows beside the file.
+  local seen=no
+  for _ in $(seq 30000); do
+    if compgen -G "$docs/.big.php.*" >/dev/null; then
+      kill -9 "$pid"
+      seen=yes
+      break
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.001
+  done
+  wait_end "$pid" 10
+  check "the save was under way when the program was killed" yes "$seen"
+  local now
+  now=$(md5sum <"$docs/big.php")
+  if [ "$now" == "$old" ]; then
+    say "ok: the file holds its old bytes"
+  elif [ "$now" == "$new" ]; then
+    say "ok: the file holds the new bytes"
+  else
+    fail "the file is neither the old nor the new bytes ($(stat -c %s "$docs/big.php") bytes)"
+  fi
+  rm -f "$docs"/.big.php.*
 }
 
 for s in "${scenarios[@]}"; do
