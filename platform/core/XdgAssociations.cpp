@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -340,7 +341,7 @@ bool DesktopDissociate(const AnsiString& Ext, const AnsiString& AppName) {
       throw EDesktopAssociationError(Format("Cannot delete \"%s\": %s", {package, SysErrorMessage(errno)}));
     RunTool("update-mime-database", UserMimeFolder(), true);
   }
-  RunTool("update-desktop-database", ExtractFileDir(entryFile), false);
+  if (DirectoryExists(ExtractFileDir(entryFile))) RunTool("update-desktop-database", ExtractFileDir(entryFile), false);
   return true;
 }
 
