@@ -191,7 +191,7 @@ void WriteDesktopEntry(const AnsiString& appName, const AnsiString& program,
                      "Exec=" + EntryString(ExecArgument(ToNativePath(program))) + " %F\n"
                      "Icon=" + EntryString(IconFor(program, appName)) + "\n"
                      "Terminal=false\n"
-                     "Categories=Development;TextEditor;Utility;\n"
+                     "Categories=Utility;TextEditor;\n"
                      "MimeType=" + types + "\n";
   Write(DesktopFile(appName), entry);
 }

@@ -9,7 +9,8 @@
 # PROGRAM is the built program; it runs from a folder of the scenario's own
 # (a link to it beside copies of its data folders), so its settings file is
 # that folder's. Scenarios: first-start, line-ends, second-start, bad-start,
-# kill-during-save (all by default). Exit status 0 when every check held. VELLUMAR_E2E_SECOND_START_MS
+# kill-during-save, open-from-desktop (all by default; the last installs the
+# build PROGRAM belongs to into a prefix of its own). Exit status 0 when every check held. VELLUMAR_E2E_SECOND_START_MS
 # sets how long a second start may take (1000 ms by default).
 set -uo pipefail
 
@@ -17,7 +18,7 @@ program=$(readlink -f "$1")
 out=$2
 shift 2
 scenarios=("$@")
-[ ${#scenarios[@]} -gt 0 ] || scenarios=(first-start line-ends second-start bad-start kill-during-save)
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(first-start line-ends second-start bad-start kill-during-save open-from-desktop)
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -260,6 +261,42 @@ kill-during-save() {
     fail "the file is neither the old nor the new bytes ($(stat -c %s "$docs/big.php") bytes)"
   fi
   rm -f "$docs"/.big.php.*
+}
+
+open-from-desktop() {
+  say "Installed, made the default for PHP files, and started by the desktop on a file"
+  local prefix="$work/prefix"
+  local build
+  build=$(dirname "$(dirname "$program")")
+  cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { fail "cmake --install"; tail "$work/install.log"; return; }
+  local installed_ini="$prefix/lib/vellumar/vellumar.ini"
+  printf '[Options]\r\nNewDocument=0\r\n' >"$installed_ini"
+  printf '<?php echo "opened";\n' >"$work/opened.php"
+  (
+    export XDG_DATA_DIRS="$prefix/share:/usr/local/share:/usr/share"
+    xdg-mime default vellumar.desktop "$(xdg-mime query filetype "$work/opened.php")"
+    check "the desktop's default for the file" vellumar.desktop \
+      "$(xdg-mime query default "$(xdg-mime query filetype "$work/opened.php")")"
+    xdg-open "$work/opened.php" >>"$work/program.log" 2>&1 &
+  )
+  wait_window || return
+  shot open-from-desktop
+  # Not a child of ours (the desktop started it): its end is watched, its
+  # status cannot be.
+  local desktop_pid
+  desktop_pid=$(xdotool getwindowpid "$win")
+  started+=("$desktop_pid")
+  xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4 2>/dev/null
+  local ended=no
+  for _ in $(seq 400); do
+    kill -0 "$desktop_pid" 2>/dev/null || { ended=yes; break; }
+    sleep 0.05
+  done
+  check "the program ends after its window closes" yes "$ended"
+  case "$(awk '{ sub(/\r$/, "") } /^\[AutoOpen\]/ { a = 1; next } /^\[/ { a = 0 } a' "$installed_ini")" in
+    *"$work/opened.php,"*) say "ok: the installed program opened the file" ;;
+    *) fail "the file is not open in the installed program" ;;
+  esac
 }
 
 for s in "${scenarios[@]}"; do
