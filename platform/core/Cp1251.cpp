@@ -119,6 +119,11 @@ bool FromUnicode(char32_t cp, unsigned char& out) {
 
 char ToUpper(char c) { return static_cast<char>(T().upper[U(c)]); }
 char ToLower(char c) { return static_cast<char>(T().lower[U(c)]); }
+
+void ToLower(char* Text, std::size_t Length) {
+  const auto& lower = T().lower;
+  for (std::size_t i = 0; i < Length; ++i) Text[i] = static_cast<char>(lower[U(Text[i])]);
+}
 bool IsUpper(char c) { return T().flags[U(c)] & kUpper; }
 bool IsLower(char c) { return T().flags[U(c)] & kLower; }
 bool IsAlpha(char c) { return T().flags[U(c)] & (kUpper | kLower); }

@@ -2,6 +2,7 @@
 // Code page 1251: the one table-driven module for character classes, case and
 // conversion to and from Unicode. Every other unit uses these routines.
 
+#include <cstddef>
 #include <string_view>
 
 #include "platform/core/Types.h"
@@ -16,6 +17,8 @@ bool FromUnicode(char32_t cp, unsigned char& out);
 
 char ToUpper(char c);
 char ToLower(char c);
+// ToLower over a run of bytes, in place.
+void ToLower(char* Text, std::size_t Length);
 bool IsUpper(char c);
 bool IsLower(char c);
 bool IsAlpha(char c);        // Latin and Cyrillic letters, Ё/ё and the other letters of the page

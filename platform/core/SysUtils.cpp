@@ -397,7 +397,7 @@ AnsiString AnsiUpperCase(const AnsiString& s) {
 
 AnsiString AnsiLowerCase(const AnsiString& s) {
   AnsiString r = s;
-  for (char& c : r) c = cp1251::ToLower(c);
+  cp1251::ToLower(r.data(), r.size());
   return r;
 }
 
@@ -488,15 +488,18 @@ AnsiString AdjustLineBreaks(const AnsiString& s) {
 AnsiString UnifyLineBreaks(const AnsiString& s, const AnsiString& lineBreak) {
   AnsiString out;
   out.reserve(s.size() + s.size() / 16);
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '\r' || c == '\n') {
-      char other = c == '\r' ? '\n' : '\r';
-      if (i + 1 < s.size() && s[i + 1] == other) ++i;
-      out += lineBreak;
-    } else {
-      out += c;
-    }
+  // Whole runs between breaks are copied at once.
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  while (p < end) {
+    const char* q = p;
+    while (q < end && *q != '\r' && *q != '\n') ++q;
+    out.append(p, q);
+    if (q == end) break;
+    const char other = *q == '\r' ? '\n' : '\r';
+    if (++q < end && *q == other) ++q;
+    out += lineBreak;
+    p = q;
   }
   return out;
 }

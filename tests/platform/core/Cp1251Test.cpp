@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
 
@@ -49,6 +51,12 @@ TEST(Cp1251, CaseTablesCoverEveryLetterOfThePage) {
   }
   EXPECT_TRUE(cp1251::IsAlphaNumeric('7'));
   EXPECT_FALSE(cp1251::IsAlphaNumeric('-'));
+  // A run of every byte lowers as each byte does.
+  std::string all;
+  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  std::string lowered = all;
+  cp1251::ToLower(lowered.data(), lowered.size());
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(lowered[static_cast<std::size_t>(i)], cp1251::ToLower(all[static_cast<std::size_t>(i)])) << i;
 }
 
 TEST(Cp1251, CharacterType3Flags) {

@@ -121,6 +121,10 @@ TEST(Strings, EveryKindOfLineBreakIsOne) {
   EXPECT_EQ(UnifyLineBreaks("a\n\n\rb", "\r\n"), "a\r\n\r\nb");
   EXPECT_EQ(UnifyLineBreaks("\r", "<>"), "<>");
   EXPECT_EQ(UnifyLineBreaks("", "\n"), "");
+  EXPECT_EQ(UnifyLineBreaks("plain", "\r\n"), "plain");
+  EXPECT_EQ(UnifyLineBreaks("ab\r", "\r\n"), "ab\r\n");
+  EXPECT_EQ(UnifyLineBreaks("\n\nab\r\n", "\r\n"), "\r\n\r\nab\r\n");
+  EXPECT_EQ(UnifyLineBreaks(std::string("a\0b\nc", 5), "\r\n"), std::string("a\0b\r\nc", 6));
 }
 
 TEST(FileNames, BothSeparatorsAreAccepted) {
