@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/FTPDlg.h"
 #include "app/NoteForm.h"
 #include "platform/core/Cp1251.h"
 #include "platform/gui/Canvas.h"
@@ -139,8 +140,8 @@ void TNoteForm::BuildHtmlToolbar() {
   HtmlToolbar->SetImages(BarImages);
   HtmlToolbar->SetDockRow(1);
   TBarCustomItem* html = HtmlToolbar->Items();
-  // The FTP browser's item: its dialog is wired where that dialog is made.
-  AddBarItem(html, "FTP", biFtp);
+  // The FTP browser, made once and shown beside the window.
+  AddBarItem(html, "FTP", biFtp, [this] { TFTPDlg::Open(this); });
   auto* fontLabel = new TSkinLabelItem(this);
   fontLabel->SetCaption(Utf8ToWide(" Шрифт: "));
   html->Add(fontLabel);

@@ -646,8 +646,8 @@ bool FtpSetCurrentDirectory(HINTERNET Connect, const AnsiString& Directory) {
 
 bool FtpGetCurrentDirectory(HINTERNET Connect, AnsiString& Directory) {
   if (!IsHandle(Connect, TInternetHandle::TKind::Connect)) return Fail(ERROR_INVALID_HANDLE);
+  // Only reads: the last error stays for the caller that asks after it.
   Directory = Connect->Current;
-  tLastError = ERROR_SUCCESS;
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,7 +30,10 @@ public:
     std::filesystem::remove_all(base_);
     std::filesystem::create_directories(base_ / "root");
     const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    const std::string script = std::string(VELLUMAR_SOURCE_DIR) + "/tests/platform/net/FtpServer.py";
+    // Beside the tests' data folder, which every test is told of.
+    const char* data = std::getenv("VELLUMAR_TEST_DATA");
+    const std::string script =
+        (std::filesystem::path(data ? data : "tests/data").parent_path() / "platform/net/FtpServer.py").string();
     server_ = std::make_unique<TProcess>();
     if (!server_->Start(python, {script, Path("root"), Path("port"), Path("log")}, "", Path("out"), false)) {
       ADD_FAILURE() << "the FTP server did not start: " << server_->Error();

@@ -1,0 +1,875 @@
+// The FTP browser.
+
+#include "app/FTPDlg.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+
+#include "app/DataRoot.h"
+#include "app/NoteForm.h"
+#include "controls/FlatMenus.h"
+#include "controls/UiPrgres.h"
+#include "controls/UiSplit.h"
+#include "controls/UiStatus.h"
+#include "platform/core/Cp1251.h"
+#include "platform/core/IniFiles.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/core/SysUtils.h"
+#include "platform/gui/Canvas.h"
+#include "platform/gui/ComCtrls.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/ImgList.h"
+#include "platform/gui/Menus.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/shell/ShlObj.h"
+#include "shell/UiShellCtrls.h"
+#include "shell/UiShellList.h"
+#include "themes/Skin.h"
+#include "themes/SkinExtItems.h"
+
+TFTPDlg* FTPDlg = nullptr;
+
+namespace {
+
+const char* const kFtpTitle = "Vellumar 2007";
+const char* const kFtpAgent = "Stelvane FTP";
+// The rename typed into the list, done after the edit has closed.
+constexpr UINT WM_FTP_RENAME = WM_APP + 0x112;
+// The item data of the remote list: what an entry is.
+constexpr std::intptr_t kEntryFile = 0, kEntryFolder = 1, kEntryParent = 2;
+
+AnsiString FtpU(const char* Utf8) { return Utf8ToAnsi(Utf8); }
+
+bool StartsWithNoCase(const AnsiString& S, const char* Prefix) {
+  const std::size_t n = std::char_traits<char>::length(Prefix);
+  return S.size() >= n && AnsiCompareText(S.substr(0, n), Prefix) == 0;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// %XX escapes of a URL's part, as bytes (the 1251 text of the combo keeps
+// what is not escaped).
+bool PercentDecode(const AnsiString& S, AnsiString& Out) {
+  Out.clear();
+  for (std::size_t i = 0; i < S.size(); ++i) {
+    if (S[i] != '%') {
+      Out += S[i];
+      continue;
+    }
+    if (i + 2 >= S.size()) return false;
+    const int hi = HexDigit(S[i + 1]), lo = HexDigit(S[i + 2]);
+    if (hi < 0 || lo < 0) return false;
+    Out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return true;
+}
+
+AnsiString PercentEncode(const AnsiString& S, const char* Keep) {
+  static const char kHex[] = "0123456789ABCDEF";
+  AnsiString out;
+  for (const char ch : S) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if ((c < 0x80 && std::isalnum(c)) || c >= 0x80 || std::strchr(Keep, ch)) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+AnsiString SizeText(Int64 Size) {
+  AnsiString digits = IntToStr(Size), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i && (digits.size() - i) % 3 == 0) out += ' ';
+    out += digits[i];
+  }
+  return out;
+}
+
+// The reason of the session's last failure, for the user.
+AnsiString FailureReason() {
+  switch (InternetLastError()) {
+    case ERROR_INTERNET_TIMEOUT: return FtpU("время ожидания ответа сервера истекло");
+    case ERROR_INTERNET_NAME_NOT_RESOLVED: return FtpU("имя сервера не найдено");
+    case ERROR_INTERNET_CANNOT_CONNECT: return FtpU("сервер не принимает соединение");
+    case ERROR_INTERNET_LOGIN_FAILURE: return FtpU("сервер не принял имя пользователя или пароль");
+    case ERROR_INTERNET_CONNECTION_ABORTED: return FtpU("сервер прервал соединение");
+    case ERROR_INVALID_PARAMETER: return FtpU("недопустимое имя");
+    default: break;
+  }
+  const AnsiString info = InternetLastResponseInfo();
+  return info.empty() ? FtpU("ошибка соединения") : info;
+}
+
+// A small password dialog.
+class TFtpPasswordDlg : public TForm {
+public:
+  TFtpPasswordDlg(const AnsiString& User, const AnsiString& Host) : TForm(nullptr) {
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+    SetCaption(FtpU("Пароль"));
+    SetPosition(TPosition::poScreenCenter);
+    SetFormStyle(TFormStyle::fsStayOnTop);
+    SetClientWidth(300);
+    SetClientHeight(96);
+    auto* label = new TLabel(this);
+    label->SetParent(this);
+    label->SetBounds(12, 12, 276, 13);
+    label->SetCaption(FtpU("Пароль пользователя ") + User + FtpU(" на ") + Host + ":");
+    Edit = new TEdit(this);
+    Edit->SetParent(this);
+    Edit->SetBounds(12, 32, 276, 21);
+    Edit->SetPasswordChar('*');
+    auto* ok = new TButton(this);
+    ok->SetParent(this);
+    ok->SetBounds(132, 64, 75, 25);
+    ok->SetCaption(FtpU("ОК"));
+    ok->SetDefault(true);
+    ok->SetModalResult(mrOk);
+    auto* cancel = new TButton(this);
+    cancel->SetParent(this);
+    cancel->SetBounds(213, 64, 75, 25);
+    cancel->SetCaption(FtpU("Отмена"));
+    cancel->SetCancel(true);
+    cancel->SetModalResult(mrCancel);
+    SetActiveControl(Edit);
+  }
+  TEdit* Edit;
+};
+
+void DrawFtpGlyph(TImageList* List, bool Folder) {
+  TBitmap bmp;
+  bmp.SetSize(16, 16);
+  TCanvas* c = bmp.Canvas();
+  c->Brush()->SetColor(clFuchsia);
+  c->FillRect(TRect{0, 0, 16, 16});
+  if (Folder) {
+    c->Brush()->SetColor(static_cast<TColor>(0x40C0F0));
+    c->FillRect(TRect{1, 4, 15, 14});
+    c->FillRect(TRect{1, 2, 7, 5});
+    c->Pen()->SetColor(static_cast<TColor>(0x305080));
+    c->MoveTo(1, 13);
+    c->LineTo(15, 13);
+  } else {
+    c->Brush()->SetColor(clWhite);
+    c->Pen()->SetColor(static_cast<TColor>(0x606060));
+    c->Rectangle(3, 1, 13, 15);
+    c->Pen()->SetColor(static_cast<TColor>(0xA0A0A0));
+    for (int y = 4; y <= 11; y += 2) {
+      c->MoveTo(5, y);
+      c->LineTo(11, y);
+    }
+  }
+  List->AddMasked(&bmp, clFuchsia);
+}
+
+}  // namespace
+
+std::function<bool(const AnsiString& User, const AnsiString& Host, AnsiString& Password)> FtpPasswordQuery =
+    [](const AnsiString& User, const AnsiString& Host, AnsiString& Password) {
+      TFtpPasswordDlg dlg(User, Host);
+      if (dlg.ShowModal() != mrOk) return false;
+      Password = dlg.Edit->Text();
+      return true;
+    };
+
+bool ParseFtpServer(const AnsiString& Text, TFtpServerAddress& Address, AnsiString& Error) {
+  Address = {};
+  AnsiString s = Trim(Text);
+  const bool url = StartsWithNoCase(s, "ftp://");
+  if (url) {
+    s.erase(0, 6);
+  } else if (s.find("://") != AnsiString::npos) {
+    Error = FtpU("Адрес сервера должен начинаться с ftp://");
+    return false;
+  }
+  if (s.empty()) {
+    Error = FtpU("Введите адрес сервера");
+    return false;
+  }
+  // The folder: from the first "/".
+  AnsiString folder;
+  const std::size_t slash = s.find('/');
+  if (slash != AnsiString::npos) {
+    if (!url) {
+      Error = FtpU("Папку можно указать только в адресе вида ftp://сервер/папка");
+      return false;
+    }
+    folder = s.substr(slash);
+    s.erase(slash);
+  }
+  // The user and the password: before the last "@".
+  const std::size_t at = s.rfind('@');
+  if (at != AnsiString::npos) {
+    if (!url) {
+      Error = FtpU("Имя пользователя можно указать только в адресе вида ftp://пользователь@сервер");
+      return false;
+    }
+    const AnsiString credentials = s.substr(0, at);
+    s.erase(0, at + 1);
+    const std::size_t colon = credentials.find(':');
+    const AnsiString user = credentials.substr(0, colon);
+    if (!PercentDecode(user, Address.User) || Address.User.empty()) {
+      Error = FtpU("Неверное имя пользователя в адресе сервера");
+      return false;
+    }
+    if (colon != AnsiString::npos) {
+      Address.HasPassword = true;
+      if (!PercentDecode(credentials.substr(colon + 1), Address.Password)) {
+        Error = FtpU("Неверный пароль в адресе сервера");
+        return false;
+      }
+    }
+  }
+  // The host and the port.
+  AnsiString port;
+  if (!s.empty() && s[0] == '[') {
+    const std::size_t close = s.find(']');
+    if (close == AnsiString::npos) {
+      Error = FtpU("Неверный адрес сервера");
+      return false;
+    }
+    Address.Host = s.substr(1, close - 1);
+    const AnsiString rest = s.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest[0] != ':') {
+        Error = FtpU("Неверный адрес сервера");
+        return false;
+      }
+      port = rest.substr(1);
+      if (port.empty()) port = "?";
+    }
+  } else {
+    const std::size_t colon = s.find(':');
+    Address.Host = s.substr(0, colon);
+    if (colon != AnsiString::npos) {
+      port = s.substr(colon + 1);
+      if (port.empty()) port = "?";
+    }
+  }
+  if (Address.Host.empty()) {
+    Error = FtpU("Введите имя сервера");
+    return false;
+  }
+  for (const char ch : Address.Host) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c <= ' ' || std::strchr("\"<>\\^`{|}%#?", ch)) {
+      Error = FtpU("Недопустимый знак в имени сервера");
+      return false;
+    }
+  }
+  if (!port.empty()) {
+    int value = 0;
+    const bool digits = std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits && port.size() <= 5) value = std::stoi(port);
+    if (!digits || value < 1 || value > 65535) {
+      Error = FtpU("Порт должен быть числом от 1 до 65535");
+      return false;
+    }
+    Address.Port = value;
+  }
+  if (!folder.empty()) {
+    AnsiString decoded;
+    if (!PercentDecode(folder, decoded) || decoded.find_first_of("\r\n") != AnsiString::npos) {
+      Error = FtpU("Неверная папка в адресе сервера");
+      return false;
+    }
+    // "ftp://host/" names no folder.
+    if (decoded != "/") Address.Folder = decoded;
+  }
+  return true;
+}
+
+AnsiString FtpServerText(const TFtpServerAddress& Address) {
+  const bool url = !Address.User.empty() || !Address.Folder.empty();
+  AnsiString host = Address.Host.find(':') != AnsiString::npos ? "[" + Address.Host + "]" : Address.Host;
+  if (Address.Port != INTERNET_DEFAULT_FTP_PORT) host += ":" + IntToStr(Address.Port);
+  if (!url) return host;
+  AnsiString out = "ftp://";
+  if (!Address.User.empty()) out += PercentEncode(Address.User, "-._~") + "@";
+  out += host;
+  if (!Address.Folder.empty())
+    out += (Address.Folder[0] == '/' ? "" : "/") + PercentEncode(Address.Folder, "-._~/ ");
+  return out;
+}
+
+TFTPDlg* TFTPDlg::Open(TNoteForm* Main) {
+  if (!FTPDlg) {
+    FTPDlg = new TFTPDlg(Main);
+    FTPDlg->FormCreate();
+  }
+  FTPDlg->Show();
+  return FTPDlg;
+}
+
+TFTPDlg::TFTPDlg(TNoteForm* AOwner) : TForm(AOwner), main_(AOwner) {
+  SetCaption(FtpU("Ftp Клиент"));
+  SetFormStyle(TFormStyle::fsStayOnTop);
+  SetPosition(TPosition::poMainFormCenter);
+  SetClientWidth(640);
+  SetClientHeight(400);
+
+  FtpImages = new TImageList(this);
+  FtpImages->SetSize(16, 16);
+  DrawFtpGlyph(FtpImages, true);
+  DrawFtpGlyph(FtpImages, false);
+
+  BuildToolbar();
+  BuildStatusBar();
+  BuildLists();
+  BuildPopupMenu();
+
+  busyTimer_ = new TTimer(this);
+  busyTimer_->SetEnabled(false);
+  busyTimer_->SetInterval(100);
+  busyTimer_->OnTimer = [this](TObject*) {
+    const Word next = static_cast<Word>(StatusPanel2->Percent() >= 100 ? 5 : StatusPanel2->Percent() + 5);
+    StatusPanel2->SetPercent(next);
+  };
+
+  OnCloseQuery = [this](TObject*, bool& CanClose) {
+    // A command waiting for the server ends first; the window closes then.
+    if (!busy_) return;
+    CanClose = false;
+    closePending_ = true;
+  };
+  OnClose = [this](TObject*, TCloseAction& Action) {
+    CloseHandles();
+    Action = caFree;
+    if (FTPDlg == this) FTPDlg = nullptr;
+  };
+  LoadServers();
+  UpdateCommands();
+  ShowState();
+  SetActiveControl(ShellList);
+}
+
+TFTPDlg::~TFTPDlg() {
+  CloseHandles();
+  if (FTPDlg == this) FTPDlg = nullptr;
+}
+
+void TFTPDlg::BuildToolbar() {
+  Dock = new TSkinDock(this);
+  Dock->SetPosition(TBarDockPosition::dpTop);
+  Dock->SetParent(this);
+  Toolbar = new TSkinToolbar(this);
+  Toolbar->SetCaption(Utf8ToWide("Ftp"));
+  Toolbar->SetDockMode(dmCannotFloat);
+  if (main_) Toolbar->SetImages(main_->BarImages);
+  TBarCustomItem* root = Toolbar->Items();
+  auto item = [this, root](const char* Hint, int Image) {
+    auto* it = new TSkinItem(this);
+    it->SetCaption(Utf8ToWide(Hint));
+    it->SetHint(it->Caption());
+    it->SetImageIndex(Image);
+    if (Image < 0) it->SetDisplayMode(TBarItemDisplayMode::nbdmImageAndText);
+    it->OnClick = MakeMethod<&TFTPDlg::ToolItemClick>(this);
+    root->Add(it);
+    return it;
+  };
+  SkinItem2 = item("Обновить", TNoteForm::biRedo);
+  SkinItem3 = item("Создать папку", TNoteForm::biOpen);
+  root->Add(new TSkinSeparatorItem(this));
+  auto* label = new TSkinLabelItem(this);
+  label->SetCaption(Utf8ToWide("Ftp: "));
+  root->Add(label);
+  ServerCombo = new TSkinComboBoxItem(this);
+  ServerCombo->SetEditWidth(260);
+  ServerCombo->SetMaxVisibleItems(kServersMax);
+  // Enter in the combo connects.
+  ServerCombo->OnAcceptText = [this](TObject*, WideString& NewText, bool& Accept) {
+    Accept = true;
+    ServerCombo->SetText(NewText);
+    Connect();
+  };
+  root->Add(ServerCombo);
+  root->Add(new TSkinSeparatorItem(this));
+  SkinItem4 = item("Соединиться", TNoteForm::biFtp);
+  SkinItem5 = item("Отключиться", -1);
+  SkinItem5->SetCaption(Utf8ToWide("×"));
+  Toolbar->SetParent(Dock);
+}
+
+void TFTPDlg::BuildStatusBar() {
+  StatusBar = new TUiStatusBar(this);
+  StatusBar->SetParent(this);
+  StatusBar->SetAlign(alBottom);
+  StatusBar->SetHeight(19);
+  StatusPanel1 = new TUiStatusPane(StatusBar);
+  StatusPanel1->SetParent(StatusBar);
+  StatusPanel1->SetAlign(alLeft);
+  StatusPanel1->SetWidth(300);
+  StatusPanel2 = new TUiProgressBar(StatusBar);
+  StatusPanel2->SetParent(StatusBar);
+  StatusPanel2->SetAlign(alLeft);
+  StatusPanel2->SetWidth(100);
+  StatusPanel2->SetBarStyle(bsLED);
+  StatusPanel2->SetNumSegments(10);
+  StatusPanel2->SetShowPercent(false);
+  StatusPanel2->SetBarColor(clGreen);
+  StatusPanel3 = new TUiStatusPane(StatusBar);
+  StatusPanel3->SetParent(StatusBar);
+  StatusPanel3->SetAlign(alClient);
+}
+
+void TFTPDlg::BuildLists() {
+  Splitter = new TUiSplitter(this);
+  Splitter->SetParent(this);
+  Splitter->SetAlign(alClient);
+  Splitter->SetOrientation(orHorizontal);
+  Splitter->SetPosition(316);
+
+  FtpList = new TListView(this);
+  FtpList->SetParent(Splitter->UpperLeftPane());
+  FtpList->SetAlign(alClient);
+  FtpList->SetViewStyle(TViewStyle::vsReport);
+  FtpList->SetRowSelect(true);
+  FtpList->SetHideSelection(false);
+  FtpList->SetSmallImages(FtpImages);
+  const struct {
+    const char* caption;
+    int width;
+  } columns[] = {{"Имя", 150}, {"Размер", 70}, {"Дата", 110}};
+  for (const auto& c : columns) {
+    TListColumn* col = FtpList->Columns()->Add();
+    col->SetCaption(FtpU(c.caption));
+    col->SetWidth(c.width);
+  }
+  FtpList->Columns()->Item(1)->SetAlignment(taRightJustify);
+  FtpList->OnDblClick = [this](TObject*) { ItemOpenClick(); };
+  FtpList->OnKeyDown = [this](TObject*, Word& Key, TShiftState Shift) {
+    if (Key == VK_RETURN) {
+      Key = 0;
+      ItemOpenClick();
+    } else if (Key == VK_F2 && Shift.Empty()) {
+      Key = 0;
+      ItemRenameClick();
+    } else if (Key == VK_DELETE && Shift.Empty()) {
+      Key = 0;
+      ItemDeleteClick();
+    } else if (Key == VK_F5 && Shift.Empty()) {
+      Key = 0;
+      ItemRefreshClick();
+    } else if (Key == VK_BACK && Shift.Empty()) {
+      Key = 0;
+      EnterFolder("..");
+    }
+  };
+  FtpList->OnEditing = [this](TObject*, TListItem* Item, bool& AllowEdit) {
+    AllowEdit = Connection && !busy_ && !IsParentItem(Item);
+  };
+  FtpList->OnEdited = [this](TObject*, TListItem* Item, AnsiString& S) {
+    const AnsiString old = Item->Caption();
+    if (S == old || S.empty()) {
+      S = old;
+      return;
+    }
+    // The caption changes once the server has renamed the entry.
+    renameFrom_ = old;
+    renameTo_ = S;
+    S = old;
+    PostMessage(Handle(), WM_FTP_RENAME, 0, 0);
+  };
+
+  ShellList = new TUiShellList(this);
+  ShellList->SetParent(Splitter->LowerRightPane());
+  ShellList->SetAlign(alClient);
+  ShellList->SetViewStyle(TViewStyle::vsReport);
+  ShellList->Folder()->SetCSIDL(CSIDL_PERSONAL);
+}
+
+void TFTPDlg::BuildPopupMenu() {
+  PopupMenu1 = new TPopupMenu(this);
+  auto add = [this](const char* Caption, std::function<void()> Click) {
+    auto* it = new TMenuItem(this);
+    it->SetCaption(FtpU(Caption));
+    if (Click) it->OnClick = [Click](TObject*) { Click(); };
+    PopupMenu1->Items()->Add(it);
+    return it;
+  };
+  ItemOpen = add("Открыть", [this] { ItemOpenClick(); });
+  add("-", nullptr);
+  ItemRename = add("Переименовать", [this] { ItemRenameClick(); });
+  ItemDelete = add("Удалить", [this] { ItemDeleteClick(); });
+  add("-", nullptr);
+  ItemCreateDir = add("Создать папку", [this] { ItemCreateDirClick(); });
+  add("-", nullptr);
+  ItemRefresh = add("Обновить", [this] { ItemRefreshClick(); });
+  PopupMenu1->OnPopup = [this](TObject*) { UpdateCommands(); };
+  FtpList->SetPopupMenu(PopupMenu1);
+}
+
+void TFTPDlg::FormCreate() { InstallFlatMenu(nullptr, PopupMenu1->Items()); }
+
+void TFTPDlg::ToolItemClick(TObject* Sender) {
+  if (Sender == SkinItem2) {
+    ItemRefreshClick();
+  } else if (Sender == SkinItem3) {
+    ItemCreateDirClick();
+  } else if (Sender == SkinItem4) {
+    Connect();
+  } else if (Sender == SkinItem5) {
+    Disconnect();
+  }
+}
+
+void TFTPDlg::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_FTP_RENAME) {
+    DoRename();
+    return;
+  }
+  TForm::WndProc(Message);
+}
+
+// --- the session ------------------------------------------------------------------------
+
+void TFTPDlg::CloseHandles() {
+  if (Connection) InternetCloseHandle(Connection);
+  Connection = nullptr;
+  if (Session) InternetCloseHandle(Session);
+  Session = nullptr;
+}
+
+void TFTPDlg::SetBusy(bool Value, const char* Doing) {
+  busy_ = Value;
+  if (Doing) StatusPanel1->SetCaption(FtpU(Doing));
+  StatusPanel2->SetPercent(Value ? 5 : 0);
+  busyTimer_->SetEnabled(Value);
+  UpdateCommands();
+  if (!Value && closePending_) {
+    closePending_ = false;
+    PostMessage(Handle(), WM_CLOSE, 0, 0);
+  }
+}
+
+void TFTPDlg::UpdateCommands() {
+  const bool on = Connection && !busy_;
+  TListItem* sel = FtpList->Selected();
+  const bool entry = on && sel && !IsParentItem(sel);
+  ItemOpen->SetEnabled(on && sel && (IsFolderItem(sel) || IsParentItem(sel)));
+  ItemRename->SetEnabled(entry);
+  ItemDelete->SetEnabled(entry);
+  ItemCreateDir->SetEnabled(on);
+  ItemRefresh->SetEnabled(on);
+  SkinItem2->SetEnabled(on);
+  SkinItem3->SetEnabled(on);
+  SkinItem4->SetEnabled(!busy_);
+  SkinItem5->SetEnabled(on);
+}
+
+void TFTPDlg::ShowState() {
+  if (!Connection) {
+    StatusPanel3->SetCaption(FtpU("Нет соединения"));
+    return;
+  }
+  StatusPanel3->SetCaption(RemoteFolder());
+}
+
+AnsiString TFTPDlg::RemoteFolder() const {
+  AnsiString folder;
+  if (!Connection || !FtpGetCurrentDirectory(Connection, folder)) return "";
+  return folder;
+}
+
+void TFTPDlg::Failed(const char* What, const AnsiString& Name) {
+  AnsiString text = FtpU(What);
+  if (!Name.empty()) text += FtpU(" «") + Name + FtpU("»");
+  const AnsiString reason = FailureReason();
+  StatusPanel1->SetCaption(reason);
+  Application->MessageBox(text + ":\n" + reason, kFtpTitle, MB_OK | MB_ICONERROR);
+}
+
+void TFTPDlg::Connect() {
+  if (busy_) return;
+  TFtpServerAddress address;
+  AnsiString error;
+  const AnsiString text = WideToAnsi(ServerCombo->Text());
+  if (!ParseFtpServer(text, address, error)) {
+    StatusPanel1->SetCaption(error);
+    Application->MessageBox(error, kFtpTitle, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  if (!address.User.empty() && !address.HasPassword) {
+    if (!FtpPasswordQuery(address.User, address.Host, address.Password)) return;
+  }
+  // The connection and session of before go first.
+  CloseHandles();
+  FtpList->Items()->Clear();
+  ShowState();
+
+  Session = InternetOpen(kFtpAgent, INTERNET_OPEN_TYPE_PRECONFIG, "", "", 0);
+  if (!Session) {
+    ShowMessage(FtpU("Невозможно получить доступ к WinInet.Dll"));
+    return;
+  }
+  InternetSetOption(Session, INTERNET_OPTION_CONNECT_TIMEOUT, ConnectTimeout);
+  InternetSetOption(Session, INTERNET_OPTION_RECEIVE_TIMEOUT, ReceiveTimeout);
+  // The window keeps its loop while the server is waited for.
+  InternetSetWaiter(Session, {[](const std::function<bool()>& Done) {
+                                while (!Done() && !Application->Terminated()) Application->HandleMessage();
+                              },
+                              [] { PostThreadMessage(WM_NULL, 0, 0); }});
+  SetBusy(true, "Соединение...");
+  StatusPanel3->SetCaption(address.Host);
+  Connection = InternetConnect(Session, address.Host, address.Port, address.User, address.Password,
+                               INTERNET_SERVICE_FTP, 0, nullptr);
+  address.Password.assign(address.Password.size(), '\0');
+  if (!Connection) {
+    const DWORD failure = InternetLastError();
+    const AnsiString reason = FailureReason();
+    InternetCloseHandle(Session);
+    Session = nullptr;
+    SetBusy(false);
+    StatusPanel1->SetCaption(reason);
+    ShowState();
+    if (failure == ERROR_INTERNET_LOGIN_FAILURE) {
+      // Not a host that cannot be reached: the server said no to the user.
+      Application->MessageBox(FtpU("Сервер \"") + address.Host + FtpU("\" не принял имя пользователя или пароль"),
+                              kFtpTitle, MB_OK | MB_ICONERROR);
+    } else {
+      ShowMessage(Format(FtpU("Хост \"%s\" не доступен"), {address.Host}));
+    }
+    if (closePending_) Close();
+    return;
+  }
+  // Kept without its password.
+  RememberServer(FtpServerText(address));
+  ServerCombo->SetText(AnsiToWide(FtpServerText(address)));
+  bool ok = true;
+  if (!address.Folder.empty()) {
+    SetBusy(true, "Переход в папку...");
+    ok = FtpSetCurrentDirectory(Connection, address.Folder);
+  }
+  SetBusy(false);
+  if (!ok) Failed("Не удалось открыть папку", address.Folder);
+  List();
+}
+
+void TFTPDlg::Disconnect() {
+  if (busy_ || !Connection) return;
+  SetBusy(true, "Отключение...");
+  CloseHandles();
+  FtpList->Items()->Clear();
+  SetBusy(false, "Отключено");
+  ShowState();
+}
+
+bool TFTPDlg::List(const AnsiString& Select) {
+  if (!Connection || busy_) return false;
+  SetBusy(true, "Чтение папки...");
+  ScopeGuard idle([this] { SetBusy(false); });
+  std::vector<TFtpFindData> entries;
+  TFtpFindData data;
+  HINTERNET find = FtpFindFirstFile(Connection, "*.*", &data, 0, nullptr);
+  const DWORD error = find ? ERROR_SUCCESS : InternetLastError();
+  if (find) {
+    do entries.push_back(data);
+    while (InternetFindNextFile(find, &data));
+    InternetCloseHandle(find);
+  }
+  if (!Connection) return false;  // closed meanwhile
+  FtpList->Items()->BeginUpdate();
+  FtpList->Items()->Clear();
+  if (error != ERROR_SUCCESS && error != ERROR_NO_MORE_FILES) {
+    FtpList->Items()->EndUpdate();
+    ShowState();
+    Failed("Не удалось прочитать папку", RemoteFolder());
+    return false;
+  }
+  // Folders first, then files, each by name.
+  std::stable_sort(entries.begin(), entries.end(), [](const TFtpFindData& A, const TFtpFindData& B) {
+    if (A.IsDirectory() != B.IsDirectory()) return A.IsDirectory();
+    return AnsiCompareText(A.cFileName, B.cFileName) < 0;
+  });
+  const AnsiString folder = RemoteFolder();
+  TListItem* chosen = nullptr;
+  if (folder != "/") {
+    TListItem* up = FtpList->Items()->Add();
+    up->SetCaption("..");
+    up->SetImageIndex(0);
+    up->SetData(reinterpret_cast<void*>(kEntryParent));
+  }
+  for (const TFtpFindData& e : entries) {
+    TListItem* it = FtpList->Items()->Add();
+    it->SetCaption(e.cFileName);
+    it->SetImageIndex(e.IsDirectory() ? 0 : 1);
+    it->SetData(reinterpret_cast<void*>(e.IsDirectory() ? kEntryFolder : kEntryFile));
+    it->SubItems()->Add(e.IsDirectory() ? AnsiString() : SizeText(e.nFileSize));
+    it->SubItems()->Add(e.ftLastWriteTime > 0 ? FormatDateTime("dd.mm.yyyy hh:nn", e.ftLastWriteTime) : AnsiString());
+    if (!Select.empty() && e.cFileName == Select) chosen = it;
+  }
+  FtpList->Items()->EndUpdate();
+  if (!chosen && FtpList->Items()->Count() > 0) chosen = FtpList->Items()->Item(0);
+  if (chosen) {
+    FtpList->SetSelected(chosen);
+    FtpList->SetItemFocused(chosen);
+    chosen->MakeVisible(false);
+  }
+  StatusPanel1->SetCaption(FtpU("Объектов: ") + IntToStr(static_cast<Int64>(entries.size())));
+  ShowState();
+  return true;
+}
+
+// --- the commands ---------------------------------------------------------------------------
+
+bool TFTPDlg::IsParentItem(const TListItem* Item) const {
+  return Item && reinterpret_cast<std::intptr_t>(Item->Data()) == kEntryParent;
+}
+
+bool TFTPDlg::IsFolderItem(const TListItem* Item) const {
+  return Item && reinterpret_cast<std::intptr_t>(Item->Data()) == kEntryFolder;
+}
+
+TListItem* TFTPDlg::SelectedEntry() const {
+  if (!Connection || busy_) return nullptr;
+  return FtpList->Selected();
+}
+
+void TFTPDlg::ItemOpenClick() {
+  TListItem* item = SelectedEntry();
+  // A file is not a folder to enter.
+  if (!item || !(IsFolderItem(item) || IsParentItem(item))) return;
+  EnterFolder(item->Caption());
+}
+
+void TFTPDlg::EnterFolder(const AnsiString& name) {
+  if (!Connection || busy_) return;
+  const AnsiString from = RemoteFolder();
+  if (name == ".." && from == "/") return;
+  SetBusy(true, "Переход в папку...");
+  const bool ok = FtpSetCurrentDirectory(Connection, name);
+  SetBusy(false);
+  if (!ok) {
+    Failed("Не удалось открыть папку", name);
+    return;
+  }
+  // Going up selects the folder we came from.
+  List(name == ".." ? from.substr(from.rfind('/') + 1) : AnsiString());
+}
+
+void TFTPDlg::ItemRenameClick() {
+  TListItem* item = SelectedEntry();
+  if (!item || IsParentItem(item)) return;
+  FtpList->SetFocus();
+  item->EditCaption();
+}
+
+void TFTPDlg::DoRename() {
+  const AnsiString from = renameFrom_, to = renameTo_;
+  renameFrom_.clear();
+  renameTo_.clear();
+  if (!Connection || busy_ || from.empty()) return;
+  if (to.find('/') != AnsiString::npos || to == "." || to == ".." ||
+      to.find_first_of("\r\n") != AnsiString::npos) {
+    StatusPanel1->SetCaption(FtpU("Недопустимое имя"));
+    Application->MessageBox(FtpU("Имя «") + to + FtpU("» недопустимо: имя не может содержать / и быть . или .."),
+                            kFtpTitle, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  SetBusy(true, "Переименование...");
+  const bool ok = FtpRenameFile(Connection, from, to);
+  SetBusy(false);
+  if (!ok) {
+    Failed("Не удалось переименовать", from);
+    return;
+  }
+  List(to);
+}
+
+void TFTPDlg::ItemDeleteClick() {
+  TListItem* item = SelectedEntry();
+  if (!item || IsParentItem(item)) return;
+  const AnsiString name = item->Caption();
+  const bool folder = IsFolderItem(item);
+  const AnsiString question =
+      (folder ? FtpU("Удалить папку «") : FtpU("Удалить файл «")) + name + FtpU("» с сервера?");
+  if (Application->MessageBox(question, kFtpTitle, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  if (!Connection) return;
+  SetBusy(true, "Удаление...");
+  const bool ok = folder ? FtpRemoveDirectory(Connection, name) : FtpDeleteFile(Connection, name);
+  SetBusy(false);
+  if (!ok) {
+    Failed(folder ? "Не удалось удалить папку" : "Не удалось удалить файл", name);
+    return;
+  }
+  List();
+}
+
+void TFTPDlg::ItemCreateDirClick() {
+  if (!Connection || busy_) return;
+  SetBusy(true, "Создание папки...");
+  const bool ok = FtpCreateDirectory(Connection, "new");
+  SetBusy(false);
+  if (!ok) {
+    Failed("Не удалось создать папку", "new");
+    return;
+  }
+  List("new");
+}
+
+void TFTPDlg::ItemRefreshClick() {
+  TListItem* item = SelectedEntry();
+  List(item ? item->Caption() : AnsiString());
+}
+
+// --- the servers used before --------------------------------------------------------
+
+void TFTPDlg::LoadServers() {
+  std::unique_ptr<TMemIniFile> ini;
+  try {
+    ini = std::make_unique<TMemIniFile>(SettingsFileName());
+  } catch (const Exception&) {
+    return;
+  }
+  TStringListW* lines = ServerCombo->Lines();
+  lines->Clear();
+  for (int i = 0; i < kServersMax; ++i) {
+    const AnsiString s = ini->ReadString(kServersSection, "Server" + IntToStr(i), "");
+    TFtpServerAddress a;
+    AnsiString error;
+    // A password written in by hand is not taken into the list.
+    if (s.empty() || !ParseFtpServer(s, a, error)) continue;
+    const WideString text = AnsiToWide(FtpServerText(a));
+    if (lines->IndexOf(text) < 0) lines->Add(text);
+  }
+  if (lines->Count() > 0) ServerCombo->SetText(lines->Get(0));
+}
+
+void TFTPDlg::RememberServer(const AnsiString& Text) {
+  TStringListW* lines = ServerCombo->Lines();
+  const WideString w = AnsiToWide(Text);
+  std::vector<WideString> servers{w};
+  for (int i = 0; i < lines->Count() && static_cast<int>(servers.size()) < kServersMax; ++i)
+    if (lines->Get(i) != w) servers.push_back(lines->Get(i));
+  lines->BeginUpdate();
+  lines->Clear();
+  for (const WideString& s : servers) lines->Add(s);
+  lines->EndUpdate();
+  try {
+    TMemIniFile ini(SettingsFileName());
+    ini.EraseSection(kServersSection);
+    for (std::size_t i = 0; i < servers.size(); ++i)
+      ini.WriteString(kServersSection, "Server" + IntToStr(static_cast<Int64>(i)), WideToAnsi(servers[i]));
+    ini.UpdateFile();
+  } catch (const Exception& e) {
+    StatusPanel1->SetCaption(FtpU("Список серверов не сохранён: ") + e.Message());
+  }
+}
+
+std::vector<AnsiString> TFTPDlg::Servers() const {
+  std::vector<AnsiString> out;
+  for (int i = 0; i < ServerCombo->Lines()->Count(); ++i) out.push_back(WideToAnsi(ServerCombo->Lines()->Get(i)));
+  return out;
+}

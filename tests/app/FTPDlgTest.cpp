@@ -1,0 +1,335 @@
+// The FTP browser against a real FTP server on 127.0.0.1: opened from the
+// HTML toolbar, connected through the server combo, the folder commands by
+// keys, clicks and the popup's handlers, the messages of refused input, the
+// servers kept without passwords, and the window moving while it waits.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/FTPDlg.h"
+#include "app/NoteForm.h"
+#include "controls/UiPrgres.h"
+#include "controls/UiStatus.h"
+#include "platform/core/Cp1251.h"
+#include "platform/core/IniFiles.h"
+#include "platform/gui/ComCtrls.h"
+#include "platform/gui/Menus.h"
+#include "platform/gui/TestSupport.h"
+#include "tests/app/MainFormFixture.h"
+#include "tests/platform/net/FtpTestServer.h"
+#include "themes/Skin.h"
+#include "themes/SkinExtItems.h"
+
+namespace {
+
+TEST(FtpServerAddress, TheComboTakesHostsPortsAndAddresses) {
+  const struct {
+    const char* text;
+    const char* host;
+    int port;
+    const char* user;
+    const char* password;
+    bool hasPassword;
+    const char* folder;
+    const char* kept;
+  } good[] = {
+      {"example.org", "example.org", 21, "", "", false, "", "example.org"},
+      {"  example.org:2121 ", "example.org", 2121, "", "", false, "", "example.org:2121"},
+      {"ftp://u:p%40ss@h:99/a%20b/c", "h", 99, "u", "p@ss", true, "/a b/c", "ftp://u@h:99/a b/c"},
+      {"FTP://u@h", "h", 21, "u", "", false, "", "ftp://u@h"},
+      {"ftp://u:@h/", "h", 21, "u", "", true, "", "ftp://u@h"},
+      {"ftp://h/pub", "h", 21, "", "", false, "/pub", "ftp://h/pub"},
+      {"ftp://[::1]:2121/x", "::1", 2121, "", "", false, "/x", "ftp://[::1]:2121/x"},
+      {"ftp://a@b:c@h", "h", 21, "a@b", "c", true, "", "ftp://a%40b@h"},
+  };
+  for (const auto& c : good) {
+    TFtpServerAddress a;
+    AnsiString error;
+    ASSERT_TRUE(ParseFtpServer(c.text, a, error)) << c.text << ": " << error;
+    EXPECT_EQ(a.Host, c.host) << c.text;
+    EXPECT_EQ(a.Port, c.port) << c.text;
+    EXPECT_EQ(a.User, c.user) << c.text;
+    EXPECT_EQ(a.Password, c.password) << c.text;
+    EXPECT_EQ(a.HasPassword, c.hasPassword) << c.text;
+    EXPECT_EQ(a.Folder, c.folder) << c.text;
+    EXPECT_EQ(FtpServerText(a), c.kept) << c.text;
+  }
+  const char* bad[] = {"", "   ", "http://h", "h:0", "h:65536", "h:x1", "h:", "ftp://:p@h", "ftp://u@",
+                       "h/pub", "u@h", "a b", "ftp://h:21%", "ftp://h/%zz", "ftp://[::1"};
+  for (const char* text : bad) {
+    TFtpServerAddress a;
+    AnsiString error;
+    EXPECT_FALSE(ParseFtpServer(text, a, error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+  }
+}
+
+class FtpDlgTest : public MainFormTest {
+protected:
+  FtpDlgTest() {
+    Make();
+    server.MakeFolder("docs/sub");
+    server.MakeFile("docs/a b.txt", "12345");
+    server.MakeFile("docs/#hash");
+    server.MakeFile("docs/" + std::string("\xD0\xAF.txt"));  // "Я.txt"
+  }
+  ~FtpDlgTest() override {
+    if (FTPDlg) FTPDlg->Close();
+    guitest::RunUntilIdle();
+  }
+  // The browser from the HTML toolbar's first item.
+  TFTPDlg* OpenDialog() {
+    form->HtmlToolbar->Items()->Items(0)->Click();
+    guitest::RunUntilIdle();
+    return FTPDlg;
+  }
+  AnsiString Url(const char* rest = "", const char* credentials = "user:secret@") const {
+    return "ftp://" + AnsiString(credentials) + "127.0.0.1:" + IntToStr(server.Port()) + rest;
+  }
+  void ConnectTo(TFTPDlg* d, const AnsiString& text) {
+    d->ServerCombo->SetText(AnsiToWide(text));
+    d->SkinItem4->Click();
+    guitest::RunUntilIdle();
+  }
+  std::vector<AnsiString> Names(TFTPDlg* d) {
+    std::vector<AnsiString> v;
+    for (int i = 0; i < d->FtpList->Items()->Count(); ++i) v.push_back(d->FtpList->Items()->Item(i)->Caption());
+    return v;
+  }
+  TListItem* Find(TFTPDlg* d, const AnsiString& name) {
+    for (int i = 0; i < d->FtpList->Items()->Count(); ++i)
+      if (d->FtpList->Items()->Item(i)->Caption() == name) return d->FtpList->Items()->Item(i);
+    return nullptr;
+  }
+  // Selects an entry with a click on it.
+  void Pick(TFTPDlg* d, const AnsiString& name) {
+    TListItem* it = Find(d, name);
+    ASSERT_NE(it, nullptr) << name;
+    const TRect r = it->DisplayRect(TDisplayCode::drLabel);
+    guitest::Click(d->FtpList->Handle(), r.Left + 4, (r.Top + r.Bottom) / 2);
+    guitest::RunUntilIdle();
+    ASSERT_EQ(d->FtpList->Selected(), Find(d, name));
+  }
+  void Press(TFTPDlg* d, Word vk) {
+    guitest::Key(d->FtpList->Handle(), vk);
+    guitest::RunUntilIdle();
+  }
+  std::string SettingsText() {
+    std::ifstream in(ToNativePath(SettingsFileName()), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  FtpTestServer server;
+};
+
+TEST_F(FtpDlgTest, BrowsesAFolderWithItsCommandsOnOneConnectionAndSaysGoodbyeOnClose) {
+  TFTPDlg* d = OpenDialog();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->Caption(), Ru("Ftp Клиент"));
+  EXPECT_EQ(d->FormStyle(), TFormStyle::fsStayOnTop);
+  EXPECT_EQ(d->StatusPanel2->BarStyle(), bsLED);
+  EXPECT_EQ(OpenDialog(), d);  // one browser
+  ConnectTo(d, Url("/docs"));
+  ASSERT_NE(d->Connection, nullptr) << AnsiToUtf8(d->StatusPanel1->Caption());
+  EXPECT_EQ(d->RemoteFolder(), "/docs");
+  EXPECT_EQ(d->StatusPanel3->Caption(), "/docs");
+  EXPECT_EQ(Names(d), (std::vector<AnsiString>{"..", "sub", "#hash", "a b.txt", Ru("Я.txt")}));
+  EXPECT_EQ(Find(d, "a b.txt")->SubItems()->Strings(0), "5");
+  // Kept for next time, without the password.
+  EXPECT_EQ(d->Servers(), (std::vector<AnsiString>{Url("/docs", "user@")}));
+  EXPECT_EQ(SettingsText().find("secret"), std::string::npos);
+
+  // Into a folder with a double click, and up again with Backspace.
+  TListItem* sub = Find(d, "sub");
+  const TRect r = sub->DisplayRect(TDisplayCode::drLabel);
+  guitest::DoubleClick(d->FtpList->Handle(), r.Left + 4, (r.Top + r.Bottom) / 2);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(d->RemoteFolder(), "/docs/sub");
+  EXPECT_EQ(Names(d), (std::vector<AnsiString>{".."}));
+  Press(d, VK_BACK);
+  EXPECT_EQ(d->RemoteFolder(), "/docs");
+  ASSERT_NE(d->FtpList->Selected(), nullptr);
+  EXPECT_EQ(d->FtpList->Selected()->Caption(), "sub");
+
+  // "Создать папку" makes "new"; F2 renames it in place.
+  d->ItemCreateDirClick();
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(server.Exists("docs/new"));
+  ASSERT_NE(d->FtpList->Selected(), nullptr);
+  EXPECT_EQ(d->FtpList->Selected()->Caption(), "new");
+  Press(d, VK_F2);
+  ASSERT_TRUE(d->FtpList->IsEditing());
+  guitest::Type(d->FtpList->EditHandle(), "old");
+  guitest::Key(d->FtpList->EditHandle(), VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_FALSE(server.Exists("docs/new"));
+  EXPECT_TRUE(server.Exists("docs/old"));
+  ASSERT_NE(d->FtpList->Selected(), nullptr);
+  EXPECT_EQ(d->FtpList->Selected()->Caption(), "old");
+
+  // Delete asks first: No keeps it, Yes deletes it.
+  guitest::ShownBox seen;
+  guitest::Key(d->FtpList->Handle(), VK_DELETE);
+  guitest::ClickBoxButton(1, &seen);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(seen.text, Ru("Удалить папку «old» с сервера?"));
+  EXPECT_TRUE(server.Exists("docs/old"));
+  Pick(d, "a b.txt");
+  guitest::Key(d->FtpList->Handle(), VK_DELETE);
+  guitest::ClickBoxButton(0, &seen);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(seen.text, Ru("Удалить файл «a b.txt» с сервера?"));
+  EXPECT_FALSE(server.Exists("docs/a b.txt"));
+  EXPECT_EQ(Find(d, "a b.txt"), nullptr);
+
+  // Refresh shows what changed meanwhile.
+  server.MakeFile("docs/later.php");
+  Press(d, VK_F5);
+  EXPECT_NE(Find(d, "later.php"), nullptr);
+
+  EXPECT_EQ(server.Count("CONNECT"), 1) << server.Log();
+  EXPECT_EQ(server.Count("QUIT"), 0);
+  d->Close();
+  guitest::RunUntilIdle();
+  EXPECT_EQ(FTPDlg, nullptr);
+  EXPECT_TRUE(server.WaitFor("QUIT")) << server.Log();
+}
+
+TEST_F(FtpDlgTest, ConnectingAgainClosesTheOldConnectionFirstAndCommandsWithoutOneDoNothing) {
+  TFTPDlg* d = OpenDialog();
+  // Nothing to do yet: no connection.
+  d->ItemOpenClick();
+  d->ItemRenameClick();
+  d->ItemDeleteClick();
+  d->ItemCreateDirClick();
+  d->ItemRefreshClick();
+  guitest::RunUntilIdle();
+  EXPECT_EQ(d->FtpList->Items()->Count(), 0);
+  EXPECT_FALSE(d->ItemDelete->Enabled());
+  ConnectTo(d, Url());
+  ASSERT_NE(d->Connection, nullptr);
+  EXPECT_EQ(d->RemoteFolder(), "/");
+  // Nothing selected: rename and delete do nothing.
+  d->FtpList->SetSelected(nullptr);
+  d->ItemDeleteClick();
+  d->ItemRenameClick();
+  EXPECT_TRUE(server.Exists("docs"));
+  ConnectTo(d, Url("/docs"));
+  ASSERT_NE(d->Connection, nullptr);
+  EXPECT_TRUE(server.WaitFor("QUIT")) << server.Log();
+  EXPECT_EQ(server.Count("CONNECT"), 2);
+  EXPECT_EQ(d->RemoteFolder(), "/docs");
+}
+
+TEST_F(FtpDlgTest, RefusedInputGivesClearMessagesAndTheConnectionStaysUsable) {
+  TFTPDlg* d = OpenDialog();
+  guitest::ShownBox seen;
+  // A port nobody listens on (the server's, once it is gone, is not known:
+  // port 1 refuses on the loopback interface).
+  guitest::AnswerBox(VK_RETURN, &seen);
+  ConnectTo(d, "127.0.0.1:1");
+  EXPECT_EQ(seen.text, Ru("Хост \"127.0.0.1\" не доступен"));
+  EXPECT_EQ(d->Connection, nullptr);
+  EXPECT_EQ(d->Session, nullptr);
+  guitest::AnswerBox(VK_RETURN, &seen);
+  ConnectTo(d, Url("", "user:wrong@"));
+  EXPECT_EQ(seen.text, Ru("Сервер \"127.0.0.1\" не принял имя пользователя или пароль"));
+  EXPECT_EQ(d->Connection, nullptr);
+  guitest::AnswerBox(VK_RETURN, &seen);
+  ConnectTo(d, "ftp://127.0.0.1:99999");
+  EXPECT_EQ(seen.text, Ru("Порт должен быть числом от 1 до 65535"));
+  // Nothing of it is kept.
+  EXPECT_TRUE(d->Servers().empty());
+
+  ConnectTo(d, Url("/docs"));
+  ASSERT_NE(d->Connection, nullptr);
+  server.MakeFile("docs/sub/inside.txt");
+  // A folder with something in it stays, and says why.
+  Pick(d, "sub");
+  guitest::Key(d->FtpList->Handle(), VK_DELETE);
+  guitest::AnswerBox(VK_RETURN);
+  guitest::AnswerBox(VK_RETURN, &seen);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(seen.text.substr(0, seen.text.find('\n')), Ru("Не удалось удалить папку «sub»:"));
+  EXPECT_NE(seen.text.find("550"), AnsiString::npos) << seen.text;
+  EXPECT_TRUE(server.Exists("docs/sub/inside.txt"));
+  // A rename onto a name that is taken replaces nothing.
+  Pick(d, "#hash");
+  Press(d, VK_F2);
+  ASSERT_TRUE(d->FtpList->IsEditing());
+  guitest::Type(d->FtpList->EditHandle(), "sub");
+  guitest::Key(d->FtpList->EditHandle(), VK_RETURN);
+  guitest::AnswerBox(VK_RETURN, &seen);
+  guitest::RunUntilIdle();
+  EXPECT_NE(seen.text.find(Ru("Не удалось переименовать «#hash»")), AnsiString::npos) << seen.text;
+  EXPECT_TRUE(server.Exists("docs/#hash"));
+  EXPECT_NE(Find(d, "#hash"), nullptr);
+  // A name with a slash is refused before the server is asked.
+  Pick(d, "#hash");
+  Press(d, VK_F2);
+  guitest::Type(d->FtpList->EditHandle(), "a/b");
+  guitest::Key(d->FtpList->EditHandle(), VK_RETURN);
+  guitest::AnswerBox(VK_RETURN, &seen);
+  guitest::RunUntilIdle();
+  EXPECT_NE(seen.text.find(Ru("недопустимо")), AnsiString::npos) << seen.text;
+  // Still connected, on the same connection.
+  Press(d, VK_F5);
+  EXPECT_NE(Find(d, "sub"), nullptr);
+  EXPECT_EQ(server.Count("CONNECT"), 2) << server.Log();  // the refused login, then this one
+}
+
+TEST_F(FtpDlgTest, APasswordIsAskedWhenTheAddressHasNoneAndNeverKept) {
+  TFTPDlg* d = OpenDialog();
+  guitest::Then([] {
+    guitest::Type(GetFocus(), "secret");
+    guitest::Key(GetFocus(), VK_RETURN);
+  });
+  ConnectTo(d, Url("", "user@"));
+  ASSERT_NE(d->Connection, nullptr) << AnsiToUtf8(d->StatusPanel1->Caption());
+  EXPECT_EQ(d->Servers(), (std::vector<AnsiString>{Url("", "user@")}));
+  EXPECT_EQ(SettingsText().find("secret"), std::string::npos);
+  d->Close();
+  guitest::RunUntilIdle();
+  // Opened anew, the list offers the server again; declining the password
+  // connects nothing.
+  d = OpenDialog();
+  EXPECT_EQ(d->Servers(), (std::vector<AnsiString>{Url("", "user@")}));
+  EXPECT_EQ(WideToAnsi(d->ServerCombo->Text()), Url("", "user@"));
+  guitest::Then([] { guitest::Key(GetFocus(), VK_ESCAPE); });
+  d->SkinItem4->Click();
+  guitest::RunUntilIdle();
+  EXPECT_EQ(d->Connection, nullptr);
+}
+
+TEST_F(FtpDlgTest, TheWindowMovesWhileTheServerIsSlowAndATimeOutIsReported) {
+  server.MakeFile("docs/sub/slow-here");
+  TFTPDlg* d = OpenDialog();
+  d->ReceiveTimeout = 1000;
+  ConnectTo(d, Url("/docs"));
+  ASSERT_NE(d->Connection, nullptr);
+  int moves = 0;
+  d->StatusPanel2->OnChange = [&](TObject*, Word) { ++moves; };
+  guitest::ShownBox seen;
+  Pick(d, "sub");
+  guitest::Key(d->FtpList->Handle(), VK_RETURN);
+  guitest::AnswerBox(VK_RETURN, &seen);
+  guitest::RunUntilIdle();
+  // The progress bar moved on the window's timer while the listing waited.
+  EXPECT_GE(moves, 5);
+  EXPECT_NE(seen.text.find(Ru("время ожидания")), AnsiString::npos) << seen.text;
+  EXPECT_EQ(d->StatusPanel2->Percent(), 0);
+  EXPECT_FALSE(d->Busy());
+  // Up again once the server is free.
+  guitest::RunFor(1500);
+  Press(d, VK_BACK);
+  EXPECT_EQ(d->RemoteFolder(), "/docs");
+  EXPECT_NE(Find(d, "sub"), nullptr);
+}
+
+}  // namespace
