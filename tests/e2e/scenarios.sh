@@ -8,8 +8,8 @@
 #
 # PROGRAM is the built program; it runs from a folder of the scenario's own
 # (a link to it beside copies of its data folders), so its settings file is
-# that folder's. Scenarios: first-start, line-ends, second-start, bad-start,
-# kill-during-save, open-from-desktop (all by default; the last installs the
+# that folder's. Scenarios: first-start, line-ends, second-start, history,
+# fifteen-tabs, bad-start, kill-during-save, open-from-desktop (all by default; the last installs the
 # build PROGRAM belongs to into a prefix of its own). Exit status 0 when every check held. VELLUMAR_E2E_SECOND_START_MS
 # sets how long a second start may take (1000 ms by default).
 set -uo pipefail
@@ -18,7 +18,8 @@ program=$(readlink -f "$1")
 out=$2
 shift 2
 scenarios=("$@")
-[ ${#scenarios[@]} -gt 0 ] || scenarios=(first-start line-ends second-start bad-start kill-during-save open-from-desktop)
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(first-start line-ends second-start history fifteen-tabs bad-start kill-during-save
+                                              open-from-desktop)
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -261,6 +262,72 @@ kill-during-save() {
     fail "the file is neither the old nor the new bytes ($(stat -c %s "$docs/big.php") bytes)"
   fi
   rm -f "$docs"/.big.php.*
+}
+
+history() {
+  say "Six files opened: the history holds the last five"
+  local docs="$work/six"
+  mkdir -p "$docs"
+  local i
+  for i in 1 2 3 4 5 6; do printf '<?php // %s\n' "$i" >"$docs/f$i.php"; done
+  printf '[Options]\r\nNewDocument=0\r\n' >"$ini"
+  start "$docs" f1.php f2.php f3.php f4.php f5.php f6.php
+  wait_window || return
+  # "Файл", then "История" (places in the window).
+  xdotool mousemove --window "$win" 18 9 click 1
+  sleep 0.5
+  xdotool mousemove --window "$win" 60 277
+  sleep 0.8
+  shot history
+  xdotool key Escape Escape
+  sleep 0.3
+  close_program
+  local listed=""
+  for i in 0 1 2 3 4 5; do listed+="$(ini_value History "$i");"; done
+  check "the history in the settings, newest first" \
+    "$docs/f6.php;$docs/f5.php;$docs/f4.php;$docs/f3.php;$docs/f2.php;;" "$listed"
+}
+
+# An image of the tab bar's strip (the window's row of tabs) as a checksum.
+tab_strip() {
+  import -window "$win" "$work/strip.png"
+  convert "$work/strip.png" -crop 670x22+0+96 +repage rgb:- | md5sum
+}
+
+fifteen-tabs() {
+  say "Fifteen open files: the tab scroller and the close boxes"
+  local docs="$work/fifteen"
+  mkdir -p "$docs"
+  local i names=()
+  for i in $(seq -w 1 15); do
+    printf '<?php // %s\n' "$i" >"$docs/f$i.php"
+    names+=("f$i.php")
+  done
+  printf '[Options]\r\nNewDocument=0\r\n' >"$ini"
+  start "$docs" "${names[@]}"
+  wait_window || return
+  shot fifteen-tabs
+  # The close box of the active tab (the last, at the bar's right end).
+  xdotool mousemove --window "$win" 559 107 click 1
+  sleep 0.5
+  local before after
+  before=$(tab_strip)
+  # The scroller's left arrow, twice.
+  xdotool mousemove --window "$win" 681 106 click 1
+  sleep 0.3
+  xdotool click 1
+  sleep 0.3
+  xdotool mousemove --window "$win" 120 106
+  sleep 0.5
+  after=$(tab_strip)
+  [ "$before" != "$after" ] && say "ok: the scroller moves the tabs" || fail "the tabs did not move"
+  shot fifteen-tabs-scrolled
+  close_program
+  check "documents left open after one close box" 14 "$(ini_value AutoOpen Count)"
+  case "$(awk '{ sub(/\r$/, "") } /^\[AutoOpen\]/ { a = 1; next } /^\[/ { a = 0 } a' "$ini")" in
+    *f15.php*) fail "the closed tab's file is still open" ;;
+    *) say "ok: the closed tab's file is no longer open" ;;
+  esac
 }
 
 open-from-desktop() {
