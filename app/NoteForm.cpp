@@ -226,8 +226,8 @@ void TNoteForm::BuildMenu() {
   AddItem(coding, "-");
   AddItem(coding, "KOI8 => WIN", 0, [this] { Koi81Click(); });
   AddItem(file, "-");
-  AddItem(file, "Печать", kCtrl | 'P');
-  AddItem(file, "Настройки печати", cs | 'P');
+  AddItem(file, "Печать", kCtrl | 'P', [this] { N79Click(); });
+  AddItem(file, "Настройки печати", cs | 'P', [this] { N80Click(); });
   AddItem(file, "-");
   ItemRun = AddItem(file, "Просмотр в браузере", VK_F9, [this] { BtnRunClick(this); });
   AddItem(file, "-");
@@ -333,15 +333,15 @@ void TNoteForm::BuildMenu() {
 
   // "Помощь"
   TMenuItem* help = AddItem(bar, "Помощь");
-  AddItem(help, "Справка Stelvane", VK_F1);
+  AddItem(help, "Справка Stelvane", VK_F1, [this] { N35Click(); });
   AddItem(help, "-");
-  AddItem(help, "Справка PHP", kCtrl | VK_F1);
-  AddItem(help, "Справка HTML", kCtrl | VK_F2);
+  AddItem(help, "Справка PHP", kCtrl | VK_F1, [this] { PHP1Click(); });
+  AddItem(help, "Справка HTML", kCtrl | VK_F2, [this] { HTML1Click(); });
   AddItem(help, "-");
-  AddItem(help, "Обратная связь");
-  AddItem(help, "Проверка обновления");
+  AddItem(help, "Обратная связь", 0, [this] { N88Click(); });
+  AddItem(help, "Проверка обновления", 0, [this] { N90Click(); });
   AddItem(help, "-");
-  AddItem(help, "О программе", VK_F12);
+  AddItem(help, "О программе", VK_F12, [this] { N17Click(); });
 
   SetMenu(MainMenu1);
 

@@ -197,6 +197,16 @@ public:
   void ToolButton12Click();
   TFindReplaceDlg* FindReplaceDlg = nullptr;
 
+  // --- the menu "Помощь" and printing (NoteFormHelp.cpp)
+  void N35Click();   // "Справка Stelvane": the program's help
+  void PHP1Click();  // "Справка PHP": the manual, or its path asked
+  void HTML1Click(); // "Справка HTML": the reference, or its path asked
+  void N88Click();   // "Обратная связь"
+  void N90Click();   // "Проверка обновления"
+  void N79Click();   // "Печать": the print dialog for the current document
+  void N80Click();   // "Настройки печати": the printer set-up
+  void N17Click();   // "О программе"
+
   void FormCreate();
   void FormShow();
   void FormCloseQuery(bool& CanClose);
@@ -391,6 +401,8 @@ private:
   int Ask(const AnsiString& Text, UINT Flags);
   void Report(const AnsiString& Text);
   bool Closing() const { return closing_; }
+  // The user's help of a mode (0 PHP, 1 HTML) opened, or its path asked.
+  void OpenUserHelp(int Mode);
 
   bool sidePanelVisible_ = true;
   bool created_ = false;

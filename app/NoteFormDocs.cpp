@@ -334,7 +334,9 @@ void TNoteForm::CodeEdit1Change(TObject* Sender) {
   EditRedo->SetEnabled(e->CanRedo());
   CurrentPage->Modified = modified;
   SetSaveEnabled(modified);
-  SetTabImage(Tab->TabIndex(), modified);
+  // The current page's own tab: while the tab bar changes tabs its index still
+  // names the tab being left.
+  SetTabImage(CurrentIndex(), modified);
 }
 
 void TNoteForm::CodeEdit1StatusChange(TObject* Sender, TCodeStatusChanges Changes) {

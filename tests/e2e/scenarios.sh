@@ -154,9 +154,9 @@ line-ends() {
   wait_window || return
   shot line-ends-opened
   # Each tab clicked (on its caption: the tabs stand in the order given, at
-  # these places in the window), a word typed at the document's start and
-  # the document saved.
-  local name x
+  # these places in the window) and a word typed at the document's start:
+  # every modified document's tab shows the pen, whichever is current.
+  local name x tab
   for tab in lf:42 crlf:99 cr:157; do
     name=${tab%%:*}
     x=${tab##*:}
@@ -164,15 +164,25 @@ line-ends() {
     sleep 0.3
     xdotool key --clearmodifiers ctrl+Home
     xdotool type --delay 30 "X$name "
-    sleep 0.2
-    [ "$name" == cr ] && { shot line-ends-typed; check "the modified tab's image shows the pen" yes "$(tab_pen 157)"; }
+    sleep 0.3
+  done
+  shot line-ends-typed
+  check "the modified tabs' images show the pen (lf crlf cr)" "yes yes yes" "$(tab_pen 42) $(tab_pen 99) $(tab_pen 157)"
+  # Each saved in turn; its tab's image is clean again, the others' not yet.
+  local expected=("no yes yes" "no no yes" "no no no")
+  local i=0
+  for tab in lf:42 crlf:99 cr:157; do
+    x=${tab##*:}
+    xdotool mousemove --window "$win" "$x" 106 click 1
+    sleep 0.3
     xdotool key --clearmodifiers ctrl+s
     sleep 0.5
+    check "the tabs' images after saving ${tab%%:*}" "${expected[$i]}" "$(tab_pen 42) $(tab_pen 99) $(tab_pen 157)"
+    i=$((i + 1))
   done
   xdotool mousemove --window "$win" 400 300
   sleep 0.2
   shot line-ends-saved
-  check "the saved tab's image is clean again" no "$(tab_pen 157)"
   close_program
   check "the LF file's bytes" "$(printf 'Xlf one\ntwo\n' | od -An -c | tr -s ' ' | tr -d '\n')" "$(bytes "$docs/lf.php")"
   check "the CRLF file's bytes" "$(printf 'Xcrlf one\r\ntwo\r\n' | od -An -c | tr -s ' ' | tr -d '\n')" "$(bytes "$docs/crlf.php")"
