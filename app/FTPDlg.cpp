@@ -339,8 +339,9 @@ TFTPDlg::TFTPDlg(TNoteForm* AOwner) : TForm(AOwner), main_(AOwner) {
   };
 
   OnCloseQuery = [this](TObject*, bool& CanClose) {
-    // A command waiting for the server ends first; the window closes then.
-    if (!busy_) return;
+    // A command (waiting for the server, or asking the user) ends first;
+    // the window closes then.
+    if (depth_ == 0) return;
     CanClose = false;
     closePending_ = true;
   };
@@ -548,10 +549,14 @@ void TFTPDlg::SetBusy(bool Value, const char* Doing) {
   StatusPanel2->SetPercent(Value ? 5 : 0);
   busyTimer_->SetEnabled(Value);
   UpdateCommands();
-  if (!Value && closePending_) {
-    closePending_ = false;
-    PostMessage(Handle(), WM_CLOSE, 0, 0);
-  }
+}
+
+void TFTPDlg::EnterCommand() { ++depth_; }
+
+void TFTPDlg::LeaveCommand() {
+  if (--depth_ > 0 || !closePending_) return;
+  closePending_ = false;
+  PostMessage(Handle(), WM_CLOSE, 0, 0);
 }
 
 void TFTPDlg::UpdateCommands() {
@@ -593,6 +598,8 @@ void TFTPDlg::Failed(const char* What, const AnsiString& Name) {
 
 void TFTPDlg::Connect() {
   if (busy_) return;
+  EnterCommand();
+  ScopeGuard leave([this] { LeaveCommand(); });
   TFtpServerAddress address;
   AnsiString error;
   const AnsiString text = WideToAnsi(ServerCombo->Text());
@@ -641,7 +648,6 @@ void TFTPDlg::Connect() {
     } else {
       ShowMessage(Format(FtpU("Хост \"%s\" не доступен"), {address.Host}));
     }
-    if (closePending_) Close();
     return;
   }
   // Kept without its password.
@@ -659,6 +665,8 @@ void TFTPDlg::Connect() {
 
 void TFTPDlg::Disconnect() {
   if (busy_ || !Connection) return;
+  EnterCommand();
+  ScopeGuard leave([this] { LeaveCommand(); });
   SetBusy(true, "Отключение...");
   CloseHandles();
   FtpList->Items()->Clear();
@@ -668,6 +676,8 @@ void TFTPDlg::Disconnect() {
 
 bool TFTPDlg::List(const AnsiString& Select) {
   if (!Connection || busy_) return false;
+  EnterCommand();
+  ScopeGuard leave([this] { LeaveCommand(); });
   SetBusy(true, "Чтение папки...");
   ScopeGuard idle([this] { SetBusy(false); });
   std::vector<TFtpFindData> entries;
@@ -746,6 +756,8 @@ void TFTPDlg::ItemOpenClick() {
 
 void TFTPDlg::EnterFolder(const AnsiString& name) {
   if (!Connection || busy_) return;
+  EnterCommand();
+  ScopeGuard leave([this] { LeaveCommand(); });
   const AnsiString from = RemoteFolder();
   if (name == ".." && from == "/") return;
   SetBusy(true, "Переход в папку...");
@@ -767,6 +779,8 @@ void TFTPDlg::ItemRenameClick() {
 }
 
 void TFTPDlg::DoRename() {
+  EnterCommand();
+  ScopeGuard leave([this] { LeaveCommand(); });
   const AnsiString from = renameFrom_, to = renameTo_;
   renameFrom_.clear();
   renameTo_.clear();
@@ -791,6 +805,8 @@ void TFTPDlg::DoRename() {
 void TFTPDlg::ItemDeleteClick() {
   TListItem* item = SelectedEntry();
   if (!item || IsParentItem(item)) return;
+  EnterCommand();
+  ScopeGuard leave([this] { LeaveCommand(); });
   const AnsiString name = item->Caption();
   const bool folder = IsFolderItem(item);
   const AnsiString question =
@@ -809,6 +825,8 @@ void TFTPDlg::ItemDeleteClick() {
 
 void TFTPDlg::ItemCreateDirClick() {
   if (!Connection || busy_) return;
+  EnterCommand();
+  ScopeGuard leave([this] { LeaveCommand(); });
   SetBusy(true, "Создание папки...");
   const bool ok = FtpCreateDirectory(Connection, "new");
   SetBusy(false);

@@ -115,6 +115,9 @@ private:
   TNoteForm* main_;
   bool busy_ = false;
   bool closePending_ = false;
+  // Commands running (nested in waits and message boxes): the window
+  // closes once the last has ended.
+  int depth_ = 0;
   TTimer* busyTimer_ = nullptr;
   // A rename typed into the list, done once the edit has ended.
   AnsiString renameFrom_;
@@ -132,6 +135,8 @@ private:
   void LoadServers();
   void RememberServer(const AnsiString& Text);
   void SetBusy(bool Value, const char* Doing = nullptr);
+  void EnterCommand();
+  void LeaveCommand();
   void UpdateCommands();
   void ShowState();
   // Says that What failed, with the reason the session gives.

@@ -330,6 +330,17 @@ TEST_F(FtpDlgTest, TheWindowMovesWhileTheServerIsSlowAndATimeOutIsReported) {
   Press(d, VK_BACK);
   EXPECT_EQ(d->RemoteFolder(), "/docs");
   EXPECT_NE(Find(d, "sub"), nullptr);
+  // Closed while it waits: the window goes once the command has ended.
+  guitest::RunFor(1500);
+  Pick(d, "sub");
+  guitest::Key(d->FtpList->Handle(), VK_RETURN);
+  guitest::Then([d] {
+    ASSERT_TRUE(d->Busy());
+    d->Close();
+  });
+  guitest::AnswerBox(VK_RETURN, &seen);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(FTPDlg, nullptr);
 }
 
 }  // namespace
