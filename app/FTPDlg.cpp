@@ -394,12 +394,13 @@ void TFTPDlg::BuildToolbar() {
     Accept = true;
     ServerCombo->SetText(NewText);
     Connect();
+    // What stays in the box is the server as kept, without its password.
+    NewText = ServerCombo->Text();
   };
   root->Add(ServerCombo);
   root->Add(new TSkinSeparatorItem(this));
   SkinItem4 = item("Соединиться", TNoteForm::biFtp);
-  SkinItem5 = item("Отключиться", -1);
-  SkinItem5->SetCaption(Utf8ToWide("×"));
+  SkinItem5 = item("Отключить", -1);
   Toolbar->SetParent(Dock);
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -305,10 +306,51 @@ void WindowDCsDestroyed(HWND hwnd) {
 
 HFONT DefaultFont() { return GetStockFont(DEFAULT_GUI_FONT); }
 
+namespace {
+
+// What measuring a font finds, kept by what the font is: the fonts made
+// alike (every editor makes its own, a style each) are measured once.
+struct MeasuredFont {
+  QRawFont raw;
+  TEXTMETRIC tm;
+  std::array<quint32, 256> glyph;
+  std::array<int, 256> advance;
+  std::array<ABC, 256> abc;
+};
+
+std::unordered_map<std::string, MeasuredFont>& MeasuredFonts() {
+  static auto* m = new std::unordered_map<std::string, MeasuredFont>;
+  return *m;
+}
+
+// The Qt font with the logical font's own marks and face: everything the
+// measuring reads.
+std::string MeasureKey(HFONT f) {
+  std::string key = f->qfont.key().toStdString();
+  key += '|';
+  key += f->lf.lfFaceName;
+  key += {'|', static_cast<char>('0' + (f->lf.lfItalic != 0)), static_cast<char>('0' + (f->lf.lfUnderline != 0)),
+          static_cast<char>('0' + (f->lf.lfStrikeOut != 0))};
+  return key;
+}
+
+}  // namespace
+
 void MeasureFont(HFONT f) {
   if (f->measured) return;
   EnsureQt();
   f->measured = true;
+  const std::string key = MeasureKey(f);
+  auto& known = MeasuredFonts();
+  if (auto it = known.find(key); it != known.end()) {
+    const MeasuredFont& m = it->second;
+    f->raw = m.raw;
+    f->tm = m.tm;
+    f->glyph = m.glyph;
+    f->advance = m.advance;
+    f->abc = m.abc;
+    return;
+  }
   QFontMetrics fm(f->qfont);
   f->raw = QRawFont::fromFont(f->qfont, QFontDatabase::Any);
   TEXTMETRIC& tm = f->tm;
@@ -364,6 +406,9 @@ void MeasureFont(HFONT f) {
   const AnsiString face = LowerCase(AnsiString(f->lf.lfFaceName));
   if (face == "ms sans serif" || face == "ms serif" || face == "system" || face == "small fonts")
     tm.tmPitchAndFamily &= static_cast<Byte>(~(TMPF_TRUETYPE | TMPF_VECTOR));
+  // Fonts are few; a program making ever new sizes starts the store anew.
+  if (known.size() >= 512) known.clear();
+  known.emplace(key, MeasuredFont{f->raw, f->tm, f->glyph, f->advance, f->abc});
 }
 
 }  // namespace layer

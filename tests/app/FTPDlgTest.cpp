@@ -286,6 +286,16 @@ TEST_F(FtpDlgTest, RefusedInputGivesClearMessagesAndTheConnectionStaysUsable) {
 
 TEST_F(FtpDlgTest, APasswordIsAskedWhenTheAddressHasNoneAndNeverKept) {
   TFTPDlg* d = OpenDialog();
+  // Enter in the combo connects, and leaves the server there without the
+  // password typed with it.
+  WideString typed = AnsiToWide(Url());
+  bool accept = false;
+  d->ServerCombo->OnAcceptText(d->ServerCombo, typed, accept);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(accept);
+  ASSERT_NE(d->Connection, nullptr);
+  EXPECT_EQ(WideToAnsi(typed), Url("", "user@"));
+  EXPECT_EQ(WideToAnsi(d->ServerCombo->Text()), Url("", "user@"));
   guitest::Then([] {
     guitest::Type(GetFocus(), "secret");
     guitest::Key(GetFocus(), VK_RETURN);

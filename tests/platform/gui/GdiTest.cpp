@@ -477,3 +477,68 @@ TEST(CanvasTest, ABrokenBitmapFileIsRefused) {
 }
 
 }  // namespace
+
+TEST_F(GdiTest, FontsMadeAlikeMeasureAlikeAndEveryVariantApart) {
+  struct Variant {
+    const char* face;
+    int height, weight;
+    bool italic, underline, strikeOut;
+    Byte pitch;
+  };
+  const Variant variants[] = {
+      {"Courier New", -13, FW_NORMAL, false, false, false, 0}, {"Courier New", -13, FW_BOLD, false, false, false, 0},
+      {"Courier New", -13, FW_NORMAL, true, false, false, 0},  {"Courier New", -13, FW_NORMAL, false, true, false, 0},
+      {"Courier New", -13, FW_NORMAL, false, false, true, 0},  {"Courier New", -20, FW_NORMAL, false, false, false, 0},
+      {"Arial", -13, FW_NORMAL, false, false, false, 0},       {"Arial", -13, FW_NORMAL, false, false, false, FIXED_PITCH},
+      {"MS Sans Serif", -13, FW_NORMAL, false, false, false, 0},
+  };
+  struct Measured {
+    TEXTMETRIC tm;
+    int widths[4];
+  };
+  auto measure = [&](const Variant& v) {
+    LOGFONT lf;
+    lf.lfHeight = v.height;
+    lf.lfWeight = v.weight;
+    lf.lfItalic = v.italic;
+    lf.lfUnderline = v.underline;
+    lf.lfStrikeOut = v.strikeOut;
+    lf.lfPitchAndFamily = v.pitch;
+    std::strncpy(lf.lfFaceName, v.face, LF_FACESIZE - 1);
+    HFONT f = CreateFontIndirect(&lf);
+    HFONT old = SelectObject(dc, f);
+    Measured m;
+    GetTextMetrics(dc, &m.tm);
+    const char chars[4] = {'i', 'W', '\xC6', ' '};  // and a Cyrillic letter
+    for (int k = 0; k < 4; ++k) GetCharWidth32(dc, static_cast<Byte>(chars[k]), static_cast<Byte>(chars[k]), &m.widths[k]);
+    SelectObject(dc, old);
+    DeleteObject(f);
+    return m;
+  };
+  std::vector<Measured> first;
+  for (const Variant& v : variants) first.push_back(measure(v));
+  // Each variant reports what it is, not what a font measured before it was.
+  EXPECT_EQ(first[1].tm.tmWeight, FW_BOLD);
+  EXPECT_EQ(first[0].tm.tmWeight, FW_NORMAL);
+  EXPECT_TRUE(first[2].tm.tmItalic && !first[0].tm.tmItalic);
+  EXPECT_TRUE(first[3].tm.tmUnderlined && !first[0].tm.tmUnderlined);
+  EXPECT_TRUE(first[4].tm.tmStruckOut && !first[0].tm.tmStruckOut);
+  EXPECT_GT(first[5].tm.tmHeight, first[0].tm.tmHeight);
+  EXPECT_GT(first[5].widths[1], first[0].widths[1]);
+  EXPECT_NE(first[6].widths[0], first[6].widths[1]) << "Arial is proportional";
+  EXPECT_EQ(first[7].tm.tmAveCharWidth, first[7].tm.tmMaxCharWidth) << "Arial made fixed";
+  EXPECT_FALSE(first[8].tm.tmPitchAndFamily & TMPF_TRUETYPE) << "a bitmap face says so";
+  EXPECT_TRUE(first[6].tm.tmPitchAndFamily & TMPF_TRUETYPE);
+  // Made again, in the other order, each measures as it did.
+  for (int i = static_cast<int>(std::size(variants)) - 1; i >= 0; --i) {
+    const Measured again = measure(variants[i]);
+    const Measured& was = first[static_cast<std::size_t>(i)];
+    auto fields = [](const TEXTMETRIC& t) {
+      return std::vector<long>{t.tmHeight,      t.tmAscent,     t.tmDescent,   t.tmInternalLeading, t.tmAveCharWidth,
+                               t.tmMaxCharWidth, t.tmWeight,     t.tmItalic,    t.tmUnderlined,      t.tmStruckOut,
+                               t.tmPitchAndFamily};
+    };
+    EXPECT_EQ(fields(again.tm), fields(was.tm)) << i;
+    EXPECT_TRUE(std::equal(std::begin(again.widths), std::end(again.widths), std::begin(was.widths))) << i;
+  }
+}
