@@ -51,7 +51,6 @@ TNoteForm::TNoteForm(TComponent* AOwner) : TForm(AOwner) {
   BuildFindBar();
   BuildRunToolbar();
   BuildServiceHooks();
-  // The dockable side panel takes its place on the left once it exists.
 
   Tab = new TDocTabSet(this);
   Tab->SetParent(this);
@@ -99,6 +98,7 @@ TNoteForm::TNoteForm(TComponent* AOwner) : TForm(AOwner) {
     seDebug->Gutter()->Assign(&gutter);
   }
   BuildRunPanels();
+  BuildSidePanel();
 
   // The hand-over edit: off the visible client area, out of the tab order.
   buf = new TEdit(this);

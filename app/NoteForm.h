@@ -10,9 +10,8 @@
 // its creation, first showing and closing and what the
 // settings object reads and writes.
 //
-// NoteFormBars.cpp builds the themed main and HTML toolbars in their dock.
-// Pieces still to come plug in where this header says so: the dockable
-// side and messages panels, and the flat menu styling.
+// NoteFormBars.cpp builds the themed main and HTML toolbars in their dock,
+// SidePanel.cpp the dockable side panel.
 
 #include <functional>
 #include <map>
@@ -29,6 +28,7 @@ class TCodeAutoCorrect;
 class TCodeCompletionProposal;
 class TCodeEditSearch;
 class TDocTabSet;
+class TFL_Panel;
 class TAction;
 class TEdit;
 class TFileOpen;
@@ -156,6 +156,21 @@ public:
   void FormKeyDown(Word& Key, TShiftState Shift);
   void SkinItem2Click();  // the side panel shown or hidden
   void SkinItem9Click();  // the side panel shown
+  void SkinItem3Click();  // the outline of the current document
+
+  // --- the side panel (SidePanel.cpp): Tool_Panel in the left dock holds
+  // the frame FL_Panel over the tab set Tool_Tab (0 the file browser, 1 the
+  // snippet libraries).
+  void BuildSidePanel();
+  void Tool_TabChange(int NewTab);
+  // A snippet dragged from the side panel onto a document's editor: the
+  // caret follows the mouse, the drop inserts it.
+  void CodeEdit1DragOver(TObject* Sender, TObject* Source, int X, int Y, bool& Accept);
+  void CodeEdit1DragDrop(TObject* Sender, TObject* Source, int X, int Y);
+  bool SnippetDragging() const;
+  TSkinDockablePanel* Tool_Panel = nullptr;
+  TFL_Panel* FL_Panel = nullptr;
+  TDocTabSet* Tool_Tab = nullptr;
   // Writes Text at the caret of the current editor over its selection,
   // moves the caret Back columns left and focuses the editor.
   void InsertTag(const AnsiString& Text, int Back);
@@ -322,9 +337,9 @@ public:
   void SetFormHeight(int Value) override { SetHeight(Value); }
   int EscapeIndex() const override;
   void SetEscapeIndex(int Index) override;
-  int ToolTabCount() const override { return 0; }  // the side panel's tabs come with it
-  int ToolTabIndex() const override { return 0; }
-  void SetToolTabIndex(int) override {}
+  int ToolTabCount() const override;
+  int ToolTabIndex() const override;
+  void SetToolTabIndex(int Index) override;
   bool ToolBarChecked() const override;
   void SetToolBarChecked(bool Value) override;
   bool HtmlBarChecked() const override;
@@ -337,8 +352,8 @@ public:
   void ToggleTransparent() override;
   bool StoryOn() const override;
   void ToggleStory() override;
-  bool SidePanelVisible() const override { return sidePanelVisible_; }
-  void SetSidePanelVisible(bool Value) override { sidePanelVisible_ = Value; }
+  bool SidePanelVisible() const override;
+  void SetSidePanelVisible(bool Value) override;
   int HistoryCount() const override;
   AnsiString HistoryItem(int Index) const override;
   void AddHistoryItem(const AnsiString& Path) override { AddHistoryItem(Path, false); }
@@ -404,7 +419,6 @@ private:
   // The user's help of a mode (0 PHP, 1 HTML) opened, or its path asked.
   void OpenUserHelp(int Mode);
 
-  bool sidePanelVisible_ = true;
   bool created_ = false;
   bool closing_ = false;
   bool shown_ = false;

@@ -228,7 +228,7 @@ void TNoteForm::BuildToolbars() {
   }
   root->Add(SkinSMSyntax);
   // The outline command's item, hidden in this layout.
-  AddBarItem(root, "", -1)->SetVisible(false);
+  AddBarItem(root, "", -1, [this] { SkinItem3Click(); })->SetVisible(false);
   Toolbar->SetParent(TopDock);
 
   BuildHtmlToolbar();

@@ -75,6 +75,10 @@ void TNoteForm::N7Click(TObject*) {
   e->OnChange = [this](TObject* Sender) { CodeEdit1Change(Sender); };
   e->OnStatusChange = [this](TObject* Sender, TCodeStatusChanges Changes) { CodeEdit1StatusChange(Sender, Changes); };
   e->OnExit = [this](TObject* Sender) { CodeEdit1Exit(Sender); };
+  e->OnDragOver = [this](TObject* Sender, TObject* Source, int X, int Y, TDragState, bool& Accept) {
+    CodeEdit1DragOver(Sender, Source, X, Y, Accept);
+  };
+  e->OnDragDrop = [this](TObject* Sender, TObject* Source, int X, int Y) { CodeEdit1DragDrop(Sender, Source, X, Y); };
   e->OnSpecialLineColors = [this](TObject* Sender, int Line, bool& Special, TColor& FG, TColor& BG) {
     CodeEdit1SpecialLineColors(Sender, Line, Special, FG, BG);
   };
@@ -348,7 +352,8 @@ void TNoteForm::CodeEdit1StatusChange(TObject* Sender, TCodeStatusChanges Change
   // only when it is inside the line).
   const AnsiString& line = e->LineText();
   const int before = e->CaretX() - 1;
-  if (!line.empty() && before >= 1 && before <= static_cast<int>(line.size()) && line[before - 1] == '(')
+  if (!line.empty() && !SnippetDragging() && before >= 1 && before <= static_cast<int>(line.size()) &&
+      line[before - 1] == '(')
     ParamsExecute(false);
   const bool scrollOnly = Changes == TCodeStatusChanges{TCodeStatusChange::scTopLine};
   if (e->Tag() == 1 && !scrollOnly) {

@@ -6,6 +6,7 @@
 #include "app/AppUtils.h"
 #include "app/DataRoot.h"
 #include "app/NoteForm.h"
+#include "app/SidePanel.h"
 #include "controls/FlatMenus.h"
 #include "controls/UiPanel.h"
 #include "platform/core/IniFiles.h"
@@ -30,12 +31,12 @@ void TNoteForm::AfterConstruction() {
 }
 
 void TNoteForm::FormCreate() {
-  // 1. The flat menu styling (item height 20) for the main menu and the
-  //    editors' popup menu; the side panel's popup menu takes it with the
-  //    panel.
+  // 1. The flat menu styling (item height 20) for the main menu, the
+  //    editors' popup menu and the side panel's menu.
   FlatMenu()->SetItemHeight(20);
   InstallFlatMenu(MainMenu1);
   InstallFlatMenu(PopupMenu1);
+  InstallFlatMenu(FL_Panel->BrowseMenu);
   SkinUtils::Startup();
   RegisterPNGBitmap();
   // 2. Pages: the vector is there from the start.
@@ -61,7 +62,8 @@ void TNoteForm::FormCreate() {
   // 6. The messages panel stays hidden until a check (its saved place and
   //    size stay).
   Debug_Panel->SetVisible(false);
-  // 7. The side panel's snippet libraries come with the side panel.
+  // 7. The side panel's snippet libraries.
+  FL_Panel->LoadFiles();
   // 8. The HTML toolbar's font combo: the screen's font names.
   FillFontList();
   // 9. Dropped files.

@@ -166,8 +166,10 @@ bool TNoteForm::RunScript(const std::vector<AnsiString>& Args, AnsiString* Outpu
 void TNoteForm::BtnRunClick(TObject*) {
   if (Running() || previewing_ || !HasDocuments() || !CheckPhpPath() || !SaveTempScript()) return;
   TDocPage* const page = CurrentPage;
+  // The side panel and the messages panel make room for the preview; the
+  // side panel comes back with its end (or at once when no preview comes).
   PanelWasVisible = SidePanelVisible();
-  // The side panel hides here once it exists.
+  SetSidePanelVisible(false);
   Debug_Panel->SetVisible(false);
   const bool ran = RunScript({RunName}, nullptr);
   // The page may have gone meanwhile (its tab closed, the window closing).
@@ -176,6 +178,7 @@ void TNoteForm::BtnRunClick(TObject*) {
   if (!ran || !pageLives) {
     DeleteTempScript(RunDir, RunName);
     RunName.clear();
+    if (PanelWasVisible && !closing_) SetSidePanelVisible(true);
     SetRunCommandsEnabled(true);
     BtnStop->SetEnabled(false);
     return;
@@ -201,7 +204,7 @@ void TNoteForm::BtnStopClick(TObject*) {
   }
   WebPanel->Hide();
   WebBrowser->Navigate(u"about:blank");
-  // The side panel shows again here (PanelWasVisible) once it exists.
+  if (PanelWasVisible) SetSidePanelVisible(true);
   SetRunCommandsEnabled(true);
   BtnStop->SetEnabled(false);
   previewing_ = false;

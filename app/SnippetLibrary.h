@@ -25,6 +25,8 @@ public:
   // Reads the file (raises on failure, the library left as it was).
   void Load(const AnsiString& Path);
   AnsiString Path() const { return path_; }
+  // Where Save writes from now on.
+  void SetPath(const AnsiString& Value) { path_ = Value; }
   TStringList* Lines() const { return lines_.get(); }
   // The tree of the lines: groups with their snippets, and snippets before
   // the first group at the top. Lines without a name are left out.

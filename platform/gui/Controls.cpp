@@ -1566,18 +1566,34 @@ struct DragManager {
     return d;
   }
 
+  // A screen point in a control's client coordinates through the windows
+  // (their frames, the form's caption and menu bar counted); a control
+  // without a window of its own is placed in its parent's.
+  static TPoint ToClient(TControl* c, TPoint screen) {
+    if (auto* w = dynamic_cast<TWinControl*>(c); w && w->HandleAllocated()) {
+      ::ScreenToClient(w->Handle(), &screen);
+      return screen;
+    }
+    TWinControl* parent = c->Parent();
+    if (parent && parent->HandleAllocated()) {
+      ::ScreenToClient(parent->Handle(), &screen);
+      return {screen.X - c->Left(), screen.Y - c->Top()};
+    }
+    return c->ScreenToClient(screen);
+  }
+
   // The control under a screen point (graphic children included).
   static TControl* ControlAt(TPoint screen) {
     TWinControl* w = FindVCLWindow(screen);
     if (!w) return nullptr;
-    TPoint c = w->ScreenToClient(screen);
+    TPoint c = ToClient(w, screen);
     if (TControl* g = w->ControlAtPos(c, false)) return g;
     return w;
   }
 
   bool Over(TControl* t, TPoint screen, TDragState st) {
     if (!t) return false;
-    TPoint c = t->ScreenToClient(screen);
+    TPoint c = ToClient(t, screen);
     bool accept = false;
     TObject* src = object ? object->SourceObject() : source;
     t->DragOver(src, c.X, c.Y, st, accept);
@@ -1629,12 +1645,12 @@ struct DragManager {
     if (wasStarted) {
       TObject* srcObj = obj ? obj->SourceObject() : src;
       if (t && LiveControls().count(t)) {
-        TPoint c = t->ScreenToClient(screen);
+        TPoint c = ToClient(t, screen);
         if (drop && acc) t->DragDrop(srcObj, c.X, c.Y);
         else Over(t, screen, dsDragLeave);
       }
       if (src && LiveControls().count(src)) {
-        TPoint c = (t && drop && acc && LiveControls().count(t)) ? t->ScreenToClient(screen) : TPoint{0, 0};
+        TPoint c = (t && drop && acc && LiveControls().count(t)) ? ToClient(t, screen) : TPoint{0, 0};
         src->DoEndDrag(drop && acc ? static_cast<TObject*>(t) : nullptr, c.X, c.Y);
       }
     }

@@ -377,6 +377,9 @@ TEST_F(NoteFormEditTest, HintOpensAfterTheBracketFollowsTheCommasAndClosesOnTheE
 
 TEST_F(NoteFormEditTest, HintStandsOverTheCaretLineAndKeepsClearOfTheRightEdge) {
   Make("");
+  // The editor at the window's left edge: the side panel hidden.
+  form->SetSidePanelVisible(false);
+  guitest::RunUntilIdle();
   Type("strlen(");
   ASSERT_NE(ParamWindow, nullptr);
   TCustomCodeEdit* e = CurrentEditor;

@@ -345,6 +345,9 @@ TEST_F(ScriptRunTest, ADocumentInAFolderThatCannotBeWrittenIsReported) {
 // shown by a check, hidden by its close button; where the user left it
 // and the size given it come back with the next window, hidden again.
 TEST_F(ScriptRunTest, TheMessagesPanelIsDockedBelowTheEditorsAndKeepsItsPlace) {
+  // The side panel out of the way (it stays hidden over the restarts).
+  form->SetSidePanelVisible(false);
+  guitest::RunUntilIdle();
   TSkinDockablePanel* panel = form->Debug_Panel;
   EXPECT_FALSE(panel->Visible());
   EXPECT_EQ(form->BottomMultiDock->Height(), 0);

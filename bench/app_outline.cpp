@@ -1,0 +1,112 @@
+// The code outline of a 10 MB PHP document: the scan alone, and the side
+// panel's outline command (the scan and the tree of its entries).
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/CodeOutline.h"
+#include "app/DataModule.h"
+#include "app/DataRoot.h"
+#include "app/NoteForm.h"
+#include "app/SidePanel.h"
+#include "controls/UiTreeVw.h"
+#include "editor/control/CodeEdit.h"
+#include "platform/core/IniFiles.h"
+#include "platform/core/SysUtils.h"
+#include "platform/gui/ComCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/TestSupport.h"
+
+namespace {
+
+const bool kHeadless = [] {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  return true;
+}();
+
+constexpr std::size_t kSize = 10 * 1024 * 1024;
+
+// PHP-like source: functions, variables, includes, classes and comments.
+const std::string& Source() {
+  static const std::string text = [] {
+    const char* lines[] = {
+        "<?php\r\n",
+        "include('lib/config.php');\r\n",
+        "/* Reads the configuration and answers the value of a key. */\r\n",
+        "function config_value($name, $default = null) {\r\n",
+        "  global $settings; # the table\r\n",
+        "  if (!isset($settings[$name])) return $default;\r\n",
+        "  return $settings[$name]; // $not_a_variable\r\n",
+        "}\r\n",
+        "class Page {\r\n",
+        "  function Title() { return $this->title; }\r\n",
+        "}\r\n",
+    };
+    std::string s;
+    for (std::size_t i = 0; s.size() < kSize; ++i) s += lines[i % 11];
+    return s;
+  }();
+  return text;
+}
+
+char g_folder[64];
+
+struct Window {
+  Window() {
+    const std::string d = "/tmp/vellumar-bench-outline-" + std::to_string(::getpid()) + "/";
+    std::snprintf(g_folder, sizeof g_folder, "%s", d.c_str());
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(g_folder, ec);
+    });
+    ForceDirectories(d + "prog");
+    SetDataRootsForTesting(d + "prog/", d + "user/", d + "config/", true);
+    TIniFile(SettingsFileName()).WriteBool("Options", "NewDocument", false);
+    Application->Initialize();
+    SetCommandLine(0, nullptr);
+    Data = new TData(nullptr);
+    Data->AfterConstruction();
+    form = new TNoteForm(nullptr);
+    form->AfterConstruction();
+    form->Show();
+    form->N7Click(form);
+    CurrentEditor->SetText(Source());
+    guitest::RunUntilIdle();
+  }
+  ~Window() {
+    form->FormClose();
+    delete form;
+    delete Data;
+    Data = nullptr;
+  }
+  TNoteForm* form;
+};
+
+void BM_OutlineScan10MB(benchmark::State& state) {
+  TCodeOutline outline;
+  for (auto _ : state) outline.Build(Source());
+  state.counters["entries"] = static_cast<double>(outline.Includes.size() + outline.Functions.size() +
+                                                  outline.Variables.size() + outline.Classes.size());
+  state.counters["comments"] = static_cast<double>(outline.Comments.size());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSize));
+}
+BENCHMARK(BM_OutlineScan10MB)->Unit(benchmark::kMillisecond);
+
+void BM_OutlineCommand10MB(benchmark::State& state) {
+  static Window w;
+  for (auto _ : state) {
+    w.form->SkinItem3Click();
+    guitest::RunUntilIdle();
+  }
+  state.counters["nodes"] = w.form->FL_Panel->tvCode->Items()->Count();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSize));
+}
+BENCHMARK(BM_OutlineCommand10MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
