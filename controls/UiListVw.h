@@ -50,7 +50,9 @@ public:
   void UpdateHeaderFormats();
   // In the report view the last column takes the width the others leave.
   virtual void SizeLastColumn();
-  void ItemContextMenu(TListItem* Item, TPoint& Pos, TPopupMenu*& Menu);
+  // Fires OnItemContextMenu; a subclass may show a menu of its own and set
+  // Menu to null so that no other appears.
+  virtual void ItemContextMenu(TListItem* Item, TPoint& Pos, TPopupMenu*& Menu);
   // A drag began since the list was made (or the flag was cleared).
   bool DragStarted() const { return dragStarted_; }
   void SetDragStarted(bool v) { dragStarted_ = v; }

@@ -29,7 +29,9 @@ public:
   // Null without a window; the right-clicked node while RightClickSelect
   // holds one; else the selected node.
   TTreeNode* GetContextNode();
-  void NodeContextMenu(TTreeNode* Node, TPoint& Pos, TPopupMenu*& Menu);
+  // Fires OnNodeContextMenu; a subclass may show a menu of its own and
+  // set Menu to null so that no other appears.
+  virtual void NodeContextMenu(TTreeNode* Node, TPoint& Pos, TPopupMenu*& Menu);
 
   TUiTvOnNodeContextMenuEvent OnNodeContextMenu;
 

@@ -123,6 +123,10 @@ void ScrollIfPossible(HWND Wnd, int Bar, int Code);
 // While dragging near an edge: the wheel's line count of line steps (one on
 // the horizontal bar), or a page step when the wheel scrolls by pages.
 bool AutoScroll(HWND Wnd, int Bar, int LineCode, int PageCode);
+// The wheel's scrolling of a tree or list that its own handling left: the
+// wheel's line count of lines per notch, or a page when the wheel scrolls
+// by pages (WheelDelta > 0 scrolls up).
+bool WheelScroll(HWND Wnd, int WheelDelta);
 
 // ---------------------------------------------------------------------------
 // Shell items, context menus and verbs
@@ -168,6 +172,37 @@ void HandleMenuSelect(TMessage& Message, IContextMenu* ContextMenu, TObject* Sen
 // WM_MENUCHAR) go to a menu that takes them; the menus here hold plain
 // items, so nothing else is drawn. (There is no Send To folder here.)
 void HandleMenuMsg(TMessage& Message, IContextMenu* ContextMenu);
+// A menu message while a shell menu is up (Current not null): the help of
+// the command under the mouse to OnPopupHint, the others to the menu. True
+// when the message was the menu's.
+bool HandleShellMenuMessage(TMessage& Message, IContextMenu* Current, TObject* Sender,
+                            const TUiShPopupHintEvent& OnPopupHint);
+
+// What was chosen in a shell context menu filled from id 1000.
+struct TUiShellMenuChoice {
+  enum class TKind { None, Own, Rename, Command };
+  TKind Kind = TKind::None;
+  // Own: the item's index (id - 1); Command: the command's offset.
+  UINT Index = 0;
+};
+// Shows the menu at a screen point for the owner window (which receives the
+// menu messages meanwhile) and tells what was chosen: an item of our own
+// below 1000, the rename command (known by its verb, whatever its id), or
+// another command of the shell's.
+TUiShellMenuChoice TrackShellContextMenu(HWND Owner, HMENU Menu, IContextMenu* ContextMenu, TPoint ScreenPt);
+// The shell's menu of items of a folder (filled from id 1000 with Flags,
+// UiWindow the parent of what its commands show) at a screen point for the
+// owner window. While it is up InMenu is set and Current holds its
+// interface, so that the owner routes the menu messages to it (see
+// HandleShellMenuMessage); ContextMenu keeps the interface for running the
+// command chosen. A menu that cannot be made answers None.
+TUiShellMenuChoice ShowShellContextMenu(HWND Owner, HWND UiWindow, IShellFolder* Folder,
+                                        const std::vector<LPCITEMIDLIST>& Items, UINT Flags, TPoint ScreenPt,
+                                        bool& InMenu, std::shared_ptr<IContextMenu>& Current,
+                                        std::shared_ptr<IContextMenu>& ContextMenu);
+// The offset of the menu's default command (the one shown in bold); -1
+// when it has none.
+int DefaultCommandOffset(IContextMenu* ContextMenu);
 
 // The top-most parent's window when it is a form, else null.
 HWND GetParentFormHandle(TControl* Control);
@@ -240,3 +275,49 @@ HGLOBAL DuplicateGlobal(HGLOBAL Global);
 // and link attributes), all three when the data carries no array. A block
 // that does not hold together allows none.
 DWORD GetDataObjectEffects(IDataObject* DataObject);
+
+// Milliseconds of a steady clock, for the timing of drags.
+DWORD ShellTickCount();
+// Scrolling while a drag rests near an edge of a control: within 26 pixels
+// of the left or right edge one line across, within 20 of the top or bottom
+// one line up or down, at most every 100 ms. True when it scrolled; the
+// time is then stamped in LastScroll.
+bool DragEdgeScroll(HWND Wnd, const TRect& Client, TPoint ClientPt, DWORD& LastScroll);
+// A drop on an item's own target: entered and moved over with the keys,
+// then dropped on (under the hour-glass) when it takes anything, else left.
+// Answers the effect taken.
+DWORD DropOnShellTarget(IDropTarget* Target, IDataObject* Data, DWORD KeyState, TPoint Pt, DWORD Allowed);
+// A control's registered drop target, kept with the window it was
+// registered for: it is revoked from that window even while the window is
+// being destroyed (when the control no longer reports a handle).
+class TUiControlDropTarget {
+public:
+  TUiControlDropTarget() = default;
+  ~TUiControlDropTarget() { Set(nullptr, nullptr); }
+  TUiControlDropTarget(const TUiControlDropTarget&) = delete;
+  TUiControlDropTarget& operator=(const TUiControlDropTarget&) = delete;
+  // Revokes and releases the one registered, then registers Target for Wnd
+  // (taking its reference; a null window or target registers nothing).
+  void Set(HWND Wnd, IDropTarget* Target);
+  IDropTarget* Get() const { return target_; }
+
+private:
+  HWND wnd_ = nullptr;
+  IDropTarget* target_ = nullptr;
+};
+
+// The drop target a shell control registers: each call goes to the
+// control's own method of that name.
+template <class TOwner>
+class TUiForwardingDropTarget final : public TUnknownImpl<IDropTarget> {
+public:
+  explicit TUiForwardingDropTarget(TOwner* Owner) : owner_(Owner) {}
+  HRESULT DragEnter(IDataObject* d, DWORD k, TPoint p, DWORD* e) override { return owner_->DragEnter(d, k, p, e); }
+  HRESULT DragOver(DWORD k, TPoint p, DWORD* e) override { return owner_->DragOver(k, p, e); }
+  HRESULT DragLeave() override { return owner_->DragLeave(); }
+  HRESULT Drop(IDataObject* d, DWORD k, TPoint p, DWORD* e) override { return owner_->Drop(d, k, p, e); }
+
+private:
+  ~TUiForwardingDropTarget() override = default;
+  TOwner* owner_;
+};

@@ -2,6 +2,7 @@
 // its enumerator, the drop source, block copies and the effects a dragged
 // id-list array allows.
 
+#include <chrono>
 #include <cstring>
 
 #include "shell/UiShellCtrls.h"
@@ -133,4 +134,65 @@ DWORD GetDataObjectEffects(IDataObject* DataObject) {
   if (!lists.empty() && FAILED(folder->GetAttributesOf(static_cast<UINT>(lists.size()), lists.data(), &attributes)))
     return all;
   return attributes & all;
+}
+
+DWORD ShellTickCount() {
+  return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count());
+}
+
+bool DragEdgeScroll(HWND Wnd, const TRect& Client, TPoint ClientPt, DWORD& LastScroll) {
+  const DWORD now = ShellTickCount();
+  if (now - LastScroll < 100) return false;
+  bool scrolled = false;
+  if (ClientPt.X < Client.Left + 26) {
+    ScrollIfPossible(Wnd, SB_HORZ, SB_LINEUP);
+    scrolled = true;
+  } else if (ClientPt.X >= Client.Right - 26) {
+    ScrollIfPossible(Wnd, SB_HORZ, SB_LINEDOWN);
+    scrolled = true;
+  }
+  if (ClientPt.Y < Client.Top + 20) {
+    ScrollIfPossible(Wnd, SB_VERT, SB_LINEUP);
+    scrolled = true;
+  } else if (ClientPt.Y >= Client.Bottom - 20) {
+    ScrollIfPossible(Wnd, SB_VERT, SB_LINEDOWN);
+    scrolled = true;
+  }
+  if (scrolled) LastScroll = now;
+  return scrolled;
+}
+
+DWORD DropOnShellTarget(IDropTarget* Target, IDataObject* Data, DWORD KeyState, TPoint Pt, DWORD Allowed) {
+  if (!Target) return DROPEFFECT_NONE;
+  DWORD e = Allowed;
+  Target->DragEnter(Data, KeyState, Pt, &e);
+  e = Allowed;
+  Target->DragOver(KeyState, Pt, &e);
+  if (e == DROPEFFECT_NONE) {
+    Target->DragLeave();
+    return DROPEFFECT_NONE;
+  }
+  TUiWaitCursor wait;
+  e = Allowed;
+  if (FAILED(Target->Drop(Data, KeyState, Pt, &e))) return DROPEFFECT_NONE;
+  return e;
+}
+
+void TUiControlDropTarget::Set(HWND Wnd, IDropTarget* Target) {
+  if (target_) {
+    // Only our own registration: a window gone has taken it with it.
+    if (RegisteredDropTarget(wnd_) == target_) RevokeDragDrop(wnd_);
+    target_->Release();
+    target_ = nullptr;
+    wnd_ = nullptr;
+  }
+  if (!Target) return;
+  if (!Wnd || FAILED(RegisterDragDrop(Wnd, Target))) {
+    Target->Release();
+    return;
+  }
+  wnd_ = Wnd;
+  target_ = Target;
 }

@@ -163,6 +163,81 @@ int FindVerbOffset(IContextMenu* ContextMenu, const AnsiString& Verb) {
   return FindIn(menu, ContextMenu, Verb);
 }
 
+TUiShellMenuChoice TrackShellContextMenu(HWND Owner, HMENU Menu, IContextMenu* ContextMenu, TPoint ScreenPt) {
+  TUiShellMenuChoice choice;
+  const UINT id = TrackPopupMenu(Menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, ScreenPt.X, ScreenPt.Y, 0, Owner, nullptr);
+  if (id == 0) return choice;
+  if (id < 1000) {
+    choice.Kind = TUiShellMenuChoice::TKind::Own;
+    choice.Index = id - 1;
+    return choice;
+  }
+  choice.Index = id - 1000;
+  AnsiString verb;
+  const bool rename = ContextMenu && SUCCEEDED(ContextMenu->GetCommandString(choice.Index, GCS_VERBA, &verb)) &&
+                      AnsiSameText(verb, "rename");
+  choice.Kind = rename ? TUiShellMenuChoice::TKind::Rename : TUiShellMenuChoice::TKind::Command;
+  return choice;
+}
+
+TUiShellMenuChoice ShowShellContextMenu(HWND Owner, HWND UiWindow, IShellFolder* Folder,
+                                        const std::vector<LPCITEMIDLIST>& Items, UINT Flags, TPoint ScreenPt,
+                                        bool& InMenu, std::shared_ptr<IContextMenu>& Current,
+                                        std::shared_ptr<IContextMenu>& ContextMenu) {
+  ContextMenu.reset();
+  HMENU menu = nullptr;
+  if (Items.empty() || FAILED(GetContextMenu(UiWindow, Folder, static_cast<UINT>(Items.size()), Items.data(), Flags,
+                                             1000, menu, ContextMenu)))
+    return {};
+  InMenu = true;
+  Current = ContextMenu;
+  ScopeGuard ended([&] {
+    Current.reset();
+    DestroyMenu(menu);
+    InMenu = false;
+  });
+  return TrackShellContextMenu(Owner, menu, ContextMenu.get(), ScreenPt);
+}
+
+bool HandleShellMenuMessage(TMessage& Message, IContextMenu* Current, TObject* Sender,
+                            const TUiShPopupHintEvent& OnPopupHint) {
+  if (!Current) return false;
+  switch (Message.Msg) {
+    case WM_MENUSELECT: HandleMenuSelect(Message, Current, Sender, OnPopupHint); return true;
+    case WM_INITMENUPOPUP:
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+    case WM_MENUCHAR: HandleMenuMsg(Message, Current); return true;
+    default: return false;
+  }
+}
+
+namespace {
+
+int FindDefault(HMENU menu, UINT first) {
+  const int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    if (HMENU sub = GetSubMenu(menu, i)) {
+      if (int found = FindDefault(sub, first); found >= 0) return found;
+      continue;
+    }
+    const UINT id = GetMenuItemID(menu, i);
+    if (id == 0xFFFFFFFFu || id < first) continue;
+    if (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_DEFAULT) return static_cast<int>(id - first);
+  }
+  return -1;
+}
+
+}  // namespace
+
+int DefaultCommandOffset(IContextMenu* ContextMenu) {
+  if (!ContextMenu) return -1;
+  HMENU menu = CreatePopupMenu();
+  ScopeGuard destroy([&] { DestroyMenu(menu); });
+  if (FAILED(ContextMenu->QueryContextMenu(menu, 0, 1000, 0x7FFF, CMF_DEFAULTONLY | CMF_EXPLORE))) return -1;
+  return FindDefault(menu, 1000);
+}
+
 void HandleMenuSelect(TMessage& Message, IContextMenu* ContextMenu, TObject* Sender,
                       const TUiShPopupHintEvent& OnPopupHint) {
   if (!ContextMenu || !OnPopupHint) return;

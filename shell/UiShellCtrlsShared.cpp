@@ -235,3 +235,8 @@ bool AutoScroll(HWND Wnd, int Bar, int LineCode, int PageCode) {
   for (int i = 0; i < times; ++i) ScrollIfPossible(Wnd, Bar, LineCode);
   return true;
 }
+
+bool WheelScroll(HWND Wnd, int WheelDelta) {
+  if (!Wnd || WheelDelta == 0) return false;
+  return WheelDelta > 0 ? AutoScroll(Wnd, SB_VERT, SB_LINEUP, SB_PAGEUP) : AutoScroll(Wnd, SB_VERT, SB_LINEDOWN, SB_PAGEDOWN);
+}

@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <sys/stat.h>
 
+#include "platform/core/Registry.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/CommCtrl.h"
 #include "platform/gui/Forms.h"
 #include "platform/shell/Dbt.h"
+#include "platform/shell/ShellDropTarget.h"
+#include "platform/gui/Messages.h"
+#include "platform/gui/WinMenus.h"
 
 namespace {
 
@@ -32,6 +36,33 @@ int CALLBACK_CompareItems(LPARAM A, LPARAM B, LPARAM Context) {
 std::vector<int>& SharedColumnWidths() {
   static std::vector<int> widths;
   return widths;
+}
+
+// The "DirectoryCols" bytes last read (nothing read yet: not valid).
+struct TDirectoryColsCache {
+  bool Valid = false;
+  std::string Bytes;
+};
+
+TDirectoryColsCache& DirectoryColsCache() {
+  static TDirectoryColsCache cache;
+  return cache;
+}
+
+// The value as stored (empty when missing, unreadable or over 22 bytes).
+std::string ReadDirectoryCols() {
+  try {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    if (!reg.OpenKeyReadOnly("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer")) return {};
+    const int size = reg.GetDataSize("DirectoryCols");
+    if (size <= 0 || size > 22 || reg.GetDataType("DirectoryCols") != TRegDataType::rdBinary) return {};
+    char buf[22] = {};
+    const int got = reg.ReadBinaryData("DirectoryCols", buf, sizeof buf);
+    return std::string(buf, static_cast<size_t>(std::max(0, got)));
+  } catch (const Exception&) {
+    return {};
+  }
 }
 
 // The file-name part of a path.
@@ -136,6 +167,12 @@ TUiCustomShellList::TUiCustomShellList(TComponent* AOwner) : TUiCustomListView(A
   changeTimer_ = std::make_unique<TTimer>(nullptr);
   changeTimer_->SetEnabled(false);
   changeTimer_->OnTimer = [this](TObject* s) { TimerFired(s); };
+  scrollTimer_ = std::make_unique<TTimer>(nullptr);
+  scrollTimer_->SetEnabled(false);
+  scrollTimer_->SetInterval(100);
+  scrollTimer_->OnTimer = [this](TObject*) {
+    if (dragData_) DragScroll(lastDragPt_);
+  };
   smallImages_ = std::make_unique<TImageList>(nullptr);
   smallImages_->SetShareImages(true);
   smallImages_->SetHandle(SystemImageList(TUiIconSize::isSmall));
@@ -154,8 +191,11 @@ TUiCustomShellList::~TUiCustomShellList() {
     shellTree_ = nullptr;
     if (t->ShellList() == this) t->SetShellList(nullptr);
   }
+  DragLeave();
+  RegisterTarget(false);
   changeThread_.reset();
   changeTimer_.reset();
+  scrollTimer_.reset();
   ++selectLock_;
   // The base class frees the items without asking this class: the records
   // go here.
@@ -177,6 +217,8 @@ void TUiCustomShellList::SetOptions(TUiShellListOptions Value) {
   const TUiShellListOptions old = options_;
   options_ = Value;
   if (loading_ || !HandleAllocated()) return;
+  if (old.Contains(TUiShellListOption::sloOleDrop) != Value.Contains(TUiShellListOption::sloOleDrop))
+    RegisterTarget(Value.Contains(TUiShellListOption::sloOleDrop));
   if (old.Contains(TUiShellListOption::sloDynamicRefresh) != Value.Contains(TUiShellListOption::sloDynamicRefresh)) {
     if (Value.Contains(TUiShellListOption::sloDynamicRefresh)) WatchFolder();
     else if (changeThread_) {
@@ -244,12 +286,15 @@ void TUiCustomShellList::Loaded() {
 
 void TUiCustomShellList::CreateWnd() {
   TUiCustomListView::CreateWnd();
+  if (options_.Contains(TUiShellListOption::sloOleDrop)) RegisterTarget(true);
   if (!loading_ && options_.Contains(TUiShellListOption::sloAutoFill) && Items()->Count() == 0)
     PostMessage(Handle(), WM_SHELLLISTLOADED, 0, 0);
 }
 
 void TUiCustomShellList::DestroyWnd() {
   SaveColumnWidths();
+  DragLeave();
+  RegisterTarget(false);
   changeThread_.reset();
   watched_.clear();
   {
@@ -500,8 +545,23 @@ void TUiCustomShellList::SetUpColumns() {
       c->SetWidth(f.width);
       c->SetAlignment(f.align);
     }
-    for (size_t i = 0; i < saved.size() && static_cast<int>(i) < Columns()->Count(); ++i)
-      Columns()->Item(static_cast<int>(i))->SetWidth(saved[i]);
+    // The stored widths, unless the user's last widths are kept and the
+    // stored value has not changed since it was read.
+    const std::string cols = ReadDirectoryCols();
+    TDirectoryColsCache& cache = DirectoryColsCache();
+    const bool unchanged = cache.Valid && cache.Bytes == cols;
+    cache.Valid = true;
+    cache.Bytes = cols;
+    if (unchanged && !saved.empty()) {
+      for (size_t i = 0; i < saved.size() && static_cast<int>(i) < Columns()->Count(); ++i)
+        Columns()->Item(static_cast<int>(i))->SetWidth(saved[i]);
+    } else {
+      for (int i = 0; i < 4 && static_cast<size_t>(2 * i + 1) < cols.size(); ++i) {
+        const auto lo = static_cast<unsigned char>(cols[2 * static_cast<size_t>(i)]);
+        const auto hi = static_cast<unsigned char>(cols[2 * static_cast<size_t>(i) + 1]);
+        Columns()->Item(i)->SetWidth(lo | (hi << 8));
+      }
+    }
     detailColumns_ = true;
   } else {
     for (UINT i = 0;; ++i) {
@@ -549,6 +609,12 @@ void TUiCustomShellList::ColumnClick(TListColumn* Column) {
 
 void TUiCustomShellList::CNNotify(TMessage& Message) {
   auto* hdr = reinterpret_cast<NMHDR*>(Message.LParam);
+  if (hdr && (hdr->code == LVN_BEGINDRAG || hdr->code == LVN_BEGINRDRAG) &&
+      options_.Contains(TUiShellListOption::sloOleDrag)) {
+    SetDragStarted(true);
+    StartDrag(hdr->code == LVN_BEGINRDRAG ? TMouseButton::mbRight : TMouseButton::mbLeft);
+    return;
+  }
   if (hdr && hdr->code == LVN_GETDISPINFO) {
     auto* di = reinterpret_cast<NMLVDISPINFO*>(Message.LParam);
     auto* item = reinterpret_cast<TListItem*>(di->item.lParam);
@@ -643,11 +709,10 @@ void TUiCustomShellList::OpenSelected() {
   OleCheck(folderShellFolder_->GetUIObjectOf(GetParentFormHandle(this), static_cast<UINT>(sel.size()), sel.data(),
                                              &menu));
   if (!menu) return;
-  HMENU popup = CreatePopupMenu();
-  ScopeGuard freeMenu([&] { DestroyMenu(popup); });
-  const HRESULT hr = menu->QueryContextMenu(popup, 0, 1, 0x7FFF, CMF_DEFAULTONLY | CMF_EXPLORE);
-  (void)hr;
-  ::InvokeVerb(GetParentFormHandle(this), menu.get(), AnsiString("open"));
+  // The menu's default command, for one item or several.
+  const int offset = DefaultCommandOffset(menu.get());
+  if (offset < 0) return;
+  ::InvokeVerb(GetParentFormHandle(this), menu.get(), static_cast<UINT>(offset));
   if (FolderOnNetwork()) Refresh();
 }
 
@@ -794,6 +859,201 @@ void TUiCustomShellList::Delete(TListItem* Item) {
 }
 
 // ---------------------------------------------------------------------------
+// The shell menu
+
+void TUiCustomShellList::ItemContextMenu(TListItem* Item, TPoint& Pos, TPopupMenu*& Menu) {
+  TUiCustomListView::ItemContextMenu(Item, Pos, Menu);
+  if (!options_.Contains(TUiShellListOption::sloContextMenus) || Designing() || inContextMenu_) return;
+  if (SelectedRelIdLists().empty()) return;
+  Menu = nullptr;
+  ShellContextMenu(Pos);
+}
+
+void TUiCustomShellList::ShellContextMenu(TPoint ClientPt) {
+  std::vector<LPCITEMIDLIST> sel = SelectedRelIdLists();
+  if (sel.empty() || !folderShellFolder_ || inContextMenu_ || !HandleAllocated()) return;
+  UINT flags = CMF_EXPLORE;
+  TUiShellListData* focused = DataOf(ItemFocused());
+  if (focused && !focused->GetPathName().empty() && !ReadOnly()) flags |= CMF_CANRENAME;
+  // The folder is kept for the menu's time: a refresh cannot run meanwhile,
+  // but the owner's handlers can.
+  std::shared_ptr<IShellFolder> folder = folderShellFolder_;
+  std::shared_ptr<IContextMenu> contextMenu;
+  const TUiShellMenuChoice choice =
+      ShowShellContextMenu(Handle(), GetParentFormHandle(this), folder.get(), sel, flags,
+                           ClientToScreenPoint(ClientPt), inContextMenu_, currentContextMenu_, contextMenu);
+  switch (choice.Kind) {
+    case TUiShellMenuChoice::TKind::None: break;
+    case TUiShellMenuChoice::TKind::Own: DoOwnMenuItem(static_cast<int>(choice.Index)); break;
+    case TUiShellMenuChoice::TKind::Rename:
+      if (TListItem* f = ItemFocused()) f->EditCaption();
+      break;
+    case TUiShellMenuChoice::TKind::Command:
+      ::InvokeVerb(GetParentFormHandle(this), contextMenu.get(), choice.Index);
+      if (FolderOnNetwork()) Refresh();
+      break;
+  }
+  // What changed while the menu was up.
+  if (refreshPending_ && !Busy()) Refresh();
+}
+
+void TUiCustomShellList::DoOwnMenuItem(int Index) {
+  // No menu here adds items of its own; a subclass that does gets the item
+  // here, with SelectionDataObject() for the selection.
+  (void)Index;
+}
+
+bool TUiCustomShellList::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
+  if (TUiCustomListView::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+  return HandleAllocated() && WheelScroll(Handle(), WheelDelta);
+}
+
+// ---------------------------------------------------------------------------
+// Drag and drop
+
+IDropSource* TUiCustomShellList::CreateDropSource(TMouseButton Button) { return new TDropSource(Button); }
+
+TUiShellDataObject* TUiCustomShellList::SelectionDataObject() {
+  std::vector<LPCITEMIDLIST> lists;
+  std::vector<AnsiString> paths;
+  for (int i = 0; i < Items()->Count(); ++i) {
+    TListItem* it = Items()->Item(i);
+    if (!it->Selected()) continue;
+    if (TUiShellListData* d = DataOf(it)) {
+      lists.push_back(d->RelIdList());
+      paths.push_back(d->GetPathName());
+    }
+  }
+  return TUiShellDataObject::Create(folderIdList_, lists, paths);
+}
+
+void TUiCustomShellList::StartDrag(TMouseButton Button) {
+  std::vector<LPCITEMIDLIST> sel = SelectedRelIdLists();
+  if (sel.empty() || !folderShellFolder_ || inContextMenu_) return;
+  inContextMenu_ = true;
+  DWORD allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+  SFGAOF a = SFGAO_CANCOPY | SFGAO_CANMOVE | SFGAO_CANLINK;
+  if (SUCCEEDED(folderShellFolder_->GetAttributesOf(static_cast<UINT>(sel.size()), sel.data(), &a))) allowed &= a;
+  IDataObject* data = SelectionDataObject();
+  IDropSource* source = CreateDropSource(Button);
+  DWORD effect = DROPEFFECT_NONE;
+  HRESULT hr = E_FAIL;
+  {
+    ScopeGuard release([&] {
+      source->Release();
+      data->Release();
+      inContextMenu_ = false;
+    });
+    hr = DoDragDrop(data, source, allowed, &effect);
+  }
+  if (hr == DRAGDROP_S_DROP || refreshPending_) Refresh();
+}
+
+void TUiCustomShellList::RegisterTarget(bool On) {
+  dropTarget_.Set(nullptr, nullptr);
+  if (On && HandleAllocated()) dropTarget_.Set(Handle(), new TUiForwardingDropTarget<TUiCustomShellList>(this));
+}
+
+void TUiCustomShellList::SetTargetItem(TListItem* Item, bool Background) {
+  if (Item == targetItem_ && Background == targetBackground_ && (itemTarget_ || (!Item && !Background))) return;
+  if (itemTarget_) {
+    itemTarget_->DragLeave();
+    itemTarget_->Release();
+    itemTarget_ = nullptr;
+  }
+  if (targetItem_) targetItem_->SetDropTarget(false);
+  targetItem_ = Item;
+  targetBackground_ = Background;
+  if (targetItem_) targetItem_->SetDropTarget(true);
+}
+
+AnsiString TUiCustomShellList::TargetPathAt(TPoint ClientPt, TListItem*& Item) {
+  Item = GetItemAt(ClientPt.X, ClientPt.Y);
+  // A folder item takes the drop; anywhere else the shown folder does.
+  if (TUiShellListData* d = DataOf(Item); d && (d->Attributes(SFGAO_FOLDER) & SFGAO_FOLDER)) {
+    const AnsiString path = d->GetPathName();
+    if (!path.empty() && DirectoryExists(path)) return path;
+  }
+  Item = nullptr;
+  const AnsiString path = IdListToPath(folderIdList_);
+  return !path.empty() && DirectoryExists(path) ? path : AnsiString();
+}
+
+IDropTarget* TUiCustomShellList::TargetAt(TPoint ClientPt) {
+  TListItem* item = nullptr;
+  const AnsiString path = TargetPathAt(ClientPt, item);
+  if (item == targetItem_ && !item == targetBackground_ && itemTarget_) return itemTarget_;
+  SetTargetItem(item, !item);
+  if (path.empty()) return nullptr;
+  itemTarget_ = shellops::CreateFolderDropTarget(Handle(), ToNativePath(path));
+  if (itemTarget_) {
+    DWORD e = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    itemTarget_->DragEnter(dragData_, dragKeys_, TPoint{}, &e);
+  }
+  return itemTarget_;
+}
+
+HRESULT TUiCustomShellList::DragEnter(IDataObject* DataObj, DWORD KeyState, TPoint Pt, DWORD* Effect) {
+  if (!Effect) return E_INVALIDARG;
+  if (dragData_) dragData_->Release();
+  dragData_ = DataObj;
+  if (dragData_) dragData_->AddRef();
+  dragKeys_ = KeyState;
+  lastScroll_ = 0;
+  if (scrollTimer_) scrollTimer_->SetEnabled(true);
+  return DragOver(KeyState, Pt, Effect);
+}
+
+HRESULT TUiCustomShellList::DragOver(DWORD KeyState, TPoint Pt, DWORD* Effect) {
+  if (!Effect) return E_INVALIDARG;
+  const DWORD allowed = *Effect;
+  const TPoint c = ScreenToClient(Pt);
+  lastDragPt_ = c;
+  DragScroll(c);
+  IDropTarget* t = TargetAt(c);
+  if (!t) {
+    *Effect = DROPEFFECT_NONE | DROPEFFECT_SCROLL;
+    return S_OK;
+  }
+  DWORD e = allowed;
+  t->DragOver(KeyState, Pt, &e);
+  *Effect = e;
+  return S_OK;
+}
+
+HRESULT TUiCustomShellList::DragLeave() {
+  if (scrollTimer_) scrollTimer_->SetEnabled(false);
+  SetTargetItem(nullptr, false);
+  if (dragData_) dragData_->Release();
+  dragData_ = nullptr;
+  return S_OK;
+}
+
+HRESULT TUiCustomShellList::Drop(IDataObject* DataObj, DWORD KeyState, TPoint Pt, DWORD* Effect) {
+  if (!Effect) return E_INVALIDARG;
+  const DWORD allowed = *Effect;
+  *Effect = DROPEFFECT_NONE;
+  const TPoint c = ScreenToClient(Pt);
+  // A target of its own for the drop, entered afresh.
+  TListItem* item = nullptr;
+  const AnsiString path = TargetPathAt(c, item);
+  SetTargetItem(nullptr, false);
+  IDropTarget* t = path.empty() ? nullptr : shellops::CreateFolderDropTarget(Handle(), ToNativePath(path));
+  const DWORD keys = KeyState | (dragKeys_ & (MK_LBUTTON | MK_RBUTTON));
+  if (t) {
+    *Effect = DropOnShellTarget(t, DataObj, keys, Pt, allowed);
+    t->Release();
+  }
+  DragLeave();
+  Refresh();
+  return S_OK;
+}
+
+void TUiCustomShellList::DragScroll(TPoint ClientPt) {
+  if (HandleAllocated()) DragEdgeScroll(Handle(), ClientRect(), ClientPt, lastScroll_);
+}
+
+// ---------------------------------------------------------------------------
 // Refreshing
 
 void TUiCustomShellList::Refresh() {
@@ -937,6 +1197,7 @@ bool TUiCustomShellList::HideFoldersWhenLinkedToTree() const {
 void TUiCustomShellList::TreeUnlinked() { shellTree_ = nullptr; }
 
 void TUiCustomShellList::WndProc(TMessage& Message) {
+  if (HandleShellMenuMessage(Message, currentContextMenu_.get(), this, OnPopupHint)) return;
   switch (Message.Msg) {
     case WM_SHELLFOLDERCHANGED:
       FolderChangeMessage();
@@ -953,6 +1214,25 @@ void TUiCustomShellList::WndProc(TMessage& Message) {
     case 1031:  // CWM_GETISHELLBROWSER: there is no browser to answer with
       Message.Result = 0;
       return;
+    case WM_DESTROY:
+      // The registration goes with the window, whoever destroys it.
+      SaveColumnWidths();
+      changeThread_.reset();
+      RegisterTarget(false);
+      break;
+    case CM_WANTSPECIALKEY:
+      // While a caption is edited every key; Enter on a folder opens it.
+      if (IsEditing()) {
+        Message.Result = 1;
+        return;
+      }
+      if (Message.WParam == VK_RETURN) {
+        if (TUiShellListData* d = GetSelectedItem(); d && (d->Attributes(SFGAO_FOLDER) & SFGAO_FOLDER)) {
+          Message.Result = 1;
+          return;
+        }
+      }
+      break;
     default: break;
   }
   TUiCustomListView::WndProc(Message);

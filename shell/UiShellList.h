@@ -14,6 +14,7 @@
 #include "platform/gui/ImgList.h"
 #include "shell/UiShellChangeThread.h"
 #include "shell/UiShellCtrls.h"
+#include "shell/UiShellDataObjects.h"
 #include "shell/UiShellTree.h"
 #include "shell/UiShellUtils.h"
 
@@ -102,6 +103,8 @@ public:
   TTimer* ChangeTimer() const { return changeTimer_.get(); }
   TChangeHandlerThread* ChangeThread() const { return changeThread_.get(); }
   AnsiString WatchedPath() const { return watched_; }
+  // The shell menu being shown (null otherwise).
+  IContextMenu* CurrentContextMenu() const { return currentContextMenu_.get(); }
 
   TUiShAddItemEvent OnAddItem;
   TUiShListDeleteItemEvent OnDeleteItem;
@@ -112,6 +115,16 @@ public:
   TUiShPopupHintEvent OnPopupHint;
 
   virtual void DeviceChange(TMessage& Message);
+
+  // The framed list's menu hook: after OnItemContextMenu, the shell's menu
+  // of the selected items in place of any other.
+  void ItemContextMenu(TListItem* Item, TPoint& Pos, TPopupMenu*& Menu) override;
+
+  // The drop target's calls (points on the screen).
+  virtual HRESULT DragEnter(IDataObject* DataObj, DWORD KeyState, TPoint Pt, DWORD* Effect);
+  virtual HRESULT DragOver(DWORD KeyState, TPoint Pt, DWORD* Effect);
+  virtual HRESULT DragLeave();
+  virtual HRESULT Drop(IDataObject* DataObj, DWORD KeyState, TPoint Pt, DWORD* Effect);
 
   // The tree's calls.
   void TreeFolderSelected(LPCITEMIDLIST AbsIdList) override;
@@ -131,8 +144,16 @@ protected:
   void KeyDown(Word& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
   void DblClick() override;
+  bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
   void WndProc(TMessage& Message) override;
   void CNNotify(TMessage& Message) override;
+
+  // The shell's menu of the selected items at a client point, its choice
+  // carried out.
+  virtual void ShellContextMenu(TPoint ClientPt);
+  // An item of the menu's own (below id 1000), from 0.
+  virtual void DoOwnMenuItem(int Index);
+  virtual IDropSource* CreateDropSource(TMouseButton Button);
 
   virtual bool DoAddItem(IShellFolder* Folder, LPCITEMIDLIST RelIdList, SFGAOF Attributes);
   virtual void FillItems(const std::shared_ptr<IShellFolder>& Folder, LPCITEMIDLIST IdList);
@@ -164,6 +185,17 @@ private:
   bool FolderOnNetwork();
   std::vector<LPCITEMIDLIST> SelectedRelIdLists();
   void EditEnded();
+  TUiShellDataObject* SelectionDataObject();
+  void StartDrag(TMouseButton Button);
+  void RegisterTarget(bool On);
+  // The target under a client point: the item's own when it has one, else
+  // the folder's (the background).
+  IDropTarget* TargetAt(TPoint ClientPt);
+  // The folder a drop at a client point goes into: the folder item there
+  // (Item), or the shown folder (Item null); empty for none.
+  AnsiString TargetPathAt(TPoint ClientPt, TListItem*& Item);
+  void SetTargetItem(TListItem* Item, bool Background);
+  void DragScroll(TPoint ClientPt);
 
   std::shared_ptr<IShellFolder> folderShellFolder_;
   LPITEMIDLIST folderIdList_ = nullptr;
@@ -175,6 +207,7 @@ private:
   std::unique_ptr<TStringList> filterMasks_;
   std::unique_ptr<TTimer> changeTimer_;
   TUiCustomShellTree* shellTree_ = nullptr;
+  std::shared_ptr<IContextMenu> currentContextMenu_;
   int sortColumn_ = 1;
   int selectLock_ = 0;
   bool ignoreNextChange_ = false;
@@ -188,6 +221,16 @@ private:
   // The record being added, taken by InsertItem.
   TUiShellListData* pendingData_ = nullptr;
   SFGAOF pendingAttributes_ = 0;
+  // Drag state.
+  TUiControlDropTarget dropTarget_;
+  IDataObject* dragData_ = nullptr;
+  DWORD dragKeys_ = 0;
+  TListItem* targetItem_ = nullptr;
+  bool targetBackground_ = false;
+  IDropTarget* itemTarget_ = nullptr;
+  DWORD lastScroll_ = 0;
+  TPoint lastDragPt_;
+  std::unique_ptr<TTimer> scrollTimer_;
   std::unique_ptr<TImageList> smallImages_;
   std::unique_ptr<TImageList> largeImages_;
 };

@@ -3,11 +3,12 @@
 #include "shell/UiShellTree.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "platform/core/ScopeGuard.h"
 #include "platform/gui/CommCtrl.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Messages.h"
+#include "platform/gui/WinMenus.h"
 #include "platform/shell/Dbt.h"
 #include "platform/shell/ShellDropTarget.h"
 
@@ -15,12 +16,6 @@ namespace {
 
 constexpr int kSettleTag = 1;
 constexpr int kRefreshTag = 2;
-
-DWORD Ticks() {
-  return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now().time_since_epoch())
-                                .count());
-}
 
 // The last single id of a list (a copy), the whole list when it has none.
 LPITEMIDLIST LastId(LPCITEMIDLIST IdList) {
@@ -246,29 +241,8 @@ void TUiCustomShellTree::DestroyWnd() {
 }
 
 void TUiCustomShellTree::RegisterTarget(bool On) {
-  if (registered_) {
-    if (HandleAllocated()) RevokeDragDrop(Handle());
-    registered_->Release();
-    registered_ = nullptr;
-  }
-  if (!On || !HandleAllocated()) return;
-  // The tree's target hands every call to the tree.
-  class TTreeTarget final : public TUnknownImpl<IDropTarget> {
-  public:
-    explicit TTreeTarget(TUiCustomShellTree* tree) : tree_(tree) {}
-    HRESULT DragEnter(IDataObject* d, DWORD k, TPoint p, DWORD* e) override { return tree_->DragEnter(d, k, p, e); }
-    HRESULT DragOver(DWORD k, TPoint p, DWORD* e) override { return tree_->DragOver(k, p, e); }
-    HRESULT DragLeave() override { return tree_->DragLeave(); }
-    HRESULT Drop(IDataObject* d, DWORD k, TPoint p, DWORD* e) override { return tree_->Drop(d, k, p, e); }
-
-  private:
-    TUiCustomShellTree* tree_;
-  };
-  registered_ = new TTreeTarget(this);
-  if (FAILED(RegisterDragDrop(Handle(), registered_))) {
-    registered_->Release();
-    registered_ = nullptr;
-  }
+  dropTarget_.Set(nullptr, nullptr);
+  if (On && HandleAllocated()) dropTarget_.Set(Handle(), new TUiForwardingDropTarget<TUiCustomShellTree>(this));
 }
 
 void TUiCustomShellTree::GetImageIndex(TTreeNode* Node) {
@@ -779,11 +753,84 @@ void TUiCustomShellTree::DeviceChange(TMessage& Message) {
   Refresh();
 }
 
+// ---------------------------------------------------------------------------
+// The shell menu
+
+void TUiCustomShellTree::NodeContextMenu(TTreeNode* Node, TPoint& Pos, TPopupMenu*& Menu) {
+  TUiCustomTreeView::NodeContextMenu(Node, Pos, Menu);
+  if (!Node || !options_.Contains(TUiShellTreeOption::stoContextMenus) || Designing()) return;
+  Menu = nullptr;
+  ShellContextMenu(Node, Pos);
+}
+
+void TUiCustomShellTree::ShellContextMenu(TTreeNode* Node, TPoint ClientPt) {
+  TUiShellTreeData* d = DataOf(Node);
+  // One menu (or drag) at a time.
+  if (!d || inContextMenu_ || !HandleAllocated()) return;
+  LPCITEMIDLIST abs = d->AbsIdList();
+  if (!abs || IdListSize(abs) <= 2) return;
+  std::shared_ptr<IShellFolder> folder = d->ParentShellFolder();
+  if (!folder) return;
+  // The top node is never renamed: its menu does not offer it.
+  const UINT flags = ReadOnly() || !d->Parent() ? CMF_EXPLORE : CMF_EXPLORE | CMF_CANRENAME;
+  std::shared_ptr<IContextMenu> contextMenu;
+  const TUiShellMenuChoice choice =
+      ShowShellContextMenu(Handle(), GetParentFormHandle(this), folder.get(), {d->RelIdList()}, flags,
+                           ClientToScreenPoint(ClientPt), inContextMenu_, currentContextMenu_, contextMenu);
+  // The node may have gone while the menu was up (a refresh cannot run
+  // then, but the owner's handlers can).
+  bool nodeAlive = false;
+  for (TTreeNode* n = Items()->GetFirstNode(); n && !nodeAlive; n = n->GetNext()) nodeAlive = n == Node;
+  switch (choice.Kind) {
+    case TUiShellMenuChoice::TKind::None: break;
+    case TUiShellMenuChoice::TKind::Own:
+      if (nodeAlive) DoOwnMenuItem(Node, static_cast<int>(choice.Index));
+      break;
+    case TUiShellMenuChoice::TKind::Rename:
+      if (nodeAlive) Node->EditText();
+      break;
+    case TUiShellMenuChoice::TKind::Command:
+      ::InvokeVerb(GetParentFormHandle(this), contextMenu.get(), choice.Index);
+      Refresh();
+      break;
+  }
+  if (refreshPending_ && !Busy()) Refresh();
+}
+
+void TUiCustomShellTree::DoOwnMenuItem(TTreeNode* Node, int Index) {
+  // No menu here adds items of its own; a subclass that does gets the node
+  // and the item here.
+  (void)Node;
+  (void)Index;
+}
+
+bool TUiCustomShellTree::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
+  if (TUiCustomTreeView::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+  return HandleAllocated() && WheelScroll(Handle(), WheelDelta);
+}
+
 void TUiCustomShellTree::WndProc(TMessage& Message) {
+  if (HandleShellMenuMessage(Message, currentContextMenu_.get(), this, OnPopupHint)) return;
   switch (Message.Msg) {
     case WM_SHELLFOLDERCHANGED:
       FolderChanged();
       return;
+    case WM_NCDESTROY:
+      // The registration goes with the window, whoever destroys it.
+      ++selectLock_;
+      {
+        ScopeGuard unlock([this] { --selectLock_; });
+        RegisterTarget(false);
+        changeThread_.reset();
+      }
+      break;
+    case CM_WANTSPECIALKEY:
+      // While a label is edited every key goes to the editor.
+      if (IsEditing()) {
+        Message.Result = 1;
+        return;
+      }
+      break;
     case WM_SHELLLISTLOADED:
       if (Message.WParam == 1) {
         if (refreshPending_ && !Busy()) Refresh();
@@ -876,7 +923,7 @@ HRESULT TUiCustomShellTree::DragEnter(IDataObject* DataObj, DWORD KeyState, TPoi
   dragData_ = DataObj;
   if (dragData_) dragData_->AddRef();
   dragKeys_ = KeyState;
-  hoverTime_ = Ticks();
+  hoverTime_ = ShellTickCount();
   hoverPt_ = ScreenToClient(Pt);
   lastDragPt_ = hoverPt_;
   lastScroll_ = 0;
@@ -930,18 +977,7 @@ HRESULT TUiCustomShellTree::Drop(IDataObject* DataObj, DWORD KeyState, TPoint Pt
   // once they are let go.
   const DWORD keys = KeyState | (dragKeys_ & (MK_LBUTTON | MK_RBUTTON));
   if (t) {
-    DWORD e = allowed;
-    t->DragEnter(DataObj, keys, Pt, &e);
-    e = allowed;
-    t->DragOver(keys, Pt, &e);
-    if (e != DROPEFFECT_NONE) {
-      TUiWaitCursor wait;
-      e = allowed;
-      t->Drop(DataObj, keys, Pt, &e);
-      *Effect = e;
-    } else {
-      t->DragLeave();
-    }
+    *Effect = DropOnShellTarget(t, DataObj, keys, Pt, allowed);
     t->Release();
   }
   DragLeave();
@@ -950,29 +986,8 @@ HRESULT TUiCustomShellTree::Drop(IDataObject* DataObj, DWORD KeyState, TPoint Pt
 }
 
 void TUiCustomShellTree::DragScrollAndExpand(TPoint ClientPt) {
-  const DWORD now = Ticks();
-  if (now - lastScroll_ >= 100) {
-    const TRect r = ClientRect();
-    bool scrolled = false;
-    if (ClientPt.X < r.Left + 26) {
-      ScrollIfPossible(Handle(), SB_HORZ, SB_LINEUP);
-      scrolled = true;
-    } else if (ClientPt.X >= r.Right - 26) {
-      ScrollIfPossible(Handle(), SB_HORZ, SB_LINEDOWN);
-      scrolled = true;
-    }
-    if (ClientPt.Y < r.Top + 20) {
-      ScrollIfPossible(Handle(), SB_VERT, SB_LINEUP);
-      scrolled = true;
-    } else if (ClientPt.Y >= r.Bottom - 20) {
-      ScrollIfPossible(Handle(), SB_VERT, SB_LINEDOWN);
-      scrolled = true;
-    }
-    if (scrolled) {
-      lastScroll_ = now;
-      hoverTime_ = now;
-    }
-  }
+  const DWORD now = ShellTickCount();
+  if (DragEdgeScroll(Handle(), ClientRect(), ClientPt, lastScroll_)) hoverTime_ = now;
   const int w = static_cast<int>(ShellHoverWidth());
   const int h = static_cast<int>(ShellHoverHeight());
   const bool resting = ClientPt.X >= hoverPt_.X - w / 2 && ClientPt.X <= hoverPt_.X + w &&

@@ -119,6 +119,8 @@ public:
   bool IgnoreNextChange() const { return ignoreNextChange_; }
   TTimer* ChangeTimer() const { return changeTimer_.get(); }
   TChangeHandlerThread* ChangeThread() const { return changeThread_.get(); }
+  // The shell menu being shown (null otherwise).
+  IContextMenu* CurrentContextMenu() const { return currentContextMenu_.get(); }
   // The folders watched now (expanded shell nodes).
   std::vector<AnsiString> WatchedPaths() const { return watched_; }
 
@@ -136,6 +138,10 @@ public:
   virtual HRESULT Drop(IDataObject* DataObj, DWORD KeyState, TPoint Pt, DWORD* Effect);
   virtual void DeviceChange(TMessage& Message);
 
+  // The framed tree's menu hook: after OnNodeContextMenu, the shell's menu
+  // of the node in place of any other.
+  void NodeContextMenu(TTreeNode* Node, TPoint& Pos, TPopupMenu*& Menu) override;
+
 protected:
   void Loaded() override;
   void CreateParams(TCreateParams& Params) override;
@@ -150,9 +156,14 @@ protected:
   void Delete(TTreeNode* Node) override;
   void Edit(const TVITEM& Item) override;
   void KeyDown(Word& Key, TShiftState Shift) override;
+  bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
   void WndProc(TMessage& Message) override;
   void CNNotify(TMessage& Message) override;
 
+  // The shell's menu of a node at a client point, its choice carried out.
+  virtual void ShellContextMenu(TTreeNode* Node, TPoint ClientPt);
+  // An item of the menu's own (below id 1000), from 0.
+  virtual void DoOwnMenuItem(TTreeNode* Node, int Index);
   virtual IDropSource* CreateDropSource(TMouseButton Button);
   virtual void DragScrollAndExpand(TPoint ClientPt);
   virtual HRESULT AddItem(IShellFolder* Folder, LPCITEMIDLIST ParentAbsIdList, LPCITEMIDLIST RelIdList,
@@ -192,6 +203,7 @@ private:
   std::unique_ptr<TChangeHandlerThread> changeThread_;
   std::vector<AnsiString> watched_;
   IUiShellTreeLink* shellList_ = nullptr;
+  std::shared_ptr<IContextMenu> currentContextMenu_;
   TUiShellTreeOptions options_ = TUiShellTreeOptions::FromMask(ShellTreeDefaultOptions);
   bool fillPending_ = false;
   int selectLock_ = 0;
@@ -205,7 +217,7 @@ private:
   TTreeNode* lastInsertedNode_ = nullptr;
   // Drag state.
   TTreeNode* dragNode_ = nullptr;
-  IDropTarget* registered_ = nullptr;
+  TUiControlDropTarget dropTarget_;
   IDataObject* dragData_ = nullptr;
   DWORD dragKeys_ = 0;
   TTreeNode* targetNode_ = nullptr;

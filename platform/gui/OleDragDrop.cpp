@@ -364,6 +364,21 @@ bool HandleOleDrop(HWND hwnd, QEvent* e) {
   return true;
 }
 
+void DropTargetsWindowDestroyed(HWND hwnd) {
+  auto& in = Incoming();
+  if (in.place.hwnd == hwnd) {
+    in.place = {};
+    in.data.Reset();
+    in.effect = DROPEFFECT_NONE;
+  }
+  auto& t = Targets();
+  auto it = t.find(hwnd);
+  if (it == t.end()) return;
+  IDropTarget* target = it->second;
+  t.erase(it);
+  target->Release();
+}
+
 }  // namespace layer
 
 // ---------------------------------------------------------------------------

@@ -440,6 +440,7 @@ void DestroyRec(HWND h) {
   FocusWindowDestroyed(h);
   CaretWindowDestroyed(h);
   TimersWindowDestroyed(h);
+  DropTargetsWindowDestroyed(h);
   QueueWindowDestroyed(h);
   WindowDCsDestroyed(h);
   RegionWindowDestroyed(h);

@@ -443,4 +443,35 @@ TEST_F(DragDrop, FromAnotherProgram) {
   EXPECT_EQ(w.dropped, std::vector<AnsiString>{FromNativePath(root + "/src/" + odd)});
 }
 
+TEST_F(DragDrop, ARegistrationGoesWithItsWindow) {
+  // A window destroyed without revoking: its target is let go, and a later
+  // window (at whatever address) has none.
+  struct Counted final : TUnknownImpl<IDropTarget> {
+    bool* gone;
+    explicit Counted(bool* g) : gone(g) {}
+    ~Counted() override { *gone = true; }
+    HRESULT DragEnter(IDataObject*, DWORD, TPoint, DWORD* e) override { return *e = 0, S_OK; }
+    HRESULT DragOver(DWORD, TPoint, DWORD* e) override { return *e = 0, S_OK; }
+    HRESULT DragLeave() override { return S_OK; }
+    HRESULT Drop(IDataObject*, DWORD, TPoint, DWORD* e) override { return *e = 0, S_OK; }
+  };
+  WNDCLASS wc;
+  wc.lpszClassName = "X3GoneWindow";
+  RegisterClass(wc);
+  bool gone = false;
+  auto* t = new Counted(&gone);
+  for (int i = 0; i < 20; ++i) {
+    HWND w = CreateWindowEx(0, "X3GoneWindow", "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(RegisteredDropTarget(w), nullptr);
+    if (i == 0) {
+      ASSERT_EQ(RegisterDragDrop(w, t), S_OK);
+    }
+    DestroyWindow(w);
+  }
+  EXPECT_FALSE(gone);
+  t->Release();
+  EXPECT_TRUE(gone);
+}
+
 }  // namespace

@@ -8,13 +8,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/Cp1251.h"
+#include "platform/core/Registry.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/CommCtrl.h"
+#include "platform/gui/DataObject.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestSupport.h"
 #include "platform/shell/Dbt.h"
@@ -270,13 +274,18 @@ TEST_F(ShellList, RenameOntoAnExistingNameIsRefused) {
   ASSERT_NE(edit, nullptr);
   guitest::Key(edit, 'A', guitest::Ctrl);
   guitest::Type(edit, "a.css");
-  guitest::AnswerBox(VK_RETURN);
   guitest::Key(edit, VK_RETURN);
+  guitest::ShownBox seen;
+  guitest::AnswerBox(VK_RETURN, &seen);
   guitest::RunUntilIdle();
+  EXPECT_FALSE(seen.text.empty());
   EXPECT_TRUE(fs::exists(P("w/b.txt")));
+  std::string kept;
+  std::getline(*std::make_unique<std::ifstream>(P("w/a.css")), kept);
+  EXPECT_EQ(kept, "x");  // the taken name's file untouched
   EXPECT_FALSE(list->IgnoreNextChange());
-  // A free name is taken.
-  SelectOnly("b.txt");
+  // A free name is taken (b.txt is still selected).
+  EXPECT_FALSE(list->IsEditing());
   guitest::Key(list->Handle(), VK_F2);
   guitest::RunUntilIdle();
   edit = list->EditHandle();
@@ -449,6 +458,183 @@ TEST_F(ShellList, FollowsALinkedTreeAndHidesItsFolders) {
   EXPECT_EQ(FolderPath(), FromNativePath(P("w")));
   delete tree;
   EXPECT_EQ(list->ShellTree(), nullptr);
+}
+
+TEST_F(ShellList, TheShellMenuOfTheSelection) {
+  Make();
+  std::vector<AnsiString> hints;
+  list->OnPopupHint = [&](TObject*, const AnsiString& h) { hints.push_back(h); };
+  SelectOnly("b.txt");
+  // A change meanwhile waits for the menu; Переименовать edits the caption.
+  bool inMenu = false, deferred = false;
+  TRect r = list->Items()->Item(IndexOf("b.txt"))->DisplayRect(TDisplayCode::drLabel);
+  guitest::Click(list->Handle(), r.Left + 4, (r.Top + r.Bottom) / 2, guitest::Button::Right);
+  guitest::Then([&] {
+    inMenu = list->InContextMenu() && list->CurrentContextMenu();
+    MakeFile("w/new.txt");
+    SendMessage(list->Handle(), WM_SHELLFOLDERCHANGED, 0, 0);
+    list->Refresh();
+    deferred = list->RefreshPending() && !list->ChangeTimer()->Enabled() && IndexOf("new.txt") < 0;
+  });
+  guitest::DialogKey(VK_END);
+  guitest::DialogKey(VK_UP);
+  guitest::DialogKey(VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(inMenu);
+  EXPECT_TRUE(deferred);
+  EXPECT_FALSE(list->InContextMenu());
+  ASSERT_GE(hints.size(), 2u);
+  EXPECT_EQ(AnsiToUtf8(hints[hints.size() - 2]), "Переименовывает выбранный объект");
+  HWND edit = list->EditHandle();
+  ASSERT_NE(edit, nullptr);
+  guitest::Key(edit, 'A', guitest::Ctrl);
+  guitest::Type(edit, "renamed.txt");
+  guitest::Key(edit, VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(fs::exists(P("w/renamed.txt")));
+  EXPECT_GE(IndexOf("renamed.txt"), 0);
+  // The refresh held back by the menu and the edit ran after them.
+  EXPECT_FALSE(list->RefreshPending());
+  EXPECT_GE(IndexOf("new.txt"), 0);
+
+  // The rename's own change is passed over when it comes.
+  for (int n = 0; n < 20 && list->IgnoreNextChange(); ++n) guitest::RunFor(50);
+  EXPECT_FALSE(list->IgnoreNextChange());
+  // Two items: no rename offered, Удалить takes both to the trash.
+  list->SetMultiSelect(true);
+  SelectOnly("a.css");
+  r = list->Items()->Item(IndexOf("index.php"))->DisplayRect(TDisplayCode::drLabel);
+  guitest::Click(list->Handle(), r.Left + 4, (r.Top + r.Bottom) / 2, guitest::Button::Left, guitest::Ctrl);
+  guitest::Click(list->Handle(), r.Left + 4, (r.Top + r.Bottom) / 2, guitest::Button::Right);
+  guitest::DialogKey(VK_END);
+  guitest::DialogKey(VK_UP);
+  guitest::DialogKey(VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_FALSE(fs::exists(P("w/a.css")));
+  EXPECT_FALSE(fs::exists(P("w/index.php")));
+  EXPECT_TRUE(fs::exists(home + "/.local/share/Trash/files/a.css"));
+  EXPECT_TRUE(fs::exists(home + "/.local/share/Trash/files/index.php"));
+  // A command from the menu leaves the refresh to the folder's watch.
+  for (int n = 0; n < 50 && IndexOf("a.css") >= 0; ++n) guitest::RunFor(50);
+  EXPECT_EQ(IndexOf("a.css"), -1);
+  EXPECT_EQ(IndexOf("index.php"), -1);
+}
+
+TEST_F(ShellList, OpeningSeveralItemsRunsTheDefaultCommandForEach) {
+  fs::create_directories(P("bin"));
+  const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (P("bin") + ":" + saved).c_str(), 1);
+  {
+    std::ofstream out(P("bin/xdg-open"));
+    out << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << P("opened") << "'\n";
+  }
+  ::chmod(P("bin/xdg-open").c_str(), 0755);
+  Make();
+  list->SetMultiSelect(true);
+  SelectOnly("a.css");
+  TRect r = list->Items()->Item(IndexOf("index.php"))->DisplayRect(TDisplayCode::drLabel);
+  guitest::Click(list->Handle(), r.Left + 4, (r.Top + r.Bottom) / 2, guitest::Button::Left, guitest::Ctrl);
+  guitest::Key(list->Handle(), VK_RETURN);
+  auto lines = [&] {
+    std::ifstream in(P("opened"));
+    std::vector<std::string> v;
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+  };
+  for (int n = 0; n < 40 && lines().size() < 2; ++n) guitest::RunFor(50);
+  ::setenv("PATH", saved.c_str(), 1);
+  auto got = lines();
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"file://" + P("w/a.css"), "file://" + P("w/index.php")}));
+}
+
+TEST_F(ShellList, DropsOnAFolderItemAndOnTheBackground) {
+  fs::create_directories(P("src"));
+  MakeFile("src/one.txt", "1");
+  MakeFile("src/two.txt", "2");
+  Make();
+  // Onto the folder item "zeta": into it (Ctrl copies).
+  TRect r = list->Items()->Item(IndexOf("zeta"))->DisplayRect(TDisplayCode::drLabel);
+  DWORD taken = 0xFF;
+  guitest::DesktopDrop(list->Handle(), r.Left + 4, (r.Top + r.Bottom) / 2, "text/uri-list",
+                       EncodeUriList({P("src/one.txt")}), DROPEFFECT_COPY | DROPEFFECT_MOVE, guitest::Ctrl, &taken);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(taken, DROPEFFECT_COPY);
+  EXPECT_TRUE(fs::exists(P("w/zeta/one.txt")));
+  EXPECT_TRUE(fs::exists(P("src/one.txt")));
+  // Onto a file or below the items: into the shown folder, which shows it.
+  r = list->Items()->Item(IndexOf("b.txt"))->DisplayRect(TDisplayCode::drLabel);
+  guitest::DesktopDrop(list->Handle(), r.Left + 4, (r.Top + r.Bottom) / 2, "text/uri-list",
+                       EncodeUriList({P("src/two.txt")}), DROPEFFECT_COPY | DROPEFFECT_MOVE, guitest::Shift, &taken);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(taken, DROPEFFECT_MOVE);
+  EXPECT_TRUE(fs::exists(P("w/two.txt")));
+  EXPECT_FALSE(fs::exists(P("src/two.txt")));
+  EXPECT_GE(IndexOf("two.txt"), 0);
+  guitest::DesktopDrop(list->Handle(), 200, 380, "text/uri-list", EncodeUriList({P("src/one.txt")}),
+                       DROPEFFECT_COPY, guitest::None, &taken);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(taken, DROPEFFECT_COPY);
+  EXPECT_TRUE(fs::exists(P("w/one.txt")));
+  // Data without files is refused.
+  guitest::DesktopDrop(list->Handle(), 200, 380, "text/plain", "hello", DROPEFFECT_COPY, guitest::None, &taken);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(taken, 0u);
+  // No item is left highlighted.
+  for (int i = 0; i < list->Items()->Count(); ++i) EXPECT_FALSE(list->Items()->Item(i)->DropTarget());
+}
+
+TEST_F(ShellList, AnItemDraggedOntoAFolderMovesIntoIt) {
+  Make();
+  const TRect from = list->Items()->Item(IndexOf("b.txt"))->DisplayRect(TDisplayCode::drLabel);
+  const TRect to = list->Items()->Item(IndexOf("zeta"))->DisplayRect(TDisplayCode::drLabel);
+  const int x = from.Left + 4, y0 = (from.Top + from.Bottom) / 2, y1 = (to.Top + to.Bottom) / 2;
+  guitest::MouseDown(list->Handle(), x, y0);
+  for (int i = 1; i <= 6; ++i) guitest::MouseMove(list->Handle(), x + i, y0 + (y1 - y0) * i / 6, guitest::None, true);
+  guitest::MouseUp(list->Handle(), x + 6, y1);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(fs::exists(P("w/zeta/b.txt")));
+  EXPECT_FALSE(fs::exists(P("w/b.txt")));
+  EXPECT_EQ(IndexOf("b.txt"), -1);
+  EXPECT_FALSE(list->InContextMenu());
+}
+
+TEST_F(ShellList, FixedColumnsTakeTheirWidthsFromDirectoryCols) {
+  const std::string store = P("registry.dat");
+  const char* old = std::getenv("VELLUMAR_REGISTRY");
+  const std::string saved = old ? old : "";
+  ::setenv("VELLUMAR_REGISTRY", store.c_str(), 1);
+  auto write = [](const std::string& bytes) {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer", true));
+    reg.WriteBinaryData("DirectoryCols", bytes.data(), static_cast<int>(bytes.size()));
+  };
+  auto widths = [&] {
+    std::vector<int> v;
+    for (int i = 0; i < list->Columns()->Count(); ++i) v.push_back(list->Columns()->Item(i)->Width());
+    return v;
+  };
+  // 111, 55, 99, 123 as 16-bit words, then more bytes up to 22.
+  write(std::string("\x6F\x00\x37\x00\x63\x00\x7B\x00", 8) + std::string(14, '\x01'));
+  Make();
+  list->Folder()->SetCSIDL(CSIDL_NETWORK);
+  guitest::RunUntilIdle();
+  ASSERT_EQ(list->Columns()->Count(), 4);
+  EXPECT_EQ(widths(), (std::vector<int>{111, 55, 99, 123}));
+  // The value unchanged: the user's last widths are kept.
+  list->Columns()->Item(0)->SetWidth(150);
+  list->FillList();
+  EXPECT_EQ(widths(), (std::vector<int>{150, 55, 99, 123}));
+  // A changed value counts again; one over 22 bytes is passed over.
+  write(std::string("\x50\x00\x28\x00\x46\x00\x5A\x00", 8));
+  list->FillList();
+  EXPECT_EQ(widths(), (std::vector<int>{80, 40, 70, 90}));
+  write(std::string(23, '\x05'));
+  list->FillList();
+  EXPECT_EQ(widths(), (std::vector<int>{200, 60, 100, 120}));
+  if (old) ::setenv("VELLUMAR_REGISTRY", saved.c_str(), 1);
+  else ::unsetenv("VELLUMAR_REGISTRY");
 }
 
 }  // namespace

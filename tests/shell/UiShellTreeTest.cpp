@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/DataObject.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestSupport.h"
+#include "platform/gui/WinMenus.h"
 #include "platform/shell/Dbt.h"
 #include "shell/UiShellTree.h"
 #include "ShellTestTree.h"
@@ -340,6 +342,136 @@ TEST_F(ShellTree, ADeviceChangeRefreshes) {
   m.WParam = DBT_DEVICEARRIVAL;
   tree->DeviceChange(m);
   EXPECT_NE(Child(Root(), "iota"), nullptr);
+}
+
+TEST_F(ShellTree, TheShellMenuDefersChangesAndShowsHelp) {
+  Make();
+  Select("w/alpha");
+  TTreeNode* alpha = Child(Root(), "alpha");
+  std::vector<AnsiString> hints;
+  tree->OnPopupHint = [&](TObject*, const AnsiString& h) { hints.push_back(h); };
+  int ownMenuAsked = 0;
+  tree->OnNodeContextMenu = [&](TObject*, TTreeNode* n, TPoint&, TPopupMenu*&) { ownMenuAsked += n == alpha; };
+  bool inMenu = false, deferred = false;
+  const TPoint c = Centre(alpha);
+  guitest::Click(tree->Handle(), c.X, c.Y, guitest::Button::Right);
+  guitest::Then([&] {
+    inMenu = tree->InContextMenu() && tree->CurrentContextMenu();
+    // Changes meanwhile: the message is passed over, a refresh waits.
+    Dirs("w/theta");
+    SendMessage(tree->Handle(), WM_SHELLFOLDERCHANGED, 0, 0);
+    tree->Refresh();
+    deferred = tree->RefreshPending() && !tree->ChangeTimer()->Enabled() && !Child(Root(), "theta");
+  });
+  guitest::DialogKey(VK_END);  // Свойства: its help in the hint
+  guitest::DialogKey(VK_ESCAPE);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(ownMenuAsked, 1);
+  EXPECT_TRUE(inMenu);
+  EXPECT_TRUE(deferred);
+  EXPECT_FALSE(tree->InContextMenu());
+  EXPECT_EQ(tree->CurrentContextMenu(), nullptr);
+  // The refresh asked for during the menu ran when it closed.
+  EXPECT_FALSE(tree->RefreshPending());
+  EXPECT_NE(Child(Root(), "theta"), nullptr);
+  ASSERT_FALSE(hints.empty());
+  EXPECT_EQ(AnsiToUtf8(hints.front()), "Показывает свойства выбранных объектов");
+  // Leaving the menu clears the hint.
+  EXPECT_EQ(hints.back(), "");
+}
+
+TEST_F(ShellTree, TheShellMenuRenamesByItsVerbAndRunsCommands) {
+  Make();
+  Select("w/alpha");
+  // Переименовать (above Свойства): the label is edited.
+  TPoint c = Centre(Child(Root(), "alpha"));
+  guitest::Click(tree->Handle(), c.X, c.Y, guitest::Button::Right);
+  guitest::DialogKey(VK_END);
+  guitest::DialogKey(VK_UP);
+  guitest::DialogKey(VK_RETURN);
+  guitest::RunUntilIdle();
+  ASSERT_TRUE(tree->IsEditing());
+  SetWindowText(tree->EditHandle(), "omega");
+  guitest::Key(tree->EditHandle(), VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(fs::is_directory(P("w/omega")));
+  EXPECT_NE(Child(Root(), "omega"), nullptr);
+  // Удалить: the folder goes to the trash and the tree follows.
+  c = Centre(Child(Root(), "omega"));
+  guitest::Click(tree->Handle(), c.X, c.Y, guitest::Button::Right);
+  guitest::DialogKey(VK_END);
+  guitest::DialogKey(VK_UP);
+  guitest::DialogKey(VK_UP);
+  guitest::DialogKey(VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_FALSE(fs::exists(P("w/omega")));
+  EXPECT_TRUE(fs::is_directory(home + "/.local/share/Trash/files/omega"));
+  EXPECT_EQ(Child(Root(), "omega"), nullptr);
+  // The top node's menu offers no rename; without stoContextMenus the
+  // tree's own menu comes.
+  tree->SetOptions(tree->Options() - TUiShellTreeOption::stoContextMenus);
+  int asked = 0;
+  tree->OnNodeContextMenu = [&](TObject*, TTreeNode*, TPoint&, TPopupMenu*&) { ++asked; };
+  c = Centre(Root());
+  guitest::Click(tree->Handle(), c.X, c.Y, guitest::Button::Right);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(tree->InContextMenu());
+}
+
+TEST_F(ShellTree, RenamesThatTheFolderRefuses) {
+  Make();
+  Select("w/alpha");
+  tree->SetFocus();
+  struct Case {
+    const char* name;
+  } const cases[] = {{"beta"}, {"a/b"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    guitest::Key(tree->Handle(), VK_F2);
+    guitest::RunUntilIdle();
+    ASSERT_TRUE(tree->IsEditing());
+    SetWindowText(tree->EditHandle(), k.name);
+    guitest::Key(tree->EditHandle(), VK_RETURN);
+    // The folder tells why in a box.
+    guitest::ShownBox seen;
+    guitest::AnswerBox(VK_RETURN, &seen);
+    guitest::RunUntilIdle();
+    EXPECT_FALSE(seen.text.empty());
+    EXPECT_FALSE(tree->IsEditing());
+    // Nothing renamed, the old text kept, and the next real change not
+    // passed over.
+    EXPECT_TRUE(fs::is_directory(P("w/alpha")));
+    EXPECT_TRUE(fs::is_directory(P("w/beta/gamma")));
+    EXPECT_NE(Child(Root(), "alpha"), nullptr);
+    EXPECT_FALSE(tree->IgnoreNextChange());
+  }
+  guitest::RunUntilIdle();
+}
+
+TEST_F(ShellTree, FiveThousandChildren) {
+  for (int i = 0; i < 5000; ++i) fs::create_directory(P("w/empty/d" + std::to_string(10000 + i)));
+  Make();
+  TTreeNode* many = Child(Root(), "empty");
+  ASSERT_NE(many, nullptr);
+  many->Expand(false);
+  ASSERT_EQ(many->Count(), 5000);
+  EXPECT_EQ(many->GetFirstChild()->Text(), "d10000");
+  EXPECT_EQ(many->GetLastChild()->Text(), "d14999");
+  // One gone, one new: the rest are the same nodes.
+  TTreeNode* kept = Child(many, "d12500");
+  fs::remove(P("w/empty/d10001"));
+  fs::create_directory(P("w/empty/d20000"));
+  tree->Refresh();
+  EXPECT_EQ(many->Count(), 5000);
+  EXPECT_EQ(Child(many, "d12500"), kept);
+  EXPECT_EQ(Child(many, "d10001"), nullptr);
+  EXPECT_EQ(many->GetLastChild()->Text(), "d20000");
+  // Selecting a deep one and scrolling there paints without a stall.
+  tree->SetSelected(Child(many, "d14999"));
+  tree->Selected()->MakeVisible();
+  guitest::RunUntilIdle();
+  EXPECT_EQ(tree->Selected()->Text(), "d14999");
 }
 
 }  // namespace

@@ -137,6 +137,9 @@ void TrackScrollBar(HWND hwnd, int bar, TPoint screenPt);
 bool CaretShownIn(HWND hwnd, QRect& clientRect);
 void CaretWindowDestroyed(HWND hwnd);
 void TimersWindowDestroyed(HWND hwnd);
+// A destroyed window's drop target registration goes with it (a later
+// window at the same address must not inherit it).
+void DropTargetsWindowDestroyed(HWND hwnd);
 void FocusWindowDestroyed(HWND hwnd);
 void QueueWindowDestroyed(HWND hwnd);
 // Reads the system colours and settings from the desktop (at start and when
