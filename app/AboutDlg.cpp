@@ -101,6 +101,7 @@ TAboutDlg::TAboutDlg(TComponent* AOwner) : TForm(AOwner) {
   BtnOk->SetDefault(true);
   BtnOk->SetCancel(true);
   BtnOk->SetModalResult(mrOk);
+  SetActiveControl(BtnOk);
 
   AnimationEffect1 = new TAnimationEffect(this);
   AnimationEffect1->SetEffectType(TAnimationEffectType::etScatterGather);

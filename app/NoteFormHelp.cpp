@@ -44,7 +44,10 @@ void TNoteForm::N79Click() {
   if (!HasDocuments()) return;
   std::unique_ptr<TPrintDlg> dlg(new TPrintDlg(this, CurrentEditor));
   // The document's name is the title to begin with.
-  if (CurrentPage) dlg->EditHeader->SetText(ExtractFileName(CurrentPage->FileName));
+  if (CurrentPage) {
+    dlg->EditHeader->SetText(ExtractFileName(CurrentPage->FileName));
+    if (!CurrentPage->Untitled()) dlg->PdfFileName = ChangeFileExt(CurrentPage->FileName, ".pdf");
+  }
   dlg->ShowModal();
 }
 

@@ -179,6 +179,7 @@ void TPrintDlg::BtnPrintClick() {
     save.SetTitle(PrintU("Печать в файл PDF"));
     save.SetFilter(PrintU("Файлы PDF (*.pdf)|*.pdf|Все файлы (*.*)|*.*"));
     save.SetDefaultExt("pdf");
+    save.SetFileName(PdfFileName);
     save.SetOptions({TOpenOption::ofOverwritePrompt, TOpenOption::ofPathMustExist, TOpenOption::ofEnableSizing});
     if (!save.Execute()) return;
     printer->SetOutputFileName(save.FileName());

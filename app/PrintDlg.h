@@ -36,6 +36,8 @@ public:
   TButton* BtnCancel;
   TButton* BtnPrint;
   TCodeEditPrint* fPrint;
+  // The file offered when the user names a PDF file for the job.
+  AnsiString PdfFileName;
 
   // The section "Print" into the controls (a fresh file: margins 5, 5, 15
   // and 15, one copy, every choice checked).

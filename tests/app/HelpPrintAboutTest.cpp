@@ -318,6 +318,8 @@ TEST_F(PrintTest, WithoutAPrinterTheUserNamesThePdfFileForTheJob) {
     guitest::Then([this, d, shown] {
       EXPECT_TRUE(shown->saving);
       EXPECT_EQ(shown->caption, Ru("Печать в файл PDF"));
+      EXPECT_EQ(shown->fileName, "report.pdf");
+      EXPECT_EQ(shown->folder, tmp / "docs");
       EXPECT_TRUE(d->Visible());
       // Named: printed there.
       guitest::Click(d->BtnPrint->Handle(), 10, 10);
