@@ -331,6 +331,26 @@ TEST_F(PrintTest, WithoutAPrinterTheUserNamesThePdfFileForTheJob) {
   EXPECT_EQ(Printer()->OutputFileName(), "");
 }
 
+TEST_F(PrintTest, AJobThatCannotBeWrittenIsReportedAndTheDialogStays) {
+  Open();
+  Printer()->SetOutputFileName(tmp / "missing/report.pdf");
+  auto box = std::make_shared<guitest::ShownBox>();
+  PrintDialog([this, box](TPrintDlg* d) {
+    guitest::Click(d->BtnPrint->Handle(), 10, 10);
+    guitest::AnswerBox(VK_RETURN, box.get());
+    guitest::Then([this, d] {
+      EXPECT_TRUE(d->Visible());
+      // The next job, to a place that can be written, prints.
+      Printer()->SetOutputFileName(tmp / "docs/again.pdf");
+      guitest::Click(d->BtnPrint->Handle(), 10, 10);
+    });
+  });
+  EXPECT_NE(box->text.find(Ru("Не удалось напечатать документ.")), AnsiString::npos) << box->text;
+  EXPECT_NE(box->text.find("report.pdf"), AnsiString::npos) << box->text;
+  EXPECT_FALSE(DirectoryExists(tmp / "missing"));
+  EXPECT_TRUE(FileExists(tmp / "docs/again.pdf"));
+}
+
 // ---------------------------------------------------------------------------
 // The About box
 
