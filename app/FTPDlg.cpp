@@ -513,7 +513,7 @@ void TFTPDlg::BuildPopupMenu() {
   FtpList->SetPopupMenu(PopupMenu1);
 }
 
-void TFTPDlg::FormCreate() { InstallFlatMenu(nullptr, PopupMenu1->Items()); }
+void TFTPDlg::FormCreate() { InstallFlatMenu(PopupMenu1); }
 
 void TFTPDlg::ToolItemClick(TObject* Sender) {
   if (Sender == SkinItem2) {

@@ -19,6 +19,7 @@
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/TestSupport.h"
+#include "shell/UiShellList.h"
 #include "tests/app/MainFormFixture.h"
 #include "tests/platform/net/FtpTestServer.h"
 #include "themes/Skin.h"
@@ -134,6 +135,8 @@ TEST_F(FtpDlgTest, BrowsesAFolderWithItsCommandsOnOneConnectionAndSaysGoodbyeOnC
   EXPECT_EQ(d->Caption(), Ru("Ftp Клиент"));
   EXPECT_EQ(d->FormStyle(), TFormStyle::fsStayOnTop);
   EXPECT_EQ(d->StatusPanel2->BarStyle(), bsLED);
+  EXPECT_TRUE(d->PopupMenu1->OwnerDraw());  // the flat menu's drawing
+  EXPECT_EQ(d->ActiveControl(), static_cast<TWinControl*>(d->ShellList));
   EXPECT_EQ(OpenDialog(), d);  // one browser
   ConnectTo(d, Url("/docs"));
   ASSERT_NE(d->Connection, nullptr) << AnsiToUtf8(d->StatusPanel1->Caption());
