@@ -17,9 +17,8 @@
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/StdCtrlsComboBox.h"
+#include "shell/UiShellDialogs.h"
 #include "tabs/DocTabSet.h"
-
-std::function<bool(AnsiString& Folder)> FolderDialog = [](AnsiString&) { return false; };
 
 namespace {
 
@@ -90,6 +89,7 @@ TFindReplaceDlg::TFindReplaceDlg(TNoteForm* AOwner) : TForm(AOwner), main_(AOwne
   BtnOpen->SetCaption("...");
   BtnOpen->SetEnabled(false);
   BtnOpen->OnClick = [this](TObject*) { BtnOpenClick(); };
+  FolderDialog = new TUiSelectFolderDialog(this);
 
   Label2 = FindPut<TLabel>(this, this, 8, 38, 60, 13);
   Label2->SetCaption(FindU("Найти:"));
@@ -215,8 +215,16 @@ void TFindReplaceDlg::cbxDocumentSelect() {
 }
 
 void TFindReplaceDlg::BtnOpenClick() {
-  AnsiString folder = eDir->Text();
-  if (FolderDialog && FolderDialog(folder)) eDir->SetText(folder);
+  if (searching_ || FolderDialog->Executing()) return;
+  // The chooser opens at the folder typed so far, when there is one.
+  LPITEMIDLIST start = nullptr;
+  if (DirectoryExists(eDir->Text()) && PathToIdList(ExpandFileName(eDir->Text()), start) == S_OK) {
+    FolderDialog->SelectedFolder()->SetIdList(start);
+    ShellMemFree(start);
+  }
+  // A place without a path (the computer, the network) keeps the folder typed.
+  if (FolderDialog->Execute() && !FolderDialog->GetSelectedPathName().empty())
+    eDir->SetText(FolderDialog->GetSelectedPathName());
 }
 
 void TFindReplaceDlg::BtnFindClick() {
@@ -303,10 +311,20 @@ void TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
       Progress->SetMax(Files->Count());
       Progress->SetValue(0);
       Progress->SetVisible(true);
+      // The main window asked to close while the loop runs ends the search
+      // first and closes once the loop is over: nothing it frees may go
+      // under the loop.
+      TCloseQueryEvent mainCloseQuery = main_->OnCloseQuery;
+      main_->OnCloseQuery = [this](TObject*, bool& CanClose) {
+        CanClose = false;
+        mainClosePending_ = true;
+        cancelled_ = true;
+      };
       {
         // The dialog stays whole while the loop lets the window work: its
         // buttons are off, and a close waits until the loop has ended.
-        auto done = ScopeGuard([this] {
+        auto done = ScopeGuard([this, &mainCloseQuery] {
+          main_->OnCloseQuery = std::move(mainCloseQuery);
           Progress->SetVisible(false);
           // The pane paints again where the meter stood.
           SizePanel->LowerRightPane()->Invalidate();
@@ -322,6 +340,8 @@ void TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
           if (i == 0 || now - lastServed >= std::chrono::milliseconds(30)) {
             lastServed = now;
             Application->ProcessMessages();
+            // The program is ending (a quit taken by the loop above).
+            if (Application->Terminated()) cancelled_ = true;
             if (cancelled_) break;
             Progress->SetValue(i);
             Label4->SetCaption(Format(FindU("Поиск в: %s"), {name}));
@@ -350,12 +370,16 @@ void TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
     }
   }
 
-  if (closePending_) {
-    closePending_ = false;
-    Close();
+  if (closePending_ || mainClosePending_) {
+    const bool closeSelf = closePending_, closeMain = mainClosePending_;
+    closePending_ = mainClosePending_ = false;
+    TNoteForm* main = main_;
+    if (closeSelf) Close();
+    // The main window's close comes again, now that nothing runs.
+    if (closeMain) PostMessage(main->Handle(), WM_CLOSE, 0, 0);
     return;
   }
-  if (Sender != BtnFindAll) return;
+  if (Sender != BtnFindAll || Application->Terminated()) return;
   AnsiString status;
   if (count > 0) {
     status = Format(FindU("Готово. %d cовпадений найдено в %d документах\t"), {count, documents});

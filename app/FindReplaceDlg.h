@@ -23,6 +23,7 @@ class TNoteForm;
 class TSpeedButton;
 class TStringList;
 class TUiMeter;
+class TUiSelectFolderDialog;
 class TUiSplitter;
 
 // The characters that end a whole word besides the text's edges and its
@@ -33,11 +34,6 @@ bool IsWordDelimiter(char C);
 // position; answers the number of matches.
 int ListMatches(const AnsiString& Text, const AnsiString& Find, bool WholeWord,
                 const std::function<void(int Position)>& Found);
-
-// Asks for a folder through the layer's folder chooser, starting at Folder;
-// answers whether one was chosen (then in Folder). Tests put their own
-// answer here.
-extern std::function<bool(AnsiString& Folder)> FolderDialog;
 
 class TFindReplaceDlg : public TForm {
 public:
@@ -71,6 +67,8 @@ public:
   TListView* lvFind;
   TLabel* Label4;
   TUiMeter* Progress;
+  // The folder chooser of BtnOpen (starting at the folder in eDir).
+  TUiSelectFolderDialog* FolderDialog;
   // The names of the folder's files of the last folder search.
   std::unique_ptr<TStringList> Files;
 
@@ -97,6 +95,7 @@ private:
   bool searching_ = false;
   bool cancelled_ = false;
   bool closePending_ = false;
+  bool mainClosePending_ = false;
   int skipped_ = 0;
   TCodeSearchOptions Options() const;
   bool FindTextGiven();

@@ -3,6 +3,8 @@
 // new template.
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "app/AppUtils.h"
 #include "app/DataModule.h"
@@ -15,18 +17,50 @@
 #include "platform/core/Classes.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
+#include "platform/gui/ImgList.h"
 #include "platform/gui/Menus.h"
+#include "platform/shell/ShellAPI.h"
+#include "shell/UiShellUtils.h"
 
 AnsiString TemplatePath;
 TTemplatesDlg* TemplatesDlg = nullptr;
 
 namespace {
 
-// The item of a template: its caption and the click that makes a new
-// document of it by the item's place in the submenu.
-TMenuItem* TemplateItem(TNoteForm* Form, const AnsiString& Caption) {
+// The main window's list of the templates' file icons (on the button
+// face), made on first use.
+TImageList* FileImageList(TNoteForm* Form) {
+  if (auto* list = dynamic_cast<TImageList*>(Form->FindComponent("FileImageList"))) return list;
+  auto* list = new TImageList(Form);
+  list->SetName("FileImageList");
+  list->SetSize(16, 16);
+  list->SetBkColor(clBtnFace);
+  return list;
+}
+
+// The small icon of a file's type added to the list: its index, or -1 when
+// the file has none.
+int AddFileIcon(TNoteForm* Form, const AnsiString& Path) {
+  AnsiString path = Path;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  LPITEMIDLIST idList = nullptr;
+  if (PathToIdList(path, idList) != S_OK) return -1;
+  const int icon = GetIconIndex(idList, SHGFI_SMALLICON);
+  ShellMemFree(idList);
+  HIMAGELIST system = SystemImageList(TUiIconSize::isSmall);
+  int w = 0, h = 0;
+  if (!ImageList_GetIconSize(system, &w, &h) || w <= 0 || h <= 0) return -1;
+  std::vector<std::uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+  if (!ImageList_GetArgb(system, icon, pixels.data())) return -1;
+  return ImageList_AddArgb(FileImageList(Form)->Handle(), w, h, pixels.data());
+}
+
+// The item of a template: its caption, its file's icon and the click that
+// makes a new document of it by the item's place in the submenu.
+TMenuItem* TemplateItem(TNoteForm* Form, const AnsiString& Caption, const AnsiString& Path) {
   auto* item = new TMenuItem(Form);
   item->SetCaption(Caption);
+  item->SetImageIndex(AddFileIcon(Form, Path));
   item->OnClick = [Form, item](TObject*) { Form->NewPage(item->MenuIndex()); };
   return item;
 }
@@ -52,9 +86,10 @@ AnsiString TemplateCaption(const AnsiString& FileName) { return FileName.substr(
 
 void TNoteForm::BuildTemplatesMenu() {
   TemplateFiles = std::make_unique<TStringList>();
+  TemplatesMenu->SetSubMenuImages(FileImageList(this));
   for (const AnsiString& name : TemplateFileNames()) {
     TemplateFiles->Insert(0, DataFileToRead("Templates\\" + name));
-    TMenuItem* item = TemplateItem(this, TemplateCaption(name));
+    TMenuItem* item = TemplateItem(this, TemplateCaption(name), TemplateFiles->Strings(0));
     TemplatesMenu->Insert(0, item);
   }
   InstallFlatMenu(MainMenu1, TemplatesMenu);
@@ -62,7 +97,7 @@ void TNoteForm::BuildTemplatesMenu() {
 
 int TNoteForm::AddTemplate(const AnsiString& Path) {
   TemplateFiles->Add(Path);
-  TMenuItem* item = TemplateItem(this, FileNameNoExt(Path));
+  TMenuItem* item = TemplateItem(this, FileNameNoExt(Path), Path);
   TemplatesMenu->Insert(TemplatesMenu->Count() - 2, item);
   InstallFlatMenu(MainMenu1, TemplatesMenu);
   return TemplateFiles->Count() - 1;

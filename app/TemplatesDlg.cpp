@@ -112,8 +112,10 @@ TTemplatesDlg::TTemplatesDlg(TNoteForm* AOwner) : TForm(AOwner), main_(AOwner) {
   BtnCancel->SetCancel(true);
   BtnCancel->SetModalResult(mrCancel);
 
-  // One node per template item of the submenu (all but its last two).
+  // One node per template item of the submenu (all but its last two), with
+  // the item's icon.
   TMenuItem* menu = main_->TemplatesMenu;
+  TreeView1->SetImages(menu->SubMenuImages());
   for (int i = 0; i + 2 < menu->Count(); ++i) {
     AnsiString caption = menu->Items(i)->Caption();
     if (const auto amp = caption.find('&'); amp != AnsiString::npos) caption.erase(amp, 1);

@@ -217,15 +217,22 @@ TModalResult TCustomForm::ShowModal() {
     throw EInvalidOperation("Cannot make a visible window modal");
   if (GetCapture()) ReleaseCapture();
   modal_ = true;
-  // Every other form waits.
+  // Every other form waits. A form that stays on top of the others (a
+  // tool window that opened this one) would hide it: this one stays on top
+  // too while it runs.
   std::vector<HWND> disabled;
+  bool aboveTopMost = false;
   for (int i = 0; i < Screen->FormCount(); ++i) {
     TCustomForm* f = Screen->Forms(i);
+    if (f != this && f->HandleAllocated() && IsWindowVisible(f->handle_) &&
+        (GetWindowLong(f->handle_, GWL_EXSTYLE) & WS_EX_TOPMOST))
+      aboveTopMost = true;
     if (f != this && f->HandleAllocated() && IsWindowEnabled(f->handle_)) {
       EnableWindow(f->handle_, false);
       disabled.push_back(f->handle_);
     }
   }
+  aboveTopMost = aboveTopMost && formStyle_ != fsStayOnTop;
   modalResult_ = mrNone;
   bool quit = false;
   const HWND active = GetActiveWindow(), focus = GetFocus();
@@ -239,8 +246,13 @@ TModalResult TCustomForm::ShowModal() {
       for (HWND h : disabled) EnableWindow(h, true);
       modal_ = false;
       Hide();
+      if (aboveTopMost && handle_) SetWindowPos(handle_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
       Screen->SetCursor(savedCursor);
     });
+    if (aboveTopMost) {
+      HandleNeeded();
+      SetWindowPos(handle_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     Show();
     while (modalResult_ == mrNone) {
       Application->HandleMessage();

@@ -27,6 +27,7 @@
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/StdCtrlsComboBox.h"
 #include "platform/gui/TestSupport.h"
+#include "shell/UiShellDialogs.h"
 #include "tests/app/MainFormFixture.h"
 
 namespace {
@@ -59,7 +60,6 @@ TEST(FindMatches, WholeWordsEndAtTheTextsEdgesLineBreaksAndDelimiters) {
 class FindDlgTest : public MainFormTest {
 protected:
   FindDlgTest() { Make(); }
-  ~FindDlgTest() override { FolderDialog = [](AnsiString&) { return false; }; }
   // A document holding Text, and the dialog opened over it with Find typed.
   TFindReplaceDlg* Open(const std::string& Text, const AnsiString& Find) {
     form->N7Click(form);
@@ -86,17 +86,34 @@ protected:
     guitest::RunUntilIdle();
   }
   // Chooses the folder scope with the keyboard and the folder through the
-  // folder button.
+  // folder button: the chooser, over the folder's parent, takes a click on
+  // the folder and one on OK.
   void ChooseFolder(TFindReplaceDlg* d, const AnsiString& Folder) {
     d->cbxDocument->SetFocus();
     guitest::Key(d->cbxDocument->Handle(), VK_DOWN);
     guitest::RunUntilIdle();
-    FolderDialog = [Folder](AnsiString& f) {
-      f = Folder;
-      return true;
-    };
-    guitest::Click(d->BtnOpen->Parent()->Handle(), d->BtnOpen->Left() + 5, d->BtnOpen->Top() + 5);
+    LPITEMIDLIST parent = nullptr;
+    ASSERT_EQ(PathToIdList(ExtractFileDir(Folder), parent), S_OK);
+    d->FolderDialog->BaseFolder()->SetIdList(parent);
+    ShellMemFree(parent);
+    ClickOpen(d);
+    guitest::Then([d, Folder] {
+      TUiSelectFolderForm* chooser = d->FolderDialog->Form();
+      ASSERT_NE(chooser, nullptr);
+      TTreeNode* node = chooser->ShellTree->Items()->GetFirstNode()->GetFirstChild();
+      while (node && node->Text() != ExtractFileName(Folder)) node = node->getNextSibling();
+      if (node) {
+        const TRect r = node->DisplayRect(true);
+        guitest::Click(chooser->ShellTree->Handle(), r.Left + 4, (r.Top + r.Bottom) / 2);
+      }
+      guitest::Then([chooser] {
+        guitest::Click(chooser->OkBtn->Handle(), 10, 10);
+      });
+    });
     guitest::RunUntilIdle();
+  }
+  void ClickOpen(TFindReplaceDlg* d) {
+    guitest::Click(d->BtnOpen->Parent()->Handle(), d->BtnOpen->Left() + 5, d->BtnOpen->Top() + 5);
   }
 };
 
@@ -279,6 +296,76 @@ TEST_F(FindDlgTest, ClosingDuringAFolderSearchStopsItAndThenCloses) {
   guitest::RunUntilIdle();
   ASSERT_NE(form->FindReplaceDlg, nullptr);
   EXPECT_EQ(form->FindReplaceDlg->lvFind->Items()->Count(), 0);
+}
+
+TEST_F(FindDlgTest, TheFolderButtonOpensTheChooserAtTheTypedFolder) {
+  const AnsiString dir = tmp.Dir() + "site";
+  ForceDirectories(dir + "/public");
+  ForceDirectories(dir + "/src");
+  TFindReplaceDlg* d = Open("x", "x");
+  d->cbxDocument->SetFocus();
+  guitest::Key(d->cbxDocument->Handle(), VK_DOWN);
+  guitest::RunUntilIdle();
+  ASSERT_TRUE(d->BtnOpen->Enabled());
+  LPITEMIDLIST base = nullptr;
+  ASSERT_EQ(PathToIdList(tmp.Dir(), base), S_OK);
+  d->FolderDialog->BaseFolder()->SetIdList(base);
+  ShellMemFree(base);
+  d->eDir->SetFocus();
+  guitest::Type(d->eDir->Handle(), dir);
+  guitest::RunUntilIdle();
+
+  // Escape leaves the typed folder.
+  AnsiString shown;
+  ClickOpen(d);
+  guitest::Then([&] {
+    TUiSelectFolderForm* chooser = d->FolderDialog->Form();
+    ASSERT_NE(chooser, nullptr);
+    shown = chooser->ShellTree->SelectedPathName();
+    guitest::Key(chooser->ShellTree->Handle(), VK_ESCAPE);
+  });
+  guitest::RunUntilIdle();
+  EXPECT_EQ(shown, dir);
+  EXPECT_EQ(d->eDir->Text(), dir);
+
+  // Right opens the folder, Down goes to its first folder, Enter takes it.
+  ClickOpen(d);
+  guitest::Then([&] {
+    HWND tree = d->FolderDialog->Form()->ShellTree->Handle();
+    guitest::Key(tree, VK_RIGHT);
+    guitest::Key(tree, VK_DOWN);
+    guitest::Key(tree, VK_RETURN);
+  });
+  guitest::RunUntilIdle();
+  EXPECT_EQ(d->eDir->Text(), dir + "/public");
+  EXPECT_EQ(d->FolderDialog->Form(), nullptr);
+}
+
+TEST_F(FindDlgTest, TheMainWindowClosingDuringAFolderSearchWaitsForTheSearchToStop) {
+  const AnsiString dir = tmp.Dir() + "many";
+  ForceDirectories(dir);
+  for (int i = 0; i < 400; ++i) WriteBytes(dir + "/f" + IntToStr(i) + ".txt", std::string(4000, 'a') + "needle");
+  TFindReplaceDlg* d = Open("x", "needle");
+  CurrentEditor->SetModified(false);
+  ChooseFolder(d, dir);
+  // The desktop's close arrives while the search reads the files; while
+  // the loop runs the main window keeps everything it holds.
+  bool during = false, whileStopping = false;
+  guitest::Click(d->BtnFindAll->Handle(), 5, 5);
+  guitest::Then([&] {
+    during = d->Searching();
+    PostMessage(form->Handle(), WM_CLOSE, 0, 0);
+    guitest::Then([&] {
+      whileStopping = Options != nullptr && form->PageCount() == 1 && form->FindReplaceDlg == d && d->Searching();
+    });
+  });
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(during);
+  EXPECT_TRUE(whileStopping);
+  // The search stopped before its first file and the window closed after it.
+  EXPECT_EQ(d->lvFind->Items()->Count(), 0);
+  EXPECT_EQ(Options, nullptr);
+  EXPECT_EQ(form->PageCount(), 0);
 }
 
 }  // namespace

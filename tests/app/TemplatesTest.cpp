@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/DocPage.h"
 #include "app/TemplatesDlg.h"
@@ -12,6 +14,8 @@
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/shell/ShellAPI.h"
+#include "shell/UiShellUtils.h"
 #include "tests/app/MainFormFixture.h"
 
 namespace {
@@ -78,6 +82,43 @@ TEST_F(TemplatesTest, TheMenuListsTemplatesInReverseAndOpensThemWithTheCaretAtTh
   EXPECT_EQ(CurrentEditor->Text(), "plain");
   EXPECT_EQ(CurrentEditor->SelStart(), 0);
   EXPECT_EQ(CurrentPage->Syntax, 0);
+}
+
+TEST_F(TemplatesTest, EachTemplateItemShowsTheIconOfItsFilesType) {
+  Make();
+  TCustomImageList* images = Menu()->SubMenuImages();
+  ASSERT_NE(images, nullptr);
+  EXPECT_EQ(images->BkColor(), clBtnFace);
+  HIMAGELIST system = SystemImageList(TUiIconSize::isSmall);
+  int w = 0, h = 0;
+  ASSERT_TRUE(ImageList_GetIconSize(system, &w, &h));
+  auto pixels = [&](HIMAGELIST list, int index) {
+    std::vector<std::uint32_t> p(static_cast<size_t>(w * h));
+    EXPECT_TRUE(ImageList_GetArgb(list, index, p.data())) << index;
+    return p;
+  };
+  std::vector<std::vector<std::uint32_t>> shown;
+  for (int i = 0; i < 3; ++i) {
+    LPITEMIDLIST idList = nullptr;
+    ASSERT_EQ(PathToIdList(form->TemplateFiles->Strings(i), idList), S_OK);
+    const int icon = GetIconIndex(idList, SHGFI_SMALLICON);
+    ShellMemFree(idList);
+    const int image = Menu()->Items(i)->ImageIndex();
+    ASSERT_GE(image, 0) << i;
+    shown.push_back(pixels(images->Handle(), image));
+    EXPECT_EQ(shown.back(), pixels(system, icon)) << i;
+  }
+  // The templates dialog shows the same icons.
+  guitest::Then([&] {
+    ASSERT_NE(TemplatesDlg, nullptr);
+    EXPECT_EQ(TemplatesDlg->TreeView1->Images(), images);
+    TTreeNode* first = TemplatesDlg->TreeView1->Items()->GetFirstNode();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->ImageIndex(), Menu()->Items(0)->ImageIndex());
+    guitest::Click(TemplatesDlg->BtnCancel->Handle(), 10, 10);
+  });
+  form->N95Click();
+  EXPECT_EQ(TemplatesDlg, nullptr);
 }
 
 TEST_F(TemplatesTest, SaveAsTemplateRefusesANameOnDiskAndBadNamesAndKeepsTheFile) {

@@ -113,4 +113,26 @@ TEST_F(WindowPlacement, AModalFormShowsTheNormalCursorAndGivesTheOldOneBack) {
   Screen->SetCursor(crDefault);
 }
 
+TEST_F(WindowPlacement, AModalFormComesAboveAFormThatStaysOnTop) {
+  auto* tool = new TForm(nullptr);
+  tool->SetFormStyle(fsStayOnTop);
+  tool->SetBounds(100, 100, 300, 200);
+  tool->Show();
+  form = new TForm(nullptr);
+  form->SetBounds(120, 120, 200, 150);
+  bool topMost = false;
+  HWND under = nullptr;
+  guitest::Then([&] {
+    topMost = (GetWindowLong(form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    under = WindowFromPoint({200, 180});
+    form->SetModalResult(mrCancel);
+  });
+  form->ShowModal();
+  EXPECT_TRUE(topMost);
+  EXPECT_EQ(under, form->Handle());
+  EXPECT_EQ(GetWindowLong(form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  EXPECT_NE(GetWindowLong(tool->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  delete tool;
+}
+
 }  // namespace
