@@ -357,6 +357,9 @@ TFTPDlg::TFTPDlg(TNoteForm* AOwner) : TForm(AOwner), main_(AOwner) {
 }
 
 TFTPDlg::~TFTPDlg() {
+  // Freed with its owner: the goodbye to the server is waited for without
+  // running the loop of a window that is going.
+  if (Session) InternetSetWaiter(Session, {});
   CloseHandles();
   if (FTPDlg == this) FTPDlg = nullptr;
 }

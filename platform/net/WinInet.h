@@ -78,8 +78,8 @@ AnsiString InternetAgent(HINTERNET Session);
 // Time-outs of a session (for connections made afterwards) or of a
 // connection.
 bool InternetSetOption(HINTERNET Handle, DWORD Option, DWORD Value);
-// The session's waiter, for connections made afterwards; empty parts give
-// the blocking wait back.
+// The session's waiter, used by every later command of its connections;
+// empty parts give the blocking wait back.
 bool InternetSetWaiter(HINTERNET Session, TInternetWaiter Waiter);
 
 // Connects and logs in (an empty user name logs in as "anonymous"); the

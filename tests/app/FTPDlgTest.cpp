@@ -228,6 +228,12 @@ TEST_F(FtpDlgTest, ConnectingAgainClosesTheOldConnectionFirstAndCommandsWithoutO
   EXPECT_TRUE(server.WaitFor("QUIT")) << server.Log();
   EXPECT_EQ(server.Count("CONNECT"), 2);
   EXPECT_EQ(d->RemoteFolder(), "/docs");
+  // The main window going takes the browser with it, and its connection.
+  form->FormClose();
+  delete form;
+  form = nullptr;
+  EXPECT_EQ(FTPDlg, nullptr);
+  EXPECT_TRUE(server.WaitFor("QUIT", 2)) << server.Log();
 }
 
 TEST_F(FtpDlgTest, RefusedInputGivesClearMessagesAndTheConnectionStaysUsable) {
