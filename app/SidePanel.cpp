@@ -520,6 +520,11 @@ void TFL_Panel::Item1Click(int Csidl) {
   TUiShellLocator base;
   base.SetCSIDL(static_cast<Byte>(Csidl));
   ShellTree->SetBaseFolder(&base);
+  // The list shows the new root at once (the tree selects it without a
+  // word to the list).
+  if (ShellTree->Items()->Count() == 0) return;
+  if (auto* root = static_cast<TUiShellTreeData*>(ShellTree->Items()->Item(0)->Data()))
+    ShellList->TreeFolderSelected(root->AbsIdList());
 }
 
 void TFL_Panel::Item6Click(int View) {

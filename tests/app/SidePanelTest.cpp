@@ -439,9 +439,16 @@ TEST_F(SidePanelTest, TheBrowserMakesItsShellControlsOnceAndOpensFilesOnly) {
     EXPECT_EQ(list->ViewStyle(), views[i]);
     EXPECT_TRUE(P()->ViewItems[i]->Checked());
   }
-  // The roots.
+  // The roots; the list follows to the new root.
   P()->RootItems[2]->Click();
+  guitest::RunUntilIdle();
   EXPECT_EQ(tree->BaseFolder()->CSIDL(), CSIDL_DRIVES);
+  EXPECT_EQ(list->Folder()->PathName(), "");  // the computer has no path of its own
+  P()->RootItems[0]->Click();
+  guitest::RunUntilIdle();
+  EXPECT_EQ(tree->BaseFolder()->CSIDL(), CSIDL_DESKTOP);
+  EXPECT_FALSE(list->Folder()->PathName().empty());
+  EXPECT_EQ(list->Folder()->PathName(), tree->BaseFolder()->PathName());
   P()->RootItems[1]->Click();
   EXPECT_EQ(tree->BaseFolder()->CSIDL(), CSIDL_PERSONAL);
 
@@ -479,6 +486,23 @@ TEST_F(SidePanelTest, TheBrowserMakesItsShellControlsOnceAndOpensFilesOnly) {
   ASSERT_EQ(form->PageCount(), 1);
   EXPECT_EQ(CurrentPage->FileName, tmp / "docs/page.php");
   EXPECT_EQ(CurrentEditor->LineText(), "<?php echo 1;");
+  // A name outside the code page: listed, and opened by a double click.
+  {
+    std::ofstream(std::filesystem::path(ToNativePath(tmp / "docs")) / "\u65e5\u672c.php") << "x";
+    list->Refresh();
+    guitest::RunUntilIdle();
+    TListItem* odd = nullptr;
+    for (int i = 0; i < list->Items()->Count(); ++i)
+      if (list->Items()->Item(i)->Caption().find(".php") != AnsiString::npos &&
+          list->Items()->Item(i)->Caption() != "page.php")
+        odd = list->Items()->Item(i);
+    ASSERT_NE(odd, nullptr);
+    const int pages = form->PageCount();
+    doubleClick(odd);
+    ASSERT_EQ(form->PageCount(), pages + 1);
+    EXPECT_EQ(CurrentEditor->LineText(), "x");
+    EXPECT_TRUE(FileExists(CurrentPage->FileName));
+  }
   // The PHP filter leaves the style sheet out.
   P()->cbFIlter->SetItemIndex(1);
   P()->cbFIlterSelect();
