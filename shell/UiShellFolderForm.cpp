@@ -254,6 +254,9 @@ void TUiSelectFolderForm::DoShow() {
   Font()->SetName("MS Sans Serif");
   ShellTree->SetOptions(ShellTree->Options() + TUiShellTreeOption::stoAutoFill);
   ShellTree->FillTree();
+  // The fill selects quietly: the buttons and the status line follow the
+  // first selection too.
+  if (TTreeNode* sel = ShellTree->Selected()) ShellTreeChange(ShellTree, sel);
   TForm::DoShow();
   if (OnFormShow) OnFormShow(this);
 }

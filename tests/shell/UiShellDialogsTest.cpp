@@ -345,6 +345,50 @@ TEST_F(FolderDialog, CreateAndDeleteButtons) {
   EXPECT_TRUE(fs::is_directory(home + "/.local/share/Trash/files/beta"));
 }
 
+TEST_F(FolderDialog, TheToolButtonsShowTheirImagesEnabledAndDisabled) {
+  dialog->SetOptions(TUiSelectFolderDialogOptions::FromMask(SelectFolderDialogDefaultOptions) +
+                     O::sfdoCreateDeleteButtons);
+  // Counts the folder's yellow, the cross's red and the disabled greys in
+  // a button's image part (its left 24 pixels).
+  struct Counts {
+    int yellow = 0, red = 0, grey = 0;
+  };
+  auto look = [&](TUiToolButton* b) {
+    const guitest::Pixels px = guitest::ClientPixels(Form()->Handle());
+    Counts c;
+    for (int y = b->Top(); y < b->Top() + b->Height(); ++y)
+      for (int x = b->Left(); x < b->Left() + 24; ++x) {
+        const COLORREF p = px.At(x, y);
+        const int r = GetRValue(p), g = GetGValue(p), bl = GetBValue(p);
+        if (r > 200 && g > 160 && bl < 120) ++c.yellow;
+        if (r > 150 && g < 60 && bl < 60) ++c.red;
+        if (r == g && g == bl && r > 90 && r < 190) ++c.grey;
+      }
+    return c;
+  };
+  Counts newEnabled, deleteDisabled, deleteEnabled;
+  guitest::Then([&] {
+    // Once painted. The base folder is selected: "Delete" is off.
+    guitest::Then([&] {
+      newEnabled = look(Form()->BtnNewFolder);
+      deleteDisabled = look(Form()->BtnDeleteFolder);
+      ClickNode(Child(Root(), "alpha"));
+      guitest::Then([&] {
+        // Once painted again.
+        guitest::Then([&] {
+          deleteEnabled = look(Form()->BtnDeleteFolder);
+          ClickButton(Form()->CancelBtn);
+        });
+      });
+    });
+  });
+  dialog->Execute();
+  EXPECT_GT(newEnabled.yellow, 40);
+  EXPECT_EQ(deleteDisabled.red, 0);
+  EXPECT_GT(deleteDisabled.grey, 12);
+  EXPECT_GT(deleteEnabled.red, 12);
+}
+
 TEST_F(FolderDialog, SizeAndStateAreRememberedWithTheNormalRectangle) {
   dialog->SetFormWidth(500);
   dialog->SetFormHeight(420);
