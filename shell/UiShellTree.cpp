@@ -306,9 +306,16 @@ void TUiCustomShellTree::FillTree() {
   FillNode(root, nullptr);
   if (!selectedFolder_->IdList()) {
     if (TTreeNode* first = Items()->GetFirstNode()) {
-      ++selectLock_;
-      ScopeGuard unlock([this] { --selectLock_; });
-      SetSelected(first);
+      {
+        ++selectLock_;
+        ScopeGuard unlock([this] { --selectLock_; });
+        SetSelected(first);
+        // Also before the window exists, when nothing can be selected yet:
+        // the first node is the selected folder, and the list shows it.
+        if (TUiShellTreeData* d = DataOf(first)) selectedFolder_->SetIdList(d->AbsIdList());
+      }
+      if (shellList_) shellList_->TreeFolderSelected(selectedFolder_->IdList());
+      fillPending_ = false;
     }
   } else {
     SelectIdList(selectedFolder_->IdList());

@@ -1,6 +1,8 @@
-// The shell tree with a menu that chooses its root (Desktop, Documents,
-// Computer, Network), and Desktop's and Computer's items with the icons of
-// the system image lists and their names.
+// The file browser of the side panel: the shell tree over the shell list
+// linked to it, a button whose menu chooses the tree's root (Desktop,
+// Documents, Computer, Network) and the list's view (list, icons, table),
+// and the eight file filters; beside it Desktop's and Computer's items with
+// the icons of the system image lists and their names.
 //
 //   example_shell [FOLDER]     the window, the tree on FOLDER
 
@@ -11,7 +13,11 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
 #include "platform/core/SysUtils.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Menus.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/gui/StdCtrlsComboBox.h"
+#include "shell/UiShellList.h"
 #include "shell/UiShellTree.h"
 #include "shell/UiShellUtils.h"
 
@@ -118,11 +124,117 @@ private:
   std::vector<Entry> desktop_, computer_;
 };
 
-TMenuItem* AddMenuItem(TForm* form, TMenuItem* parent, const AnsiString& caption) {
-  auto* it = new TMenuItem(form);
+TMenuItem* AddMenuItem(TComponent* owner, TMenuItem* parent, const AnsiString& caption) {
+  auto* it = new TMenuItem(owner);
   it->SetCaption(caption);
   parent->Add(it);
   return it;
+}
+
+void SetRoot(TUiShellTree* tree, int csidl) {
+  TUiShellLocator base;
+  base.SetCSIDL(static_cast<Byte>(csidl));
+  tree->SetBaseFolder(&base);
+}
+
+// The browser page: its header, the places button and the filters at the
+// top, the tree (129 pixels high) over the list.
+struct Browser {
+  TPanel* page;
+  TUiShellTree* tree;
+  TUiShellList* list;
+  TComboBox* filter;
+};
+
+Browser MakeBrowser(TForm* form) {
+  Browser b{};
+  b.page = new TPanel(form);
+  b.page->SetParent(form);
+  b.page->SetWidth(300);
+  b.page->SetAlign(alLeft);
+  b.page->SetBevelOuter(TBevelCut::bvNone);
+  auto* header = new TPanel(form);
+  header->SetParent(b.page);
+  header->SetHeight(22);
+  header->SetAlign(alTop);
+  header->SetCaption("Обзор файлов"_a);
+  auto* tools = new TPanel(form);
+  tools->SetParent(b.page);
+  tools->SetHeight(28);
+  tools->SetAlign(alTop);
+  tools->SetBevelOuter(TBevelCut::bvNone);
+
+  b.tree = new TUiShellTree(form);
+  b.tree->SetParent(b.page);
+  b.tree->SetHeight(129);
+  b.tree->SetAlign(alTop);
+  b.tree->SetOptions(b.tree->Options() - TUiShellTreeOption::stoContextMenus -
+                     TUiShellTreeOption::stoDynamicRefresh);
+  b.list = new TUiShellList(form);
+  b.list->SetParent(b.page);
+  b.list->SetAlign(alClient);
+  b.list->SetViewStyle(TViewStyle::vsReport);
+  b.list->SetGridLines(true);
+  b.list->SetShellTree(b.tree);
+  // A double-clicked file is the owner's to open (here: named in the
+  // caption); folders are not entered.
+  b.list->OnDblClickOpen = [form, list = b.list](TObject*, bool& Handled) {
+    Handled = true;
+    if (TUiShellListData* d = list->GetSelectedItem(); d && FileExists(d->GetPathName()))
+      form->SetCaption("Vellumar — "_a + d->GetPathName());
+  };
+
+  auto* places = new TPopupMenu(form);
+  const std::pair<const char*, int> roots[] = {
+      {"Рабочий стол", CSIDL_DESKTOP}, {"Мои документы", CSIDL_PERSONAL}, {"Диски", CSIDL_DRIVES},
+      {"Сеть", CSIDL_NETWORK}};
+  for (const auto& [caption, csidl] : roots)
+    AddMenuItem(form, places->Items(), Utf8ToAnsi(caption))->OnClick = [tree = b.tree, id = csidl](TObject*) {
+      SetRoot(tree, id);
+    };
+  AddMenuItem(form, places->Items(), "-");
+  TMenuItem* view = AddMenuItem(form, places->Items(), "Вид"_a);
+  const std::pair<const char*, TViewStyle> styles[] = {
+      {"Список", TViewStyle::vsList}, {"Значки", TViewStyle::vsIcon}, {"Таблица", TViewStyle::vsReport}};
+  for (const auto& [caption, style] : styles) {
+    TMenuItem* it = AddMenuItem(form, view, Utf8ToAnsi(caption));
+    it->SetRadioItem(true);
+    it->SetGroupIndex(1);
+    it->SetChecked(style == TViewStyle::vsReport);
+    it->OnClick = [list = b.list, it, st = style](TObject*) {
+      it->SetChecked(true);
+      list->SetViewStyle(st);
+    };
+  }
+  auto* button = new TButton(form);
+  button->SetParent(tools);
+  button->SetBounds(4, 2, 90, 24);
+  button->SetCaption("Папки"_a);
+  button->OnClick = [button, places](TObject*) {
+    TPoint p = button->ClientToScreen(TPoint{0, button->Height()});
+    places->Popup(p.X, p.Y);
+  };
+
+  b.filter = new TComboBox(form);
+  b.filter->SetParent(tools);
+  b.filter->SetBounds(98, 3, 198, 22);
+  b.filter->SetStyle(TComboBoxStyle::csDropDownList);
+  static const std::pair<const char*, const char*> filters[] = {
+      {"Все файлы (*.*)", "*.*"},
+      {"PHP files (*.php;*.php3*.php4*.phtml)", "*.php;*.php3;*.php4;*.phtml"},
+      {"Perl files (*.pl;*.cgi)", "*.pl;*.cgi"},
+      {"HTML files (*.htm;*.html;*.xhtml)", "*.htm;*.html;*.xhtml"},
+      {"CSS files (*.css)", "*.css"},
+      {"Java Script files (*.js)", "*.js"},
+      {"Plain Text files (*.txt)", "*.txt"},
+      {"XML files (*.xml; *.xsl)", "*.xml;*.xsl"}};
+  for (const auto& f : filters) b.filter->Items()->Add(Utf8ToAnsi(f.first));
+  b.filter->SetItemIndex(0);
+  b.filter->OnSelect = [list = b.list, combo = b.filter](TObject*) {
+    const int i = combo->ItemIndex();
+    if (i >= 0 && i < 8) list->SetFileFilter(filters[i].second);
+  };
+  return b;
 }
 
 }  // namespace
@@ -134,11 +246,8 @@ int main(int argc, char** argv) {
   Application->SetTitle("Vellumar shell example");
   auto* form = Application->CreateForm<TForm>();
   form->SetCaption("Vellumar — оболочка"_a);
-  form->SetBounds(40, 40, 760, 460);
-  auto* tree = new TUiShellTree(form);
-  tree->SetParent(form);
-  tree->SetWidth(260);
-  tree->SetAlign(alLeft);
+  form->SetBounds(40, 40, 900, 560);
+  Browser browser = MakeBrowser(form);
   auto* view = new ShellView(form);
   view->SetParent(form);
   view->SetAlign(alClient);
@@ -148,10 +257,8 @@ int main(int argc, char** argv) {
       {"&Рабочий стол", CSIDL_DESKTOP}, {"&Документы", CSIDL_PERSONAL}, {"&Компьютер", CSIDL_DRIVES},
       {"&Сеть", CSIDL_NETWORK}};
   for (const auto& [caption, csidl] : places)
-    AddMenuItem(form, root, Utf8ToAnsi(caption))->OnClick = [tree, id = csidl](TObject*) {
-      TUiShellLocator base;
-      base.SetCSIDL(static_cast<Byte>(id));
-      tree->SetBaseFolder(&base);
+    AddMenuItem(form, root, Utf8ToAnsi(caption))->OnClick = [tree = browser.tree, id = csidl](TObject*) {
+      SetRoot(tree, id);
     };
   form->SetMenu(bar);
   if (argc > 1) {
@@ -159,7 +266,7 @@ int main(int argc, char** argv) {
     if (SUCCEEDED(PathToIdList(FromNativePath(argv[1]), l))) {
       TUiShellLocator base;
       base.SetIdList(l);
-      tree->SetBaseFolder(&base);
+      browser.tree->SetBaseFolder(&base);
     }
     ShellMemFree(l);
   }
