@@ -24,15 +24,35 @@ namespace {
 
 constexpr UINT_PTR kEditTimer = 0x2B;
 
+struct SubItem {
+  std::string text;
+  bool callback = false;
+};
+
+// A row; kept small, as an owner-data list holds one for each of very many
+// rows: the sub-items come only with the first one set.
 struct Item {
   std::uint64_t id = 0;
   std::string text;
-  bool textCallback = false;
+  LPARAM param = 0;
   int image = 0;
   UINT state = 0;
-  LPARAM param = 0;
-  std::vector<std::string> subs;  // sub-item 1.. texts
-  std::vector<bool> subCallback;
+  bool textCallback = false;
+  std::unique_ptr<std::vector<SubItem>> subs;  // sub-items 1..
+
+  Item() = default;
+  Item(const Item& o)
+      : id(o.id), text(o.text), param(o.param), image(o.image), state(o.state), textCallback(o.textCallback),
+        subs(o.subs ? std::make_unique<std::vector<SubItem>>(*o.subs) : nullptr) {}
+  Item(Item&&) noexcept = default;
+  Item& operator=(const Item& o) { return *this = Item(o); }
+  Item& operator=(Item&&) noexcept = default;
+
+  // Sub-item Sub (1..), or none.
+  const SubItem* Sub(int Sub) const {
+    return subs && Sub >= 1 && static_cast<size_t>(Sub) <= subs->size() ? &(*subs)[static_cast<size_t>(Sub - 1)]
+                                                                          : nullptr;
+  }
 };
 
 struct Column {
@@ -259,11 +279,12 @@ LRESULT NotifyItem(List& e, int code, int i, int sub = 0, UINT oldState = 0, UIN
 std::string ItemText(List& e, int i, int sub, bool* still = nullptr) {
   if (still) *still = true;
   Item& it = e.items[static_cast<size_t>(i)];
-  bool callback = sub == 0 ? it.textCallback : (static_cast<size_t>(sub) <= it.subCallback.size() && it.subCallback[static_cast<size_t>(sub - 1)]);
+  const SubItem* si = it.Sub(sub);
+  bool callback = sub == 0 ? it.textCallback : si && si->callback;
   if (e.OwnerData()) callback = true;
   if (!callback) {
     if (sub == 0) return it.text;
-    return static_cast<size_t>(sub) <= it.subs.size() ? it.subs[static_cast<size_t>(sub - 1)] : std::string();
+    return si ? si->text : std::string();
   }
   std::uint64_t id = it.id, serial = e.serial;
   char buffer[1024] = {};
@@ -1092,13 +1113,11 @@ bool GetItem(List& e, LVITEM* v) {
   if (!v || !e.Valid(v->iItem)) return false;
   Item& it = e.items[static_cast<size_t>(v->iItem)];
   if (v->mask & LVIF_TEXT) {
-    bool callback = v->iSubItem == 0 ? it.textCallback
-                                     : static_cast<size_t>(v->iSubItem) <= it.subCallback.size() && it.subCallback[static_cast<size_t>(v->iSubItem - 1)];
+    const SubItem* si = it.Sub(v->iSubItem);
+    bool callback = v->iSubItem == 0 ? it.textCallback : si && si->callback;
     if (callback) v->pszText = LPSTR_TEXTCALLBACK;
     else if (v->pszText && v->cchTextMax > 0) {
-      std::string s = v->iSubItem == 0 ? it.text
-                      : static_cast<size_t>(v->iSubItem) <= it.subs.size() ? it.subs[static_cast<size_t>(v->iSubItem - 1)]
-                                                                            : std::string();
+      std::string s = v->iSubItem == 0 ? it.text : si ? si->text : std::string();
       size_t n = std::min(s.size(), static_cast<size_t>(v->cchTextMax - 1));
       std::memcpy(v->pszText, s.data(), n);
       v->pszText[n] = '\0';
@@ -1121,12 +1140,9 @@ bool SetItem(List& e, const LVITEM* v) {
       it.text = s;
     } else if (v->iSubItem > 0) {
       size_t k = static_cast<size_t>(v->iSubItem);
-      if (it.subs.size() < k) {
-        it.subs.resize(k);
-        it.subCallback.resize(k, false);
-      }
-      it.subs[k - 1] = s;
-      it.subCallback[k - 1] = callback;
+      if (!it.subs) it.subs = std::make_unique<std::vector<SubItem>>();
+      if (it.subs->size() < k) it.subs->resize(k);
+      (*it.subs)[k - 1] = SubItem{s, callback};
     }
   }
   if (v->iSubItem == 0) {
