@@ -912,8 +912,10 @@ void TUiCustomShellTree::SetTarget(TTreeNode* Node) {
 
 IDropTarget* TUiCustomShellTree::NodeTarget(TTreeNode* Node) {
   SetTarget(Node);
+  // Every shell node that is a folder on disk takes drops, the top node (the
+  // base folder itself) too.
   TUiShellTreeData* d = DataOf(Node);
-  if (!d || !d->Parent()) return nullptr;
+  if (!d) return nullptr;
   if (!nodeTarget_) {
     nodeTarget_ = d->GetDropTarget(Handle());
     if (nodeTarget_) {
@@ -979,7 +981,7 @@ HRESULT TUiCustomShellTree::Drop(IDataObject* DataObj, DWORD KeyState, TPoint Pt
   TPoint c = ScreenToClient(Pt);
   TTreeNode* node = GetNodeAt(c.X, c.Y);
   TUiShellTreeData* d = DataOf(node);
-  IDropTarget* t = d && d->Parent() ? d->GetDropTarget(Handle()) : nullptr;
+  IDropTarget* t = d ? d->GetDropTarget(Handle()) : nullptr;
   // The buttons held when the drag came in count at the drop, which comes
   // once they are let go.
   const DWORD keys = KeyState | (dragKeys_ & (MK_LBUTTON | MK_RBUTTON));

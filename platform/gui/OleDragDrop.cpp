@@ -326,7 +326,13 @@ bool HandleOleDrop(HWND hwnd, QEvent* e) {
   }
   const QPoint origin = WindowOriginOnScreen(hwnd);
   const TPoint pt{origin.x() + d->position().toPoint().x(), origin.y() + d->position().toPoint().y()};
-  const DWORD keys = KeyStateFromQt(d->buttons(), d->modifiers());
+  DWORD keys = KeyStateFromQt(d->buttons(), d->modifiers());
+  // From another program the keys that count are held over there: this
+  // program is not told them, only the action they make the source propose.
+  if (!d->source() && !(keys & (MK_CONTROL | MK_SHIFT | MK_ALT))) {
+    if (d->proposedAction() == Qt::CopyAction) keys |= MK_CONTROL;
+    else if (d->proposedAction() == Qt::LinkAction) keys |= MK_CONTROL | MK_SHIFT;
+  }
   const DWORD allowed = EffectsFromActions(d->possibleActions());
   DWORD effect = allowed;
   if (in.place.hwnd != place.hwnd || in.place.target != place.target || !in.data) {

@@ -328,6 +328,16 @@ TEST_F(ShellTree, DropsOntoNodesAndTheHoverThatOpensThem) {
   guitest::RunUntilIdle();
   EXPECT_TRUE(fs::exists(P("w/beta/b.txt")));
   EXPECT_FALSE(fs::exists(P("src/b.txt")));  // moved on one file system
+
+  // The top node is the base folder: a drop there goes into it.
+  const TPoint top = Centre(Root());
+  dragging = P("src/a.txt");
+  guitest::MouseDown(source, 10, 10);
+  guitest::MouseMove(h, top.X, top.Y, guitest::Ctrl, true);
+  guitest::MouseMove(h, top.X + 1, top.Y, guitest::Ctrl, true);
+  guitest::MouseUp(h, top.X + 1, top.Y, guitest::Button::Left, guitest::Ctrl);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(fs::exists(P("w/a.txt")));
   DestroyWindow(source);
 }
 
