@@ -15,6 +15,7 @@
 #include "app/DataModule.h"
 #include "app/DataRoot.h"
 #include "app/NoteForm.h"
+#include "bench/AppBench.h"
 #include "platform/core/IniFiles.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Forms.h"
@@ -29,20 +30,11 @@ const bool kHeadless = [] {
   return true;
 }();
 
-// The settings and data of the runs go to a folder of their own.
-// Removed at exit. The path is kept in storage of its own: an exit handler
-// registered while a function-local static is being made runs after that
-// static is gone.
-char g_folder[64];
-
+// The settings and data of the runs go to a folder of their own, removed at
+// exit.
 const std::string& Folder() {
   static const std::string dir = [] {
-    const std::string d = "/tmp/vellumar-bench-app-" + std::to_string(::getpid()) + "/";
-    std::snprintf(g_folder, sizeof g_folder, "%s", d.c_str());
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(g_folder, ec);
-    });
+    const std::string d = appbench::RunFolder("app");
     ForceDirectories(d + "prog");
     SetDataRootsForTesting(d + "prog/", d + "user/", d + "config/", true);
     TIniFile(SettingsFileName()).WriteBool("Options", "NewDocument", false);
@@ -51,26 +43,8 @@ const std::string& Folder() {
   return dir;
 }
 
-void Start() {
-  static bool started = false;
-  if (!started) {
-    Application->Initialize();
-    SetCommandLine(0, nullptr);
-    started = true;
-  }
-}
-
-// The data module and the main window as the entry makes them, shown and
-// painted.
-TNoteForm* MakeMainWindow() {
-  Data = new TData(nullptr);
-  Data->AfterConstruction();
-  auto* form = new TNoteForm(nullptr);
-  form->AfterConstruction();
-  form->Show();
-  guitest::RunUntilIdle();
-  return form;
-}
+using appbench::MakeMainWindow;
+using appbench::Start;
 
 void FreeMainWindow(TNoteForm* form) {
   form->FormClose();
@@ -110,11 +84,7 @@ BENCHMARK(BM_MainWindowFirstPaint)->Unit(benchmark::kMillisecond);
 const AnsiString& BigFile() {
   static const AnsiString name = [] {
     const AnsiString n = Folder() + "big.php";
-    std::ofstream out(n, std::ios::binary);
-    const std::string chunk =
-        "<?php\r\nfunction row_$i($items) { return array_sum($items) * 3.5; } // comment\r\n"
-        "echo '<td>' . htmlspecialchars($value) . '</td>';\r\n?>\r\n";
-    for (std::size_t written = 0; written < 100u * 1024 * 1024; written += chunk.size()) out << chunk;
+    appbench::WriteBigPhp(n);
     return n;
   }();
   return name;

@@ -1,0 +1,306 @@
+// The program as a person meets it, each figure beside the same work done by
+// a plain Qt text window (bench/qt/plain_text_window) and a plain read:
+// - a cold start of the real program to its first painted window (a new
+//   process each time; a probe preloaded into it reports the first paint),
+//   on Qt's offscreen platform and, when DISPLAY is set, on the X server;
+// - a 100 MB PHP file opened through File > Open (the menu's action, the
+//   open dialog answered with the file's path), in a fresh process, with its resident
+//   memory after it (VmRSS, and VmHWM for the peak);
+// - keystrokes at the end of that file: the time from the key event to the
+//   painted row.
+// The opening is the measured time of each iteration; the memory and the
+// keystrokes are counters (key_us the median keystroke, key_max_us the
+// slowest).
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/DataModule.h"
+#include "app/DataRoot.h"
+#include "app/DocPage.h"
+#include "app/NoteForm.h"
+#include "bench/AppBench.h"
+#include "bench/qt/ProcStatus.h"
+#include "platform/core/SysUtils.h"
+#include "platform/gui/DialogActions.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/TestSupport.h"
+#include "platform/gui/web/WebEngine.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kKeystrokes = 20;
+
+long long MonotonicNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// The folder of the runs (settings, data, the big file), removed at exit.
+const std::string& Folder() {
+  static const std::string dir = [] {
+    const std::string d = appbench::RunFolder("e2e");
+    for (const char* sub : {"big", "home", "config", "data", "runtime"}) fs::create_directories(d + sub);
+    ::chmod((d + "runtime").c_str(), 0700);
+    return d;
+  }();
+  return dir;
+}
+
+// About 100 MB of PHP, alone in its folder (the open dialog lists it).
+const std::string& BigFile() {
+  static const std::string name = [] {
+    const std::string n = Folder() + "big/big.php";
+    appbench::WriteBigPhp(n);
+    return n;
+  }();
+  return name;
+}
+
+std::string BenchDir() { return fs::read_symlink("/proc/self/exe").parent_path().string() + "/"; }
+std::string ProgramPath() { return BenchDir() + "../app/vellumar"; }
+std::string PlainPath() { return BenchDir() + "qt/plain_text_window"; }
+std::string ProbePath() { return BenchDir() + "qt/libfirst_paint_probe.so"; }
+
+// The last lines a child wrote to its log.
+std::string ChildLog() {
+  std::ifstream in(Folder() + "child.log");
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return all.size() > 400 ? all.substr(all.size() - 400) : all;
+}
+
+// A child process started with `args` and this environment plus `extra`
+// (NAME=value, replacing), whose descriptor `fd` (the write end of a pipe)
+// is read to its end. Returns what it wrote; empty when it failed or took
+// over two minutes (it is killed then).
+std::string RunChild(const std::vector<std::string>& args, std::vector<std::string> extra, bool quietOutput) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return {};
+  extra.push_back("VELLUMAR_FIRST_PAINT_FD=" + std::to_string(pipeFds[1]));
+  extra.push_back("VELLUMAR_BENCH_CHILD_FD=" + std::to_string(pipeFds[1]));
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string s = *e;
+    const std::string key = s.substr(0, s.find('=') + 1);
+    if (std::none_of(extra.begin(), extra.end(), [&](const std::string& x) { return x.rfind(key, 0) == 0; }))
+      env.push_back(s);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    if (quietOutput) {
+      // The child's own messages go to a log, shown when it fails.
+      const int log = ::open((Folder() + "child.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(log, 1);
+      ::dup2(log, 2);
+    }
+    ::execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  ::close(pipeFds[1]);
+  std::string out;
+  const auto deadline = Clock::now() + std::chrono::minutes(2);
+  char buf[4096];
+  for (;;) {
+    pollfd p{pipeFds[0], POLLIN, 0};
+    const int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    if (left <= 0 || ::poll(&p, 1, left) <= 0) {
+      ::kill(pid, SIGKILL);
+      out.clear();
+      break;
+    }
+    const ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return out;
+}
+
+// Settings, data and the instance lock of a started program in our folder:
+// every start is a first start with no settings file.
+std::vector<std::string> ChildEnvironment(const std::string& platform) {
+  const std::string& d = Folder();
+  return {"QT_QPA_PLATFORM=" + platform, "HOME=" + d + "home", "XDG_CONFIG_HOME=" + d + "config",
+          "XDG_DATA_HOME=" + d + "data", "XDG_RUNTIME_DIR=" + d + "runtime"};
+}
+
+void ColdStart(benchmark::State& state, const std::string& program, const std::string& platform) {
+  std::vector<std::string> env = ChildEnvironment(platform);
+  env.push_back("LD_PRELOAD=" + ProbePath());
+  for (auto _ : state) {
+    std::error_code ec;
+    fs::remove_all(Folder() + "config", ec);
+    fs::create_directories(Folder() + "config");
+    const long long t0 = MonotonicNs();
+    const std::string painted = RunChild({program}, env, true);
+    if (painted.empty()) {
+      state.SkipWithError(("the program painted no window: " + ChildLog()).c_str());
+      return;
+    }
+    state.SetIterationTime(static_cast<double>(std::atoll(painted.c_str()) - t0) / 1e9);
+  }
+}
+
+// One line of figures from a child: the opening in ns, VmRSS and VmHWM in
+// KiB, then each keystroke in ns.
+void OpenAndType(benchmark::State& state, const std::vector<std::string>& args, const std::string& platform) {
+  const std::vector<std::string> env = ChildEnvironment(platform);
+  BigFile();
+  double rss = 0, peak = 0;
+  std::vector<double> keys;
+  for (auto _ : state) {
+    std::istringstream line(RunChild(args, env, true));
+    long long openNs = 0, rssKiB = 0, peakKiB = 0;
+    if (!(line >> openNs >> rssKiB >> peakKiB)) {
+      state.SkipWithError(("the child reported nothing: " + ChildLog()).c_str());
+      return;
+    }
+    for (long long k; line >> k;) keys.push_back(static_cast<double>(k) / 1000.0);
+    state.SetIterationTime(static_cast<double>(openNs) / 1e9);
+    rss += static_cast<double>(rssKiB) / 1024.0;
+    peak += static_cast<double>(peakKiB) / 1024.0;
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["rss_MiB"] = rss / n;
+  state.counters["hwm_MiB"] = peak / n;
+  if (!keys.empty()) {
+    std::sort(keys.begin(), keys.end());
+    state.counters["key_us"] = keys[keys.size() / 2];
+    state.counters["key_max_us"] = keys.back();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(BigFile())));
+}
+
+void PlainCat(benchmark::State& state) {
+  const std::string& name = BigFile();
+  for (auto _ : state) RunChild({"/bin/sh", "-c", "exec cat \"$0\" >/dev/null", name}, {}, false);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(name)));
+}
+
+void PlainReadIntoMemory(benchmark::State& state) {
+  const std::string& name = BigFile();
+  for (auto _ : state) {
+    const int fd = ::open(name.c_str(), O_RDONLY);
+    std::string bytes(static_cast<std::size_t>(fs::file_size(name)), '\0');
+    std::size_t at = 0;
+    for (ssize_t n; at < bytes.size() && (n = ::read(fd, bytes.data() + at, bytes.size() - at)) > 0;)
+      at += static_cast<std::size_t>(n);
+    ::close(fd);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(name)));
+}
+
+// The child side of the program's opening: the data module and the main
+// window made as the program's entry makes them, the file chosen through
+// the File menu's open action and the open dialog, then the keystrokes at
+// its end. Writes its line to VELLUMAR_BENCH_CHILD_FD and ends without
+// tearing down.
+void ChildOpenAndType(benchmark::State& state) {
+  const int fd = std::atoi(std::getenv("VELLUMAR_BENCH_CHILD_FD"));
+  const std::string file = std::getenv("VELLUMAR_BENCH_FILE");
+  const char* home = std::getenv("HOME");
+  const std::string base = fs::path(home).parent_path().string() + "/";
+  SetDataRootsForTesting(BenchDir() + "../app/", base + "data/", base + "config/", false);
+  UseWebEngine();
+  appbench::Start();
+  TNoteForm* form = appbench::MakeMainWindow();
+
+  const Clock::time_point t0 = Clock::now();
+  guitest::AnswerFileDialog(file);
+  // What the menu item and Ctrl+O run.
+  form->FileOpen1->Execute();
+  guitest::RunUntilIdle();
+  const long long openNs = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+  if (!CurrentPage || CurrentPage->FileName != file) _exit(2);
+  const procstatus::Memory mem = procstatus::Read();
+
+  guitest::Key(form->Handle(), VK_END, guitest::Ctrl);
+  guitest::RunUntilIdle();
+  std::string line = std::to_string(openNs) + " " + std::to_string(mem.rssKiB) + " " + std::to_string(mem.peakKiB);
+  for (int i = 0; i < kKeystrokes; ++i) {
+    const Clock::time_point k0 = Clock::now();
+    guitest::Char(form->Handle(), 'x');
+    guitest::RunUntilIdle();
+    line += " " + std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - k0).count());
+  }
+  line += "\n";
+  const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  for (auto _ : state) {
+  }
+  _exit(written ? 0 : 3);
+}
+
+[[maybe_unused]] const bool kRegistered = [] {
+  if (std::getenv("VELLUMAR_BENCH_CHILD_FD") && std::getenv("VELLUMAR_BENCH_FILE")) {
+    benchmark::RegisterBenchmark("ChildOpenAndType", ChildOpenAndType)->Iterations(1);
+    return true;
+  }
+  std::vector<std::string> platforms = {"offscreen"};
+  if (const char* display = std::getenv("DISPLAY"); display && *display) platforms.push_back("xcb");
+  for (const std::string& p : platforms) {
+    benchmark::RegisterBenchmark(("BM_ColdStart/vellumar/" + p).c_str(),
+                                 [p](benchmark::State& s) { ColdStart(s, ProgramPath(), p); })
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+    benchmark::RegisterBenchmark(("BM_ColdStart/plain_qt/" + p).c_str(),
+                                 [p](benchmark::State& s) { ColdStart(s, PlainPath(), p); })
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+  }
+  for (const std::string& p : platforms) {
+    benchmark::RegisterBenchmark(("BM_Open100MB/vellumar/" + p).c_str(),
+                                 [p](benchmark::State& s) {
+                                   ::setenv("VELLUMAR_BENCH_FILE", BigFile().c_str(), 1);
+                                   OpenAndType(s, {fs::read_symlink("/proc/self/exe").string(),
+                                                   "--benchmark_filter=^ChildOpenAndType"}, p);
+                                   ::unsetenv("VELLUMAR_BENCH_FILE");
+                                 })
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark(("BM_Open100MB/plain_qt/" + p).c_str(),
+                                 [p](benchmark::State& s) {
+                                   OpenAndType(s, {PlainPath(), "--open", BigFile(), std::to_string(kKeystrokes)},
+                                               p);
+                                 })
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+  }
+  benchmark::RegisterBenchmark("BM_Read100MB/cat_to_dev_null", PlainCat)
+      ->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+  benchmark::RegisterBenchmark("BM_Read100MB/read_into_memory", PlainReadIntoMemory)
+      ->Unit(benchmark::kMillisecond)->Iterations(5);
+  return true;
+}();
+
+}  // namespace
