@@ -114,6 +114,16 @@ bool CreateNewFolder(const AnsiString& ParentPath, AnsiString& NewName);
 void GetItemDetails(LPCITEMIDLIST AbsIdList, SFGAOF Attributes, AnsiString& SizeText, AnsiString& ModifiedText,
                     AnsiString& TypeText);
 
+// What changed in a folder: Have holds the relative lists shown (each with
+// its owner's object), Now the lists enumerated now (taken over: those
+// still shown are freed). Gone gets the objects of lists no longer there,
+// New the lists that are new (the caller frees them). Lists alike to the
+// byte are matched at once; the rest are compared by the folder
+// (CompareIDs), so one change in a large folder costs one pass.
+void DiffFolderItems(const std::shared_ptr<IShellFolder>& Folder,
+                     const std::vector<std::pair<LPCITEMIDLIST, void*>>& Have, std::vector<LPITEMIDLIST>& Now,
+                     std::vector<void*>& Gone, std::vector<LPITEMIDLIST>& New);
+
 // Sets or clears bits of a window's style (written only on a change;
 // nothing for a null window).
 void SetWindowStyleBit(HWND Wnd, DWORD Mask, bool On);

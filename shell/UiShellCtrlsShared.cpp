@@ -5,12 +5,17 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/core/SysUtils.h"
 #include "platform/gui/DataObject.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/shell/ShellAPI.h"
 #include "shell/UiShellCtrls.h"
+
+#include <string_view>
+#include <unordered_map>
 #include "shell/UiShellUtils.h"
 
 namespace {
@@ -239,4 +244,56 @@ bool AutoScroll(HWND Wnd, int Bar, int LineCode, int PageCode) {
 bool WheelScroll(HWND Wnd, int WheelDelta) {
   if (!Wnd || WheelDelta == 0) return false;
   return WheelDelta > 0 ? AutoScroll(Wnd, SB_VERT, SB_LINEUP, SB_PAGEUP) : AutoScroll(Wnd, SB_VERT, SB_LINEDOWN, SB_PAGEDOWN);
+}
+
+void DiffFolderItems(const std::shared_ptr<IShellFolder>& Folder,
+                     const std::vector<std::pair<LPCITEMIDLIST, void*>>& Have, std::vector<LPITEMIDLIST>& Now,
+                     std::vector<void*>& Gone, std::vector<LPITEMIDLIST>& New) {
+  Gone.clear();
+  New.clear();
+  auto bytes = [](LPCITEMIDLIST l) {
+    return std::string_view(reinterpret_cast<const char*>(l), l ? IdListSize(l) : 0);
+  };
+  std::unordered_multimap<std::string_view, size_t> shown;
+  shown.reserve(Have.size());
+  for (size_t i = 0; i < Have.size(); ++i) shown.emplace(bytes(Have[i].first), i);
+  std::vector<bool> matched(Have.size(), false);
+  std::vector<LPITEMIDLIST> unmatched;
+  for (LPITEMIDLIST l : Now) {
+    auto it = shown.find(bytes(l));
+    if (it != shown.end()) {
+      matched[it->second] = true;
+      shown.erase(it);
+      ShellMemFree(l);
+    } else {
+      unmatched.push_back(l);
+    }
+  }
+  Now.clear();
+  // What is left is compared the folder's way.
+  TUiPidlList have, now;
+  have.SetShellFolder(Folder);
+  now.SetShellFolder(Folder);
+  now.SetMalloc(ShellMalloc());
+  have.SetSorted(true);
+  now.SetSorted(true);
+  have.SetDuplicates(TDuplicates::dupAccept);
+  now.SetDuplicates(TDuplicates::dupAccept);
+  std::vector<void*> objects;
+  for (size_t i = 0; i < Have.size(); ++i)
+    if (!matched[i]) {
+      objects.push_back(Have[i].second);
+      have.AddObject(const_cast<LPITEMIDLIST>(Have[i].first), reinterpret_cast<TObject*>(objects.size()));
+    }
+  for (LPITEMIDLIST l : unmatched) now.Add(l);
+  for (int i = have.Count() - 1; i >= 0; --i) {
+    int at = 0;
+    if (now.Find(have.IdLists(i), at)) {
+      now.Delete(at);
+      have.Delete(i);
+    }
+  }
+  for (int i = 0; i < have.Count(); ++i)
+    Gone.push_back(objects[reinterpret_cast<size_t>(have.Objects(i)) - 1]);
+  for (int i = 0; i < now.Count(); ++i) New.push_back(CopyIdList(nullptr, now.IdLists(i)));
 }

@@ -1078,27 +1078,19 @@ void TUiCustomShellList::Refresh() {
   DoFillStart();
   PrepareFilter();
   ScopeGuard freeFilter([this] { FreeFilter(); });
-  TUiPidlList have, now;
-  have.SetShellFolder(folderShellFolder_);
-  now.SetShellFolder(folderShellFolder_);
-  now.SetMalloc(ShellMalloc());
-  have.SetSorted(true);
-  now.SetSorted(true);
-  have.SetDuplicates(TDuplicates::dupAccept);
-  now.SetDuplicates(TDuplicates::dupAccept);
+  std::vector<std::pair<LPCITEMIDLIST, void*>> have;
+  have.reserve(static_cast<size_t>(Items()->Count()));
   for (int i = 0; i < Items()->Count(); ++i)
-    if (TUiShellListData* d = DataOf(Items()->Item(i)))
-      have.AddObject(const_cast<LPITEMIDLIST>(d->RelIdList()), reinterpret_cast<TObject*>(Items()->Item(i)));
+    if (TUiShellListData* d = DataOf(Items()->Item(i))) have.emplace_back(d->RelIdList(), Items()->Item(i));
+  std::vector<LPITEMIDLIST> now, added;
+  std::vector<void*> gone;
   LPITEMIDLIST item = nullptr;
   ULONG got = 0;
-  while (en->Next(1, &item, &got) == S_OK && got == 1) now.Add(item);
-  for (int i = have.Count() - 1; i >= 0; --i) {
-    int at = 0;
-    if (now.Find(have.IdLists(i), at)) {
-      now.Delete(at);
-      have.Delete(i);
-    }
-  }
+  while (en->Next(1, &item, &got) == S_OK && got == 1) now.push_back(item);
+  DiffFolderItems(folderShellFolder_, have, now, gone, added);
+  ScopeGuard freeAdded([&] {
+    for (LPITEMIDLIST l : added) ShellMemFree(l);
+  });
   {
     Items()->BeginUpdate();
     ++selectLock_;
@@ -1106,13 +1098,14 @@ void TUiCustomShellList::Refresh() {
       --selectLock_;
       Items()->EndUpdate();
     });
-    for (int i = 0; i < have.Count(); ++i) delete reinterpret_cast<TListItem*>(have.Objects(i));
+    for (void* g : gone) delete static_cast<TListItem*>(g);
     // New items go at the end, unsorted.
-    for (int i = 0; i < now.Count(); ++i) {
+    for (LPITEMIDLIST& l : added) {
       SFGAOF a = 0;
-      if (!ShouldAddItem(now.IdLists(i), a)) continue;
+      if (!ShouldAddItem(l, a)) continue;
       auto* r = new TUiShellListData(this);
-      r->SetRelIdList(CopyIdList(nullptr, now.IdLists(i)));
+      r->SetRelIdList(l);
+      l = nullptr;
       AddRecord(r, a);
     }
   }

@@ -570,35 +570,27 @@ void TUiCustomShellTree::RefreshNode(TTreeNode* Node) {
       std::shared_ptr<IShellFolder> folder = d->ShellFolder();
       std::unique_ptr<IEnumIDList> en;
       if (folder && SUCCEEDED(folder->EnumObjects(FillFlags(), &en)) && en) {
-        TUiPidlList have, now;
-        have.SetShellFolder(folder);
-        now.SetShellFolder(folder);
-        now.SetMalloc(ShellMalloc());
-        have.SetSorted(true);
-        now.SetSorted(true);
-        have.SetDuplicates(TDuplicates::dupAccept);
-        now.SetDuplicates(TDuplicates::dupAccept);
+        std::vector<std::pair<LPCITEMIDLIST, void*>> have;
         for (TTreeNode* c = Node->GetFirstChild(); c; c = c->getNextSibling())
-          if (TUiShellTreeData* cd = DataOf(c)) have.AddObject(const_cast<LPITEMIDLIST>(cd->RelIdList()), c);
+          if (TUiShellTreeData* cd = DataOf(c)) have.emplace_back(cd->RelIdList(), c);
+        std::vector<LPITEMIDLIST> now, added;
+        std::vector<void*> gone;
         LPITEMIDLIST item = nullptr;
         ULONG got = 0;
-        while (en->Next(1, &item, &got) == S_OK && got == 1) now.Add(item);
-        for (int i = have.Count() - 1; i >= 0; --i) {
-          int at = 0;
-          if (now.Find(have.IdLists(i), at)) {
-            now.Delete(at);
-            have.Delete(i);
-          }
+        while (en->Next(1, &item, &got) == S_OK && got == 1) now.push_back(item);
+        DiffFolderItems(folder, have, now, gone, added);
+        ScopeGuard freeAdded([&] {
+          for (LPITEMIDLIST l : added) ShellMemFree(l);
+        });
+        for (void* g : gone) {
+          auto* node = static_cast<TTreeNode*>(g);
+          if (TTreeNode* sel = Selected(); sel && (sel == node || sel->HasAsParent(node))) SetSelected(Node);
+          node->Delete();
         }
-        for (int i = 0; i < have.Count(); ++i) {
-          auto* gone = static_cast<TTreeNode*>(have.Objects(i));
-          if (TTreeNode* sel = Selected(); sel && (sel == gone || sel->HasAsParent(gone))) SetSelected(Node);
-          gone->Delete();
-        }
-        for (int i = 0; i < now.Count(); ++i) AddItem(folder.get(), d->AbsIdList(), now.IdLists(i), Node);
-        if (now.Count() > 0) SortChildren(Node);
-        if (Node->Count() == 0 && now.Count() == 0 && have.Count() > 0) Node->SetHasChildren(false);
-        if (now.Count() > 0) Node->SetHasChildren(true);
+        for (LPITEMIDLIST l : added) AddItem(folder.get(), d->AbsIdList(), l, Node);
+        if (!added.empty()) SortChildren(Node);
+        if (Node->Count() == 0 && added.empty() && !gone.empty()) Node->SetHasChildren(false);
+        if (!added.empty()) Node->SetHasChildren(true);
       } else if (folder && !en && Node->Parent()) {
         // The folder is gone: its node goes, the selection to its parent.
         const AnsiString path = d->GetPathName();
