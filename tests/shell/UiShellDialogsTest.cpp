@@ -185,6 +185,36 @@ TEST_F(FolderDialog, EnterOnTheKeyboardChoosesTheSelectedFolder) {
   EXPECT_EQ(dialog->GetSelectedPathName(), FromNativePath(P("w/alpha")));
 }
 
+TEST_F(FolderDialog, EventsReachTheFormAndALongPathIsShortenedToTheStatusBar) {
+  const std::string deep = "w/alpha/a-folder-with-a-rather-long-name/another-folder-with-a-long-name/and-a-third-one";
+  fs::create_directories(P(deep));
+  SetPlace(dialog->SelectedFolder(), deep);
+  std::vector<std::string> events;
+  dialog->OnInitialized = [&](TObject* Sender) { events.push_back(Sender == dialog.get() ? "initialized" : "?"); };
+  dialog->OnFormShow = [&](TObject* Sender) { events.push_back(Sender == Form() ? "show" : "?"); };
+  dialog->OnFormClose = [&](TObject* Sender) { events.push_back(Sender == Form() ? "close" : "?"); };
+  dialog->OnAddItem = [](TObject*, IShellFolder* Folder, LPCITEMIDLIST, LPCITEMIDLIST RelIdList, SFGAOF,
+                         bool& AllowAdd) {
+    AllowAdd = GetDisplayNameOf(Folder, RelIdList, TUiDisplayNameKind::dnkInFolder) != "beta";
+  };
+  AnsiString status;
+  int statusWidth = 0, textWidth = 0;
+  bool beta = true;
+  guitest::Then([&] {
+    beta = Child(Root(), "beta") != nullptr;
+    status = Form()->UiStatusBar1->SimpleCaption();
+    statusWidth = Form()->UiStatusBar1->Width();
+    textWidth = Form()->UiStatusBar1->Canvas()->TextWidth(status);
+    ClickButton(Form()->CancelBtn);
+  });
+  dialog->Execute();
+  EXPECT_EQ(events, (std::vector<std::string>{"initialized", "show", "close"}));
+  EXPECT_FALSE(beta);
+  EXPECT_EQ(status.compare(0, 5, "/.../"), 0) << status;
+  EXPECT_NE(status.find("/and-a-third-one"), AnsiString::npos) << status;
+  EXPECT_LE(textWidth, statusWidth - 20);
+}
+
 // Runs the form directly, as a second caller would while one is up.
 class OpenDialog : public TUiSelectFolderDialog {
 public:
