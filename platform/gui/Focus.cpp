@@ -52,7 +52,9 @@ HWND SetFocus(HWND h) {
   const HWND prev = GetFocus();
   if (h && !Valid(h)) return prev;
   if (h == prev) return prev;
-  if (h && (h->style & WS_DISABLED)) return prev;
+  // Nor into a window that is disabled or lies in one (the form under a
+  // modal form).
+  if (h && !TakesInput(h)) return prev;
   HWND top = h ? TopLevelOf(h) : nullptr;
   if (top && top != GetActiveWindow() && !NeverActivates(top)) {
     // The window's top-level window becomes the active one first: the old
@@ -175,8 +177,35 @@ void RefuseDesktopActivation(HWND h) {
   F().refusedSince = std::chrono::steady_clock::now();
 }
 
+bool TakesInput(HWND h) {
+  if (!Valid(h)) return false;
+  for (HWND w = h; w; w = w->parent)
+    if (w->style & WS_DISABLED) return false;
+  return true;
+}
+
+HWND InputWindowInsteadOfDisabled() {
+  if (HWND a = GetActiveWindow(); a && TakesInput(a) && IsWindowVisible(a)) return a;
+  for (HWND t : TopLevels_())
+    if (Valid(t) && t->widget && !t->widget->isHidden() && TakesInput(t) && !NeverActivates(t)) return t;
+  return nullptr;
+}
+
 void DesktopActivated(HWND h) {
   auto& q = F();
+  // A disabled window takes no activation (the desktop activates the form
+  // under a modal one when it is clicked): the window that may have it
+  // keeps or takes it.
+  if (!TakesInput(h)) {
+    HWND instead = InputWindowInsteadOfDisabled();
+    if (!instead) return;
+    if (instead == GetActiveWindow()) {
+      if (instead->widget) instead->widget->activateWindow();
+    } else {
+      SetActiveWindow(instead);
+    }
+    return;
+  }
   // A window clicked with MA_NOACTIVATE, or an owned tool window (the
   // desktop activates it on a click before the click is asked about):
   // the active window takes the desktop's activation back.

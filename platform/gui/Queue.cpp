@@ -147,8 +147,13 @@ void QueueInput(const InputEntry& e) {
 HWND KeyTarget() {
   // The menu loop takes every key while it runs.
   if (HWND m = MenuLoopWindow()) return m;
-  if (HWND f = GetFocus()) return f;
-  return GetActiveWindow();
+  // A disabled window and the windows of a disabled form take no keys:
+  // with no focus, or the focus in the form under a modal one, the modal
+  // form takes them itself (its default and cancel buttons, its preview).
+  HWND f = GetFocus();
+  if (f && TakesInput(f)) return f;
+  if (!f && !GetActiveWindow()) return nullptr;
+  return InputWindowInsteadOfDisabled();
 }
 
 // The desktop's colours changed: the system colours are read again and
@@ -510,6 +515,8 @@ bool TargetMouse(InputEntry& e, bool remove) {
   if (!target) target = WindowFromPoint(pt);
   if (!target) return false;
   if (m.message == WM_MOUSEWHEEL || m.message == WM_MOUSEHWHEEL) {
+    // Nor does the wheel turn anything in a disabled form.
+    if (!TakesInput(TopLevelOf(target))) return false;
     m.hwnd = target;
     return true;
   }
@@ -716,9 +723,16 @@ bool PeekQueue(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
         it = q.input.erase(it);
         continue;
       }
-    } else if (!Valid(e.msg.hwnd)) {
-      it = q.input.erase(it);
-      continue;
+    } else if (!TakesInput(e.msg.hwnd)) {
+      // A key is the focus window's when it is taken, as the desktop's
+      // queue hands it out: one typed before a modal form disabled the
+      // window it was meant for goes to the modal form.
+      e.msg.hwnd = Valid(e.msg.hwnd) ? KeyTarget() : nullptr;
+      if (!e.msg.hwnd) {
+        it = q.input.erase(it);
+        continue;
+      }
+      it->msg.hwnd = e.msg.hwnd;
     }
     if (InRange(e.msg.message, lo, hi) && WindowMatches(hwnd, e.msg.hwnd)) {
       *msg = e.msg;

@@ -166,6 +166,13 @@ void DesktopDeactivated(HWND hwnd);
 // A modal box or form has ended: the window that was active before it is
 // active again and the control that had the focus in it has it back.
 void ReactivateAfterModal(HWND active, HWND focus);
+// Whether a window may take keyboard and mouse input: it and every window
+// it lies in are enabled (a form a modal loop disabled takes none).
+bool TakesInput(HWND hwnd);
+// The window that takes the input a disabled top-level window cannot: the
+// active window when it may, else the frontmost shown, enabled top-level
+// window that can be active (the modal form over it); null when none.
+HWND InputWindowInsteadOfDisabled();
 
 // The desktop's record (GetDesktopWindow): its image holds what XOR
 // drawing on the desktop changed, which the overlay shows (Desktop.cpp).

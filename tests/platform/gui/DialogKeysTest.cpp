@@ -8,6 +8,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestSupport.h"
+#include "platform/gui/detail/Layer.h"
 
 namespace {
 
@@ -179,20 +180,31 @@ TEST_F(DialogKeysTest, EnterClicksTheDefaultButtonUnlessTheControlAsksForAllKeys
   EXPECT_TRUE(ok->Focused());
 }
 
+// A borderless dialog at `left` with an OK button (the default, mrOk) and
+// a Cancel button (the cancel one, mrCancel).
+struct OkCancelDialog {
+  TForm form{nullptr};
+  TButton* ok = new TButton(&form);
+  TButton* cancel = new TButton(&form);
+  explicit OkCancelDialog(int left) {
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(left, 100, 250, 100);
+    ok->SetParent(&form);
+    ok->SetBounds(10, 10, 75, 25);
+    ok->SetDefault(true);
+    ok->SetModalResult(mrOk);
+    cancel->SetParent(&form);
+    cancel->SetBounds(100, 10, 75, 25);
+    cancel->SetCancel(true);
+    cancel->SetModalResult(mrCancel);
+  }
+};
+
 TEST_F(DialogKeysTest, EscapeEndsShowModalWithTheCancelButtonsResult) {
-  TForm dlg(nullptr);
-  dlg.SetBorderStyle(bsNone);
-  dlg.SetBounds(100, 100, 250, 100);
-  auto* ok = new TButton(&dlg);
-  ok->SetParent(&dlg);
-  ok->SetBounds(10, 10, 75, 25);
-  ok->SetDefault(true);
-  ok->SetModalResult(mrOk);
-  auto* cancel = new TButton(&dlg);
-  cancel->SetParent(&dlg);
-  cancel->SetBounds(100, 10, 75, 25);
-  cancel->SetCancel(true);
-  cancel->SetModalResult(mrCancel);
+  OkCancelDialog box(100);
+  TForm& dlg = box.form;
+  TButton* ok = box.ok;
+  TButton* cancel = box.cancel;
   // The focus asked for before the form shows is where it starts.
   cancel->SetFocus();
   EXPECT_EQ(dlg.ActiveControl(), cancel);
@@ -263,6 +275,84 @@ TEST_F(DialogKeysTest, ConstraintsLimitTheSize) {
   GetWindowRect(form->Handle(), &r);
   EXPECT_EQ(r.Width(), 550);
   EXPECT_EQ(r.Height(), 435);
+}
+
+// A modal form none of whose controls has the focus takes the keys: the
+// form under it is disabled and neither it nor its windows get any key or
+// mouse input, even when the desktop still sends the keys to its window or
+// activates it meanwhile. After the modal form the memo types again.
+TEST_F(DialogKeysTest, ModalFormTakesTheKeysWhileNoneOfItsControlsHasTheFocus) {
+  auto* memo = Add<TMemo>(10, 10);
+  memo->SetBounds(10, 10, 200, 100);
+  std::vector<UINT> input;  // what reached the form under the modal one
+  std::vector<std::pair<TWinControl*, TWndMethod>> olds;
+  auto record = [&](TWinControl* c) {
+    TWndMethod old = c->WindowProc;
+    olds.emplace_back(c, old);
+    c->WindowProc = [&input, old](TMessage& m) {
+      if ((m.Msg >= WM_KEYFIRST && m.Msg <= WM_KEYLAST) || (m.Msg >= WM_MOUSEFIRST && m.Msg <= WM_MOUSELAST))
+        input.push_back(m.Msg);
+      old(m);
+    };
+  };
+  record(memo);
+  record(form);
+  form->Show();
+  memo->SetFocus();
+  guitest::Type(memo->Handle(), "a");
+  guitest::RunUntilIdle();
+  ASSERT_EQ(memo->Text(), "a");
+
+  // Beside the memo, so that the clicks fall on the form under it.
+  OkCancelDialog box(500);
+  TForm& dlg = box.form;
+  dlg.SetKeyPreview(true);
+  std::string previewed;
+  dlg.OnKeyPress = [&](TObject*, char& c) { previewed += c; };
+
+  struct Case {
+    const char* name;
+    bool desktopActivatesForm;  // the desktop hands its activation to the form under the modal one
+    Word closeKey;
+    TModalResult result;
+  };
+  const Case cases[] = {
+      {"Enter", false, VK_RETURN, mrOk},
+      {"Escape", false, VK_ESCAPE, mrCancel},
+      {"Enter after the desktop activated the form under", true, VK_RETURN, mrOk},
+      {"Escape after the desktop activated the form under", true, VK_ESCAPE, mrCancel},
+  };
+  // A loop that does not end fails instead of hanging.
+  UINT_PTR guard = SetTimer(nullptr, 0, 10000, [&](HWND, UINT, UINT_PTR, DWORD) { dlg.SetModalResult(-1); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    previewed.clear();
+    input.clear();
+    guitest::Then([&] {
+      EXPECT_FALSE(box.ok->Focused() || box.cancel->Focused() || memo->Focused());
+      if (c.desktopActivatesForm) layer::DesktopActivated(form->Handle());
+      EXPECT_EQ(GetActiveWindow(), dlg.Handle());
+      // The keys and the mouse as the desktop would send them to the
+      // memo's window.
+      guitest::Type(memo->Handle(), "xy");
+      guitest::Click(memo->Handle(), 20, 20);
+      guitest::Wheel(memo->Handle(), 20, 20, -120);
+      guitest::Key(memo->Handle(), VK_BACK);
+      guitest::Key(memo->Handle(), c.closeKey);
+    });
+    EXPECT_EQ(dlg.ShowModal(), c.result);
+    EXPECT_EQ(previewed, "xy\b");
+    EXPECT_EQ(memo->Text(), "a");
+    EXPECT_TRUE(input.empty()) << input.size() << " messages, the first " << input.front();
+    guitest::RunUntilIdle();
+    EXPECT_TRUE(memo->Focused());
+  }
+  KillTimer(nullptr, guard);
+  guitest::Type(memo->Handle(), "b");
+  guitest::Key(memo->Handle(), VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(memo->Text(), "ab\r\n");
+  for (auto& [c, old] : olds) c->WindowProc = old;
 }
 
 }  // namespace
