@@ -2,7 +2,8 @@
 // linked to it, a button whose menu chooses the tree's root (Desktop,
 // Documents, Computer, Network) and the list's view (list, icons, table),
 // and the eight file filters; beside it Desktop's and Computer's items with
-// the icons of the system image lists and their names.
+// the icons of the system image lists and their names. The "..." button
+// opens the folder-selection dialog, whose folder becomes the tree's root.
 //
 //   example_shell [FOLDER]     the window, the tree on FOLDER
 
@@ -17,6 +18,7 @@
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/StdCtrlsComboBox.h"
+#include "shell/UiShellDialogs.h"
 #include "shell/UiShellList.h"
 #include "shell/UiShellTree.h"
 #include "shell/UiShellUtils.h"
@@ -215,9 +217,26 @@ Browser MakeBrowser(TForm* form) {
     places->Popup(p.X, p.Y);
   };
 
+  // The folder-selection dialog: the chosen folder becomes the tree's root.
+  auto* choose = new TButton(form);
+  choose->SetParent(tools);
+  choose->SetBounds(96, 2, 28, 24);
+  choose->SetCaption("...");
+  auto* dialog = new TUiSelectFolderDialog(form);
+  choose->OnClick = [dialog, tree = b.tree](TObject*) {
+    if (!dialog->Execute()) return;
+    LPITEMIDLIST l = nullptr;
+    if (SUCCEEDED(PathToIdList(dialog->GetSelectedPathName(), l))) {
+      TUiShellLocator base;
+      base.SetIdList(l);
+      tree->SetBaseFolder(&base);
+    }
+    ShellMemFree(l);
+  };
+
   b.filter = new TComboBox(form);
   b.filter->SetParent(tools);
-  b.filter->SetBounds(98, 3, 198, 22);
+  b.filter->SetBounds(128, 3, 168, 22);
   b.filter->SetStyle(TComboBoxStyle::csDropDownList);
   static const std::pair<const char*, const char*> filters[] = {
       {"Все файлы (*.*)", "*.*"},
