@@ -484,4 +484,30 @@ TEST_F(ShellTree, FiveThousandChildren) {
   EXPECT_EQ(tree->Selected()->Text(), "d14999");
 }
 
+TEST_F(ShellTree, ARefreshDueDuringADragRunsAfterIt) {
+  Make();
+  const HWND h = tree->Handle();
+  const TPoint from = Centre(Child(Root(), "alpha"));
+  const TPoint to = Centre(Child(Root(), "empty"));
+  bool deferred = false;
+  guitest::MouseDown(h, from.X, from.Y);
+  guitest::MouseMove(h, from.X + 6, from.Y + 2, guitest::None, true);
+  guitest::MouseMove(h, from.X + 12, from.Y + 4, guitest::None, true);
+  guitest::Then([&] {
+    Dirs("w/zeta");
+    tree->Refresh();
+    deferred = tree->InContextMenu() && tree->RefreshPending() && !Child(Root(), "zeta");
+  });
+  guitest::MouseMove(h, to.X, to.Y, guitest::None, true);
+  guitest::MouseMove(h, to.X + 1, to.Y, guitest::None, true);
+  guitest::MouseUp(h, to.X + 1, to.Y);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(deferred);
+  EXPECT_FALSE(tree->InContextMenu());
+  EXPECT_FALSE(tree->RefreshPending());
+  EXPECT_TRUE(fs::is_directory(P("w/empty/alpha")));  // moved on one file system
+  EXPECT_EQ(Child(Root(), "alpha"), nullptr);
+  EXPECT_NE(Child(Root(), "zeta"), nullptr);
+}
+
 }  // namespace
