@@ -482,6 +482,8 @@ TEST_F(ShellTree, FiveThousandChildren) {
   tree->Selected()->MakeVisible();
   guitest::RunUntilIdle();
   EXPECT_EQ(tree->Selected()->Text(), "d14999");
+  delete tree;
+  tree = nullptr;
 }
 
 TEST_F(ShellTree, ARefreshDueDuringADragRunsAfterIt) {
