@@ -689,6 +689,19 @@ void TRegistry::GetKeyNames(TStrings* Strings) {
     if (Key* k = CurrentKeyOf(open_, rootKey_, currentPath_))
       for (const auto& [folded, sub] : k->subKeys) names.push_back(sub->name);
   }
+  // Our verb on a file type is listed only while the desktop has it, as it
+  // opens only then, whatever the store keeps for it.
+  if (open_) {
+    std::vector<AnsiString> path = SplitPath(currentPath_);
+    std::erase_if(names, [&](const AnsiString& n) {
+      path.push_back(n);
+      AnsiString ext;
+      bool command = false;
+      const bool hidden = AssociationKey(rootKey_, path, ext, command) && !Associated(ext);
+      path.pop_back();
+      return hidden;
+    });
+  }
   Strings->BeginUpdate();
   Strings->Clear();
   for (const AnsiString& n : names) Strings->Add(n);

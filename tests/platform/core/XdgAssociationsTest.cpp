@@ -258,11 +258,23 @@ TEST_F(DesktopAssociationTest, AKnownTypeAssociatedAndTakenBack) {
     EXPECT_EQ(reg.ReadString(""), "\"" + program_.string() + "\" \"%1\"");
   }
 
-  // Another program taking the type over: the key is gone.
+  // Another program taking the type over: the key is gone, from the listing
+  // of the type's verbs too, though the store keeps the values written.
+  auto verbs = [] {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CLASSES_ROOT);
+    TStringList names;
+    if (reg.OpenKeyReadOnly("phpfile\\shell")) reg.GetKeyNames(&names);
+    std::vector<AnsiString> v;
+    for (int i = 0; i < names.Count(); ++i) v.push_back(names[i]);
+    return v;
+  };
+  EXPECT_EQ(verbs(), std::vector<AnsiString>{"Vellumar"});
   std::string taken = list;
   taken.replace(taken.find("application/x-php=vellumar.desktop;"), 35, "application/x-php=other.desktop;");
   Spit(MimeApps(), taken);
   EXPECT_FALSE(Exists("php"));
+  EXPECT_TRUE(verbs().empty());
   EXPECT_FALSE(Uncheck("php"));  // nothing of ours to take back: nothing written
   EXPECT_EQ(Slurp(MimeApps()), taken);
   Spit(MimeApps(), list);
