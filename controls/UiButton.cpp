@@ -409,11 +409,8 @@ void TUiToolButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
 
 void TUiToolButton::DropDown() {
   if (!dropDownMenu_) return;
-  // Below the button on the screen, through the parent's window (its frame
-  // and the form's caption and menu bar counted).
-  TPoint p{Left(), Top() + Height()};
-  if (Parent() && Parent()->HandleAllocated()) ::ClientToScreen(Parent()->Handle(), &p);
-  else p = ClientToScreen({0, Height()});
+  // Below the button on the screen.
+  TPoint p = ClientToScreen({0, Height()});
   // The menu's width as its widest caption makes it.
   int widest = 0;
   TMenuItem* items = dropDownMenu_->Items();

@@ -194,16 +194,12 @@ void TUiFramedControl<TBase>::DefineProperties(TFiler* Filer) {
 
 template <class TBase>
 TPoint TUiFramedControl<TBase>::ClientToScreenPoint(TPoint p) {
-  if (!this->HandleAllocated()) return this->ClientToScreen(p);
-  ::ClientToScreen(this->Handle(), &p);
-  return p;
+  return this->ClientToScreen(p);
 }
 
 template <class TBase>
 TPoint TUiFramedControl<TBase>::ScreenToClientPoint(TPoint p) {
-  if (!this->HandleAllocated()) return this->ScreenToClient(p);
-  ::ScreenToClient(this->Handle(), &p);
-  return p;
+  return this->ScreenToClient(p);
 }
 
 template <class TBase>

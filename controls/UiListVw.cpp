@@ -251,7 +251,7 @@ void TUiCustomListView::ItemMenuAt(TPoint ClientPos) {
   contextMenuHandled_ = true;
   if (!menu) return;
   menu->SetPopupComponent(this);
-  TPoint p = ClientToScreenPoint(ClientPos);
+  TPoint p = ClientToScreen(ClientPos);
   menu->Popup(p.X, p.Y);
 }
 
@@ -263,7 +263,7 @@ void TUiCustomListView::KeyboardContextMenu() {
   if (!selected || !focused) {
     if (TPopupMenu* menu = PopupMenu()) {
       menu->SetPopupComponent(this);
-      TPoint p = ClientToScreenPoint(TPoint{0, 0});
+      TPoint p = ClientToScreen(TPoint{0, 0});
       menu->Popup(p.X, p.Y);
     }
     return;
@@ -326,7 +326,7 @@ void TUiCustomListView::CNNotify(TMessage& Message) {
         auto* item = reinterpret_cast<TListItem*>(reinterpret_cast<NMLVDISPINFO*>(Message.LParam)->item.lParam);
         TPoint screen;
         GetCursorPos(&screen);
-        TPoint p = ScreenToClientPoint(screen);
+        TPoint p = ScreenToClient(screen);
         TRect label = item ? item->DisplayRect(TDisplayCode::drLabel) : TRect{};
         if (!item || !PtInRect(label, p) || !CanEdit(item)) {
           Message.Result = 1;
@@ -344,7 +344,7 @@ void TUiCustomListView::CNNotify(TMessage& Message) {
     case NM_RCLICK: {
       TPoint screen;
       GetCursorPos(&screen);
-      ItemMenuAt(ScreenToClientPoint(screen));
+      ItemMenuAt(ScreenToClient(screen));
       Base::CNNotify(Message);
       return;
     }
@@ -413,7 +413,7 @@ void TUiCustomListView::WndProc(TMessage& Message) {
       if (!Designing() && !contextMenuHandled_ && SelCount() > 0 && Selected()) {
         int x = GET_X_LPARAM(Message.LParam), y = GET_Y_LPARAM(Message.LParam);
         if (x == -1 && y == -1) KeyboardContextMenu();
-        else ItemMenuAt(ScreenToClientPoint(TPoint{x, y}));
+        else ItemMenuAt(ScreenToClient(TPoint{x, y}));
         Message.Result = 1;
         return;
       }

@@ -74,7 +74,7 @@ void TUiCustomTreeView::NodeContextMenu(TTreeNode* Node, TPoint& Pos, TPopupMenu
 void TUiCustomTreeView::ShowMenuAt(TPopupMenu* Menu, TPoint ClientPos) {
   if (!Menu) return;
   Menu->SetPopupComponent(this);
-  TPoint p = ClientToScreenPoint(ClientPos);
+  TPoint p = ClientToScreen(ClientPos);
   Menu->Popup(p.X, p.Y);
 }
 
@@ -160,7 +160,7 @@ void TUiCustomTreeView::CNNotify(TMessage& Message) {
       if (!Designing()) {
         TPoint screen;
         GetCursorPos(&screen);
-        TPoint pos = ScreenToClientPoint(screen);
+        TPoint pos = ScreenToClient(screen);
         rightClickedNode_ = GetNodeAt(pos.X, pos.Y);
         if (!rightClickedNode_) rightClickedNode_ = Selected();
         if (TTreeNode* node = rightClickedNode_) {
@@ -187,7 +187,7 @@ void TUiCustomTreeView::WndProc(TMessage& Message) {
       if (!Designing() && !rightClickedNode_ && !contextMenuHandled_) {
         int x = GET_X_LPARAM(Message.LParam), y = GET_Y_LPARAM(Message.LParam);
         if (x == -1 && y == -1) KeyboardContextMenu();
-        else PointContextMenu(ScreenToClientPoint(TPoint{x, y}));
+        else PointContextMenu(ScreenToClient(TPoint{x, y}));
         Message.Result = 1;
         return;
       }

@@ -258,10 +258,22 @@ TRect TControl::ClientRect() { return Rect(0, 0, width_, height_); }
 void TControl::SetClientWidth(int v) { SetWidth(width_ - ClientWidth() + v); }
 void TControl::SetClientHeight(int v) { SetHeight(height_ - ClientHeight() + v); }
 
+// A control with a window asks the window system, which knows the frames,
+// the caption and the menu bar of every window on the way; one without a
+// window of its own stands at its offset in its parent's client area. A
+// window not made yet is placed the same way (a form without a window has
+// no frame yet, and its client area is all of it).
 TPoint TControl::ClientOrigin() {
-  if (!parent_) return {left_, top_};
-  TPoint p = parent_->ClientOrigin();
-  return {p.X + left_, p.Y + top_};
+  auto* self = dynamic_cast<TWinControl*>(this);
+  if (self && self->HandleAllocated()) {
+    TPoint p{0, 0};
+    ::ClientToScreen(self->Handle(), &p);
+    return p;
+  }
+  if (parent_) return parent_->ClientToScreen({left_, top_});
+  TPoint p{left_, top_};
+  if (self && self->ParentWindow()) ::ClientToScreen(self->ParentWindow(), &p);
+  return p;
 }
 
 TPoint TControl::ClientToScreen(const TPoint& p) {
@@ -1566,34 +1578,18 @@ struct DragManager {
     return d;
   }
 
-  // A screen point in a control's client coordinates through the windows
-  // (their frames, the form's caption and menu bar counted); a control
-  // without a window of its own is placed in its parent's.
-  static TPoint ToClient(TControl* c, TPoint screen) {
-    if (auto* w = dynamic_cast<TWinControl*>(c); w && w->HandleAllocated()) {
-      ::ScreenToClient(w->Handle(), &screen);
-      return screen;
-    }
-    TWinControl* parent = c->Parent();
-    if (parent && parent->HandleAllocated()) {
-      ::ScreenToClient(parent->Handle(), &screen);
-      return {screen.X - c->Left(), screen.Y - c->Top()};
-    }
-    return c->ScreenToClient(screen);
-  }
-
   // The control under a screen point (graphic children included).
   static TControl* ControlAt(TPoint screen) {
     TWinControl* w = FindVCLWindow(screen);
     if (!w) return nullptr;
-    TPoint c = ToClient(w, screen);
+    TPoint c = w->ScreenToClient(screen);
     if (TControl* g = w->ControlAtPos(c, false)) return g;
     return w;
   }
 
   bool Over(TControl* t, TPoint screen, TDragState st) {
     if (!t) return false;
-    TPoint c = ToClient(t, screen);
+    TPoint c = t->ScreenToClient(screen);
     bool accept = false;
     TObject* src = object ? object->SourceObject() : source;
     t->DragOver(src, c.X, c.Y, st, accept);
@@ -1645,12 +1641,12 @@ struct DragManager {
     if (wasStarted) {
       TObject* srcObj = obj ? obj->SourceObject() : src;
       if (t && LiveControls().count(t)) {
-        TPoint c = ToClient(t, screen);
+        TPoint c = t->ScreenToClient(screen);
         if (drop && acc) t->DragDrop(srcObj, c.X, c.Y);
         else Over(t, screen, dsDragLeave);
       }
       if (src && LiveControls().count(src)) {
-        TPoint c = (t && drop && acc && LiveControls().count(t)) ? ToClient(t, screen) : TPoint{0, 0};
+        TPoint c = (t && drop && acc && LiveControls().count(t)) ? t->ScreenToClient(screen) : TPoint{0, 0};
         src->DoEndDrag(drop && acc ? static_cast<TObject*>(t) : nullptr, c.X, c.Y);
       }
     }
@@ -1708,11 +1704,6 @@ bool DragManagerMouse(TWinControl* control, TMessage& m) {
   auto& d = DragManager::Get();
   if (!d.source) return false;
   TPoint screen = control->ClientToScreen({m.XPos(), m.YPos()});
-  if (control->HandleAllocated()) {
-    TPoint p{m.XPos(), m.YPos()};
-    ::ClientToScreen(control->Handle(), &p);
-    screen = p;
-  }
   switch (m.Msg) {
     case WM_MOUSEMOVE:
       if (!d.started) {
