@@ -1,12 +1,17 @@
 #include "app/DataRoot.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
 #include "app/AppUtils.h"
+#include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
 
 namespace {
@@ -95,3 +100,33 @@ void SetDataRootsForTesting(const AnsiString& ProgramDir, const AnsiString& User
 }
 
 void ResetDataRootsForTesting() { TestRoots().reset(); }
+
+std::vector<AnsiString> UnreadableDataFolders() {
+  std::vector<AnsiString> result;
+  for (const char* name : {"Patterns", "Templates", "Syntax", "Help"}) {
+    bool present = false;
+    for (const AnsiString& root : {UserDataDir(), ProgramDataDir()}) {
+      const AnsiString folder = root + name;
+      const std::string native = ToNativePath(folder);
+      struct stat st {};
+      if (::stat(native.c_str(), &st) != 0) continue;
+      present = true;
+      if (!S_ISDIR(st.st_mode)) {
+        result.push_back(Utf8ToAnsi("Папка данных не прочитана: ") + folder + Utf8ToAnsi(" (это не папка)"));
+        continue;
+      }
+      DIR* dir = ::opendir(native.c_str());
+      if (!dir) {
+        const int error = errno;
+        result.push_back(Utf8ToAnsi("Папка данных не прочитана: ") + folder + " (" + std::strerror(error) + ")");
+        continue;
+      }
+      ::closedir(dir);
+    }
+    // Only the snippet libraries, hints and completion lists have no
+    // defaults without their folder.
+    if (!present && std::strcmp(name, "Patterns") == 0)
+      result.push_back(Utf8ToAnsi("Нет папки данных: ") + ProgramDataDir() + name);
+  }
+  return result;
+}

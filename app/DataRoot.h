@@ -9,6 +9,8 @@
 // files into the user's data folder ($XDG_DATA_HOME/vellumar, or
 // ~/.local/share/vellumar), which are then read first.
 
+#include <vector>
+
 #include "platform/core/Types.h"
 
 // The program's folder with a trailing delimiter.
@@ -33,6 +35,12 @@ AnsiString DataFileToRead(const AnsiString& Relative);
 // file updated key by key keeps the rest). The folders on the way exist
 // afterwards; raises EFCreateError when they cannot be made.
 AnsiString DataFileToWrite(const AnsiString& Relative);
+
+// The data folders the program cannot read, one line each for the user: a
+// "Patterns" folder in neither the user's nor the program's folder, and any
+// of "Patterns", "Templates", "Syntax" and "Help" that is there but cannot be
+// listed (not a folder, no permission).
+std::vector<AnsiString> UnreadableDataFolders();
 
 // Tests: other folders for the program and the user, and whether the
 // program's folder counts as writable. Empty strings give the real ones back.

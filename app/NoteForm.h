@@ -224,6 +224,9 @@ public:
 
   void FormCreate();
   void FormShow();
+  // Lists in the messages panel what the start could not read (settings,
+  // data folders); nothing shows when all was read.
+  void ReportUnreadable();
   void FormCloseQuery(bool& CanClose);
   void FormClose();
 

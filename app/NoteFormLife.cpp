@@ -9,6 +9,7 @@
 #include "app/SidePanel.h"
 #include "controls/FlatMenus.h"
 #include "controls/UiPanel.h"
+#include "platform/core/Cp1251.h"
 #include "platform/core/IniFiles.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Clipbrd.h"
@@ -110,6 +111,18 @@ void TNoteForm::FormShow() {
     N7Click(this);
     InsertDefaultTemplate();
   }
+  // 4. What the start could not read, said once in the messages panel.
+  ReportUnreadable();
+}
+
+void TNoteForm::ReportUnreadable() {
+  std::vector<AnsiString> lines = Options ? Options->Unreadable() : std::vector<AnsiString>();
+  for (const AnsiString& line : UnreadableDataFolders()) lines.push_back(line);
+  if (lines.empty()) return;
+  AnsiString text = Utf8ToAnsi("При запуске не удалось прочитать:");
+  for (const AnsiString& line : lines) text += "\n" + line;
+  seDebug->SetText(text);
+  Debug_Panel->Show();
 }
 
 void TNoteForm::FormCloseQuery(bool& CanClose) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/AppUtils.h"
+#include "platform/core/Classes.h"
+#include "platform/core/Cp1251.h"
 #include "platform/core/IniFiles.h"
 #include "platform/core/SysUtils.h"
 
@@ -16,19 +18,62 @@ constexpr const char* kHistory = "History";
 constexpr const char* kAutoOpen = "AutoOpen";
 constexpr int kHistoryMax = 5;
 
-// Colours are decimal integers in the file, so system colours read negative.
-TColor ReadColor(TCustomIniFile& ini, const char* key, std::uint32_t def) {
-  return static_cast<TColor>(ini.ReadInteger(kOptions, key, static_cast<int>(def)));
+// Reads numbers and flags as the file does, noting each value that is there
+// but is no number (its default is used).
+class TCheckedReader {
+public:
+  TCheckedReader(TCustomIniFile& Ini, std::vector<AnsiString>& Bad) : ini_(Ini), bad_(Bad) {}
+  int Int(const char* Section, const char* Key, int Default) {
+    const int value = ini_.ReadInteger(Section, Key, Default);
+    // A value that reads alike under two defaults is a number.
+    if (value == Default && ini_.ReadInteger(Section, Key, Default + 1) != value) {
+      AnsiString text = ini_.ReadString(Section, Key, "");
+      if (!text.empty()) {
+        if (text.size() > 40) text = text.substr(0, 40) + "...";
+        bad_.push_back(AnsiString("[") + Section + "] " + Key + "=" + text);
+      }
+    }
+    return value;
+  }
+  bool Bool(const char* Section, const char* Key, bool Default) { return Int(Section, Key, Default ? 1 : 0) != 0; }
+  // Colours are decimal integers in the file, so system colours read negative.
+  TColor Color(const char* Key, std::uint32_t Default) {
+    return static_cast<TColor>(Int(kOptions, Key, static_cast<int>(Default)));
+  }
+
+private:
+  TCustomIniFile& ini_;
+  std::vector<AnsiString>& bad_;
+};
+
+// The numbers (from 1) of the lines the file's reader passes over: neither
+// blank, a comment, a section nor a key with its value.
+std::vector<int> UnparsedLines(const TMemIniFile& Ini) {
+  TStringList lines;
+  Ini.GetStrings(&lines);
+  std::vector<int> result;
+  for (int i = 0; i < lines.Count(); ++i) {
+    AnsiString line = lines.Strings(i);
+    if (i == 0 && line.starts_with("\xEF\xBB\xBF")) line = line.substr(3);
+    line = Trim(line);
+    if (line.empty() || line[0] == ';' || line[0] == '[') continue;
+    const size_t eq = line.find('=');
+    if (eq != AnsiString::npos && !Trim(line.substr(0, eq)).empty()) continue;
+    result.push_back(i + 1);
+  }
+  return result;
 }
 void WriteColor(TIniFile& ini, const char* key, TColor value) { ini.WriteInteger(kOptions, key, value); }
 
 }  // namespace
 
-std::unique_ptr<TMemIniFile> ReadSettingsFile(const AnsiString& FileName) {
+std::unique_ptr<TMemIniFile> ReadSettingsFile(const AnsiString& FileName, AnsiString* Error) {
   // An unreadable file reads as an empty one, as it does key by key.
+  if (Error) Error->clear();
   try {
     return std::make_unique<TMemIniFile>(FileName);
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    if (Error) *Error = e.Message();
     return std::make_unique<TMemIniFile>(AnsiString());
   }
 }
@@ -38,26 +83,39 @@ TOptions::TOptions(const AnsiString& IniFileName) : IniFileName_(IniFileName) {}
 void TOptions::Load(IOptionsForm& Form) {
   // Read once into memory: a file read per key made the start slower by
   // some 40 reads of the whole settings file.
-  std::unique_ptr<TMemIniFile> file = ReadSettingsFile(IniFileName_);
+  Unreadable_.clear();
+  AnsiString error;
+  std::unique_ptr<TMemIniFile> file = ReadSettingsFile(IniFileName_, &error);
   TMemIniFile& ini = *file;
+  if (!error.empty())
+    Unreadable_.push_back(Utf8ToAnsi("Файл настроек не прочитан, взяты настройки по умолчанию: ") + error);
+  if (const std::vector<int> lines = UnparsedLines(ini); !lines.empty()) {
+    AnsiString numbers;
+    for (size_t i = 0; i < lines.size() && i < 10; ++i) numbers += (i ? ", " : "") + IntToStr(lines[i]);
+    if (lines.size() > 10) numbers += ", ...";
+    Unreadable_.push_back(Utf8ToAnsi("Файл настроек ") + IniFileName_ + Utf8ToAnsi(": не разобраны строки ") +
+                          numbers);
+  }
+  std::vector<AnsiString> badValues;
+  TCheckedReader read(ini, badValues);
 
-  Form.SetFormLeft(ini.ReadInteger(kForm, "Left", 180));
-  Form.SetFormTop(ini.ReadInteger(kForm, "Top", 130));
-  Form.SetFormWidth(ini.ReadInteger(kForm, "Width", 700));
-  Form.SetFormHeight(ini.ReadInteger(kForm, "Height", 500));
+  Form.SetFormLeft(read.Int(kForm, "Left", 180));
+  Form.SetFormTop(read.Int(kForm, "Top", 130));
+  Form.SetFormWidth(read.Int(kForm, "Width", 700));
+  Form.SetFormHeight(read.Int(kForm, "Height", 500));
   // A damaged index would stop the whole load (and leave every option zero):
   // such a value is left out.
-  const int escape = ini.ReadInteger(kForm, "Escape", 0);
+  const int escape = read.Int(kForm, "Escape", 0);
   if (escape >= 0 && escape <= 2) Form.SetEscapeIndex(escape);
-  const int tab = ini.ReadInteger(kForm, "TabIndex", 1);
+  const int tab = read.Int(kForm, "TabIndex", 1);
   if (tab >= 0 && tab < Form.ToolTabCount()) Form.SetToolTabIndex(tab);
-  if (!ini.ReadBool(kForm, "TollBar", true)) Form.SetToolBarChecked(false);
-  if (!ini.ReadBool(kForm, "HtmlBar", true)) Form.SetHtmlBarChecked(false);
-  if (!ini.ReadBool(kForm, "StatusBar", true)) Form.ToggleStatusBar();
-  if (ini.ReadBool(kForm, "Popup", false)) Form.ToggleOnTop();
-  if (ini.ReadBool(kForm, "Transparent", false)) Form.ToggleTransparent();
-  if (!ini.ReadBool(kForm, "Story", true)) Form.ToggleStory();
-  Form.SetSidePanelVisible(ini.ReadBool(kForm, "Left_P", true));
+  if (!read.Bool(kForm, "TollBar", true)) Form.SetToolBarChecked(false);
+  if (!read.Bool(kForm, "HtmlBar", true)) Form.SetHtmlBarChecked(false);
+  if (!read.Bool(kForm, "StatusBar", true)) Form.ToggleStatusBar();
+  if (read.Bool(kForm, "Popup", false)) Form.ToggleOnTop();
+  if (read.Bool(kForm, "Transparent", false)) Form.ToggleTransparent();
+  if (!read.Bool(kForm, "Story", true)) Form.ToggleStory();
+  Form.SetSidePanelVisible(read.Bool(kForm, "Left_P", true));
   // The window may have written the file meanwhile (history off erases it).
   try {
     ini.Reload();
@@ -70,33 +128,39 @@ void TOptions::Load(IOptionsForm& Form) {
     if (!path.empty()) Form.AddHistoryItem(path);
   }
 
-  ActiveLineColor = ReadColor(ini, "ActiveLineColor", 0xF9F4F0);
-  RightEdge = ini.ReadInteger(kOptions, "RightEdge", 80);
-  MaxUndo = ini.ReadInteger(kOptions, "MaxUndo", 100);
-  ShowLine = ini.ReadBool(kOptions, "ShowLine", true);
-  ShowNumber = ini.ReadBool(kOptions, "ShowNumber", true);
-  Gradient = ini.ReadBool(kOptions, "Gradient", true);
-  SCBackground = ReadColor(ini, "SCBackground", 0xFF00000D);
-  SCForeground = ReadColor(ini, "SCForeground", 0xFFFFFF);
-  Color = ReadColor(ini, "Color", 0xFFFFFF);
-  HintColor = ReadColor(ini, "HintColor", 0xFFFFFF);
-  TabColor = ReadColor(ini, "TabColor", 0xFFFFFF);
-  TabColorTo = ReadColor(ini, "TabColorTo", 0xFF00000F);
-  TabHoverColor = ReadColor(ini, "TabHoverColor", 0x1FFFFFFF);
-  TabHoverColorTo = ReadColor(ini, "TabHoverColorTo", 0x1FFFFFFF);
-  Expansion = ini.ReadBool(kOptions, "Expansion", false);
-  About = ini.ReadBool(kOptions, "About", true);
-  AutoSave = ini.ReadBool(kOptions, "AutoSave", false);
+  ActiveLineColor = read.Color("ActiveLineColor", 0xF9F4F0);
+  RightEdge = read.Int(kOptions, "RightEdge", 80);
+  MaxUndo = read.Int(kOptions, "MaxUndo", 100);
+  ShowLine = read.Bool(kOptions, "ShowLine", true);
+  ShowNumber = read.Bool(kOptions, "ShowNumber", true);
+  Gradient = read.Bool(kOptions, "Gradient", true);
+  SCBackground = read.Color("SCBackground", 0xFF00000D);
+  SCForeground = read.Color("SCForeground", 0xFFFFFF);
+  Color = read.Color("Color", 0xFFFFFF);
+  HintColor = read.Color("HintColor", 0xFFFFFF);
+  TabColor = read.Color("TabColor", 0xFFFFFF);
+  TabColorTo = read.Color("TabColorTo", 0xFF00000F);
+  TabHoverColor = read.Color("TabHoverColor", 0x1FFFFFFF);
+  TabHoverColorTo = read.Color("TabHoverColorTo", 0x1FFFFFFF);
+  Expansion = read.Bool(kOptions, "Expansion", false);
+  About = read.Bool(kOptions, "About", true);
+  AutoSave = read.Bool(kOptions, "AutoSave", false);
   AutoSaveTime = ini.ReadString(kOptions, "AutoSaveTime", "5");
-  NewDocument = ini.ReadBool(kOptions, "NewDocument", true);
+  NewDocument = read.Bool(kOptions, "NewDocument", true);
   Associations = ini.ReadString(kOptions, "Associations", "");
   FontName = ini.ReadString(kOptions, "FontName", "Courier New");
-  FontSize = ini.ReadInteger(kOptions, "FontSize", 10);
+  FontSize = read.Int(kOptions, "FontSize", 10);
   PhpHelp = ini.ReadString(kOptions, "PhpHelp", "");
   HtmHelp = ini.ReadString(kOptions, "HtmHelp", "");
   Default = ini.ReadString(kOptions, "Default", "");
-  Bracket = ini.ReadBool(kOptions, "Bracket", true);
+  Bracket = read.Bool(kOptions, "Bracket", true);
   PhpPath = ini.ReadString(kOptions, "PhpPath", "");
+  if (!badValues.empty()) {
+    AnsiString values;
+    for (const AnsiString& v : badValues) values += (values.empty() ? "" : "; ") + v;
+    Unreadable_.push_back(Utf8ToAnsi("Файл настроек ") + IniFileName_ +
+                          Utf8ToAnsi(": не числа, взяты значения по умолчанию: ") + values);
+  }
 }
 
 void TOptions::SaveOptions() {

@@ -3,6 +3,7 @@
 // "Form", "History" and "AutoOpen".
 
 #include <memory>
+#include <vector>
 
 #include "platform/core/Graphics.h"
 #include "platform/core/Types.h"
@@ -11,8 +12,10 @@ class TCustomIniFile;
 class TMemIniFile;
 
 // A settings file read whole into memory for a run of reads; one that cannot
-// be read gives an empty file, so every read returns its default.
-std::unique_ptr<TMemIniFile> ReadSettingsFile(const AnsiString& FileName);
+// be read gives an empty file, so every read returns its default. Error, when
+// given, receives why the file could not be read ("" when it could, or when
+// there is no file).
+std::unique_ptr<TMemIniFile> ReadSettingsFile(const AnsiString& FileName, AnsiString* Error = nullptr);
 
 // What the settings read from and write to the main window: the state the
 // section "Form" stands for, the recent files and the open documents.
@@ -75,7 +78,7 @@ public:
   // "Form" into the window, then "History" and "Options". A value the
   // window cannot take (an Esc index outside 0 to 2, a tab index outside
   // the tab control) is left out and the rest is read. An unreadable file
-  // gives every default.
+  // gives every default. What could not be read is listed in Unreadable.
   void Load(IOptionsForm& Form);
   // "Options" without "FontName", "FontSize" and "Default". Raises
   // EIniFileException when the file cannot be written; the old file stays.
@@ -86,6 +89,10 @@ public:
   void EraseHistory();
 
   const AnsiString& IniFileName() const { return IniFileName_; }
+  // What the last Load could not read, one line each for the user: the
+  // file itself, lines that are neither a section, a key nor a comment, and
+  // values that are no number where a number belongs (their defaults used).
+  const std::vector<AnsiString>& Unreadable() const { return Unreadable_; }
 
   TColor ActiveLineColor = 0;
   int RightEdge = 0;
@@ -117,6 +124,7 @@ public:
 
 private:
   AnsiString IniFileName_;
+  std::vector<AnsiString> Unreadable_;
 };
 
 // The settings object of the running program (made by the main window).

@@ -36,7 +36,7 @@ protected:
 
   HtmlToolbarTest() {
     SetDataRootsForTesting(tmp / "prog/", tmp / "user/", tmp / "config/", true);
-    ForceDirectories(tmp / "prog");
+    ForceDirectories(tmp / "prog/Patterns");  // its lack is reported at the start
     TIniFile(SettingsFileName()).WriteBool("Options", "NewDocument", false);
     SetCommandLine(1, const_cast<char**>(argv));
     Data = new TData(nullptr);

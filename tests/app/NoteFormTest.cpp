@@ -33,6 +33,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/MainFormFixture.h"
 #include "themes/Skin.h"
+#include "themes/SkinDkPanels.h"
 #include "themes/SkinExtItems.h"
 
 namespace {
@@ -396,6 +397,31 @@ TEST_F(NoteFormTest, ShowingStartsAnUntitledDocumentWhenAsked) {
   form->ToolButton3Click(form);
   EXPECT_EQ(CurrentPage->FileName, tmp.Dir() + "docs/new.php");
   EXPECT_EQ(ReadAll(tmp.Dir() + "docs/new.php"), "x");
+}
+
+TEST_F(NoteFormTest, WhatTheStartCannotReadIsSaidOnceInTheMessagesPanel) {
+  // A clean start says nothing.
+  Make();
+  EXPECT_FALSE(form->Debug_Panel->Visible());
+  Close();
+  // A damaged settings file, no "Patterns" folder and a "Templates" that is
+  // no folder.
+  WriteAll(SettingsFileName(), "[Form]\r\nWidth=abc\r\ngarbage\r\n[Options]\r\nNewDocument=0\r\n");
+  RemoveDir(tmp / "prog/Patterns");
+  WriteAll(tmp / "prog/Templates", "");
+  Make();
+  EXPECT_TRUE(form->Debug_Panel->Visible());
+  EXPECT_EQ(form->Width(), 700);
+  const AnsiString text = form->seDebug->Text();
+  for (const AnsiString& part : {Ru("При запуске не удалось прочитать:"), SettingsFileName(),
+                                 AnsiString("[Form] Width=abc"), Ru("не разобраны строки 3"),
+                                 Ru("Нет папки данных: ") + tmp / "prog/Patterns",
+                                 Ru("Папка данных не прочитана: ") + tmp / "prog/Templates"})
+    EXPECT_NE(text.find(part), AnsiString::npos) << part << " in " << text;
+  // The panel's close box hides it; nothing brings it back unasked.
+  form->Debug_Panel->SetVisible(false);
+  guitest::RunUntilIdle();
+  EXPECT_FALSE(form->Debug_Panel->Visible());
 }
 
 TEST_F(NoteFormTest, TheOpenDialogOpensTheChosenFile) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -254,6 +255,42 @@ TEST(Options, ADamagedFormSectionStillReadsTheOptions) {
     EXPECT_EQ(o.Color, 0xFFFFFF);
     EXPECT_EQ(o.FontName, "Courier New");
   }
+}
+
+TEST(Options, WhatCannotBeReadIsListedForTheUser) {
+  TempFolder tmp;
+  const AnsiString ini = tmp / "vellumar.ini";
+  // Lines the reader passes over (by number) and values that are no number;
+  // blanks, comments, an unclosed section and a hexadecimal number are read.
+  WriteFileAtomic(ini, "[Form]\r\nWidth=abc\r\nHeight=\r\n[Options\r\n\xFF\xFE not a line\r\n"
+                       "; a comment\r\n\r\n=no key\r\nMaxUndo=x\r\nColor=0x10\r\n");
+  TOptions o(ini);
+  FakeForm f;
+  o.Load(f);
+  EXPECT_EQ(f.width, 700);
+  EXPECT_EQ(o.MaxUndo, 100);
+  EXPECT_EQ(o.Color, 0x10);
+  ASSERT_EQ(o.Unreadable().size(), 2u);
+  EXPECT_NE(o.Unreadable()[0].find(ini), AnsiString::npos);
+  EXPECT_NE(o.Unreadable()[0].find(" 5, 8"), AnsiString::npos) << o.Unreadable()[0];
+  EXPECT_NE(o.Unreadable()[1].find("[Form] Width=abc; [Options] MaxUndo=x"), AnsiString::npos) << o.Unreadable()[1];
+  // Mended, the next load has nothing to say.
+  WriteFileAtomic(ini, "[Form]\r\nWidth=800\r\n");
+  o.Load(f);
+  EXPECT_TRUE(o.Unreadable().empty());
+  EXPECT_EQ(f.width, 800);
+  // No file at all is a first start, not a fault.
+  TOptions fresh(tmp / "none.ini");
+  fresh.Load(f);
+  EXPECT_TRUE(fresh.Unreadable().empty());
+  // A file that cannot be read (a pipe, refused at once) gives the
+  // defaults and says why.
+  ASSERT_EQ(::mkfifo(ToNativePath(tmp / "pipe.ini").c_str(), 0600), 0);
+  TOptions pipe(tmp / "pipe.ini");
+  pipe.Load(f);
+  ExpectDefaults(pipe);
+  ASSERT_EQ(pipe.Unreadable().size(), 1u);
+  EXPECT_NE(pipe.Unreadable()[0].find("pipe.ini"), AnsiString::npos) << pipe.Unreadable()[0];
 }
 
 TEST(Options, AnUnwritableFileIsReportedAndKeptWhole) {

@@ -131,7 +131,7 @@ protected:
 
   ScriptRunTest() {
     SetDataRootsForTesting(tmp / "prog/", tmp / "user/", tmp / "config/", true);
-    ForceDirectories(tmp / "prog");
+    ForceDirectories(tmp / "prog/Patterns");  // its lack is reported at the start
     ForceDirectories(tmp / "docs");
     TIniFile(SettingsFileName()).WriteBool("Options", "NewDocument", false);
     SetCommandLine(1, const_cast<char**>(argv));
