@@ -319,7 +319,7 @@ void TNoteForm::BuildMenu() {
   StoryItem = AddItem(tools, "Помнить последнии файлы", 0, [this] { ToggleStory(); });
   StoryItem->SetChecked(true);
   AddItem(tools, "-");
-  AddItem(tools, "Настройки");
+  AddItem(tools, "Настройки", 0, [this] { N44Click(); });
   AddItem(tools, "-");
   TMenuItem* esc = AddItem(tools, "Действие кнопки Esc");
   const char* escNames[3] = {"Выйти", "Свернуть", "Без действия"};

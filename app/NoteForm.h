@@ -156,6 +156,7 @@ public:
   void FormKeyDown(Word& Key, TShiftState Shift);
   void SkinItem2Click();  // the side panel shown or hidden
   void SkinItem9Click();  // the side panel shown
+  void N44Click();        // "Настройки": the settings dialog
   void SkinItem3Click();  // the outline of the current document
 
   // --- the side panel (SidePanel.cpp): Tool_Panel in the left dock holds

@@ -6,6 +6,7 @@
 #include "app/AppUtils.h"
 #include "app/DataRoot.h"
 #include "app/NoteForm.h"
+#include "app/OptionsDlg.h"
 #include "app/SidePanel.h"
 #include "controls/FlatMenus.h"
 #include "controls/UiPanel.h"
@@ -44,10 +45,7 @@ void TNoteForm::FormCreate() {
   // 3. The settings, which also fill the recent files.
   Options = new TOptions(SettingsFileName());
   Options->Load(*this);
-  Tab->SetSelectedColor(Options->TabColor);
-  Tab->SetSelectedColorTo(Options->TabColorTo);
-  Tab->SetTabHoverColor(Options->TabHoverColor);
-  Tab->SetTabHoverColorTo(Options->TabHoverColorTo);
+  ApplyTabColors(Tab, *Options);
   // 4. Templates, auto-correct items and the completion lists; a missing
   //    file is skipped without a word, a damaged one is reported.
   LoadSharedComponents();

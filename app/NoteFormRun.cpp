@@ -8,6 +8,7 @@
 
 #include "app/DataRoot.h"
 #include "app/NoteForm.h"
+#include "app/OptionsDlg.h"
 #include "app/ScriptRun.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/Process.h"
@@ -135,7 +136,8 @@ bool TNoteForm::CheckPhpPath() {
   Application->MessageBox(Utf8ToAnsi("Внимание файл интерпретатора не найден!\r"
                                      "Укажите полный путь к файлу, в настройках запуска скриптов."),
                           "Vellumar 2007", 0x30);
-  // The settings dialog opens here on its interpreter page once it exists.
+  // The settings dialog on its interpreter page.
+  ShowOptionsDlg(this, 6);
   return false;
 }
 

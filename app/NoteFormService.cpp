@@ -3,6 +3,7 @@
 // the side panel), its least size, and the side panel's items.
 
 #include "app/NoteForm.h"
+#include "app/OptionsDlg.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "themes/Skin.h"
@@ -36,3 +37,5 @@ void TNoteForm::FormKeyDown(Word& Key, TShiftState Shift) {
 void TNoteForm::SkinItem2Click() { SetSidePanelVisible(!SidePanelVisible()); }
 
 void TNoteForm::SkinItem9Click() { SetSidePanelVisible(true); }
+
+void TNoteForm::N44Click() { ShowOptionsDlg(this, -1); }

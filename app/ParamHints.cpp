@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/AppUtils.h"
 #include "app/NoteForm.h"
 #include "app/Options.h"
 #include "controls/ToolPanel.h"

@@ -45,7 +45,9 @@ using TOpenOptionsEx = Set<TOpenOptionEx>;
 // by ";" and match without regard to case, "*.*" matching every name.
 // FilterIndex counts from 1; one outside the list shows the first entry and
 // the chosen one comes back. Names are 1251 with the layer's file-name
-// escape, so every file can be chosen.
+// escape, so every file can be chosen. The mask kExecutableFilesMask lists
+// the files the user may run, whatever their names.
+inline constexpr char kExecutableFilesMask[] = "/executable";
 class TOpenDialog : public TCommonDialog {
 public:
   explicit TOpenDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}

@@ -87,7 +87,7 @@ protected:
     if (fs->isDir(i)) return true;
     AnsiString name = PathFromQ(fs->fileName(i));
     for (const AnsiString& m : masks_)
-      if (DialogMaskMatches(name, m)) return true;
+      if (m == kExecutableFilesMask ? fs->fileInfo(i).isExecutable() : DialogMaskMatches(name, m)) return true;
     return false;
   }
 

@@ -266,8 +266,11 @@ void TCustomListBox::Dispatch(TMessage& m) {
       return;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      // The list selects first; then the mouse events. A double click is
-      // told by LBN_DBLCLK, so the control's own is left out.
+    case WM_LBUTTONUP:
+    case WM_MOUSEMOVE:
+      // The list selects first (and ends its tracking of the mouse, giving
+      // the capture back); then the mouse events. A double click is told by
+      // LBN_DBLCLK, so the control's own is left out.
       DefaultHandler(m);
       if (m.Msg == WM_LBUTTONDBLCLK) return;
       break;

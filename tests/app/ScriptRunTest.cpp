@@ -18,6 +18,7 @@
 #include "app/DataRoot.h"
 #include "app/NoteForm.h"
 #include "app/Options.h"
+#include "app/OptionsDlg.h"
 #include "app/ScriptRun.h"
 #include "controls/UiPanel.h"
 #include "platform/core/Classes.h"
@@ -28,6 +29,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestSupport.h"
 #include "platform/gui/WebBrowser.h"
 #include "tabs/DocTabSet.h"
@@ -222,8 +224,16 @@ TEST_F(ScriptRunTest, AMissingOrUnrunnableInterpreterIsReportedAndNothingRuns) {
     Options->PhpPath = path;
     guitest::ShownBox seen;
     guitest::AnswerBox(VK_RETURN, &seen);
+    // The settings follow on their interpreter page.
+    int page = -1;
+    guitest::Then([&page] {
+      if (!OptionsDlg) return;
+      page = OptionsDlg->PageIndex();
+      guitest::Click(OptionsDlg->Button2->Handle(), 20, 10);
+    });
     form->BtnDebugClick(form);
     guitest::RunUntilIdle();
+    EXPECT_EQ(page, 6);
     EXPECT_EQ(seen.caption, "Vellumar 2007");
     EXPECT_EQ(seen.text, Utf8ToAnsi("Внимание файл интерпретатора не найден!\n"
                                     "Укажите полный путь к файлу, в настройках запуска скриптов."));
