@@ -13,19 +13,11 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/TestSupport.h"
+#include "tests/platform/gui/MenuWindows.h"
 
 namespace {
 
-std::vector<HWND> MenuWindows() {
-  std::vector<HWND> r;
-  EnumWindows(
-      [&](HWND h, LPARAM) {
-        if (GetClassName(h) == "#32768" && IsWindowVisible(h)) r.push_back(h);
-        return true;
-      },
-      0);
-  return r;
-}
+using guitest::MenuWindows;
 
 class ClientOriginTest : public ::testing::Test {
 protected:

@@ -15,20 +15,11 @@
 #include "platform/gui/ImgList.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/TestSupport.h"
+#include "tests/platform/gui/MenuWindows.h"
 
 namespace {
 
-// The drop-down windows shown, front first.
-std::vector<HWND> MenuWindows() {
-  std::vector<HWND> r;
-  EnumWindows(
-      [&](HWND h, LPARAM) {
-        if (GetClassName(h) == "#32768" && IsWindowVisible(h)) r.push_back(h);
-        return true;
-      },
-      0);
-  return r;
-}
+using guitest::MenuWindows;
 
 class KeyProbe : public TCustomControl {
 public:
