@@ -252,7 +252,10 @@ void ChildOpenAndType(benchmark::State& state) {
   guitest::Key(form->Handle(), VK_END, guitest::Ctrl);
   guitest::RunUntilIdle();
   std::string line = std::to_string(openNs) + " " + std::to_string(mem.rssKiB) + " " + std::to_string(mem.peakKiB);
-  for (int i = 0; i < kKeystrokes; ++i) {
+  // VELLUMAR_BENCH_KEYS: another number of keystrokes (to profile them).
+  const char* keys = std::getenv("VELLUMAR_BENCH_KEYS");
+  const int keystrokes = keys && *keys ? std::atoi(keys) : kKeystrokes;
+  for (int i = 0; i < keystrokes; ++i) {
     const Clock::time_point k0 = Clock::now();
     guitest::Char(form->Handle(), 'x');
     guitest::RunUntilIdle();
