@@ -3,7 +3,10 @@
 #include "app/FindReplaceDlg.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 
 #include "app/NoteForm.h"
 #include "controls/UiBorder.h"
@@ -37,6 +40,86 @@ T* FindPut(TWinControl* Parent, TComponent* Owner, int X, int Y, int W, int H) {
   return c;
 }
 
+// The case table over every byte, read once.
+struct TFoldTable {
+  unsigned char Lower[256];
+  // Same: every byte stays itself.
+  explicit TFoldTable(bool Same = false) {
+    for (int b = 0; b < 256; ++b)
+      Lower[b] = static_cast<unsigned char>(Same ? b : cp1251::ToLower(static_cast<char>(b)));
+  }
+};
+
+const TFoldTable& Fold() {
+  static const TFoldTable table;
+  return table;
+}
+
+bool IsBreak(char C) { return C == '\r' || C == '\n'; }
+
+// 16 bytes compared at once.
+using TBlock = unsigned char __attribute__((vector_size(16)));
+
+// True when every break of Text is already CR LF: each CR is followed by LF
+// and each LF follows a CR.
+bool BreaksAreCrLf(std::string_view Text) {
+  const std::size_t n = Text.size();
+  if (n == 0) return true;
+  const auto* t = reinterpret_cast<const unsigned char*>(Text.data());
+  if (t[0] == '\n' || t[n - 1] == '\r') return false;
+  std::size_t i = 0;
+  TBlock odd{};
+  const TBlock cr = TBlock{} + '\r', lf = TBlock{} + '\n';
+  for (; i + 16 < n; i += 16) {
+    TBlock a, b;
+    std::memcpy(&a, t + i, 16);
+    std::memcpy(&b, t + i + 1, 16);
+    odd |= (a == cr) ^ (b == lf);
+  }
+  std::uint64_t halves[2];
+  std::memcpy(halves, &odd, sizeof halves);
+  if (halves[0] | halves[1]) return false;
+  for (; i + 1 < n; ++i)
+    if ((t[i] == '\r') != (t[i + 1] == '\n')) return false;
+  return true;
+}
+
+// Maps positions of a text to those it has with its breaks written as CR LF,
+// reading the breaks left to right as far as asked (breaks pair as
+// UnifyLineBreaks pairs them).
+class TBreakMap {
+public:
+  explicit TBreakMap(std::string_view Text) : text_(Text), nextCr_(Next('\r')), nextLf_(Next('\n')) {}
+  // The unified place of Pos, which lies on no break; calls come in
+  // increasing order.
+  std::size_t Map(std::size_t Pos) {
+    while (true) {
+      if (nextCr_ < read_) nextCr_ = Next('\r');
+      if (nextLf_ < read_) nextLf_ = Next('\n');
+      const std::size_t b = std::min(nextCr_, nextLf_);
+      if (b >= Pos) break;
+      const char other = text_[b] == '\r' ? '\n' : '\r';
+      if (b + 1 < text_.size() && text_[b + 1] == other) {
+        read_ = b + 2;
+      } else {
+        read_ = b + 1;
+        ++added_;
+      }
+    }
+    return Pos + added_;
+  }
+
+private:
+  std::size_t Next(char C) const {
+    const void* p = std::memchr(text_.data() + read_, C, text_.size() - read_);
+    return p ? static_cast<std::size_t>(static_cast<const char*>(p) - text_.data()) : text_.size();
+  }
+  std::string_view text_;
+  std::size_t read_ = 0, added_ = 0;
+  // The first CR and LF at or after read_ when last looked for.
+  std::size_t nextCr_, nextLf_;
+};
+
 }  // namespace
 
 bool IsWordDelimiter(char C) {
@@ -46,18 +129,87 @@ bool IsWordDelimiter(char C) {
 
 int ListMatches(const AnsiString& Text, const AnsiString& Find, bool WholeWord,
                 const std::function<void(int Position)>& Found) {
+  return ListMatches(std::string_view(Text), std::string_view(Find), TMatchRule{WholeWord, true, false}, Found);
+}
+
+int ListMatches(std::string_view Text, std::string_view Find, const TMatchRule& Rule,
+                const std::function<void(int Position)>& Found) {
   if (Find.empty()) return 0;
+  if (Rule.BreaksAsCrLf && Find.find_first_of("\r\n") != std::string_view::npos) {
+    // A break in what is sought meets every kind of break: the text is
+    // searched as written with CR LF.
+    const AnsiString unified = UnifyLineBreaks(AnsiString(Text), "\r\n");
+    return ListMatches(std::string_view(unified), Find, TMatchRule{Rule.WholeWord, Rule.MatchCase, false}, Found);
+  }
+  // What is sought holds no break here, so no match touches a break and the
+  // text around a match reads alike before and after unifying.
+  std::optional<TBreakMap> map;
+  if (Rule.BreaksAsCrLf && !BreaksAreCrLf(Text)) map.emplace(Text);
   // The text's edges and its line breaks end a word as the delimiters do.
   auto edge = [&](std::size_t i) {
     if (i >= Text.size()) return true;
     const char c = Text[i];
-    return c == '\r' || c == '\n' || IsWordDelimiter(c);
+    return IsBreak(c) || IsWordDelimiter(c);
   };
+  const std::size_t m = Find.size();
   int count = 0;
-  for (std::size_t p = Text.find(Find); p != AnsiString::npos; p = Text.find(Find, p + Find.size())) {
-    if (WholeWord && !((p == 0 || edge(p - 1)) && edge(p + Find.size()))) continue;
+  auto take = [&](std::size_t p) {
+    if (Rule.WholeWord && !((p == 0 || edge(p - 1)) && edge(p + m))) return;
     ++count;
-    if (Found) Found(static_cast<int>(p) + 1);
+    if (Found) Found(static_cast<int>(map ? map->Map(p) : p) + 1);
+  };
+  // Each byte is compared as its fold: itself with case, its lower case
+  // without.
+  static const TFoldTable kSame(true);
+  const unsigned char* fold = Rule.MatchCase ? kSame.Lower : Fold().Lower;
+  const std::size_t n = Text.size();
+  if (n < m) return 0;
+  const auto* t = reinterpret_cast<const unsigned char*>(Text.data());
+  std::vector<unsigned char> folded(m);
+  for (std::size_t k = 0; k < m; ++k) folded[k] = fold[static_cast<unsigned char>(Find[k])];
+  auto matchesAt = [&](std::size_t p) {
+    for (std::size_t k = 0; k < m; ++k)
+      if (fold[t[p + k]] != folded[k]) return false;
+    return true;
+  };
+  // The bytes that fold as the first and the last byte sought: blocks of 16
+  // places are sifted by both at once when each has at most two.
+  unsigned char first[2], last[2];
+  int firstCount = 0, lastCount = 0;
+  for (int c = 0; c < 256; ++c) {
+    if (fold[c] == folded[0] && firstCount++ < 2) first[firstCount - 1] = static_cast<unsigned char>(c);
+    if (fold[c] == folded[m - 1] && lastCount++ < 2) last[lastCount - 1] = static_cast<unsigned char>(c);
+  }
+  std::size_t p = 0;
+  if (firstCount <= 2 && lastCount <= 2) {
+    if (firstCount == 1) first[1] = first[0];
+    if (lastCount == 1) last[1] = last[0];
+    const TBlock first0 = TBlock{} + first[0], first1 = TBlock{} + first[1];
+    const TBlock last0 = TBlock{} + last[0], last1 = TBlock{} + last[1];
+    while (p + 16 + m - 1 <= n) {
+      TBlock a, z;
+      std::memcpy(&a, t + p, 16);
+      std::memcpy(&z, t + p + m - 1, 16);
+      const auto sift = ((a == first0) | (a == first1)) & ((z == last0) | (z == last1));
+      std::uint64_t halves[2];
+      static_assert(sizeof sift == sizeof halves);
+      std::memcpy(halves, &sift, sizeof halves);
+      std::size_t next = p + 16;
+      if (halves[0] | halves[1]) {
+        for (std::size_t j = 0; j < 16; ++j) {
+          if (!sift[j] || !matchesAt(p + j)) continue;
+          take(p + j);
+          next = p + j + m;
+          break;
+        }
+      }
+      p = next;
+    }
+  }
+  for (; p + m <= n; ++p) {
+    if (!matchesAt(p)) continue;
+    take(p);
+    p += m - 1;
   }
   return count;
 }
@@ -254,10 +406,11 @@ void TFindReplaceDlg::ClearFound() {
   lvFind->Items()->Clear();
 }
 
-int TFindReplaceDlg::ListText(int File, const AnsiString& Text, const AnsiString& Find, int Offset) {
-  foundText_ = Find;
-  return ListMatches(Text, Find, cbxEntirely->Checked(),
-                     [&](int Position) { found_.push_back({File, Position + Offset}); });
+int TFindReplaceDlg::ListText(int File, std::string_view Text, const AnsiString& Find, int Offset,
+                              bool BreaksAsCrLf) {
+  const TMatchRule rule{cbxEntirely->Checked(), cbxRegister->Checked(), BreaksAsCrLf};
+  foundText_ = rule.MatchCase ? Find : AnsiLowerCase(Find);
+  return ListMatches(Text, Find, rule, [&](int Position) { found_.push_back({File, Position + Offset}); });
 }
 
 void TFindReplaceDlg::SetSearching(bool Value) {
@@ -286,8 +439,7 @@ void TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
   SetHeight(kHeightOpen);
   Label4->SetCaption(FindU("Поиск в: Текущем документе"));
 
-  const bool matchCase = cbxRegister->Checked();
-  const AnsiString find = matchCase ? E_Find->Text() : AnsiLowerCase(E_Find->Text());
+  const AnsiString find = E_Find->Text();
   int offset = 0;
   AnsiString text;
   if (cbxSelected->Checked() && cbxDocument->ItemIndex() == 0) {
@@ -297,7 +449,7 @@ void TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
   } else {
     text = CurrentEditor->Text();
   }
-  int count = ListText(-1, matchCase ? text : AnsiLowerCase(text), find, offset);
+  int count = ListText(-1, text, find, offset, false);
   ShowFound();
   int documents = 1;
 
@@ -360,9 +512,9 @@ void TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
             ++skipped_;
             continue;
           }
-          bytes = UnifyLineBreaks(bytes, "\r\n");
-          if (!matchCase) bytes = AnsiLowerCase(bytes);
-          count += ListText(i, bytes, find, 0);
+          // The positions listed are those of the file read with CR LF breaks,
+          // as the editor holds it once opened.
+          count += ListText(i, bytes, find, 0, true);
           ShowFound();
           ++documents;
         }
@@ -460,8 +612,8 @@ void TFindReplaceDlg::BtnReplaceAllClick() {
   }
   const AnsiString scope = text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
   std::vector<int> positions;
-  ListMatches(matchCase ? scope : AnsiLowerCase(scope), matchCase ? find : AnsiLowerCase(find),
-              cbxEntirely->Checked(), [&](int p) { positions.push_back(p - 1 + from); });
+  ListMatches(scope, find, TMatchRule{cbxEntirely->Checked(), matchCase, false},
+              [&](int p) { positions.push_back(p - 1 + from); });
 
   ClearFound();
   Files->Clear();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "editor/CodeEditSearch.h"
@@ -33,6 +34,17 @@ bool IsWordDelimiter(char C);
 // WholeWord only those between delimiters. Found gets each 1-based
 // position; answers the number of matches.
 int ListMatches(const AnsiString& Text, const AnsiString& Find, bool WholeWord,
+                const std::function<void(int Position)>& Found);
+// How ListMatches compares and counts: MatchCase off compares through the
+// case table; BreaksAsCrLf gives the positions the text would have with
+// every line break (CR, LF, CR LF or LF CR) written as CR LF, and a Find
+// holding a break matches every kind of break as CR LF.
+struct TMatchRule {
+  bool WholeWord = false;
+  bool MatchCase = true;
+  bool BreaksAsCrLf = false;
+};
+int ListMatches(std::string_view Text, std::string_view Find, const TMatchRule& Rule,
                 const std::function<void(int Position)>& Found);
 
 class TFindReplaceDlg : public TForm {
@@ -113,9 +125,9 @@ private:
   // The list shows the matches held so far.
   void ShowFound();
   void ClearFound();
-  // Lists the matches of Text (lower-cased beforehand without case) in the
-  // file File (-1: the current document) with positions shifted by
-  // Offset; answers their count.
-  int ListText(int File, const AnsiString& Text, const AnsiString& Find, int Offset);
+  // Lists the matches of Text in the file File (-1: the current document)
+  // with positions shifted by Offset, counted as with CR LF breaks when
+  // BreaksAsCrLf; answers their count.
+  int ListText(int File, std::string_view Text, const AnsiString& Find, int Offset, bool BreaksAsCrLf);
   void SetSearching(bool Value);
 };

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "app/DataModule.h"
@@ -55,6 +56,50 @@ TEST(FindMatches, WholeWordsEndAtTheTextsEdgesLineBreaksAndDelimiters) {
     EXPECT_EQ(seen, c.positions) << c.text;
     EXPECT_EQ(n, static_cast<int>(c.positions.size()));
   }
+}
+
+// The folder search scans each file as read: it compares through the case
+// table and counts positions as with CR LF breaks. It must list what the
+// plain rule lists over the text unified and lower-cased beforehand.
+TEST(FindMatches, ScanningWithoutCaseAndBreaksAsCrLfListsAsOverTheUnifiedLowerCasedText) {
+  // Latin and Cyrillic letters in both cases (Ё/ё among them), delimiters
+  // and every kind of break.
+  const std::string alphabet = "aAbB" + std::string(Utf8ToAnsi("бБёЁяЯ")) + " .\r\n\r\n";
+  std::mt19937 random(20261213);
+  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  auto randomText = [&](std::size_t length) {
+    std::string s;
+    for (std::size_t i = 0; i < length; ++i) s += alphabet[pick(alphabet.size())];
+    return s;
+  };
+  int listed = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::string find = randomText(1 + pick(4));
+    // Most needles without breaks (the mapped scan), some with them.
+    if (round % 4 != 0) std::erase_if(find, [](char c) { return c == '\r' || c == '\n'; });
+    if (find.empty()) find = "a";
+    std::string text = randomText(pick(40));
+    // Matches at the edges: the needle in another case at the start and end.
+    if (round % 3 == 0) text = AnsiUpperCase(find) + text;
+    if (round % 5 == 0) text += AnsiUpperCase(find);
+    for (int rule = 0; rule < 8; ++rule) {
+      const TMatchRule r{(rule & 1) != 0, (rule & 2) != 0, (rule & 4) != 0};
+      std::string plainText = r.BreaksAsCrLf ? UnifyLineBreaks(text, "\r\n") : text;
+      std::string plainFind = find;
+      if (!r.MatchCase) {
+        plainText = AnsiLowerCase(plainText);
+        plainFind = AnsiLowerCase(plainFind);
+      }
+      std::vector<int> expected, seen;
+      ListMatches(plainText, plainFind, r.WholeWord, [&](int p) { expected.push_back(p); });
+      const int n = ListMatches(std::string_view(text), find, r, [&](int p) { seen.push_back(p); });
+      ASSERT_EQ(seen, expected) << "rule " << rule << " find \"" << find << "\" in \"" << text << "\"";
+      ASSERT_EQ(n, static_cast<int>(expected.size()));
+      listed += n;
+    }
+  }
+  // The texts hold enough matches for the comparison to mean something.
+  EXPECT_GT(listed, 10000);
 }
 
 class FindDlgTest : public MainFormTest {
