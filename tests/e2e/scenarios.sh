@@ -9,7 +9,7 @@
 # PROGRAM is the built program; it runs from a folder of the scenario's own
 # (a link to it beside copies of its data folders), so its settings file is
 # that folder's. Scenarios: first-start, line-ends, second-start, history,
-# fifteen-tabs, bad-start, kill-during-save, open-from-desktop (all by default; the last installs the
+# save-as, edit-commands, find-bar, quit-three, fifteen-tabs, bad-start, kill-during-save, open-from-desktop (all by default; the last installs the
 # build PROGRAM belongs to into a prefix of its own). Exit status 0 when every check held. VELLUMAR_E2E_SECOND_START_MS
 # sets how long a second start may take (1000 ms by default).
 set -uo pipefail
@@ -18,8 +18,8 @@ program=$(readlink -f "$1")
 out=$2
 shift 2
 scenarios=("$@")
-[ ${#scenarios[@]} -gt 0 ] || scenarios=(first-start line-ends second-start history fifteen-tabs bad-start kill-during-save
-                                              open-from-desktop)
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(first-start line-ends second-start history save-as edit-commands find-bar quit-three fifteen-tabs bad-start
+                                              kill-during-save open-from-desktop)
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -110,6 +110,20 @@ close_program() {
   xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4 2>/dev/null
   wait_end "$pid" 20
   check "the program ends after its window closes" 0 "$status"
+  # One left running would stand in for the next scenario's window.
+  [ "$status" == timeout ] && { kill -9 "$pid" 2>/dev/null; wait_end "$pid" 5; }
+}
+# Waits up to 10 s for the output of the command $2... to be $1 (a file
+# written by the program, say); prints the last output.
+wait_for() {
+  local want=$1 got
+  shift
+  for _ in $(seq 100); do
+    got=$("$@" 2>/dev/null)
+    [ "$got" == "$want" ] && break
+    sleep 0.1
+  done
+  printf '%s' "$got"
 }
 # "yes" when the image of the tab whose caption stands at X shows the red
 # pen of a modified document.
@@ -220,18 +234,40 @@ second-start() {
 }
 
 bad-start() {
-  say "A start with a corrupt INI and no \"Patterns\" folder"
-  printf '[Form]\r\nWidth=abc\r\nHeight=\r\nLeft=99999999999999999999\r\n[Options\r\nRightEdge=-5\r\n\377\376\001 not a line of an INI file\r\n[Options]\r\nMaxUndo=x\r\n' >"$ini"
+  local said="" clean
+  say "A start with a corrupt INI, an unreadable data folder and no \"Patterns\" folder"
+  printf '[Form]\r\nWidth=abc\r\nHeight=\r\nLeft=99999999999999999999\r\n[Options\r\nRightEdge=-5\r\n\377\376\001 not a line of an INI file\r\n[Options]\r\nMaxUndo=x\r\nNewDocument=0\r\n' >"$ini"
   mv "$prog/Patterns" "$work/Patterns.away"
+  # A "Templates" the program cannot list (a file in its place: the tests
+  # may run as root, whom no mode keeps out).
+  mv "$prog/Templates" "$work/Templates.away"
+  printf 'not a folder' >"$prog/Templates"
   start "$work"
   if wait_window; then
     eval "$(xdotool getwindowgeometry --shell "$win")"
     check "the window's size when the settings cannot be read" "700x500" "${WIDTH}x${HEIGHT}"
+    # The messages panel above the status bar says what was not read (the
+    # strip there compared with a clean start's below).
     shot bad-start
+    import -window "$win" "$work/bad.png"
+    said=$(convert "$work/bad.png" -crop "400x70+250+$((HEIGHT - 95))" +repage rgb:- | md5sum)
     close_program
   fi
+  rm -f "$prog/Templates"
+  mv "$work/Templates.away" "$prog/Templates"
   mv "$work/Patterns.away" "$prog/Patterns"
   check "the window's width written on closing" 700 "$(ini_value Form Width)"
+  # A clean start says nothing.
+  printf '[Options]\r\nNewDocument=0\r\n' >"$ini"
+  start "$work"
+  if wait_window; then
+    shot clean-start
+    import -window "$win" "$work/clean.png"
+    clean=$(convert "$work/clean.png" -crop "400x70+250+$((HEIGHT - 95))" +repage rgb:- | md5sum)
+    [ -n "$said" ] && [ "$said" != "$clean" ] && say "ok: the start said what it could not read" ||
+      fail "the start with a damaged set-up looks like a clean one"
+    close_program
+  fi
 }
 
 kill-during-save() {
@@ -272,6 +308,264 @@ kill-during-save() {
     fail "the file is neither the old nor the new bytes ($(stat -c %s "$docs/big.php") bytes)"
   fi
   rm -f "$docs"/.big.php.*
+}
+
+# Waits up to 10 s for a window other than the main one to be active (a
+# question box); its id in $box.
+wait_box() {
+  box=""
+  for _ in $(seq 200); do
+    box=$(xdotool getactivewindow 2>/dev/null)
+    [ -n "$box" ] && [ "$box" != "$win" ] && return 0
+    sleep 0.05
+  done
+  box=""
+  return 1
+}
+
+# The name of the active window, once it is not the main window (up to 10 s).
+active_name() {
+  local id
+  for _ in $(seq 200); do
+    id=$(xdotool getactivewindow 2>/dev/null)
+    [ -n "$id" ] && [ "$id" != "$win" ] && { xdotool getwindowname "$id"; return; }
+    sleep 0.05
+  done
+}
+# In the open save dialog: the filter after "Все форматы" (PHP) chosen,
+# then the name typed and confirmed (a second Enter when the first only
+# closed the name box's completion list).
+save_as_php() {
+  sleep 0.5
+  xdotool key --clearmodifiers Tab Home Down shift+Tab ctrl+a
+  xdotool type --delay 10 "$1"
+  sleep 1
+  xdotool key --clearmodifiers Return
+  sleep 1
+  [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" == "Сохранить как" ] && xdotool key --clearmodifiers Return
+  sleep 0.5
+}
+
+save-as() {
+  say "Save As \"a\" with the PHP filter: a.php, and the question over an existing file"
+  local docs="$work/saveas"
+  mkdir -p "$docs"
+  printf 'old' >"$docs/a.php"
+  printf '[Options]\r\nNewDocument=1\r\n' >"$ini"
+  start "$docs"
+  wait_window || return
+  xdotool type "hello"
+  xdotool key --clearmodifiers ctrl+shift+s
+  check "the save dialog" "Сохранить как" "$(active_name)"
+  save_as_php "$docs/b"
+  check "a new name saved with the filter's extension" hello "$(wait_for hello cat "$docs/b.php")"
+  xdotool key --clearmodifiers ctrl+shift+s
+  check "the save dialog again" "Сохранить как" "$(active_name)"
+  save_as_php "$docs/a"
+  check "the question over an existing file" "Vellumar 2007" "$(active_name)"
+  shot save-as-overwrite
+  # "Нет": the dialog stays and the file keeps its bytes.
+  xdotool key --clearmodifiers Tab space
+  sleep 0.5
+  check "No keeps the save dialog" "Сохранить как" "$(active_name)"
+  check "No keeps the existing file" old "$(cat "$docs/a.php")"
+  xdotool key --clearmodifiers Return
+  sleep 0.5
+  check "asked again" "Vellumar 2007" "$(active_name)"
+  xdotool key --clearmodifiers Return
+  sleep 0.5
+  check "Yes replaces the file" hello "$(wait_for hello cat "$docs/a.php")"
+  shot save-as-saved
+  close_program
+  check "the files of the folder" "a.php b.php" "$(cd "$docs" && echo *)"
+}
+
+# The bytes of a file as UTF-8 from the code page the program writes.
+cp1251() { iconv -f CP1251 -t UTF-8 "$1"; }
+
+edit-commands() {
+  say "Ctrl+G, a bookmark, Ctrl+U/Ctrl+L on Cyrillic, Ctrl+D, Ctrl+T; KOI8 => WIN and one Ctrl+Z"
+  local docs="$work/edit"
+  mkdir -p "$docs"
+  printf 'привет мир\nПРИВЕТ\nx3\nx4\nx5\nx6\n' | iconv -f UTF-8 -t CP1251 >"$docs/e.txt"
+  printf 'привет\n' | iconv -f UTF-8 -t KOI8-R >"$docs/k.txt"
+  local koi
+  koi=$(md5sum "$docs/k.txt")
+  printf '[Options]\r\nNewDocument=0\r\n' >"$ini"
+  start "$docs" e.txt k.txt
+  wait_window || return
+  # k.txt is current: "Файл", "Кодировка", its third item "KOI8 => WIN".
+  xdotool mousemove --window "$win" 18 9 click 1
+  sleep 1
+  xdotool mousemove --window "$win" 60 182 click 1
+  sleep 1
+  xdotool key --clearmodifiers Up
+  sleep 0.3
+  shot edit-koi8-menu
+  xdotool key --clearmodifiers Return
+  sleep 0.3
+  xdotool key --clearmodifiers ctrl+s
+  sleep 0.4
+  check "KOI8 => WIN" "привет" "$(wait_for привет cp1251 "$docs/k.txt")"
+  xdotool key --clearmodifiers ctrl+z ctrl+s
+  sleep 0.4
+  check "one Ctrl+Z gives the KOI8 bytes back" "$koi" "$(wait_for "$koi" md5sum "$docs/k.txt")"
+  # e.txt: Ctrl+G to line 4, bookmark 1 there, back from the start.
+  xdotool mousemove --window "$win" 37 106 click 1
+  sleep 0.3
+  xdotool key --clearmodifiers ctrl+g
+  active_name >/dev/null
+  sleep 0.3
+  xdotool type 4
+  xdotool key --clearmodifiers Return
+  sleep 0.3
+  xdotool key --clearmodifiers ctrl+shift+1 ctrl+Home ctrl+1
+  xdotool type B
+  # Upper case on line 1, lower case on line 2.
+  xdotool key --clearmodifiers ctrl+Home shift+End ctrl+u Down Home shift+End ctrl+l
+  # The date and the time on a line of their own at the end.
+  xdotool key --clearmodifiers ctrl+End ctrl+d space ctrl+t
+  xdotool mousemove --window "$win" 600 400
+  sleep 0.3
+  shot edit-commands
+  xdotool key --clearmodifiers ctrl+s
+  local text
+  wait_for 7 grep -c "" "$docs/e.txt" >/dev/null
+  text=$(cp1251 "$docs/e.txt")
+  check "Ctrl+U, Ctrl+L and the bookmark's line" "ПРИВЕТ МИР|привет|x3|Bx4|x5|x6" "$(echo "$text" | head -n 6 | paste -sd '|')"
+  local stamp
+  stamp=$(echo "$text" | sed -n 7p)
+  case "$stamp" in
+    *"$(date +%Y)"*:*:*) say "ok: the date and the time inserted ($stamp)" ;;
+    *) fail "no date and time on line 7: [$stamp]" ;;
+  esac
+  close_program
+}
+
+# Types $2 into the find bar's box at X $1 (its text selected when the box
+# opens) and takes it with Enter.
+bar_text() {
+  xdotool mousemove --window "$win" "$1" 82 click 1
+  sleep 0.4
+  xdotool type --delay 20 "$2"
+  xdotool key --clearmodifiers Return
+  sleep 0.2
+}
+
+find-bar() {
+  say "The find bar: forward, back, not found, replace all"
+  local docs="$work/find"
+  mkdir -p "$docs"
+  printf 'one two one two one\n' >"$docs/f.txt"
+  printf '[Options]\r\nNewDocument=0\r\n' >"$ini"
+  start "$docs" f.txt
+  wait_window || return
+  # The find text (a box of the bar takes its text with Enter or Tab; a
+  # click elsewhere drops what was typed), then from the start: forward
+  # twice, back twice (the first back press takes the match that ends at
+  # the caret, the one just found; the second the first "two"), typed over.
+  bar_text 136 two
+  xdotool mousemove --window "$win" 500 200 click 1
+  xdotool key --clearmodifiers ctrl+Home
+  xdotool mousemove --window "$win" 220 82 click 1
+  sleep 0.3
+  xdotool click 1
+  sleep 0.3
+  shot find-bar-forward
+  xdotool mousemove --window "$win" 54 82 click 1
+  sleep 0.3
+  xdotool click 1
+  sleep 0.3
+  xdotool type X
+  sleep 0.2
+  shot find-bar
+  # Not found: the message, and the text stays.
+  bar_text 136 zzz
+  xdotool mousemove --window "$win" 220 82 click 1
+  check "the message when nothing is found" "Vellumar 2007" "$(active_name)"
+  shot find-bar-not-found
+  xdotool key --clearmodifiers Return
+  sleep 0.3
+  # Replace all "one" by "1".
+  bar_text 136 one
+  bar_text 347 1
+  # From the start of the text.
+  xdotool mousemove --window "$win" 500 200 click 1
+  xdotool key --clearmodifiers ctrl+Home
+  xdotool mousemove --window "$win" 446 82 click 1
+  sleep 0.2
+  xdotool mousemove --window "$win" 431 82 click 1
+  check "the message after replacing all" "Vellumar 2007" "$(active_name)"
+  shot find-bar-replaced
+  xdotool key --clearmodifiers Return
+  sleep 0.3
+  xdotool key --clearmodifiers ctrl+s
+  check "the text after the finds and replace all" "1 X 1 two 1" "$(wait_for "1 X 1 two 1" cat "$docs/f.txt")"
+  close_program
+}
+
+# The numbers of the documents t1..t3.php in $1 that hold an X.
+saved_of() {
+  local x saved=""
+  for x in 1 2 3; do grep -q X "$1/t$x.php" && saved+=$x; done
+  echo "$saved"
+}
+
+quit-three() {
+  say "Quit with three modified documents, Cancel, then saving each; AutoOpen at their lines"
+  local docs="$work/three"
+  mkdir -p "$docs"
+  local i
+  for i in 1 2 3; do printf 'a\nb\nc\nd\ne\n' >"$docs/t$i.php"; done
+  printf '[Options]\r\nNewDocument=0\r\n' >"$ini"
+  start "$docs" t1.php t2.php t3.php
+  wait_window || return
+  # Document i edited at line i + 1.
+  local x
+  i=1
+  for x in 37 89 141; do
+    xdotool mousemove --window "$win" "$x" 106 click 1
+    sleep 0.3
+    xdotool key --clearmodifiers ctrl+Home
+    xdotool key --clearmodifiers --repeat "$i" Down
+    xdotool type "X"
+    i=$((i + 1))
+  done
+  sleep 0.3
+  xdotool key --clearmodifiers alt+F4
+  if wait_box; then
+    shot quit-three-question
+    xdotool key --clearmodifiers Escape
+    sleep 0.5
+  else
+    fail "no question on closing with modified documents"
+  fi
+  kill -0 "$pid" 2>/dev/null && say "ok: Cancel keeps the window" || { fail "the program ended on Cancel"; return; }
+  check "nothing saved after Cancel" "a a a" "$(head -c1 "$docs/t1.php") $(head -c1 "$docs/t2.php") $(head -c1 "$docs/t3.php")"
+  # Closing again, each question answered Yes: the last tab's document is
+  # asked about (and saved) first.
+  xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4 2>/dev/null
+  local order="" want
+  for want in 3 23 123; do
+    wait_box || { fail "a question did not come"; break; }
+    xdotool key --clearmodifiers Return
+    order+="$(wait_for "$want" saved_of "$docs") "
+    sleep 0.2
+  done
+  check "the documents saved by the questions, last tab first" "3 23 123 " "$order"
+  wait_end "$pid" 20
+  check "the program ends after the questions" 0 "$status"
+  local listed
+  listed=$(awk '{ sub(/\r$/, "") } /^\[AutoOpen\]/ { a = 1; next } /^\[/ { a = 0 } a' "$ini" | LC_ALL=C sort | tr '\n' ' ')
+  check "AutoOpen holds each document at its line" "0=$docs/t1.php,2 1=$docs/t2.php,3 2=$docs/t3.php,4 Count=3 " "$listed"
+  # The restart reopens them at those lines and keeps them there.
+  start "$work"
+  wait_window || return
+  shot quit-three-reopened
+  close_program
+  listed=$(awk '{ sub(/\r$/, "") } /^\[AutoOpen\]/ { a = 1; next } /^\[/ { a = 0 } a' "$ini" | LC_ALL=C sort | tr '\n' ' ')
+  check "the restart reopened each document at its line" "0=$docs/t1.php,2 1=$docs/t2.php,3 2=$docs/t3.php,4 Count=3 " "$listed"
+  check "the saved bytes" "$(printf 'a\nXb\nc\nd\ne\n' | od -An -c | tr -s ' ' | tr -d '\n')" "$(bytes "$docs/t1.php")"
 }
 
 history() {
