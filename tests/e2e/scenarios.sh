@@ -236,7 +236,7 @@ second-start() {
 bad-start() {
   local said="" clean
   say "A start with a corrupt INI, an unreadable data folder and no \"Patterns\" folder"
-  printf '[Form]\r\nWidth=abc\r\nHeight=\r\nLeft=99999999999999999999\r\n[Options\r\nRightEdge=-5\r\n\377\376\001 not a line of an INI file\r\n[Options]\r\nMaxUndo=x\r\nNewDocument=0\r\n' >"$ini"
+  printf '[Form]\r\nWidth=abc\r\nHeight=\r\nLeft=99999999999999999999\r\n[Options\r\nRightEdge=-5\r\nNewDocument=0\r\n\377\376\001 not a line of an INI file\r\n[Options]\r\nMaxUndo=x\r\nNewDocument=0\r\n' >"$ini"
   mv "$prog/Patterns" "$work/Patterns.away"
   # A "Templates" the program cannot list (a file in its place: the tests
   # may run as root, whom no mode keeps out).
