@@ -30,11 +30,17 @@ int RunQtDialog(QDialog& dialog) {
   const HWND active = GetActiveWindow(), focus = GetFocus();
   // Our windows wait while the dialog is up.
   std::vector<HWND> disabled;
-  for (HWND t : TopLevels_())
+  // A shown window that stays on top of the others would hide the dialog:
+  // the dialog stays on top too.
+  bool aboveTopMost = false;
+  for (HWND t : TopLevels_()) {
+    if (t->widget && !t->widget->isHidden() && (t->exStyle & WS_EX_TOPMOST) && !t->popup) aboveTopMost = true;
     if (t->widget && !t->widget->isHidden() && IsWindowEnabled(t)) {
       EnableWindow(t, false);
       disabled.push_back(t);
     }
+  }
+  if (aboveTopMost) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   bool done = false;
   QMetaObject::Connection finished = QObject::connect(&dialog, &QDialog::finished, [&](int) {
     done = true;

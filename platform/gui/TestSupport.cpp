@@ -285,6 +285,7 @@ void ReadBox(QMessageBox* box, ShownBox* seen) {
   seen->icon = box->property("vellumarIcon").toUInt();
   QRect g = box->frameGeometry();
   seen->bounds = Rect(g.left(), g.top(), g.right() + 1, g.bottom() + 1);
+  seen->onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
   const QList<QAbstractButton*> buttons = box->buttons();
   for (int i = 0; i < buttons.size(); ++i) {
     seen->buttons.push_back(ansi(buttons[i]->text()));

@@ -39,6 +39,7 @@ struct ShownBox {
   int defaultButton = -1;  // index into buttons
   int escapeButton = -1;   // -1: Escape does nothing
   TRect bounds;            // on the screen
+  bool onTop = false;      // kept above windows that stay on top
 };
 // Once a message box is up: copies what it shows into *seen (when given),
 // then presses a key in it, as DialogKey does.

@@ -7,6 +7,7 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/Forms.h"
 #include "platform/gui/TestSupport.h"
 
 namespace {
@@ -62,6 +63,24 @@ TEST_F(DialogsTest, MessageBoxesShowTheLayersButtonsAndAnswerWithTheWindowsNumbe
       EXPECT_EQ(seen.escapeButton, -1);
     }
   }
+}
+
+// A box asked for while a window that stays on top is shown (a tool
+// dialog warning about its input) comes above that window, not under it.
+TEST_F(DialogsTest, AMessageBoxComesAboveAWindowThatStaysOnTop) {
+  guitest::ShownBox seen;
+  guitest::AnswerBox(VK_RETURN, &seen);
+  MessageBox(nullptr, "Text", "Vellumar 2007", MB_OK);
+  EXPECT_FALSE(seen.onTop);
+  auto* tool = new TForm(nullptr);
+  tool->SetFormStyle(fsStayOnTop);
+  tool->SetBounds(100, 100, 300, 200);
+  tool->Show();
+  guitest::AnswerBox(VK_RETURN, &seen);
+  EXPECT_EQ(MessageBox(tool->Handle(), "Text", "Vellumar 2007", MB_OK | MB_ICONWARNING), IDOK);
+  EXPECT_TRUE(seen.onTop);
+  EXPECT_NE(GetWindowLong(tool->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  delete tool;
 }
 
 TEST_F(DialogsTest, EveryKindOfLineBreakIsOneAndTrailingTabsShowNothing) {
