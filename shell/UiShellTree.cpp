@@ -160,7 +160,9 @@ TUiCustomShellTree::~TUiCustomShellTree() {
   changeTimer_.reset();
   scrollTimer_.reset();
   ++selectLock_;
-  if (HandleAllocated()) Items()->Clear();
+  // With the window or without it (gone with the form's before this): the
+  // nodes' records are freed here, where they are known.
+  Items()->Clear();
   SetImages(nullptr);
 }
 

@@ -132,6 +132,10 @@ private:
   int selectedIndex_ = -1;
   int overlayIndex_ = -1;
   bool deleting_ = false;
+  // The nodes its tree holds, linked apart from the window, which may go
+  // without telling (its parent's going takes it along).
+  TTreeNode* prevHeld_ = nullptr;
+  TTreeNode* nextHeld_ = nullptr;
 };
 
 enum class TNodeAttachMode { naAdd, naAddFirst, naAddChild, naAddChildFirst, naInsert };
@@ -170,7 +174,10 @@ private:
   friend class TCustomTreeView;
   TTreeNode* InternalAdd(TTreeNode* Relative, const AnsiString& S, void* Ptr, TNodeAttachMode Mode);
   HWND Window() const;
+  void Hold(TTreeNode* Node);
+  void LetGo(TTreeNode* Node);
   TCustomTreeView* owner_;
+  TTreeNode* held_ = nullptr;
   int updateCount_ = 0;
 };
 

@@ -91,6 +91,7 @@ TTreeNode::~TTreeNode() {
   if (tree->rClickNode_ == this) tree->rClickNode_ = nullptr;
   if (tree->dragNode_ == this) tree->dragNode_ = nullptr;
   if (tree->savedTop_ == this) tree->savedTop_ = nullptr;
+  owner_->LetGo(this);
 }
 
 HWND TTreeNode::Window() const {
@@ -431,6 +432,7 @@ TTreeNode* TTreeNodes::InternalAdd(TTreeNode* Relative, const AnsiString& S, voi
     node->deleting_ = true;
     throw EOutOfResources("Failed to create a tree view item");
   }
+  Hold(node.get());
   return node.release();
 }
 
@@ -450,18 +452,41 @@ TTreeNode* TTreeNodes::InsertObject(TTreeNode* Sibling, const AnsiString& S, voi
   return InternalAdd(Sibling, S, Ptr, TNodeAttachMode::naInsert);
 }
 
+void TTreeNodes::Hold(TTreeNode* Node) {
+  Node->prevHeld_ = nullptr;
+  Node->nextHeld_ = held_;
+  if (held_) held_->prevHeld_ = Node;
+  held_ = Node;
+}
+
+void TTreeNodes::LetGo(TTreeNode* Node) {
+  if (Node->prevHeld_) Node->prevHeld_->nextHeld_ = Node->nextHeld_;
+  else if (held_ == Node) held_ = Node->nextHeld_;
+  if (Node->nextHeld_) Node->nextHeld_->prevHeld_ = Node->prevHeld_;
+  Node->prevHeld_ = Node->nextHeld_ = nullptr;
+}
+
 void TTreeNodes::Clear() {
   if (HWND h = Window()) {
     SendMessage(h, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
     return;
   }
-  auto saved = std::move(owner_->saved_);
+  // No window: the nodes kept for the next one, or left behind by a window
+  // that went with its parent's without a word. The tree hears of each going
+  // as the window would tell it, then they are freed.
   owner_->saved_.clear();
-  for (auto& s : saved) {
-    s.node->deleting_ = true;
-    s.node->itemId_ = nullptr;
-    delete s.node;
+  owner_->savedTop_ = nullptr;
+  std::vector<TTreeNode*> nodes;
+  for (TTreeNode* n = held_; n; n = n->nextHeld_) nodes.push_back(n);
+  for (TTreeNode* n : nodes) {
+    n->deleting_ = true;
+    n->itemId_ = nullptr;
   }
+  for (TTreeNode* n : nodes) {
+    if (owner_->rClickNode_ == n) owner_->rClickNode_ = nullptr;
+    owner_->Delete(n);
+  }
+  for (TTreeNode* n : nodes) delete n;
 }
 
 void TTreeNodes::BeginUpdate() {

@@ -482,8 +482,15 @@ TEST_F(ShellTree, FiveThousandChildren) {
   tree->Selected()->MakeVisible();
   guitest::RunUntilIdle();
   EXPECT_EQ(tree->Selected()->Text(), "d14999");
-  delete tree;
+  // The form goes with the tree on it: its window takes the tree's along
+  // before the tree itself is freed, and still every node's record goes.
+  const int nodes = tree->Items()->Count();
+  int freed = 0;
+  tree->OnDeleteItem = [&](TObject*, TUiShellTreeData*) { ++freed; };
+  delete form;
+  form = nullptr;
   tree = nullptr;
+  EXPECT_EQ(freed, nodes);
 }
 
 TEST_F(ShellTree, ARefreshDueDuringADragRunsAfterIt) {

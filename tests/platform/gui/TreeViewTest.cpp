@@ -26,6 +26,7 @@ using guitest::Pixels;
 class LoggingTree : public TTreeView {
 public:
   using TTreeView::TTreeView;
+  using TTreeView::DestroyHandle;
   std::vector<int> codes;
   std::vector<int> Codes(std::initializer_list<int> keep) const {
     std::vector<int> v;
@@ -313,6 +314,35 @@ TEST_F(TreeViewTest, NodesOutliveARemadeWindow) {
   EXPECT_TRUE(fruit->Expanded());
   EXPECT_EQ(tree->Selected(), banana);
   EXPECT_EQ(veg->Item(0)->Text(), "carrot");
+}
+
+// However the tree goes, each node is told gone once and freed (a leak
+// check catches the rest): with its own window, after its window went
+// alone, or after its form's window took it along first.
+TEST_F(TreeViewTest, EveryNodeIsToldGoneHoweverTheTreeGoes) {
+  enum class Way { TreeWithWindow, TreeAfterItsWindow, WithTheForm };
+  for (Way way : {Way::TreeWithWindow, Way::TreeAfterItsWindow, Way::WithTheForm}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    if (!form) SetUp();
+    fruit->Expand(false);
+    std::vector<TTreeNode*> told;
+    tree->OnDeletion = [&](TObject*, TTreeNode* n) { told.push_back(n); };
+    const std::vector<TTreeNode*> all{fruit, apple, banana, veg, veg->Item(0)};
+    if (way == Way::TreeAfterItsWindow) tree->DestroyHandle();
+    if (way == Way::WithTheForm) {
+      delete form;
+      form = nullptr;
+    } else {
+      delete tree;
+      TearDown();
+      form = nullptr;
+    }
+    tree = nullptr;
+    std::sort(told.begin(), told.end());
+    std::vector<TTreeNode*> expected = all;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(told, expected);
+  }
 }
 
 TEST_F(TreeViewTest, HandlersMayDeleteAndSortWithoutStalePointers) {
