@@ -739,6 +739,9 @@ bool TUiCustomShellTree::CreateNewFolder() {
   Refresh();
   TTreeNode* sel = Selected();
   if (!sel) return true;
+  // A folder that had no subfolders was never filled, and a node without
+  // children does not open: it has one now.
+  if (sel->Count() == 0) sel->SetHasChildren(true);
   sel->Expand(false);
   for (TTreeNode* c = sel->GetFirstChild(); c; c = c->getNextSibling())
     if (c->Text() == name) {

@@ -276,6 +276,28 @@ TEST_F(ShellTree, KeysRenameAndDelete) {
   EXPECT_EQ(Child(Root(), "omega"), nullptr);
 }
 
+// A new folder made in the selected one is opened to and its name edited,
+// also where the folder had no subfolders (so its node had no button).
+TEST_F(ShellTree, ANewFolderIsOpenedToAndItsNameEdited) {
+  Make();
+  for (const char* where : {"w/beta", "w/alpha"}) {
+    SCOPED_TRACE(where);
+    Select(where);
+    TTreeNode* sel = tree->Selected();
+    ASSERT_TRUE(tree->CreateNewFolder());
+    guitest::RunUntilIdle();
+    TTreeNode* made = Child(sel, "New Folder");
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(sel->Expanded());
+    ASSERT_TRUE(tree->IsEditing());
+    EXPECT_EQ(GetWindowText(tree->EditHandle()), "New Folder");
+    guitest::Key(tree->EditHandle(), VK_ESCAPE);
+    guitest::RunUntilIdle();
+    EXPECT_FALSE(tree->IsEditing());
+    EXPECT_TRUE(fs::is_directory(P(std::string(where) + "/New Folder")));
+  }
+}
+
 TEST_F(ShellTree, DropsOntoNodesAndTheHoverThatOpensThem) {
   Make();
   Dirs("src");
