@@ -2,7 +2,9 @@
 // the desktop, or (real time) the panes laid out anew, with splitters nested
 // three deep inside the lower-right pane so the nested layout is part of
 // the cost. And one step of each animation effect's outlines, computed
-// (the effect draws 2 x Steps of them per run).
+// (the effect draws 2 x Steps of them per run), and a whole run of the
+// scatter-gather effect drawn on the desktop over a shown form, without
+// the waits: what the frames cost.
 
 #include <benchmark/benchmark.h>
 
@@ -76,5 +78,24 @@ void BM_EffectStepOutlines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EffectStepOutlines)->DenseRange(1, 5);
+
+void BM_EffectRunOnDesktop(benchmark::State& state) {
+  Start();
+  TForm under(nullptr);
+  under.SetBorderStyle(bsNone);
+  under.SetColor(clWhite);
+  under.SetBounds(0, 0, 1000, 700);
+  under.Show();
+  TForm box(nullptr);
+  box.SetBorderStyle(bsNone);
+  box.SetBounds(300, 200, 420, 300);
+  TAnimationEffect effect(&box);
+  effect.SetEffectType(static_cast<TAnimationEffectType>(state.range(0)));
+  effect.SetDelay(0);
+  for (auto _ : state)
+    effect.Animate(true);
+  state.SetItemsProcessed(state.iterations() * (2 * effect.Steps()));
+}
+BENCHMARK(BM_EffectRunOnDesktop)->Arg(static_cast<int>(TAnimationEffectType::etScatterGather))->Arg(static_cast<int>(TAnimationEffectType::etSpin))->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -65,10 +65,11 @@ TAEMatrix AERotation(TAEPoint about, float angle) {
   return AEMultiply(AEMultiply(AETranslation(-about.X, -about.Y), r), AETranslation(about.X, about.Y));
 }
 
+std::chrono::microseconds AEDelayTime(unsigned Count) { return std::chrono::microseconds(20LL * Count); }
+
 void AEDelay(unsigned Count) {
   if (Count == 0) return;
-  auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20LL * Count);
-  std::this_thread::sleep_until(until);
+  std::this_thread::sleep_until(std::chrono::steady_clock::now() + AEDelayTime(Count));
 }
 
 namespace {
@@ -283,9 +284,20 @@ std::vector<std::vector<TPoint>> TAnimationEffect::StepOutlines(int s) {
   return out;
 }
 
-void TAnimationEffect::Wait() const {
-  if (sink_) sink_->Flush();
-  AEDelay(delay_);
+void TAnimationEffect::Wait() {
+  // Step n is due n x Delay after the start. A step drawn in time is
+  // shown and its time waited for; one drawn after its time (the screen
+  // was slow to show the last) is not shown apart but with the next step
+  // shown, so the run takes its time however slow the screen is.
+  ++waits_;
+  if (delay_ == 0) {
+    sink_->Flush();
+    return;
+  }
+  const auto due = runStart_ + waits_ * AEDelayTime(delay_);
+  if (std::chrono::steady_clock::now() > due) return;
+  sink_->Flush();
+  std::this_thread::sleep_until(due);
 }
 
 void TAnimationEffect::DrawStep(int Step, std::vector<int>& Shown) {
@@ -327,6 +339,8 @@ void TAnimationEffect::Animate(bool Showing) {
   ScopeGuard restore([&] { sink_ = keep; });
   chosen->Begin();
   ScopeGuard end([&] { chosen->End(); });
+  runStart_ = std::chrono::steady_clock::now();
+  waits_ = 0;
   // How often each position was drawn: odd while it shows.
   std::vector<int> shown(static_cast<size_t>(S) + 1, 0);
   if (Showing) {

@@ -7,6 +7,7 @@
 // runs through Steps positions and nothing is left behind.
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -55,7 +56,8 @@ public:
   void SetAnimateOnShow(bool v) { animateOnShow_ = v; }
   bool AnimateOnHide() const { return animateOnHide_; }
   void SetAnimateOnHide(bool v) { animateOnHide_ = v; }
-  // The wait between steps in units of 20 microseconds.
+  // The time between steps in units of 20 microseconds. Steps keep to
+  // the clock: one drawn after its time is shown with the next.
   Word Delay() const { return delay_; }
   void SetDelay(Word v) { delay_ = v; }
   Byte Frames() const { return frames_; }
@@ -82,7 +84,7 @@ public:
   TAnimationEffectType CurrentEffect() const { return current_; }
 
 private:
-  void Wait() const;
+  void Wait();
   void DrawStep(int Step, std::vector<int>& Shown);
 
   bool animateOnShow_ = false;
@@ -94,6 +96,9 @@ private:
   TAnimationEffectType effectType_ = TAnimationEffectType::etRandom;
   TAEOutlineSink* sink_ = nullptr;
   bool wasVisible_ = false;
+  // The run's start and the steps waited for since.
+  std::chrono::steady_clock::time_point runStart_;
+  long waits_ = 0;
 
   TAnimationEffectType current_ = TAnimationEffectType::etSpin;
   float param_ = 0;
@@ -108,5 +113,7 @@ private:
   std::vector<Spike> spikes_;
 };
 
+// n x 20 microseconds.
+std::chrono::microseconds AEDelayTime(unsigned Count);
 // Waits n x 20 microseconds on a steady clock.
 void AEDelay(unsigned Count);

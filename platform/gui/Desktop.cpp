@@ -23,6 +23,11 @@
 
 using namespace layer;
 
+namespace layer {
+// The screen within a rectangle without the XOR drawing.
+QImage ComposeWindows(const QRect& r);
+}  // namespace layer
+
 namespace {
 
 // The overlay: shows the screen XOR the desktop's image where that image
@@ -43,6 +48,67 @@ protected:
   void paintEvent(QPaintEvent* e) override;
 };
 
+constexpr int kTile = 8;
+
+// A set of the tiles of the desktop's image, a byte a tile, and the
+// rectangle of tiles round those ever added.
+class TileSet {
+public:
+  void Reset(QSize image) {
+    cols_ = (image.width() + kTile - 1) / kTile;
+    rows_ = (image.height() + kTile - 1) / kTile;
+    bits_.assign(static_cast<size_t>(cols_) * static_cast<size_t>(rows_), 0);
+    bounds_ = QRect();
+  }
+  // A rectangle of image pixels: the tiles it touches.
+  void Add(const QRect& r) {
+    const QRect t = QRect(QPoint(r.left() / kTile, r.top() / kTile), QPoint(r.right() / kTile, r.bottom() / kTile))
+                        .intersected(QRect(0, 0, cols_, rows_));
+    if (t.isEmpty()) return;
+    for (int y = t.top(); y <= t.bottom(); ++y) std::fill_n(&bits_[Index(t.left(), y)], t.width(), char(1));
+    bounds_ |= t;
+  }
+  void Set(int col, int row, bool on) {
+    bits_[Index(col, row)] = on ? 1 : 0;
+    if (on) bounds_ |= QRect(col, row, 1, 1);
+  }
+  bool Has(int col, int row) const { return bits_[Index(col, row)] != 0; }
+  bool Empty() const { return bounds_.isEmpty(); }
+  // In tiles.
+  QRect Bounds() const { return bounds_; }
+  void Clear() {
+    for (int y = bounds_.top(); y <= bounds_.bottom() && !bounds_.isEmpty(); ++y)
+      std::fill_n(&bits_[Index(bounds_.left(), y)], bounds_.width(), char(0));
+    bounds_ = QRect();
+  }
+  // The tiles as image pixels within `image`: a rectangle a run of tiles
+  // in each row of tiles, made at once (adding rectangles to a region one
+  // by one costs the region's size each time).
+  QRegion Region(const QRect& image) const {
+    std::vector<QRect> runs;
+    for (int y = bounds_.top(); y <= bounds_.bottom() && !bounds_.isEmpty(); ++y)
+      for (int x = bounds_.left(); x <= bounds_.right();) {
+        if (!Has(x, y)) {
+          ++x;
+          continue;
+        }
+        const int start = x;
+        while (x <= bounds_.right() && Has(x, y)) ++x;
+        const QRect run = QRect(start * kTile, y * kTile, (x - start) * kTile, kTile).intersected(image);
+        if (!run.isEmpty()) runs.push_back(run);
+      }
+    QRegion out;
+    if (!runs.empty()) out.setRects(runs.data(), static_cast<int>(runs.size()));
+    return out;
+  }
+
+private:
+  size_t Index(int col, int row) const { return static_cast<size_t>(row) * static_cast<size_t>(cols_) + static_cast<size_t>(col); }
+  int cols_ = 0, rows_ = 0;
+  std::vector<char> bits_;
+  QRect bounds_;
+};
+
 struct DesktopState {
   HWND rec = nullptr;
   // The tiles of the desktop's image holding pixels the XOR drawing changed
@@ -51,7 +117,15 @@ struct DesktopState {
   // one per row of every slanted line, and the display server's cost of a
   // shape and of everything drawn beside it follows that count.
   QRegion mask;
+  // The tiles holding a pixel that is not black, and those drawn on since
+  // the mask was last brought up to date: the mask follows once a batch of
+  // drawing is shown (or the screen is read), not on every line.
+  TileSet inked, dirty;
   Overlay* overlay = nullptr;
+  // The overlay is raised when it shows and after a window of ours was
+  // shown or moved (which may have put it above the overlay), not on
+  // every step of the drawing.
+  bool raiseOverlay = true;
   HWND locked = nullptr;
   bool overlayDirty = false;
   // While the overlay shows XOR drawing on a real display: the screen as
@@ -60,10 +134,14 @@ struct DesktopState {
   // desktop shows transparency.
   QImage backdrop;
   QPoint backdropOrigin;
+  // The screen without the XOR drawing, composed once while the overlay
+  // shows (and again after a window was shown, hidden or moved): each step
+  // of the drawing only copies its tiles from it.
+  QImage composed;
   bool sessionShowsAlpha = true;
   bool inSession = false;
   // Batched drawing (GdiSetBatchLimit): the overlay follows every `limit`
-  // changes or at GdiFlush.
+  // changes or at GdiFlush. What the overlay is to paint again.
   DWORD batchLimit = 1;
   DWORD batched = 0;
   QRegion pending;
@@ -79,42 +157,15 @@ QRect VirtualScreen() {
   return s ? s->virtualGeometry() : QRect(0, 0, 1024, 768);
 }
 
-constexpr int kTile = 8;
-
-// The rectangle grown to whole tiles, within the image.
-QRect TileAligned(const QRect& r, const QRect& bounds) {
-  const int l = r.left() / kTile * kTile, t = r.top() / kTile * kTile;
-  const int rr = (r.right() / kTile + 1) * kTile - 1, b = (r.bottom() / kTile + 1) * kTile - 1;
-  return QRect(QPoint(l, t), QPoint(rr, b)).intersected(bounds);
-}
-
-// The tiles of a tile-aligned rectangle of the desktop's image holding a
-// pixel that is not black, as runs of tiles per row of tiles.
-QRegion Changed(const QImage& img, const QRect& c) {
-  QRegion out;
-  const int cols = (c.width() + kTile - 1) / kTile;
-  std::vector<char> hit(static_cast<size_t>(cols));
-  for (int ty = c.top(); ty <= c.bottom(); ty += kTile) {
-    std::fill(hit.begin(), hit.end(), 0);
-    const int bottom = std::min(ty + kTile - 1, c.bottom());
-    for (int y = ty; y <= bottom; ++y) {
-      auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-      for (int x = c.left(); x <= c.right(); ++x)
-        if (line[x] & 0xFFFFFF) {
-          hit[static_cast<size_t>((x - c.left()) / kTile)] = 1;
-          x = c.left() + ((x - c.left()) / kTile + 1) * kTile - 1;
-        }
-    }
-    for (int i = 0; i < cols;) {
-      while (i < cols && !hit[static_cast<size_t>(i)]) ++i;
-      if (i == cols) break;
-      const int start = i;
-      while (i < cols && hit[static_cast<size_t>(i)]) ++i;
-      const QRect run(c.left() + start * kTile, ty, (i - start) * kTile, bottom - ty + 1);
-      out += run.intersected(c);
-    }
+// Whether a tile of the desktop's image holds a pixel that is not black.
+bool TileInked(const QImage& img, int col, int row) {
+  const QRect t = QRect(col * kTile, row * kTile, kTile, kTile).intersected(img.rect());
+  for (int y = t.top(); y <= t.bottom(); ++y) {
+    auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = t.left(); x <= t.right(); ++x)
+      if (line[x] & 0xFFFFFF) return true;
   }
-  return out;
+  return false;
 }
 
 bool RealDisplay() { return QGuiApplication::platformName() == "xcb"; }
@@ -138,10 +189,39 @@ void EndSession() {
   auto& d = D();
   d.inSession = false;
   d.backdrop = QImage();
+  d.composed = QImage();
+}
+
+void UpdateOverlay(const QRegion& changed);
+
+// Brings the mask up to date with the tiles drawn on since; they are to
+// be painted again.
+void SettleMask() {
+  auto& d = D();
+  if (!d.rec || d.dirty.Empty()) return;
+  ReleasePainters(&d.rec->image);
+  const QRect b = d.dirty.Bounds();
+  for (int y = b.top(); y <= b.bottom(); ++y)
+    for (int x = b.left(); x <= b.right(); ++x)
+      if (d.dirty.Has(x, y)) d.inked.Set(x, y, TileInked(d.rec->image, x, y));
+  d.pending += d.dirty.Region(d.rec->image.rect());
+  d.dirty.Clear();
+  d.mask = d.inked.Region(d.rec->image.rect());
+}
+
+// The drawing since the last time is shown.
+void ShowDesktopDrawing() {
+  auto& d = D();
+  d.batched = 0;
+  SettleMask();
+  const QRegion changed = d.pending;
+  d.pending = QRegion();
+  UpdateOverlay(changed);
 }
 
 void UpdateOverlay(const QRegion& changed) {
   auto& d = D();
+  SettleMask();
   if (d.mask.isEmpty()) {
     if (d.overlay) d.overlay->hide();
     EndSession();
@@ -153,9 +233,18 @@ void UpdateOverlay(const QRegion& changed) {
     d.overlay->setGeometry(VirtualScreen());
   }
   // Image coordinates of the desktop are screen coordinates less its origin.
-  d.overlay->setMask(d.mask);
-  if (d.overlay->isHidden()) d.overlay->show();
-  d.overlay->raise();
+  // Without a display the overlay is never seen (the screen as shown is
+  // composed from the windows and the desktop's image): it is neither
+  // shaped nor raised.
+  if (RealDisplay()) d.overlay->setMask(d.mask);
+  if (d.overlay->isHidden()) {
+    d.overlay->show();
+    d.raiseOverlay = true;
+  }
+  if (d.raiseOverlay && RealDisplay()) {
+    d.overlay->raise();
+    d.raiseOverlay = false;
+  }
   // Only what changed is painted again.
   if (changed.isEmpty())
     d.overlay->update();
@@ -164,17 +253,25 @@ void UpdateOverlay(const QRegion& changed) {
 }
 
 void Overlay::paintEvent(QPaintEvent* e) {
-  // Each part composed apart: the outlines of a step lie far apart, and
-  // the rectangle round them all can be most of the screen.
-  const QPoint origin = VirtualScreen().topLeft();
+  // The screen without the drawing is composed once; each part to paint
+  // is copied from it and the drawing XORed over it (the outlines of a
+  // step lie far apart, and the rectangle round them all can be most of
+  // the screen).
+  auto& d = D();
+  const QRect screen = VirtualScreen();
+  if (d.composed.isNull()) d.composed = ComposeWindows(screen);
   QPainter p(this);
-  const QRegion& rgn = e->region();
-  if (rgn.rectCount() > 64) {
-    const QRect r = rgn.boundingRect();
-    p.drawImage(r.topLeft(), ComposeScreen(r.translated(origin)));
-    return;
+  const QRegion rgn = e->region() & QRegion(QRect(QPoint(0, 0), screen.size()));
+  for (const QRect& r : rgn) p.drawImage(r.topLeft(), d.composed, r);
+  if (!d.rec) return;
+  ReleasePainters(&d.rec->image);
+  // Overlay coordinates to the desktop image's.
+  const QPoint toImage = screen.topLeft() - QPoint(d.rec->windowRect.Left, d.rec->windowRect.Top);
+  p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  for (const QRect& r : rgn) {
+    const QRect part = r.translated(toImage).intersected(d.rec->image.rect());
+    if (!part.isEmpty()) p.drawImage(part.topLeft() - toImage, d.rec->image, part);
   }
-  for (const QRect& r : rgn) p.drawImage(r.topLeft(), ComposeScreen(r.translated(origin)));
 }
 
 }  // namespace
@@ -193,6 +290,8 @@ HWND DesktopRecord() {
     d.rec->style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
     d.rec->image = QImage(v.size(), QImage::Format_RGB32);
     d.rec->image.fill(0);
+    d.inked.Reset(d.rec->image.size());
+    d.dirty.Reset(d.rec->image.size());
     d.rec->created = true;
     d.rec->proc = DefWindowProc;
     RegisterRecord(d.rec);
@@ -205,32 +304,33 @@ bool IsDesktop(HWND h) { return h && h == D().rec; }
 void DesktopImageChanged(const QRect& r) {
   auto& d = D();
   if (!d.rec) return;
-  ReleasePainters(&d.rec->image);
-  if (r.intersected(d.rec->image.rect()).isEmpty()) return;
-  const QRect c = TileAligned(r, d.rec->image.rect());
-  d.mask = d.mask.subtracted(c) + Changed(d.rec->image, c);
-  d.pending += c;
+  // The pixels are read once the drawing is shown (the drawing context's
+  // painter stays open until then).
+  const QRect c = r.intersected(d.rec->image.rect());
+  if (c.isEmpty()) return;
+  d.dirty.Add(c);
   if (d.batchLimit > 1 && ++d.batched < d.batchLimit) return;
-  d.batched = 0;
-  const QRegion changed = d.pending;
-  d.pending = QRegion();
-  UpdateOverlay(changed);
+  ShowDesktopDrawing();
 }
 
 // Clears what XOR drawing left on the screen (the screen repainted).
 void ClearDesktopDrawing() {
   auto& d = D();
-  if (!d.rec || d.mask.isEmpty()) return;
+  if (!d.rec) return;
+  SettleMask();
+  if (d.mask.isEmpty()) return;
   ReleasePainters(&d.rec->image);
   QPainter p(&d.rec->image);
   p.setClipRegion(d.mask);
   p.fillRect(d.mask.boundingRect(), Qt::black);
   p.end();
   d.mask = QRegion();
+  d.inked.Clear();
+  d.pending = QRegion();
   UpdateOverlay(QRegion());
 }
 
-QImage ComposeScreen(const QRect& r) {
+QImage ComposeWindows(const QRect& r) {
   auto& d = D();
   QImage out(r.size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
   out.fill(ToQColor(GetSysColor(COLOR_BACKGROUND)));
@@ -279,6 +379,13 @@ QImage ComposeScreen(const QRect& r) {
     p.restore();
   }
   p.end();
+  return out;
+}
+
+QImage ComposeScreen(const QRect& r) {
+  auto& d = D();
+  QImage out = ComposeWindows(r);
+  SettleMask();
   // The XOR drawing on the desktop.
   if (d.rec && !d.mask.isEmpty()) {
     ReleasePainters(&d.rec->image);
@@ -295,7 +402,13 @@ QImage ComposeScreen(const QRect& r) {
 
 void ScreenChanged() {
   auto& d = D();
-  if (d.overlay && !d.overlay->isHidden()) d.overlay->update();
+  d.raiseOverlay = true;
+  d.composed = QImage();
+  if (d.overlay && !d.overlay->isHidden()) {
+    if (RealDisplay()) d.overlay->raise();
+    d.raiseOverlay = false;
+    d.overlay->update();
+  }
 }
 
 bool PaintLocked(HWND h) {
@@ -353,11 +466,8 @@ HWND GetDesktopWindow() { return DesktopRecord(); }
 
 bool GdiFlush() {
   auto& d = D();
-  if (d.pending.isEmpty()) return true;
-  const QRegion r = d.pending;
-  d.pending = QRegion();
-  d.batched = 0;
-  UpdateOverlay(r);
+  if (d.dirty.Empty() && d.pending.isEmpty()) return true;
+  ShowDesktopDrawing();
   return true;
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "controls/AnimationEffect.h"
 #include "platform/gui/Forms.h"
@@ -274,6 +276,33 @@ TEST_F(AnimationEffectTest, OddSettingsDrawNothingOrEraseAll) {
   guitest::RunUntilIdle();
   auto after = guitest::ScreenPixels(r);
   EXPECT_EQ(before.rgb, after.rgb);
+}
+
+// A screen slow to show each step (slower than the time between steps):
+// the steps drawn after their time are shown with the next one, so fewer
+// steps are shown than drawn, and every outline is still drawn and erased.
+TEST_F(AnimationEffectTest, StepsKeepToTheClockOnASlowScreen) {
+  struct SlowSink : RecordingSink {
+    void Flush() override {
+      RecordingSink::Flush();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  } slow;
+  effect->SetOutlineSink(&slow);
+  effect->SetEffectType(TAnimationEffectType::etScatterGather);
+  effect->SetSteps(30);
+  effect->SetDelay(50); // 1 ms a step
+  effect->Animate(true);
+  EXPECT_GT(slow.total, 0);
+  EXPECT_TRUE(slow.AllErased());
+  EXPECT_LT(slow.flushes, 2 * 30 / 2);
+  // Without a time between steps every step is shown.
+  sink = RecordingSink{};
+  effect->SetOutlineSink(&sink);
+  effect->SetDelay(0);
+  effect->Animate(true);
+  EXPECT_EQ(sink.total, slow.total);
+  EXPECT_GE(sink.flushes, 2 * 30);
 }
 
 } // namespace
