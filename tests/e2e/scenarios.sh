@@ -9,17 +9,20 @@
 # PROGRAM is the built program; it runs from a folder of the scenario's own
 # (a link to it beside copies of its data folders), so its settings file is
 # that folder's. Scenarios: first-start, line-ends, second-start, history,
-# save-as, edit-commands, find-bar, quit-three, fifteen-tabs, bad-start, kill-during-save, open-from-desktop (all by default; the last installs the
-# build PROGRAM belongs to into a prefix of its own). Exit status 0 when every check held. VELLUMAR_E2E_SECOND_START_MS
-# sets how long a second start may take (1000 ms by default).
+# save-as, edit-commands, find-bar, completion, quit-three, fifteen-tabs,
+# bad-start, kill-during-save, open-from-desktop (all by default; the last
+# installs the build PROGRAM belongs to into a prefix of its own). Exit
+# status 0 when every check held. VELLUMAR_E2E_SECOND_START_MS sets how long
+# a second start may take (1000 ms by default).
 set -uo pipefail
 
 program=$(readlink -f "$1")
 out=$2
 shift 2
 scenarios=("$@")
-[ ${#scenarios[@]} -gt 0 ] || scenarios=(first-start line-ends second-start history save-as edit-commands find-bar quit-three fifteen-tabs bad-start
-                                              kill-during-save open-from-desktop)
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(first-start line-ends second-start history save-as edit-commands find-bar
+                                              completion quit-three fifteen-tabs bad-start kill-during-save
+                                              open-from-desktop)
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -501,6 +504,43 @@ find-bar() {
   sleep 0.3
   xdotool key --clearmodifiers ctrl+s
   check "the text after the finds and replace all" "1 X 1 two 1" "$(wait_for "1 X 1 two 1" cat "$docs/f.txt")"
+  close_program
+}
+
+completion() {
+  say "Ctrl+J after \"for\" expands the template; Ctrl+Space \"str\" Enter completes; \"strlen(\" shows the hint"
+  local docs="$work/complete"
+  mkdir -p "$docs"
+  printf '<?php\n' >"$docs/c.php"
+  printf '[Options]\r\nNewDocument=0\r\n' >"$ini"
+  start "$docs" c.php
+  wait_window || return
+  xdotool key --clearmodifiers ctrl+End
+  xdotool type for
+  xdotool key --clearmodifiers ctrl+j
+  sleep 0.5
+  # The caret stands where the template marks it.
+  xdotool type 10
+  xdotool key --clearmodifiers ctrl+End Return
+  xdotool type str
+  xdotool key --clearmodifiers ctrl+space
+  sleep 1
+  shot completion-list
+  xdotool key --clearmodifiers Return
+  sleep 0.3
+  xdotool key --clearmodifiers Return
+  xdotool type 'strlen('
+  sleep 1
+  shot completion-hint
+  # The closing bracket ends the hint.
+  xdotool type ')'
+  xdotool key --clearmodifiers ctrl+s
+  wait_for 1 grep -c 'strlen()' "$docs/c.php" >/dev/null
+  check "the template expanded at its mark" 'for ($i = 0; $i < 10; $i++) {' "$(sed -n 2p "$docs/c.php")"
+  case "$(grep -a '^str' "$docs/c.php" | head -n 1)" in
+    str?*) say "ok: a completion inserted ($(grep -a '^str' "$docs/c.php" | head -n 1))" ;;
+    *) fail "no completion inserted: $(cat "$docs/c.php")" ;;
+  esac
   close_program
 }
 
