@@ -106,6 +106,22 @@ TEST_F(ListBoxTest, SingleSelectionFollowsKeysAndClicks) {
   EXPECT_EQ(box->ItemIndex(), 7);
 }
 
+TEST_F(ListBoxTest, AClickGivesTheMouseBackAndADragSelectsAlong) {
+  // Released, the list lets go of the mouse: the next click reaches another
+  // control.
+  TRect r = box->ItemRect(1);
+  guitest::Click(box->Handle(), 20, r.Top + r.Height() / 2);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(box->ItemIndex(), 1);
+  EXPECT_EQ(GetCapture(), nullptr);
+  // Pressed on one item and moved down, the selection follows the mouse.
+  TRect to = box->ItemRect(4);
+  guitest::Drag(box->Handle(), {20, r.Top + r.Height() / 2}, {20, to.Top + to.Height() / 2});
+  guitest::RunUntilIdle();
+  EXPECT_EQ(box->ItemIndex(), 4);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
 TEST_F(ListBoxTest, MultipleSelectionTogglesByClickAndSpace) {
   box->SetMultiSelect(true);
   box->SetExtendedSelect(false);
