@@ -366,6 +366,22 @@ void TUiCustomShellTree::FillNode(const std::shared_ptr<IShellFolder>& Folder, T
   if (!ParentNode->Parent() && !ParentNode->Expanded()) ParentNode->SetExpanded(true);
 }
 
+bool TUiCustomShellTree::ShowsChildren(SFGAOF Attributes) const {
+  if (options_.Contains(TUiShellTreeOption::stoIncludeNonFolders))
+    return (Attributes & (SFGAO_HASSUBFOLDER | SFGAO_FOLDER)) != 0;
+  return (Attributes & SFGAO_HASSUBFOLDER) && (Attributes & SFGAO_FOLDER);
+}
+
+void TUiCustomShellTree::ChildrenFlagAnew(TTreeNode* Node) {
+  TUiShellTreeData* d = DataOf(Node);
+  if (!d || !Node->Parent() || Node->Expanded() || Node->Count() > 0 || Node->HasChildren()) return;
+  std::shared_ptr<IShellFolder> parent = d->ParentShellFolder();
+  if (!parent) return;
+  SFGAOF a = SFGAO_HASSUBFOLDER | SFGAO_FOLDER;
+  LPCITEMIDLIST items[] = {d->RelIdList()};
+  if (SUCCEEDED(parent->GetAttributesOf(1, items, &a))) Node->SetHasChildren(ShowsChildren(a));
+}
+
 HRESULT TUiCustomShellTree::AddItem(IShellFolder* Folder, LPCITEMIDLIST ParentAbsIdList, LPCITEMIDLIST RelIdList,
                                     TTreeNode* ParentNode) {
   SFGAOF a = 0xF20B0000;
@@ -379,10 +395,7 @@ HRESULT TUiCustomShellTree::AddItem(IShellFolder* Folder, LPCITEMIDLIST ParentAb
   data->Init(DataOf(ParentNode), RelIdList);
   TTreeNode* node =
       Items()->AddChildObject(ParentNode, GetDisplayNameOf(Folder, RelIdList, TUiDisplayNameKind::dnkInFolder), data);
-  if (options_.Contains(TUiShellTreeOption::stoIncludeNonFolders))
-    node->SetHasChildren((a & (SFGAO_HASSUBFOLDER | SFGAO_FOLDER)) != 0);
-  else
-    node->SetHasChildren((a & SFGAO_HASSUBFOLDER) && (a & SFGAO_FOLDER));
+  node->SetHasChildren(ShowsChildren(a));
   if (a & SFGAO_SHARE) node->SetOverlayIndex(0);
   else if (a & SFGAO_LINK) node->SetOverlayIndex(1);
   if (a & SFGAO_HIDDEN) node->SetCut(true);
@@ -985,6 +998,9 @@ HRESULT TUiCustomShellTree::Drop(IDataObject* DataObj, DWORD KeyState, TPoint Pt
   if (t) {
     *Effect = DropOnShellTarget(t, DataObj, keys, Pt, allowed);
     t->Release();
+    // A closed node that had nothing below it may have a subfolder now;
+    // the refresh looks only into opened ones.
+    if (*Effect != DROPEFFECT_NONE) ChildrenFlagAnew(node);
   }
   DragLeave();
   Refresh();

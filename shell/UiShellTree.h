@@ -179,6 +179,10 @@ private:
   friend class TUiShellTreeData;
   static TUiShellTreeData* DataOf(TTreeNode* Node) { return Node ? static_cast<TUiShellTreeData*>(Node->Data()) : nullptr; }
   SHCONTF FillFlags() const;
+  // Whether a node of these attributes shows a button.
+  bool ShowsChildren(SFGAOF Attributes) const;
+  // A closed node without children asks its folder again whether it has any.
+  void ChildrenFlagAnew(TTreeNode* Node);
   void SortChildren(TTreeNode* Node);
   void ExpandFill(TTreeNode* Node);
   void RefreshNode(TTreeNode* Node);

@@ -322,16 +322,33 @@ TEST_F(ShellTree, DropsOntoNodesAndTheHoverThatOpensThem) {
                                        return 0;
                                      });
   const HWND h = tree->Handle();
+  // Ctrl held from the press to the drop copies onto the node there.
+  auto copyOnto = [&](TPoint at) {
+    guitest::MouseDown(source, 10, 10);
+    guitest::MouseMove(h, at.X, at.Y, guitest::Ctrl, true);
+    guitest::MouseMove(h, at.X + 1, at.Y, guitest::Ctrl, true);
+    guitest::MouseUp(h, at.X + 1, at.Y, guitest::Button::Left, guitest::Ctrl);
+    guitest::RunUntilIdle();
+  };
   TPoint empty = Centre(Child(Root(), "empty"));
   // Ctrl copies onto the node under the pointer.
-  guitest::MouseDown(source, 10, 10);
-  guitest::MouseMove(h, empty.X, empty.Y, guitest::Ctrl, true);
-  guitest::MouseMove(h, empty.X + 1, empty.Y, guitest::Ctrl, true);
-  guitest::MouseUp(h, empty.X + 1, empty.Y, guitest::Button::Left, guitest::Ctrl);
-  guitest::RunUntilIdle();
+  copyOnto(empty);
   EXPECT_TRUE(fs::exists(P("w/empty/a.txt")));
   EXPECT_TRUE(fs::exists(P("src/a.txt")));
   EXPECT_EQ(tree->DropTarget(), nullptr);
+  // A file below gives the closed node no button; a folder does.
+  EXPECT_FALSE(Child(Root(), "empty")->HasChildren());
+  Dirs("src/sub");
+  dragging = P("src/sub");
+  copyOnto(empty);
+  ASSERT_TRUE(fs::is_directory(P("w/empty/sub")));
+  TTreeNode* got = Child(Root(), "empty");
+  EXPECT_FALSE(got->Expanded());
+  EXPECT_TRUE(got->HasChildren());
+  got->Expand(false);
+  EXPECT_NE(Child(got, "sub"), nullptr);
+  got->Collapse(false);
+  guitest::RunUntilIdle();
 
   // Resting over a closed node for the hover time opens it.
   TTreeNode* beta = Child(Root(), "beta");
@@ -354,11 +371,7 @@ TEST_F(ShellTree, DropsOntoNodesAndTheHoverThatOpensThem) {
   // The top node is the base folder: a drop there goes into it.
   const TPoint top = Centre(Root());
   dragging = P("src/a.txt");
-  guitest::MouseDown(source, 10, 10);
-  guitest::MouseMove(h, top.X, top.Y, guitest::Ctrl, true);
-  guitest::MouseMove(h, top.X + 1, top.Y, guitest::Ctrl, true);
-  guitest::MouseUp(h, top.X + 1, top.Y, guitest::Button::Left, guitest::Ctrl);
-  guitest::RunUntilIdle();
+  copyOnto(top);
   EXPECT_TRUE(fs::exists(P("w/a.txt")));
   DestroyWindow(source);
 }
