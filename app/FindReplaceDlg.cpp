@@ -491,6 +491,8 @@ void TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
           const auto now = std::chrono::steady_clock::now();
           if (i == 0 || now - lastServed >= std::chrono::milliseconds(30)) {
             lastServed = now;
+            // The list takes the rows found so far when the window is served.
+            ShowFound();
             Application->ProcessMessages();
             // The program is ending (a quit taken by the loop above).
             if (Application->Terminated()) cancelled_ = true;
@@ -515,9 +517,9 @@ void TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
           // The positions listed are those of the file read with CR LF breaks,
           // as the editor holds it once opened.
           count += ListText(i, bytes, find, 0, true);
-          ShowFound();
           ++documents;
         }
+        ShowFound();
       }
     }
   }
