@@ -121,20 +121,24 @@ close_program() {
 wait_for() {
   local want=$1 got
   shift
-  for _ in $(seq 100); do
+  for _ in $(seq 200); do
     got=$("$@" 2>/dev/null)
     [ "$got" == "$want" ] && break
-    sleep 0.1
+    sleep 0.05
   done
   printf '%s' "$got"
 }
-# "yes" when the image of the tab whose caption stands at X shows the red
-# pen of a modified document.
-tab_pen() {
+# For each X given, "yes" when the image of the tab whose caption stands at
+# X shows the red pen of a modified document, else "no" (one image of the
+# window for all).
+tab_pens() {
   import -window "$win" "$work/tab.png"
-  local red
-  red=$(convert "$work/tab.png" -crop "14x17+$(($1 - 23))+99" txt:- | grep -ciE '#[C-F][0-9A-F][0-5][0-9A-F]')
-  [ "$red" -gt 3 ] && echo yes || echo no
+  local x red said=()
+  for x in "$@"; do
+    red=$(convert "$work/tab.png" -crop "14x17+$((x - 23))+99" txt:- | grep -ciE '#[C-F][0-9A-F][0-5][0-9A-F]')
+    [ "$red" -gt 3 ] && said+=(yes) || said+=(no)
+  done
+  echo "${said[*]}"
 }
 # The value of KEY in [SECTION] of the settings file.
 ini_value() {
@@ -181,10 +185,9 @@ line-ends() {
     sleep 0.3
     xdotool key --clearmodifiers ctrl+Home
     xdotool type --delay 30 "X$name "
-    sleep 0.3
   done
+  check "the modified tabs' images show the pen (lf crlf cr)" "yes yes yes" "$(wait_for "yes yes yes" tab_pens 42 99 157)"
   shot line-ends-typed
-  check "the modified tabs' images show the pen (lf crlf cr)" "yes yes yes" "$(tab_pen 42) $(tab_pen 99) $(tab_pen 157)"
   # Each saved in turn; its tab's image is clean again, the others' not yet.
   local expected=("no yes yes" "no no yes" "no no no")
   local i=0
@@ -193,8 +196,7 @@ line-ends() {
     xdotool mousemove --window "$win" "$x" 106 click 1
     sleep 0.3
     xdotool key --clearmodifiers ctrl+s
-    sleep 0.5
-    check "the tabs' images after saving ${tab%%:*}" "${expected[$i]}" "$(tab_pen 42) $(tab_pen 99) $(tab_pen 157)"
+    check "the tabs' images after saving ${tab%%:*}" "${expected[$i]}" "$(wait_for "${expected[$i]}" tab_pens 42 99 157)"
     i=$((i + 1))
   done
   xdotool mousemove --window "$win" 400 300
@@ -339,14 +341,19 @@ active_name() {
 # then the name typed and confirmed (a second Enter when the first only
 # closed the name box's completion list).
 save_as_php() {
-  sleep 0.5
+  sleep 0.3
   xdotool key --clearmodifiers Tab Home Down shift+Tab ctrl+a
   xdotool type --delay 10 "$1"
-  sleep 1
-  xdotool key --clearmodifiers Return
-  sleep 1
-  [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" == "Сохранить как" ] && xdotool key --clearmodifiers Return
   sleep 0.5
+  xdotool key --clearmodifiers Return
+  # Up to a second for the dialog to go.
+  local _i
+  for _i in $(seq 20); do
+    [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" == "Сохранить как" ] || return 0
+    sleep 0.05
+  done
+  xdotool key --clearmodifiers Return
+  sleep 0.2
 }
 
 save-as() {
@@ -365,18 +372,15 @@ save-as() {
   xdotool key --clearmodifiers ctrl+shift+s
   check "the save dialog again" "Сохранить как" "$(active_name)"
   save_as_php "$docs/a"
-  check "the question over an existing file" "Vellumar 2007" "$(active_name)"
+  check "the question over an existing file" "Vellumar 2007" "$(wait_for "Vellumar 2007" active_name)"
   shot save-as-overwrite
   # "Нет": the dialog stays and the file keeps its bytes.
   xdotool key --clearmodifiers Tab space
-  sleep 0.5
-  check "No keeps the save dialog" "Сохранить как" "$(active_name)"
+  check "No keeps the save dialog" "Сохранить как" "$(wait_for "Сохранить как" active_name)"
   check "No keeps the existing file" old "$(cat "$docs/a.php")"
   xdotool key --clearmodifiers Return
-  sleep 0.5
-  check "asked again" "Vellumar 2007" "$(active_name)"
+  check "asked again" "Vellumar 2007" "$(wait_for "Vellumar 2007" active_name)"
   xdotool key --clearmodifiers Return
-  sleep 0.5
   check "Yes replaces the file" hello "$(wait_for hello cat "$docs/a.php")"
   shot save-as-saved
   close_program
