@@ -87,11 +87,19 @@ start() {
   started+=("$pid")
 }
 # The main window's id in $win, once it shows.
+# Looked for every 50 ms for up to 30 s (xdotool's own --sync looks every
+# half second).
 wait_window() {
-  win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vellumar 2007$' 2>/dev/null | head -n 1)
+  local _i
+  win=""
+  for _i in $(seq 600); do
+    win=$(xdotool search --onlyvisible --name '^Vellumar 2007$' 2>/dev/null | head -n 1)
+    [ -n "$win" ] && break
+    sleep 0.05
+  done
   [ -n "$win" ] || { fail "no main window"; tail -n 20 "$work/program.log"; return 1; }
   xdotool windowactivate --sync "$win" 2>/dev/null
-  sleep 0.5
+  sleep 0.3
 }
 # Waits up to $2 seconds (default 20) for process $1 to end; its status in $status.
 wait_end() {
