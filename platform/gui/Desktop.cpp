@@ -147,9 +147,11 @@ struct DesktopState {
   QRegion pending;
 };
 
+// Kept for the whole run, never destroyed: windows destroyed by other
+// objects' destructors at exit still tell the desktop so.
 DesktopState& D() {
-  static DesktopState d;
-  return d;
+  static DesktopState* d = new DesktopState;
+  return *d;
 }
 
 QRect VirtualScreen() {
