@@ -1,5 +1,5 @@
 // The program as a person meets it, each figure beside the same work done by
-// a plain Qt text window (bench/qt/plain_text_window) and a plain read:
+// a plain Qt text window (platform/gui/bench/plain_text_window.cpp) and a plain read:
 // - a cold start of the real program to its first painted window (a new
 //   process each time; a probe preloaded into it reports the first paint),
 //   on Qt's offscreen platform and, when DISPLAY is set, on the X server;
@@ -37,7 +37,7 @@
 #include "app/DocPage.h"
 #include "app/NoteForm.h"
 #include "bench/AppBench.h"
-#include "bench/qt/ProcStatus.h"
+#include "platform/gui/bench/ProcStatus.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/DialogActions.h"
 #include "platform/gui/Forms.h"

@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench/qt/ProcStatus.h"
+#include "platform/gui/bench/ProcStatus.h"
 
 namespace {
 
