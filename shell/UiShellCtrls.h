@@ -297,6 +297,15 @@ bool DragEdgeScroll(HWND Wnd, const TRect& Client, TPoint ClientPt, DWORD& LastS
 // then dropped on (under the hour-glass) when it takes anything, else left.
 // Answers the effect taken.
 DWORD DropOnShellTarget(IDropTarget* Target, IDataObject* Data, DWORD KeyState, TPoint Pt, DWORD Allowed);
+// The data of a drag coming in, held (and the one held before let go) for
+// the targets entered while it lasts; null lets go.
+void HoldDragData(IDataObject*& Held, IDataObject* Data);
+// An item's target made for a drag already under way: entered with every
+// effect and the keys the drag came in with. Answers the target.
+IDropTarget* EnterShellTarget(IDropTarget* Target, IDataObject* Data, DWORD KeyState);
+// The drag moved over an item's target: the effect it takes of the allowed
+// ones; with no target none, and the control may scroll.
+DWORD OverShellTarget(IDropTarget* Target, DWORD KeyState, TPoint Pt, DWORD Allowed);
 // A control's registered drop target, kept with the window it was
 // registered for: it is revoked from that window even while the window is
 // being destroyed (when the control no longer reports a handle).

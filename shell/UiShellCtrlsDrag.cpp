@@ -180,6 +180,27 @@ DWORD DropOnShellTarget(IDropTarget* Target, IDataObject* Data, DWORD KeyState, 
   return e;
 }
 
+void HoldDragData(IDataObject*& Held, IDataObject* Data) {
+  if (Data) Data->AddRef();
+  if (Held) Held->Release();
+  Held = Data;
+}
+
+IDropTarget* EnterShellTarget(IDropTarget* Target, IDataObject* Data, DWORD KeyState) {
+  if (Target) {
+    DWORD e = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    Target->DragEnter(Data, KeyState, TPoint{}, &e);
+  }
+  return Target;
+}
+
+DWORD OverShellTarget(IDropTarget* Target, DWORD KeyState, TPoint Pt, DWORD Allowed) {
+  if (!Target) return DROPEFFECT_NONE | DROPEFFECT_SCROLL;
+  DWORD e = Allowed;
+  Target->DragOver(KeyState, Pt, &e);
+  return e;
+}
+
 void TUiControlDropTarget::Set(HWND Wnd, IDropTarget* Target) {
   if (target_) {
     // Only our own registration: a window gone has taken it with it.

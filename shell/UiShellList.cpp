@@ -985,19 +985,13 @@ IDropTarget* TUiCustomShellList::TargetAt(TPoint ClientPt) {
   if (item == targetItem_ && !item == targetBackground_ && itemTarget_) return itemTarget_;
   SetTargetItem(item, !item);
   if (path.empty()) return nullptr;
-  itemTarget_ = shellops::CreateFolderDropTarget(Handle(), ToNativePath(path));
-  if (itemTarget_) {
-    DWORD e = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
-    itemTarget_->DragEnter(dragData_, dragKeys_, TPoint{}, &e);
-  }
+  itemTarget_ = EnterShellTarget(shellops::CreateFolderDropTarget(Handle(), ToNativePath(path)), dragData_, dragKeys_);
   return itemTarget_;
 }
 
 HRESULT TUiCustomShellList::DragEnter(IDataObject* DataObj, DWORD KeyState, TPoint Pt, DWORD* Effect) {
   if (!Effect) return E_INVALIDARG;
-  if (dragData_) dragData_->Release();
-  dragData_ = DataObj;
-  if (dragData_) dragData_->AddRef();
+  HoldDragData(dragData_, DataObj);
   dragKeys_ = KeyState;
   lastScroll_ = 0;
   if (scrollTimer_) scrollTimer_->SetEnabled(true);
@@ -1010,22 +1004,14 @@ HRESULT TUiCustomShellList::DragOver(DWORD KeyState, TPoint Pt, DWORD* Effect) {
   const TPoint c = ScreenToClient(Pt);
   lastDragPt_ = c;
   DragScroll(c);
-  IDropTarget* t = TargetAt(c);
-  if (!t) {
-    *Effect = DROPEFFECT_NONE | DROPEFFECT_SCROLL;
-    return S_OK;
-  }
-  DWORD e = allowed;
-  t->DragOver(KeyState, Pt, &e);
-  *Effect = e;
+  *Effect = OverShellTarget(TargetAt(c), KeyState, Pt, allowed);
   return S_OK;
 }
 
 HRESULT TUiCustomShellList::DragLeave() {
   if (scrollTimer_) scrollTimer_->SetEnabled(false);
   SetTargetItem(nullptr, false);
-  if (dragData_) dragData_->Release();
-  dragData_ = nullptr;
+  HoldDragData(dragData_, nullptr);
   return S_OK;
 }
 

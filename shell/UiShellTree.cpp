@@ -889,7 +889,6 @@ void TUiCustomShellTree::StartDrag(TTreeNode* Node, TMouseButton Button) {
     return;
   }
   inContextMenu_ = true;
-  const bool pendingBefore = refreshPending_;
   LPCITEMIDLIST items[] = {d->RelIdList()};
   IDataObject* data =
       TUiShellDataObject::Create(d->Parent()->AbsIdList(), {d->RelIdList()}, {d->GetPathName()});
@@ -906,7 +905,7 @@ void TUiCustomShellTree::StartDrag(TTreeNode* Node, TMouseButton Button) {
   inContextMenu_ = false;
   if (dragNode_) SetDropTarget(nullptr);
   dragNode_ = nullptr;
-  if (hr == DRAGDROP_S_DROP || (refreshPending_ && !pendingBefore) || refreshPending_) Refresh();
+  if (hr == DRAGDROP_S_DROP || refreshPending_) Refresh();
 }
 
 void TUiCustomShellTree::SetTarget(TTreeNode* Node) {
@@ -926,36 +925,21 @@ IDropTarget* TUiCustomShellTree::NodeTarget(TTreeNode* Node) {
   // base folder itself) too.
   TUiShellTreeData* d = DataOf(Node);
   if (!d) return nullptr;
-  if (!nodeTarget_) {
-    nodeTarget_ = d->GetDropTarget(Handle());
-    if (nodeTarget_) {
-      DWORD e = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
-      nodeTarget_->DragEnter(dragData_, dragKeys_, TPoint{}, &e);
-    }
-  }
+  if (!nodeTarget_) nodeTarget_ = EnterShellTarget(d->GetDropTarget(Handle()), dragData_, dragKeys_);
   return nodeTarget_;
 }
 
 HRESULT TUiCustomShellTree::DragEnter(IDataObject* DataObj, DWORD KeyState, TPoint Pt, DWORD* Effect) {
   if (!Effect) return E_INVALIDARG;
-  if (dragData_) dragData_->Release();
-  dragData_ = DataObj;
-  if (dragData_) dragData_->AddRef();
+  HoldDragData(dragData_, DataObj);
   dragKeys_ = KeyState;
   hoverTime_ = ShellTickCount();
   hoverPt_ = ScreenToClient(Pt);
   lastDragPt_ = hoverPt_;
   lastScroll_ = 0;
   scrollTimer_->SetEnabled(true);
-  const DWORD allowed = *Effect;
-  TPoint c = ScreenToClient(Pt);
-  IDropTarget* t = NodeTarget(GetNodeAt(c.X, c.Y));
-  *Effect = DROPEFFECT_NONE;
-  if (t) {
-    DWORD e = allowed;
-    t->DragOver(KeyState, Pt, &e);
-    *Effect = e;
-  }
+  IDropTarget* t = NodeTarget(GetNodeAt(hoverPt_.X, hoverPt_.Y));
+  *Effect = t ? OverShellTarget(t, KeyState, Pt, *Effect) : DROPEFFECT_NONE;
   return S_OK;
 }
 
@@ -965,22 +949,14 @@ HRESULT TUiCustomShellTree::DragOver(DWORD KeyState, TPoint Pt, DWORD* Effect) {
   TPoint c = ScreenToClient(Pt);
   lastDragPt_ = c;
   DragScrollAndExpand(c);
-  IDropTarget* t = NodeTarget(GetNodeAt(c.X, c.Y));
-  if (!t) {
-    *Effect = DROPEFFECT_NONE | DROPEFFECT_SCROLL;
-    return S_OK;
-  }
-  DWORD e = allowed;
-  t->DragOver(KeyState, Pt, &e);
-  *Effect = e;
+  *Effect = OverShellTarget(NodeTarget(GetNodeAt(c.X, c.Y)), KeyState, Pt, allowed);
   return S_OK;
 }
 
 HRESULT TUiCustomShellTree::DragLeave() {
   if (scrollTimer_) scrollTimer_->SetEnabled(false);
   SetTarget(nullptr);
-  if (dragData_) dragData_->Release();
-  dragData_ = nullptr;
+  HoldDragData(dragData_, nullptr);
   return S_OK;
 }
 
