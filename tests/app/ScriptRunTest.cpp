@@ -34,6 +34,7 @@
 #include "platform/gui/WebBrowser.h"
 #include "tabs/DocTabSet.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/MainFormFixture.h"
 #include "themes/Skin.h"
 #include "themes/SkinDkPanels.h"
 
@@ -127,30 +128,11 @@ TEST(ScriptRules, RunCapturedMergesTheStreamsAndGivesEndOfInput) {
 
 // The main window over folders of the test's own, with the real
 // interpreter named in its settings.
-class ScriptRunTest : public testing::Test {
+class ScriptRunTest : public MainFormTest {
 protected:
-  static void SetUpTestSuite() { Application->Initialize(); }
-
   ScriptRunTest() {
-    SetDataRootsForTesting(tmp / "prog/", tmp / "user/", tmp / "config/", true);
-    ForceDirectories(tmp / "prog/Patterns");  // its lack is reported at the start
-    ForceDirectories(tmp / "docs");
-    TIniFile(SettingsFileName()).WriteBool("Options", "NewDocument", false);
-    SetCommandLine(1, const_cast<char**>(argv));
-    Data = new TData(nullptr);
-    Data->AfterConstruction();
-    form = new TNoteForm(nullptr);
-    form->AfterConstruction();
-    form->Show();
-    guitest::RunUntilIdle();
+    Make();
     Options->PhpPath = kPhp;
-  }
-  ~ScriptRunTest() override {
-    form->FormClose();
-    delete form;
-    delete Data;
-    Data = nullptr;
-    ResetDataRootsForTesting();
   }
   AnsiString Docs() const { return tmp.Dir() + "docs/"; }
   AnsiString Open(const char* name, const std::string& bytes) {
@@ -167,10 +149,6 @@ protected:
     const guitest::Pixels px = guitest::ClientPixels(e->Handle());
     return px.Count(TRect{e->GutterWidth() + 2, y, e->ClientWidth(), y + e->LineHeight()}, 0x0000FF);
   }
-
-  const char* argv[1] = {"vellumar"};
-  TempFolder tmp;
-  TNoteForm* form = nullptr;
 };
 
 TEST_F(ScriptRunTest, ACheckMarksTheErrorLineUntilTheCaretMoves) {
