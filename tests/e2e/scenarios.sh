@@ -10,8 +10,9 @@
 # (a link to it beside copies of its data folders), so its settings file is
 # that folder's. Scenarios: first-start, line-ends, second-start, history,
 # save-as, edit-commands, find-bar, completion, quit-three, fifteen-tabs,
-# bad-start, kill-during-save, open-from-desktop (all by default; the last
-# installs the build PROGRAM belongs to into a prefix of its own). Exit
+# bad-start, kill-during-save, open-from-desktop (the last installs the build
+# PROGRAM belongs to into a prefix of its own), then those of the files
+# scenarios-*.sh beside this one; all by default. Exit
 # status 0 when every check held. VELLUMAR_E2E_SECOND_START_MS sets how long
 # a second start may take (1000 ms by default).
 set -uo pipefail
@@ -20,9 +21,7 @@ program=$(readlink -f "$1")
 out=$2
 shift 2
 scenarios=("$@")
-[ ${#scenarios[@]} -gt 0 ] || scenarios=(first-start line-ends second-start history save-as edit-commands find-bar
-                                              completion quit-three fifteen-tabs bad-start kill-during-save
-                                              open-from-desktop)
+here=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -721,6 +720,19 @@ open-from-desktop() {
     *) fail "the file is not open in the installed program" ;;
   esac
 }
+
+# More scenarios stand in files of their own beside this one
+# (scenarios-*.sh): each defines its scenarios with the routines above and
+# adds their names to more_scenarios, run after the ones here by default.
+more_scenarios=()
+for f in "$here"/scenarios-*.sh; do
+  [ -e "$f" ] || continue
+  # shellcheck source=/dev/null
+  source "$f"
+done
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(first-start line-ends second-start history save-as edit-commands find-bar
+                                         completion quit-three fifteen-tabs bad-start kill-during-save
+                                         open-from-desktop "${more_scenarios[@]}")
 
 for s in "${scenarios[@]}"; do
   "$s"
