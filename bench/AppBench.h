@@ -12,7 +12,9 @@
 #include <string>
 
 #include "app/DataModule.h"
+#include "app/DataRoot.h"
 #include "app/NoteForm.h"
+#include "platform/core/IniFiles.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestSupport.h"
@@ -48,6 +50,19 @@ inline void WriteBigPhp(const std::string& path) {
   for (std::size_t written = 0; written < 100u * 1024 * 1024; written += chunk.size()) out << chunk;
 }
 
+// The run's folder (see RunFolder) with the program's data roots in it and
+// settings that start with no new document; made on the first call.
+inline const std::string& SettingsFolder(const std::string& name) {
+  static const std::string dir = [&] {
+    const std::string d = RunFolder(name);
+    ForceDirectories(d + "prog");
+    SetDataRootsForTesting(d + "prog/", d + "user/", d + "config/", true);
+    TIniFile(SettingsFileName()).WriteBool("Options", "NewDocument", false);
+    return d;
+  }();
+  return dir;
+}
+
 // The layer started once for the process.
 inline void Start() {
   static bool started = false;
@@ -68,6 +83,14 @@ inline TNoteForm* MakeMainWindow() {
   form->Show();
   guitest::RunUntilIdle();
   return form;
+}
+
+// Closes and frees what MakeMainWindow made.
+inline void FreeMainWindow(TNoteForm* form) {
+  form->FormClose();
+  delete form;
+  delete Data;
+  Data = nullptr;
 }
 
 }  // namespace appbench

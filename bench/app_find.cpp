@@ -18,6 +18,7 @@
 #include "app/DataRoot.h"
 #include "app/FindReplaceDlg.h"
 #include "app/NoteForm.h"
+#include "bench/AppBench.h"
 #include "controls/UiBorder.h"
 #include "editor/control/CodeEdit.h"
 #include "platform/core/IniFiles.h"
@@ -38,21 +39,11 @@ const bool kHeadless = [] {
 constexpr int kFiles = 2000;
 constexpr std::size_t kFileSize = 50 * 1024;
 
-char g_folder[64];
-
 // The folder of the runs: settings, and the files searched (made once).
 const std::string& Folder() {
   static const std::string dir = [] {
-    const std::string d = "/tmp/vellumar-bench-find-" + std::to_string(::getpid()) + "/";
-    std::snprintf(g_folder, sizeof g_folder, "%s", d.c_str());
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(g_folder, ec);
-    });
-    ForceDirectories(d + "prog");
+    const std::string& d = appbench::SettingsFolder("find");
     ForceDirectories(d + "src");
-    SetDataRootsForTesting(d + "prog/", d + "user/", d + "config/", true);
-    TIniFile(SettingsFileName()).WriteBool("Options", "NewDocument", false);
     // PHP-like source: functions, strings and comments, a match now and then.
     const char* lines[] = {
         "<?php\r\n",
@@ -78,13 +69,8 @@ const std::string& Folder() {
 struct Window {
   Window() {
     Folder();
-    Application->Initialize();
-    SetCommandLine(0, nullptr);
-    Data = new TData(nullptr);
-    Data->AfterConstruction();
-    form = new TNoteForm(nullptr);
-    form->AfterConstruction();
-    form->Show();
+    appbench::Start();
+    form = appbench::MakeMainWindow();
     form->N7Click(form);
     CurrentEditor->SetText("needle");
     form->ToolButton12Click();
@@ -95,18 +81,15 @@ struct Window {
     dlg->eDir->SetText(Folder() + "src");
     dlg->E_Find->SetText("needle");
   }
-  ~Window() {
-    form->FormClose();
-    delete form;
-    delete Data;
-    Data = nullptr;
-  }
+  ~Window() { appbench::FreeMainWindow(form); }
   TNoteForm* form;
   TFindReplaceDlg* dlg;
 };
 
 Window& TheWindow() {
-  static Window w;
+  // Per thread, so that it goes at the end of the run before the per-thread
+  // state of the window system it uses (ours included).
+  thread_local Window w;
   return w;
 }
 

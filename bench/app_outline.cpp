@@ -15,6 +15,7 @@
 #include "app/DataRoot.h"
 #include "app/NoteForm.h"
 #include "app/SidePanel.h"
+#include "bench/AppBench.h"
 #include "controls/UiTreeVw.h"
 #include "editor/control/CodeEdit.h"
 #include "platform/core/IniFiles.h"
@@ -55,36 +56,16 @@ const std::string& Source() {
   return text;
 }
 
-char g_folder[64];
-
 struct Window {
   Window() {
-    const std::string d = "/tmp/vellumar-bench-outline-" + std::to_string(::getpid()) + "/";
-    std::snprintf(g_folder, sizeof g_folder, "%s", d.c_str());
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(g_folder, ec);
-    });
-    ForceDirectories(d + "prog");
-    SetDataRootsForTesting(d + "prog/", d + "user/", d + "config/", true);
-    TIniFile(SettingsFileName()).WriteBool("Options", "NewDocument", false);
-    Application->Initialize();
-    SetCommandLine(0, nullptr);
-    Data = new TData(nullptr);
-    Data->AfterConstruction();
-    form = new TNoteForm(nullptr);
-    form->AfterConstruction();
-    form->Show();
+    appbench::SettingsFolder("outline");
+    appbench::Start();
+    form = appbench::MakeMainWindow();
     form->N7Click(form);
     CurrentEditor->SetText(Source());
     guitest::RunUntilIdle();
   }
-  ~Window() {
-    form->FormClose();
-    delete form;
-    delete Data;
-    Data = nullptr;
-  }
+  ~Window() { appbench::FreeMainWindow(form); }
   TNoteForm* form;
 };
 
@@ -99,7 +80,9 @@ void BM_OutlineScan10MB(benchmark::State& state) {
 BENCHMARK(BM_OutlineScan10MB)->Unit(benchmark::kMillisecond);
 
 void BM_OutlineCommand10MB(benchmark::State& state) {
-  static Window w;
+  // Per thread, so that it goes at the end of the run before the per-thread
+  // state of the window system it uses (ours included).
+  thread_local Window w;
   for (auto _ : state) {
     w.form->SkinItem3Click();
     guitest::RunUntilIdle();

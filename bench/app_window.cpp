@@ -32,26 +32,11 @@ const bool kHeadless = [] {
 
 // The settings and data of the runs go to a folder of their own, removed at
 // exit.
-const std::string& Folder() {
-  static const std::string dir = [] {
-    const std::string d = appbench::RunFolder("app");
-    ForceDirectories(d + "prog");
-    SetDataRootsForTesting(d + "prog/", d + "user/", d + "config/", true);
-    TIniFile(SettingsFileName()).WriteBool("Options", "NewDocument", false);
-    return d;
-  }();
-  return dir;
-}
+const std::string& Folder() { return appbench::SettingsFolder("app"); }
 
+using appbench::FreeMainWindow;
 using appbench::MakeMainWindow;
 using appbench::Start;
-
-void FreeMainWindow(TNoteForm* form) {
-  form->FormClose();
-  delete form;
-  delete Data;
-  Data = nullptr;
-}
 
 void BM_BareWindowWithTextControl(benchmark::State& state) {
   Start();
