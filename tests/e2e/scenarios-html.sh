@@ -235,4 +235,172 @@ templates() {
   cp "$(html_template_original "$html_name")" "$(html_template "$html_name")"
 }
 
-more_scenarios+=(html-colours html-toolbar templates)
+# The x of each pixel of the window image's row Y, from the text's left
+# edge to the scroll bar, whose colour is ($2 == "=") or is not ("!=")
+# COLOUR.
+html_xs() {
+  convert "$1" -crop "430x1+240+$2" +repage -depth 8 txt:- |
+    awk -v c="$4" -v op="$3" -F'[,: ]+' 'NR > 1 { hit = (index($0, " " c " ") > 0); if ((op == "=") == hit) print $1 + 240 }'
+}
+
+# "Сервис", "Настройки": the settings dialog, its id in $dlg.
+html_settings() {
+  xdotool mousemove --window "$win" 201 9 click 1
+  sleep 0.6
+  xdotool mousemove --window "$win" 235 162 click 1
+  dlg=""
+  [ "$(active_name)" == "Настройки" ] && dlg=$(xdotool getactivewindow)
+  [ -n "$dlg" ] || fail "no settings dialog"
+  [ -n "$dlg" ]
+}
+# Moves the value of the dialog's list box at X Y by COUNT entries (Up or
+# Down): the box opened with a click and closed, then the arrow keys.
+html_pick() {
+  xdotool mousemove --window "$dlg" "$1" "$2" click 1
+  sleep 0.4
+  xdotool key --clearmodifiers Escape
+  sleep 0.2
+  local _i
+  for _i in $(seq "$4"); do
+    xdotool key --clearmodifiers "$3"
+    sleep 0.05
+  done
+}
+# Clicks at X Y of the dialog.
+html_at() { xdotool mousemove --window "$dlg" "$1" "$2" click 1; }
+# Clicks the dialog's OK (or Cancel) and waits for the main window to be
+# active again.
+html_ok() {
+  html_at 486 415
+  wait_for "Vellumar 2007" xdotool getactivewindow getwindowname >/dev/null
+  sleep 0.3
+}
+html_cancel() {
+  html_at 567 415
+  wait_for "Vellumar 2007" xdotool getactivewindow getwindowname >/dev/null
+  sleep 0.3
+}
+# The PHP scheme's first element (comments) given COLOUR's place among the
+# colours from "Custom..." (10: Red; the scheme is the tenth entry).
+html_php_comment_colour() {
+  html_at 38 33
+  sleep 0.3
+  html_pick 340 48 Down 9
+  sleep 0.3
+  html_pick 413 93 Down "$1"
+  sleep 0.3
+}
+# "yes"/"no" for red and for orange in the first row of the PHP document.
+html_comment_pens() {
+  import -window "$win" "$work/comment.png"
+  html_has "$work/comment.png" 1 '#FF0000' '#FF8000'
+}
+# The lines of mimeapps.list naming the program.
+html_mimeapps() {
+  grep -n 'vellumar' "$HOME/.config/mimeapps.list" 2>/dev/null | paste -sd '|'
+}
+
+settings() {
+  say "Settings: editor colours and the right edge; a PHP colour live, Cancel, OK across a restart; the .php association"
+  local docs="$work/settings"
+  mkdir -p "$docs"
+  printf '<?php // a comment of PHP\necho 1;\n' >"$docs/p.php"
+  # The selection's background navy to start with (a colour of the list).
+  printf '[Options]\r\nNewDocument=0\r\nSCBackground=8388608\r\n' >"$ini"
+  start "$docs" p.php
+  wait_window || return
+  # The editor's page: the right edge at 40, the background White -> Yellow
+  # (four up), the selection Navy -> Red (five down).
+  html_settings || { close_program; return; }
+  html_at 436 88
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type 40
+  html_pick 444 173 Up 4
+  html_pick 444 269 Down 5
+  sleep 0.3
+  shot settings-editor
+  html_ok
+  check "the right edge and the colours in the settings file" "40 65535 255" \
+    "$(ini_value Options RightEdge) $(ini_value Options Color) $(ini_value Options SCBackground)"
+  # A new document: forty letters typed and selected.
+  xdotool key --clearmodifiers ctrl+n
+  sleep 0.3
+  xdotool type --delay 5 "$(printf 'a%.0s' $(seq 40))"
+  xdotool key --clearmodifiers shift+Home
+  xdotool mousemove --window "$win" 600 450
+  sleep 0.5
+  shot settings-new-document
+  local img="$work/settings-new.png"
+  import -window "$win" "$img"
+  check "the new document's background" "#FFFF00" \
+    "$(convert "$img" -crop 1x1+260+350 +repage -depth 8 txt:- | awk 'NR == 2 { print $3 }')"
+  local edge sel_end
+  edge=$(html_xs "$img" 350 "!=" '#FFFF00' | paste -sd ' ')
+  sel_end=$(html_xs "$img" $((html_row_top + 6)) "=" '#FF0000' | tail -n 1)
+  say "the right edge at x $edge, the selection of forty letters ends at x $sel_end"
+  if [ -n "$sel_end" ] && [ -n "$edge" ] && [ "${edge%% *}" -ge $((sel_end - 1)) ] && [ "${edge##* }" -le $((sel_end + 3)) ]; then
+    say "ok: the right edge stands after the fortieth column, the selection red"
+  else
+    fail "the right edge [$edge] is not after the fortieth column (the red selection ends at [$sel_end])"
+  fi
+  xdotool key --clearmodifiers ctrl+shift+s
+  check "the save dialog" "Сохранить как" "$(active_name)"
+  save_as_php "$docs/edge"
+  wait_for 40 stat -c %s "$docs/edge.php" >/dev/null
+  # Back to p.php: its comment red while the dialog shows the colour (the
+  # dialog moved off the text), orange again after Cancel.
+  xdotool mousemove --window "$win" 36 106 click 1
+  sleep 0.3
+  check "the PHP comment's colour before" "no yes" "$(html_comment_pens)"
+  html_settings || { close_program; return; }
+  xdotool windowmove "$dlg" 600 150
+  html_php_comment_colour 10
+  shot settings-php-live
+  check "the PHP comment red while the dialog is open" "yes no" "$(wait_for "yes no" html_comment_pens)"
+  html_cancel
+  check "Cancel gives the comment its colour back" "no yes" "$(wait_for "no yes" html_comment_pens)"
+  html_settings || { close_program; return; }
+  html_php_comment_colour 10
+  html_ok
+  check "OK keeps the comment red" "yes no" "$(wait_for "yes no" html_comment_pens)"
+  check "the PHP scheme's comment colour written" "Foreground=255" \
+    "$(awk '{ sub(/\r$/, "") } /^\[/ { c = ($0 == "[Comment]") } c && /^Foreground=/' "$prog/Syntax/php.ini")"
+  # The association of ".php" made and taken back.
+  html_settings || { close_program; return; }
+  html_at 38 65
+  sleep 0.3
+  html_at 278 72
+  xdotool type php
+  html_at 396 74
+  sleep 0.3
+  html_at 187 97
+  sleep 0.3
+  shot settings-association
+  html_ok
+  check "mimeapps.list makes the program the default for PHP files" \
+    "2:application/x-php=vellumar.desktop;|5:application/x-php=vellumar.desktop;" "$(wait_for \
+    "2:application/x-php=vellumar.desktop;|5:application/x-php=vellumar.desktop;" html_mimeapps)"
+  check "the list's groups" "[Default Applications]|[Added Associations]" \
+    "$(grep '^\[' "$HOME/.config/mimeapps.list" | paste -sd '|')"
+  html_settings || { close_program; return; }
+  html_at 38 65
+  sleep 0.3
+  html_at 187 97
+  sleep 0.3
+  html_ok
+  check "the association taken out of mimeapps.list" "" "$(wait_for "" html_mimeapps)"
+  close_program
+  check "the extension kept in the settings" ".php" "$(ini_value Options Associations)"
+  # The next start: the comment still red.
+  start "$docs"
+  wait_window || return
+  xdotool mousemove --window "$win" 36 106 click 1
+  sleep 0.3
+  shot settings-restart
+  check "the comment red after a restart" "yes no" "$(wait_for "yes no" html_comment_pens)"
+  close_program
+  rm -rf "$prog/Syntax"
+  cp -r "$(dirname "$program")/Syntax" "$prog/"
+}
+
+more_scenarios+=(html-colours html-toolbar templates settings)
