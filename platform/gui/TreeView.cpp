@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -40,6 +41,9 @@ struct TREEITEM_ {
 namespace {
 
 constexpr UINT_PTR kEditTimer = 0x2A;
+// Posted to itself: the scroll bars are brought up to date once the changes
+// of a step are done, whether or not any row is painted again.
+constexpr UINT kScrollBarsMessage = TVM_FIRST + 0xF0;
 
 struct Tree {
   HWND h = nullptr;
@@ -62,6 +66,10 @@ struct Tree {
   bool focused = false;
   bool redraw = true;
   bool scrollPending = false;
+  bool scrollPosted = false;
+  // While redrawing is off: the area to paint once it is on again.
+  HRGN pending = nullptr;
+  bool wholePending = false;
   // Label editing.
   HWND edit = nullptr;
   HTREEITEM editItem = nullptr;
@@ -81,6 +89,7 @@ struct Tree {
   bool Valid(HTREEITEM i) const { return i && items.count(i) && !i->dying; }
   ~Tree() {
     for (TREEITEM_* i : items) delete i;
+    if (pending) DeleteObject(pending);
   }
 };
 
@@ -293,8 +302,130 @@ long long RowFromTop(Tree& t, const TREEITEM_* item) {
   return row < 0 ? row : row - TopRow(t);
 }
 
-void Redraw(Tree& t) {
-  if (t.redraw) InvalidateRect(t.h, nullptr, false);
+// An area of the client (null: all of it) is painted again, now or, while
+// redrawing is off, once it is on again.
+void InvalidateArea(Tree& t, const TRect* r) {
+  if (t.redraw) {
+    InvalidateRect(t.h, r, false);
+    return;
+  }
+  if (t.wholePending) return;
+  if (!r) {
+    t.wholePending = true;
+    if (t.pending) DeleteObject(t.pending);
+    t.pending = nullptr;
+    return;
+  }
+  if (r->Width() <= 0 || r->Height() <= 0) return;
+  HRGN add = CreateRectRgnIndirect(r);
+  if (!t.pending) {
+    t.pending = add;
+    return;
+  }
+  CombineRgn(t.pending, t.pending, add, RGN_OR);
+  DeleteObject(add);
+}
+
+void Redraw(Tree& t) { InvalidateArea(t, nullptr); }
+
+// Redrawing is on again: what changed meanwhile is painted.
+void FlushPending(Tree& t) {
+  if (t.wholePending) InvalidateRect(t.h, nullptr, false);
+  else if (t.pending) InvalidateRgn(t.h, t.pending, false);
+  if (t.pending) DeleteObject(t.pending);
+  t.pending = nullptr;
+  t.wholePending = false;
+}
+
+// Whether one visible item comes before another in the rows: their branches
+// below the nearest shared ancestor are compared as siblings, walking from
+// one both ways (the ends of a long list are found at once).
+bool Precedes(const Tree& t, const TREEITEM_* a, const TREEITEM_* b) {
+  std::vector<const TREEITEM_*> pa, pb;  // from the root down
+  for (const TREEITEM_* i = a; i && i != &t.root; i = i->parent) pa.push_back(i);
+  for (const TREEITEM_* i = b; i && i != &t.root; i = i->parent) pb.push_back(i);
+  std::reverse(pa.begin(), pa.end());
+  std::reverse(pb.begin(), pb.end());
+  size_t k = 0;
+  while (k < pa.size() && k < pb.size() && pa[k] == pb[k]) ++k;
+  if (k == pa.size()) return k < pb.size();  // a is b or an ancestor of it
+  if (k == pb.size()) return false;           // b is an ancestor of a
+  const TREEITEM_* forward = pa[k];
+  const TREEITEM_* back = pa[k];
+  for (;;) {
+    forward = forward ? forward->next : nullptr;
+    back = back ? back->prev : nullptr;
+    if (forward == pb[k] || !back) return true;
+    if (back == pb[k] || !forward) return false;
+  }
+}
+
+// Where an item's row is against the rows in view: its row counted from the
+// top one shown, kAbove or kBelow out of view, kNotShown under a closed
+// parent, kUnknown when all is to be painted anyway.
+constexpr long long kNotShown = LLONG_MAX;
+constexpr long long kBelow = LLONG_MAX - 1;
+constexpr long long kAbove = -1;
+constexpr long long kUnknown = LLONG_MIN;
+
+long long Where(Tree& t, const TREEITEM_* item) {
+  if (!item || item == &t.root) return kNotShown;
+  if (!t.redraw && t.wholePending) return kUnknown;
+  if (!IsVisible(t, item)) return kNotShown;
+  if (!t.top) return kUnknown;
+  const int rows = PageRows(t) + 1;
+  TREEITEM_* i = t.top;
+  for (int n = 0; i && n <= rows; ++n, i = NextVisible(t, i))
+    if (i == item) return n;
+  return Precedes(t, item, t.top) ? kAbove : kBelow;
+}
+
+// Rows shown, the last perhaps in part.
+long long RowsInView(const Tree& t) { return (ClientHeight(t) + t.itemHeight - 1) / t.itemHeight; }
+
+TRect RowRect(const Tree& t, long long row, bool toBottom) {
+  int y = static_cast<int>(row * t.itemHeight);
+  return TRect{0, y, ClientWidth(t), toBottom ? std::max(y, ClientHeight(t)) : y + t.itemHeight};
+}
+
+// One row painted again (a row out of view: nothing).
+void RedrawRow(Tree& t, long long row) {
+  if (row == kUnknown) return Redraw(t);
+  if (row < 0 || row >= RowsInView(t)) return;
+  TRect r = RowRect(t, row, false);
+  InvalidateArea(t, &r);
+}
+
+void RedrawItem(Tree& t, const TREEITEM_* item) {
+  if (t.Valid(const_cast<TREEITEM_*>(item))) RedrawRow(t, Where(t, item));
+}
+
+// The rows from one down to the bottom painted again; rows above the view
+// stand for its top.
+void RedrawFrom(Tree& t, long long row) {
+  if (row == kUnknown) return Redraw(t);
+  row = std::max(0LL, row);
+  if (row >= RowsInView(t)) return;
+  TRect r = RowRect(t, row, true);
+  InvalidateArea(t, &r);
+}
+
+// Rows come or go at an item's row (`at`, before the change for a removal,
+// after it for an insertion): that row and those below change, and above it
+// the rows that draw differently now - the previous sibling with its rows
+// when the item is (or was) the last, the parent when it is (or was) the only
+// child. The view keeps its top item, so a change above it shows nothing.
+void RowsChangedAt(Tree& t, long long at, const TREEITEM_* prev, bool last, const TREEITEM_* parent, bool only) {
+  if (at == kNotShown) {
+    // Under a closed parent: its button may come or go.
+    if (only) RedrawItem(t, parent);
+    return;
+  }
+  if (at != kUnknown && at < 0) return;
+  long long from = at;
+  if (last && prev) from = std::min(from, Where(t, prev));
+  if (only) from = std::min(from, Where(t, parent));
+  RedrawFrom(t, from);
 }
 
 void UpdateScrollBars(Tree& t) {
@@ -315,9 +446,10 @@ void UpdateScrollBars(Tree& t) {
 // Scroll bars are brought up to date once the changes of a step are done.
 void ScrollBarsLater(Tree& t) {
   t.scrollPending = true;
-  Redraw(t);
+  if (t.redraw && !t.scrollPosted && PostMessage(t.h, kScrollBarsMessage, 0, 0)) t.scrollPosted = true;
 }
 
+// Rows came, went or moved; the caller paints the rows that changed.
 void StructureChanged(Tree& t) {
   t.visibleCount = -1;
   t.topRow = -1;
@@ -374,6 +506,7 @@ void FixTop(Tree& t) {
   if (shown != t.top) {
     t.top = shown;
     t.topRow = -1;
+    Redraw(t);
   }
   SetTopRow(t, TopRow(t));
 }
@@ -385,7 +518,10 @@ void EnsureVisible(Tree& t, TREEITEM_* item) {
       p->state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
       opened = true;
     }
-  if (opened) StructureChanged(t);
+  if (opened) {
+    StructureChanged(t);
+    Redraw(t);
+  }
   if (!t.top) t.top = t.root.first;
   long long row = RowFromTop(t, item);
   if (row < 0) return;
@@ -575,8 +711,12 @@ void Paint(Tree& t, HDC dc) {
   ScopeGuard restore([&] { SelectObject(dc, oldFont); });
   int y = 0;
   for (TREEITEM_* i = t.top; i && y < client.Bottom; y += t.itemHeight) {
-    PaintItem(t, dc, i, y, client);
-    if (!t.Valid(i)) break;  // taken away while it was being asked about
+    // Only the rows to be painted again are asked about.
+    TRect row{client.Left, y, client.Right, y + t.itemHeight};
+    if (RectVisible(dc, &row)) {
+      PaintItem(t, dc, i, y, client);
+      if (!t.Valid(i)) break;  // taken away while it was being asked about
+    }
     i = NextVisible(t, i);
   }
 }
@@ -622,12 +762,15 @@ TREEITEM_* Insert(Tree& t, const TVINSERTSTRUCT& ins) {
   if (after) after->next = raw;
   else parent->first = raw;
   t.items.insert(item.release());
+  TREEITEM_* oldTop = t.top;
   if (!t.top) t.top = t.root.first;
   // A new row changes the count only where its parent's children show.
   if (t.visibleCount >= 0 && Expanded(parent) && IsVisible(t, parent)) ++t.visibleCount;
   if (raw == t.root.first) t.top = raw;
   t.topRow = -1;
   ScrollBarsLater(t);
+  if (t.top != oldTop) Redraw(t);
+  else RowsChangedAt(t, Where(t, raw), raw->prev, !raw->next, parent, parent != &t.root && !raw->prev && !raw->next);
   return raw;
 }
 
@@ -658,6 +801,7 @@ bool Delete(Tree& t, TREEITEM_* item) {
   else
     Collect(item, going);
   TREEITEM_* oldCaret = t.caret;
+  TREEITEM_* const oldTop = t.top;
   bool caretGoes = t.caret && (all || Within(t, t.caret, item));
   TREEITEM_* newCaret = nullptr;
   if (caretGoes && !all) newCaret = item->next ? item->next : item->prev ? item->prev : item->parent;
@@ -668,6 +812,11 @@ bool Delete(Tree& t, TREEITEM_* item) {
   }
   if (t.drop && (all || Within(t, t.drop, item))) t.drop = nullptr;
   if (t.pressItem && (all || Within(t, t.pressItem, item))) t.pressItem = nullptr;
+  // The rows that change, placed before the item goes.
+  if (all || t.top != oldTop) Redraw(t);
+  else
+    RowsChangedAt(t, Where(t, item), item->prev, !item->next, item->parent,
+                  item->parent != &t.root && !item->prev && !item->next);
   // Unlink.
   if (all) {
     t.root.first = t.root.last = nullptr;
@@ -682,9 +831,15 @@ bool Delete(Tree& t, TREEITEM_* item) {
   for (TREEITEM_* g : going) g->dying = true;
   if (caretGoes) {
     t.caret = newCaret;
-    if (newCaret) newCaret->state |= TVIS_SELECTED;
+    if (newCaret) {
+      newCaret->state |= TVIS_SELECTED;
+      RedrawItem(t, newCaret);
+    }
   }
-  if (!t.top) t.top = t.root.first;
+  if (!t.top) {
+    t.top = t.root.first;
+    Redraw(t);
+  }
   StructureChanged(t);
   HWND h = t.h;
   for (TREEITEM_* g : going) {
@@ -716,6 +871,8 @@ bool DoExpand(Tree& t, TREEITEM_* item, bool open) {
   if (open) item->state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
   else item->state &= ~UINT{TVIS_EXPANDED};
   StructureChanged(t);
+  // Its button and the rows below it change.
+  RowsChangedAt(t, Where(t, item), nullptr, false, nullptr, false);
   FixTop(t);
   NotifyTree(t, TVN_ITEMEXPANDED, open ? TVE_EXPAND : TVE_COLLAPSE, nullptr, t.Valid(item) ? item : nullptr);
   if (!t.Valid(item)) return true;
@@ -757,7 +914,8 @@ bool Select(Tree& t, TREEITEM_* item, UINT action, bool notify) {
     item->state |= TVIS_SELECTED;
     EnsureVisible(t, item);
   }
-  Redraw(t);
+  RedrawItem(t, old);
+  RedrawItem(t, item);
   if (notify) NotifyTree(t, TVN_SELCHANGED, action, old, item);
   // One open branch at a time: the new item opens, the old one closes.
   if ((t.Style() & TVS_SINGLEEXPAND) && action != TVC_UNKNOWN && t.Valid(item)) {
@@ -793,7 +951,8 @@ void EndEdit(Tree& t, bool cancel) {
     if (!cancel && keep && t.Valid(item) && di.item.pszText && !item->textCallback) item->text = di.item.pszText;
   }
   t.ending = false;
-  Redraw(t);
+  if (t.Valid(item)) RedrawItem(t, item);
+  else Redraw(t);
 }
 
 HWND EditLabel(Tree& t, TREEITEM_* item) {
@@ -833,7 +992,7 @@ HWND EditLabel(Tree& t, TREEITEM_* item) {
   }
   ShowWindow(e, SW_SHOW);
   SetFocus(e);
-  Redraw(t);
+  RedrawItem(t, item);
   return e;
 }
 
@@ -1081,11 +1240,16 @@ TREEITEM_* Next(Tree& t, WPARAM code, TREEITEM_* i) {
 }
 
 // Sorts the children of an item (and, recursively, theirs).
+// Returns the first child (at any depth) whose place changed, or null.
 template <class Less>
-void SortChildren(Tree& t, TREEITEM_* parent, bool recurse, Less less) {
+TREEITEM_* SortChildren(Tree& t, TREEITEM_* parent, bool recurse, Less less) {
   std::vector<TREEITEM_*> kids;
   for (TREEITEM_* c = parent->first; c; c = c->next) kids.push_back(c);
+  std::vector<TREEITEM_*> before = kids;
   std::stable_sort(kids.begin(), kids.end(), less);
+  TREEITEM_* moved = nullptr;
+  for (size_t k = 0; k < kids.size() && !moved; ++k)
+    if (kids[k] != before[k]) moved = kids[k];
   TREEITEM_* prev = nullptr;
   for (TREEITEM_* c : kids) {
     c->prev = prev;
@@ -1096,7 +1260,16 @@ void SortChildren(Tree& t, TREEITEM_* parent, bool recurse, Less less) {
   parent->first = kids.empty() ? nullptr : kids.front();
   parent->last = kids.empty() ? nullptr : kids.back();
   if (recurse)
-    for (TREEITEM_* c : kids) SortChildren(t, c, true, less);
+    for (TREEITEM_* c : kids)
+      if (TREEITEM_* m = SortChildren(t, c, true, less); m && !moved) moved = m;
+  return moved;
+}
+
+// After a sort: the rows from the first one moved down are painted again.
+void Sorted(Tree& t, TREEITEM_* moved) {
+  if (!moved) return;
+  StructureChanged(t);
+  RedrawFrom(t, Where(t, moved));
 }
 
 bool GetItem(Tree& t, TVITEM* v) {
@@ -1121,6 +1294,8 @@ bool GetItem(Tree& t, TVITEM* v) {
 bool SetItem(Tree& t, const TVITEM* v) {
   if (!v || !t.Valid(v->hItem)) return false;
   TREEITEM_* i = v->hItem;
+  const TREEITEM_ was = *i;
+  TREEITEM_* const oldDrop = t.drop;
   if (v->mask & TVIF_TEXT) {
     i->textCallback = v->pszText == LPSTR_TEXTCALLBACK;
     i->text = (!i->textCallback && v->pszText) ? v->pszText : "";
@@ -1139,10 +1314,15 @@ bool SetItem(Tree& t, const TVITEM* v) {
     }
     if (wasOpen != Expanded(i)) {
       StructureChanged(t);
+      RowsChangedAt(t, Where(t, i), nullptr, false, nullptr, false);
       FixTop(t);
     }
   }
-  Redraw(t);
+  // Only what shows: its row, and the one that was the drop target.
+  if (oldDrop != t.drop && t.Valid(oldDrop)) RedrawItem(t, oldDrop);
+  if (i->text != was.text || i->textCallback != was.textCallback || i->image != was.image ||
+      i->selImage != was.selImage || i->children != was.children || i->state != was.state || oldDrop != t.drop)
+    RedrawItem(t, i);
   return true;
 }
 
@@ -1165,7 +1345,7 @@ LRESULT TreeViewWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       t.font = reinterpret_cast<HFONT>(w);
       MeasureRows(t);
       StructureChanged(t);
-      if (l) Redraw(t);
+      Redraw(t);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(t.font);
     case WM_SIZE:
@@ -1174,25 +1354,46 @@ LRESULT TreeViewWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       Redraw(t);
       break;
     case WM_SETREDRAW:
+      if (t.redraw == (w != 0)) return 0;
       t.redraw = w != 0;
       if (t.redraw) {
+        // Only the rows that changed meanwhile are painted.
         UpdateScrollBars(t);
-        Redraw(t);
+        FlushPending(t);
       }
+      return 0;
+    case kScrollBarsMessage:
+      t.scrollPosted = false;
+      if (t.scrollPending && t.redraw) UpdateScrollBars(t);
       return 0;
     case WM_SETFOCUS:
       t.focused = true;
-      Redraw(t);
+      RedrawItem(t, t.caret);
       NotifySimple(t, NM_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
       t.focused = false;
-      Redraw(t);
+      RedrawItem(t, t.caret);
       NotifySimple(t, NM_KILLFOCUS);
       return 0;
     case WM_ENABLE: Redraw(t); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: return PaintMessage(h, w, [&](HDC dc) { Paint(t, dc); });
+    case WM_PAINT:
+      if (!t.redraw && !w) {
+        // Kept until redrawing is on again.
+        HRGN update = CreateRectRgn(0, 0, 0, 0);
+        if (t.wholePending || GetUpdateRgn(h, update, false) == NULLREGION) {
+          DeleteObject(update);
+        } else if (!t.pending) {
+          t.pending = update;
+        } else {
+          CombineRgn(t.pending, t.pending, update, RGN_OR);
+          DeleteObject(update);
+        }
+        ValidateRect(h, nullptr);
+        return 0;
+      }
+      return PaintMessage(h, w, [&](HDC dc) { Paint(t, dc); });
     case WM_KEYDOWN: KeyDown(t, static_cast<Word>(w)); return 0;
     case WM_CHAR: Char(t, static_cast<unsigned char>(w)); return 0;
     case WM_LBUTTONDOWN: ButtonDown(t, l, false); return 0;
@@ -1257,17 +1458,23 @@ LRESULT TreeViewWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       slot = reinterpret_cast<HIMAGELIST>(l);
       MeasureRows(t);
       StructureChanged(t);
+      Redraw(t);
       return reinterpret_cast<LRESULT>(old);
     }
     case TVM_GETNEXTITEM: return reinterpret_cast<LRESULT>(Next(t, w, item()));
     case TVM_SELECTITEM:
       switch (w & 0xFF) {
         case TVGN_CARET: return Select(t, item(), TVC_UNKNOWN) ? 1 : 0;
-        case TVGN_DROPHILITE:
+        case TVGN_DROPHILITE: {
           if (l && !t.Valid(item())) return 0;
+          TREEITEM_* old = t.drop;
           t.drop = item();
-          Redraw(t);
+          if (old != t.drop) {
+            RedrawItem(t, old);
+            RedrawItem(t, t.drop);
+          }
           return 1;
+        }
         case TVGN_FIRSTVISIBLE: {
           if (!t.Valid(item())) return 0;
           EnsureVisible(t, item());
@@ -1297,10 +1504,9 @@ LRESULT TreeViewWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case TVM_SORTCHILDREN: {
       TREEITEM_* p = (!l || item() == TVI_ROOT) ? &t.root : item();
       if (p != &t.root && !t.Valid(p)) return 0;
-      SortChildren(t, p, w != 0, [](const TREEITEM_* a, const TREEITEM_* b) {
-        return cp1251::CompareText(a->text, b->text) < 0;
-      });
-      StructureChanged(t);
+      Sorted(t, SortChildren(t, p, w != 0, [](const TREEITEM_* a, const TREEITEM_* b) {
+               return cp1251::CompareText(a->text, b->text) < 0;
+             }));
       return 1;
     }
     case TVM_SORTCHILDRENCB: {
@@ -1310,8 +1516,8 @@ LRESULT TreeViewWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (p != &t.root && !t.Valid(p)) return 0;
       PFNTVCOMPARE cmp = cb->lpfnCompare;
       LPARAM data = cb->lParam;
-      SortChildren(t, p, false, [&](const TREEITEM_* a, const TREEITEM_* b) { return cmp(a->param, b->param, data) < 0; });
-      StructureChanged(t);
+      Sorted(t, SortChildren(t, p, false,
+                             [&](const TREEITEM_* a, const TREEITEM_* b) { return cmp(a->param, b->param, data) < 0; }));
       return 1;
     }
     case TVM_SETITEMHEIGHT: {
@@ -1319,6 +1525,7 @@ LRESULT TreeViewWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       t.customHeight = static_cast<int>(static_cast<std::intptr_t>(w)) > 0 ? static_cast<int>(w) : 0;
       MeasureRows(t);
       StructureChanged(t);
+      Redraw(t);
       return old;
     }
     case TVM_GETITEMHEIGHT: return t.itemHeight;

@@ -130,16 +130,25 @@ void TTreeNode::SetText(const AnsiString& v) {
   SendMessage(h, TVM_SETITEM, 0, reinterpret_cast<LPARAM>(&it));
 }
 
+namespace {
+// A node's row is painted again (nothing when it is out of view).
+void RepaintRow(HWND h, const TTreeNode* n) {
+  if (!h) return;
+  TRect r = n->DisplayRect(false);
+  InvalidateRect(h, &r, false);
+}
+}  // namespace
+
 void TTreeNode::SetImageIndex(int v) {
   if (imageIndex_ == v) return;
   imageIndex_ = v;
-  if (HWND h = Window()) InvalidateRect(h, nullptr, false);
+  RepaintRow(Window(), this);
 }
 
 void TTreeNode::SetSelectedIndex(int v) {
   if (selectedIndex_ == v) return;
   selectedIndex_ = v;
-  if (HWND h = Window()) InvalidateRect(h, nullptr, false);
+  RepaintRow(Window(), this);
 }
 
 void TTreeNode::SetOverlayIndex(int v) {
@@ -496,11 +505,9 @@ void TTreeNodes::BeginUpdate() {
 
 void TTreeNodes::EndUpdate() {
   if (updateCount_ == 0) return;
+  // The window paints the rows that changed meanwhile.
   if (--updateCount_ == 0)
-    if (HWND h = Window()) {
-      SendMessage(h, WM_SETREDRAW, 1, 0);
-      InvalidateRect(h, nullptr, false);
-    }
+    if (HWND h = Window()) SendMessage(h, WM_SETREDRAW, 1, 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,9 +4,11 @@
 // hover that opens them, and device changes.
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -512,6 +514,35 @@ TEST_F(ShellTree, FiveThousandChildren) {
   EXPECT_EQ(Child(many, "d12500"), kept);
   EXPECT_EQ(Child(many, "d10001"), nullptr);
   EXPECT_EQ(many->GetLastChild()->Text(), "d20000");
+  // A refresh after one change paints again the rows from the change down
+  // only; one out of view paints none.
+  tree->SetTopItem(Child(many, "d12490"));
+  guitest::RunUntilIdle();
+  std::vector<int> painted;
+  const int h = kept->DisplayRect(false).Height();
+  tree->OnGetImageIndex = [&](TObject*, TTreeNode* n) { painted.push_back(n->DisplayRect(false).Top / h); };
+  tree->OnGetSelectedIndex = tree->OnGetImageIndex;
+  fs::create_directory(P("w/empty/d12495a"));
+  tree->Refresh();
+  guitest::RunUntilIdle();
+  TTreeNode* added = Child(many, "d12495a");
+  ASSERT_NE(added, nullptr);
+  const int at = added->DisplayRect(false).Top / h;
+  const int inView = (tree->ClientHeight() + h - 1) / h;
+  ASSERT_EQ(at, 6);  // below d12490 .. d12495
+  std::sort(painted.begin(), painted.end());
+  painted.erase(std::unique(painted.begin(), painted.end()), painted.end());
+  std::vector<int> expected;
+  for (int r = at; r < inView; ++r) expected.push_back(r);
+  EXPECT_EQ(painted, expected);
+  painted.clear();
+  fs::remove(P("w/empty/d14000"));
+  tree->Refresh();
+  guitest::RunUntilIdle();
+  EXPECT_EQ(Child(many, "d14000"), nullptr);
+  EXPECT_TRUE(painted.empty()) << painted.size();
+  tree->OnGetImageIndex = nullptr;
+  tree->OnGetSelectedIndex = nullptr;
   // Selecting a deep one and scrolling there paints without a stall.
   tree->SetSelected(Child(many, "d14999"));
   tree->Selected()->MakeVisible();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,115 @@ TEST_F(TreeViewTest, ImagesAreAskedForTheVisibleRowsOnly) {
   guitest::RunUntilIdle();
   EXPECT_LE(asked, rows);
   EXPECT_NE(tree->TopItem(), fruit);
+  tree->SetImages(nullptr);
+}
+
+// One change in a big tree paints again only the rows it touches: the row
+// itself for a new text, image or state; from the change down when rows come,
+// go or move; nothing when it lies out of view. What is painted then matches
+// a whole repaint.
+TEST_F(TreeViewTest, OneChangeRepaintsOnlyItsRows) {
+  TTreeNode* many = tree->Items()->Add(nullptr, "many");
+  tree->Items()->BeginUpdate();
+  for (int i = 0; i < 5000; ++i) tree->Items()->AddChild(many, "node " + std::to_string(10000 + i));
+  tree->Items()->EndUpdate();
+  TImageList images(nullptr);
+  images.SetSize(16, 16);
+  tree->SetImages(&images);
+  many->Expand(false);
+  tree->SetTopItem(many->GetFirstChild());
+  guitest::RunUntilIdle();
+  const int h = many->GetFirstChild()->DisplayRect(false).Height();
+  const int inView = (tree->ClientHeight() + h - 1) / h;
+  ASSERT_GT(inView, 8);
+  auto rowOf = [&](TTreeNode* n) { return n->DisplayRect(false).Top / h; };
+  std::vector<int> asked;
+  tree->OnGetImageIndex = [&](TObject*, TTreeNode* n) { asked.push_back(rowOf(n)); };
+  tree->OnGetSelectedIndex = tree->OnGetImageIndex;  // the selected row asks this instead
+  auto rowsFrom = [&](int first) {
+    std::vector<int> v;
+    for (int r = std::max(first, 0); r < inView; ++r) v.push_back(r);
+    return v;
+  };
+  auto nth = [&](int row) {
+    TTreeNode* n = tree->TopItem();
+    for (int i = 0; i < row; ++i) n = n->GetNextVisible();
+    return n;
+  };
+  auto last = [&] { return many->GetLastChild(); };
+  struct Case {
+    const char* what;
+    bool locked;
+    std::function<std::vector<int>()> change;  // answers the rows to be painted
+    std::function<void()> before = {};
+  };
+  auto atTop = [&] {
+    fruit->Expand(false);
+    tree->SetTopItem(fruit);
+  };
+  const Case cases[] = {
+      {"text", true, [&] { nth(4)->SetText("renamed"); return std::vector<int>{4}; }},
+      {"text, no lock", false, [&] { nth(5)->SetText("renamed too"); return std::vector<int>{5}; }},
+      {"image", false, [&] { nth(3)->SetImageIndex(0); return std::vector<int>{3}; }},
+      {"cut", true, [&] { nth(6)->SetCut(true); return std::vector<int>{6}; }},
+      {"selection", false, [&] {
+         tree->SetSelected(nth(2));
+         tree->SetSelected(nth(7));
+         return std::vector<int>{2, 7};
+       }},
+      {"inserted", true, [&] { tree->Items()->Insert(nth(6), "inserted"); return rowsFrom(6); }},
+      {"deleted", true, [&] { nth(3)->Delete(); return rowsFrom(3); }},
+      {"sorted, one moved", true, [&] {
+         nth(8)->SetText("node 00000");  // sorts first among its siblings
+         many->AlphaSort(false);
+         return rowsFrom(0);
+       }},
+      {"sorted, nothing moved", true, [&] { many->AlphaSort(false); return std::vector<int>{}; }},
+      {"below the view", true, [&] {
+         last()->SetText("the last");
+         tree->Items()->AddChild(many, "node 99999");
+         last()->Delete();
+         return std::vector<int>{};
+       }},
+      {"added below the view", true, [&] {
+         for (int i = 0; i < 50; ++i) tree->Items()->AddChild(many, "added " + std::to_string(i));
+         return std::vector<int>{};
+       }},
+      // fruit (row 0) with apple and banana, vegetables closed, many open.
+      {"a first child: the parent's button", true, [&] {
+         tree->Items()->AddChild(apple, "seed");
+         return std::vector<int>{1};
+       }, atTop},
+      {"the last child goes: its sibling's line", true, [&] {
+         banana->Delete();
+         banana = nullptr;
+         return rowsFrom(1);
+       }},
+      {"a branch opens", false, [&] {
+         apple->Expand(false);
+         return rowsFrom(1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.before) {
+      c.before();
+      guitest::RunUntilIdle();
+    }
+    asked.clear();
+    if (c.locked) tree->Items()->BeginUpdate();
+    std::vector<int> expected = c.change();
+    if (c.locked) tree->Items()->EndUpdate();
+    guitest::RunUntilIdle();
+    std::sort(asked.begin(), asked.end());
+    asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+    EXPECT_EQ(asked, expected);
+    // Nothing stale: the rows as painted are the rows a whole repaint gives.
+    Pixels now = guitest::ClientPixels(tree->Handle());
+    tree->Invalidate();
+    guitest::RunUntilIdle();
+    EXPECT_TRUE(now.rgb == guitest::ClientPixels(tree->Handle()).rgb);
+  }
   tree->SetImages(nullptr);
 }
 
