@@ -9,7 +9,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InstanceLink.h"
-#include "platform/gui/web/WebEngine.h"
+#include "platform/gui/WebBrowser.h"
 #include "themes/Skin.h"
 
 int main(int argc, char** argv) {

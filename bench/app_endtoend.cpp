@@ -42,7 +42,7 @@
 #include "platform/gui/DialogActions.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestSupport.h"
-#include "platform/gui/web/WebEngine.h"
+#include "platform/gui/WebBrowser.h"
 
 extern char** environ;
 

@@ -7,10 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPalette>
 #include <QStringDecoder>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <cstdio>
 
 #include "platform/core/Cp1251.h"
@@ -33,12 +36,33 @@ constexpr qint64 kTextPageLimit = 4 << 20;
 
 class TextView : public WebView {
 public:
-  TextView() : browser_(new QTextBrowser) {
+  explicit TextView(const QString& notice) : browser_(new QTextBrowser) {
     browser_->setOpenExternalLinks(false);
     browser_->setFrameShape(QFrame::NoFrame);
+    if (notice.isEmpty()) {
+      widget_ = browser_;
+      return;
+    }
+    // The notice in a strip above the page.
+    widget_ = new QWidget;
+    auto* label = new QLabel(notice, widget_);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAutoFillBackground(true);
+    label->setMargin(4);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xE1));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(palette);
+    auto* layout = new QVBoxLayout(widget_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(label);
+    layout->addWidget(browser_, 1);
   }
-  ~TextView() override { delete browser_; }
-  QWidget* Widget() override { return browser_; }
+  // The browser lies in the widget, or is it.
+  ~TextView() override { delete widget_; }
+  QWidget* Widget() override { return widget_; }
   void Load(const QString& path) override {
     browser_->clear();
     if (path.isEmpty()) return;
@@ -59,6 +83,7 @@ public:
 
 private:
   QTextBrowser* browser_;
+  QWidget* widget_ = nullptr;
 };
 
 void LogEngineOnce(bool full, const QString& why) {
@@ -79,15 +104,17 @@ std::unique_ptr<WebView> MakeView() {
     why = QStringLiteral("no web engine in this program");
   else if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
     why = QStringLiteral("no display: the %1 platform").arg(platform);
-  else if (auto full = Factory()(&why)) {
-    LogEngineOnce(true, {});
-    return full;
+  else if (auto view = Factory()(&why)) {
+    LogEngineOnce(view->Full(), why);
+    return view;
   }
   LogEngineOnce(false, why);
-  return std::make_unique<TextView>();
+  return MakeTextView();
 }
 
 }  // namespace
+
+std::unique_ptr<WebView> MakeTextView(const QString& notice) { return std::make_unique<TextView>(notice); }
 
 void SetWebViewFactory(WebViewFactory factory) { Factory() = std::move(factory); }
 

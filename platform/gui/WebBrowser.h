@@ -1,11 +1,11 @@
 #pragma once
 // The web-browser pane: shows a local file (or an empty page) the way a
 // browser shows it. A full web engine draws the pages where the program
-// offers one and it can run (UseWebEngine of platform/gui/web, called at
-// the program's start); elsewhere, and on headless screens, a text browser
-// (an HTML subset without scripts) stands in. The engine is made on the
-// first page shown, so a program that never shows one never pays for it.
-// Which engine shows the pages is written to the error output once.
+// offers one and it can run (UseWebEngine, called at the program's start);
+// elsewhere, and on headless screens, a text browser (an HTML subset
+// without scripts) stands in. The engine is loaded and made on the first
+// page shown, so a program that never shows one never pays for it. Which
+// engine shows the pages is written to the error output once.
 
 #include "platform/gui/Controls.h"
 
@@ -14,6 +14,14 @@ class WebView;
 }
 
 enum class TWebEngineKind { None, Full, Text };
+
+// Offers the full web engine to the browser panes: a module installed
+// beside the program (libvellumar-web.so), loaded with the first page a
+// pane shows; where it cannot be loaded the pane says so above the page,
+// which the text browser shows. Call once at the start, before any window
+// exists. Running as root the engine's sandbox is off (it refuses to start
+// otherwise); where no graphics hardware can be used it draws in software.
+void UseWebEngine();
 
 class TWebBrowser : public TWinControl {
 public:

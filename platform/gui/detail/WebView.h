@@ -2,10 +2,12 @@
 // Private to platform/gui and platform/gui/web: the engines behind the
 // web-browser pane.
 
+#include <QByteArray>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace layer {
 
@@ -30,5 +32,33 @@ void SetWebViewFactory(WebViewFactory factory);
 // The bytes of an output file as the text of a page: UTF-8 when they are
 // valid UTF-8, else Windows-1251; NUL bytes (binary output) become U+FFFD.
 QString PageText(const QByteArray& bytes);
+
+// The text browser's view; a notice, when given, stands above the page
+// (why the full engine is not there).
+std::unique_ptr<WebView> MakeTextView(const QString& notice = {});
+
+// The full engine lives in a module of its own (kWebModuleName), loaded
+// with the first page shown, so that a program that shows none never maps
+// the engine's libraries. The module exports kWebModuleEntry, a
+// WebModuleEntry: it makes a view, or answers null when it was built for
+// another version of this interface.
+constexpr char kWebModuleName[] = "libvellumar-web.so";
+constexpr char kWebModuleEntry[] = "vellumar_web_view";
+constexpr int kWebModuleVersion = 1;
+// What the module takes from the program.
+struct WebModuleHost {
+  int version;
+  QString (*pageText)(const QByteArray& bytes);
+};
+extern "C" {
+using WebModuleEntry = WebView* (*)(const WebModuleHost* host);
+}
+
+// Where the module is looked for, in order: beside the program, in the
+// build tree it was built in, in the folder it is installed to.
+std::vector<QString> WebModulePlaces();
+// A factory of views of the module found first at `places`; where none
+// loads, each view is the text browser's with a notice saying why.
+WebViewFactory WebModuleFactory(std::vector<QString> places);
 
 }  // namespace layer

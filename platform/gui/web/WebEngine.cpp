@@ -1,15 +1,12 @@
-// The browser pane's full engine: a web view showing local files as HTML.
-// The script output it mostly shows has no telling file name, so files are
-// read through a scheme of our own that serves each one with the type its
-// contents have, the page itself always as HTML; relative names in it
-// resolve to the files of its folder through the same scheme.
-
-#include "platform/gui/web/WebEngine.h"
-
-#include <unistd.h>
+// The browser pane's full engine: a web view showing local files as HTML,
+// in a module the program loads with its first page (see
+// platform/gui/detail/WebView.h). The script output it mostly shows has no
+// telling file name, so files are read through a scheme of our own that
+// serves each one with the type its contents have, the page itself always
+// as HTML; relative names in it resolve to the files of its folder through
+// the same scheme.
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -20,7 +17,6 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
-#include <cstdlib>
 
 #include "platform/gui/detail/WebView.h"
 
@@ -31,6 +27,9 @@ const QByteArray kScheme = "vellumar-page";
 // The query that marks the page a pane navigated to; names resolved
 // relative to it lose it.
 const QString kPageQuery = QStringLiteral("page");
+
+// The program's reading of a page's bytes.
+QString (*pageText)(const QByteArray&) = nullptr;
 
 // Serves local files: the page a pane navigated to as HTML, the others
 // (images, style sheets, scripts, linked pages) by their contents' type.
@@ -57,7 +56,7 @@ public:
     (void)utf8(bytes);
     const bool ownCharset = bytes.left(4096).toLower().contains("charset");
     auto* page = new QBuffer(job);
-    page->setData(utf8.hasError() && !ownCharset ? layer::PageText(bytes).toUtf8() : bytes);
+    page->setData(utf8.hasError() && !ownCharset ? pageText(bytes).toUtf8() : bytes);
     page->open(QIODevice::ReadOnly);
     job->reply("text/html", page);
   }
@@ -100,19 +99,19 @@ private:
 
 }  // namespace
 
-void UseWebEngine() {
-  // The scheme is known before the engine starts; paths give it its form,
-  // so that relative names resolve against the page's folder.
-  QWebEngineUrlScheme scheme(kScheme);
-  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-  scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
-  QWebEngineUrlScheme::registerScheme(scheme);
-  // The engine shares its drawing context with the application's windows.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  // As root the engine's sandbox cannot run, and it would refuse to start.
-  if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-  // Pages draw in software unless the user asks otherwise: a preview pane
-  // needs no graphics hardware, and virtual displays have none.
-  if (!std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")) ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
-  layer::SetWebViewFactory([](QString*) -> std::unique_ptr<layer::WebView> { return std::make_unique<EngineView>(); });
+extern "C" __attribute__((visibility("default"))) layer::WebView* vellumar_web_view(const layer::WebModuleHost* host) {
+  if (!host || host->version != layer::kWebModuleVersion) return nullptr;
+  pageText = host->pageText;
+  static const bool registered = [] {
+    // The scheme is known before the engine starts (with the first view);
+    // paths give it its form, so that relative names resolve against the
+    // page's folder.
+    QWebEngineUrlScheme scheme(kScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+    return true;
+  }();
+  (void)registered;
+  return new EngineView;
 }

@@ -1,13 +1,15 @@
 // The browser pane on a headless screen: nothing is made before the first
 // page, the text browser shows pages (relative images from the page's
 // folder, binary and broken output, files that cannot be read), its widget
-// covers the pane's client area as the pane changes size.
+// covers the pane's client area as the pane changes size; where the web
+// engine's module cannot be loaded the view says why above the page.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <QImage>
+#include <QLabel>
 #include <QTextBrowser>
 #include <QWidget>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "platform/gui/TestSupport.h"
 #include "platform/gui/WebBrowser.h"
 #include "platform/gui/detail/Layer.h"
+#include "platform/gui/detail/WebView.h"
 
 namespace {
 
@@ -120,6 +123,36 @@ TEST_F(WebBrowserTest, TheViewCoversTheClientAreaAndOutlivesANewWindow) {
   EXPECT_EQ(browser->DocumentText(), "a");
   browser->SetParent(form);
   guitest::RunUntilIdle();
+}
+
+TEST_F(WebBrowserTest, AnEngineModuleThatCannotBeLoadedIsSaidAboveThePage) {
+  Page("page.tmp", "<p>the page</p>");
+  const QString page = QString::fromStdString((dir / "page.tmp").string());
+  const QString missing = QString::fromStdString((dir / "nothing" / layer::kWebModuleName).string());
+  const QString broken = QString::fromStdString((dir / layer::kWebModuleName).string());
+  std::ofstream(dir / layer::kWebModuleName, std::ios::binary) << "not a shared library";
+  const struct {
+    std::vector<QString> places;
+    QString said;  // part of the notice
+  } cases[] = {
+      {{missing}, missing},
+      // The first place where a file stands is the one loaded.
+      {{missing, broken, missing}, broken},
+  };
+  for (const auto& c : cases) {
+    QString why;
+    const std::unique_ptr<layer::WebView> view = layer::WebModuleFactory(c.places)(&why);
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->Full());
+    EXPECT_TRUE(why.contains(c.said)) << why.toStdString();
+    const auto labels = view->Widget()->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_TRUE(labels.first()->text().startsWith("The web engine could not be loaded")) << labels.first()->text().toStdString();
+    EXPECT_TRUE(labels.first()->text().contains(why));
+    // The page is still shown, by the text browser.
+    view->Load(page);
+    EXPECT_EQ(view->Text(), "the page");
+  }
 }
 
 }  // namespace

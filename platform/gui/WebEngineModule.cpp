@@ -1,0 +1,127 @@
+// The full web engine's module: looked for and loaded with the first page a
+// browser pane shows (a start that shows none never maps the engine's
+// libraries), and what the program sets up for it before the window system
+// starts.
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QStringList>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "platform/gui/WebBrowser.h"
+#include "platform/gui/detail/WebView.h"
+
+// Qt's context that every other one shares its resources with: made at the
+// application's start when asked for beforehand (a graphics driver loaded
+// for nothing when no page ever shows), so made here before the engine
+// loads, as the engine itself makes it when it starts before the
+// application.
+void qt_gl_set_global_share_context(QOpenGLContext* context);
+
+namespace layer {
+
+namespace {
+
+// The engine draws with its pages' widgets in a context shared with the
+// application's windows.
+void ShareDrawingContexts() {
+  if (QOpenGLContext::globalShareContext() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+  static QOpenGLContext* shared = nullptr;
+  shared = new QOpenGLContext;
+  shared->create();
+  qt_gl_set_global_share_context(shared);
+  qAddPostRoutine([] {
+    qt_gl_set_global_share_context(nullptr);
+    delete shared;
+    shared = nullptr;
+  });
+}
+
+// The module as loaded from the first of the places where it exists: its
+// entry, or why there is none.
+struct LoadedModule {
+  WebModuleEntry entry = nullptr;
+  QString why;
+};
+
+LoadedModule Load(const std::vector<QString>& places) {
+  LoadedModule m;
+  QStringList looked;
+  for (const QString& place : places) {
+    if (place.isEmpty() || looked.contains(place)) continue;
+    looked << place;
+    if (!QFileInfo::exists(place)) continue;
+    ShareDrawingContexts();
+    // Never unloaded: the engine's threads outlive any page.
+    void* handle = ::dlopen(QFile::encodeName(place).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!handle) {
+      const char* error = ::dlerror();
+      m.why = QString::fromLocal8Bit(error ? error : "cannot be loaded");
+      return m;
+    }
+    m.entry = reinterpret_cast<WebModuleEntry>(::dlsym(handle, kWebModuleEntry));
+    if (!m.entry) m.why = QStringLiteral("%1 has no entry %2").arg(place, QLatin1String(kWebModuleEntry));
+    return m;
+  }
+  m.why = QStringLiteral("%1 was not found (looked for: %2)")
+              .arg(QLatin1String(kWebModuleName), looked.join(QStringLiteral(", ")));
+  return m;
+}
+
+// The notice above a page shown without the engine.
+QString Notice(const QString& why) {
+  return QStringLiteral("The web engine could not be loaded, so this page is shown without its scripts and most "
+                        "of its styles: %1")
+      .arg(why);
+}
+
+}  // namespace
+
+std::vector<QString> WebModulePlaces() {
+  // The program's own folder (the link on the search path followed).
+  std::vector<QString> places = {QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path() +
+                                 QLatin1Char('/') + QLatin1String(kWebModuleName)};
+#ifdef VELLUMAR_WEB_MODULE_BUILT
+  places.push_back(QStringLiteral(VELLUMAR_WEB_MODULE_BUILT));
+#endif
+#ifdef VELLUMAR_WEB_MODULE_INSTALLED
+  places.push_back(QStringLiteral(VELLUMAR_WEB_MODULE_INSTALLED));
+#endif
+  return places;
+}
+
+WebViewFactory WebModuleFactory(std::vector<QString> places) {
+  // Loaded once, with the first view asked for.
+  auto loaded = std::make_shared<std::optional<LoadedModule>>();
+  return [places = std::move(places), loaded](QString* why) -> std::unique_ptr<WebView> {
+    if (!*loaded) *loaded = Load(places);
+    const LoadedModule& m = **loaded;
+    QString reason = m.why;
+    if (m.entry) {
+      const WebModuleHost host{kWebModuleVersion, &PageText};
+      if (WebView* view = m.entry(&host)) return std::unique_ptr<WebView>(view);
+      reason = QStringLiteral("%1 belongs to another build of the program").arg(QLatin1String(kWebModuleName));
+    }
+    if (why) *why = reason;
+    return MakeTextView(Notice(reason));
+  };
+}
+
+}  // namespace layer
+
+void UseWebEngine() {
+  // As root the engine's sandbox cannot run, and it would refuse to start.
+  if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  // Pages draw in software unless the user asks otherwise: a preview pane
+  // needs no graphics hardware, and virtual displays have none.
+  if (!std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")) ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
+  layer::SetWebViewFactory(layer::WebModuleFactory(layer::WebModulePlaces()));
+}
