@@ -47,13 +47,13 @@ void ShareDrawingContexts() {
 
 // The module as loaded from the first of the places where it exists: its
 // entry, or why there is none.
-struct LoadedModule {
+struct LoadedWebModule {
   WebModuleEntry entry = nullptr;
   QString why;
 };
 
-LoadedModule Load(const std::vector<QString>& places) {
-  LoadedModule m;
+LoadedWebModule LoadWebModule(const std::vector<QString>& places) {
+  LoadedWebModule m;
   QStringList looked;
   for (const QString& place : places) {
     if (place.isEmpty() || looked.contains(place)) continue;
@@ -77,7 +77,7 @@ LoadedModule Load(const std::vector<QString>& places) {
 }
 
 // The notice above a page shown without the engine.
-QString Notice(const QString& why) {
+QString WebModuleNotice(const QString& why) {
   return QStringLiteral("The web engine could not be loaded, so this page is shown without its scripts and most "
                         "of its styles: %1")
       .arg(why);
@@ -100,10 +100,10 @@ std::vector<QString> WebModulePlaces() {
 
 WebViewFactory WebModuleFactory(std::vector<QString> places) {
   // Loaded once, with the first view asked for.
-  auto loaded = std::make_shared<std::optional<LoadedModule>>();
+  auto loaded = std::make_shared<std::optional<LoadedWebModule>>();
   return [places = std::move(places), loaded](QString* why) -> std::unique_ptr<WebView> {
-    if (!*loaded) *loaded = Load(places);
-    const LoadedModule& m = **loaded;
+    if (!*loaded) *loaded = LoadWebModule(places);
+    const LoadedWebModule& m = **loaded;
     QString reason = m.why;
     if (m.entry) {
       const WebModuleHost host{kWebModuleVersion, &PageText};
@@ -111,7 +111,7 @@ WebViewFactory WebModuleFactory(std::vector<QString> places) {
       reason = QStringLiteral("%1 belongs to another build of the program").arg(QLatin1String(kWebModuleName));
     }
     if (why) *why = reason;
-    return MakeTextView(Notice(reason));
+    return MakeTextView(WebModuleNotice(reason));
   };
 }
 
