@@ -127,7 +127,7 @@ tabs-hover() {
 drop-from-outside() {
   say "Files dragged in from another program's window open in new tabs"
   local source=${VELLUMAR_E2E_DRAG_SOURCE:-}
-  [ -x "$source" ] || { fail "no program to drag from (VELLUMAR_E2E_DRAG_SOURCE=$source)"; return; }
+  [ -x "$source" ] || { fail "no program to drag from (VELLUMAR_E2E_DRAG_SOURCE=$source)"; net_finish; return; }
   net_start || return
   local one="$net_docs/dropped one.php" two="$net_docs/второй.php"
   printf '<?php echo "one";\n' >"$one"
@@ -138,7 +138,7 @@ drop-from-outside() {
   started+=("$source_pid")
   local src
   src=$(window_named 'drag source')
-  [ -n "$src" ] || { fail "the window to drag from did not show"; return; }
+  [ -n "$src" ] || { fail "the window to drag from did not show"; net_finish; return; }
   # Beside the program's window, not over it.
   xdotool windowmove --sync "$src" 960 560 2>/dev/null
   sleep 0.3
@@ -221,13 +221,13 @@ ftp-browser() {
   started+=($!)
   local port
   port=$(poll yes 6 sh -c "[ -s '$work/ftp.port' ] && echo yes")
-  [ "$port" == yes ] || { fail "the FTP server did not start: $(tail -n 3 "$work/ftp.err")"; return; }
+  [ "$port" == yes ] || { fail "the FTP server did not start: $(tail -n 3 "$work/ftp.err")"; net_finish; return; }
   port=$(cat "$work/ftp.port")
   net_start || return
   # The first button of the HTML toolbar opens the browser.
   xdotool mousemove --window "$win" 19 57 click 1
   ftp=$(window_named 'Ftp Клиент')
-  [ -n "$ftp" ] || { fail "the FTP browser did not open"; return; }
+  [ -n "$ftp" ] || { fail "the FTP browser did not open"; net_finish; return; }
   sleep 0.3
   # The server typed into the toolbar's box; Enter connects and lists.
   xdotool mousemove --window "$ftp" 200 12 click 1
