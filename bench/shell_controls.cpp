@@ -2,8 +2,10 @@
 // - The tree: Refresh after one folder made and removed below an expanded
 //   folder of 5,000 folders, against filling the tree afresh (FillTree and
 //   the folder opened again). The refresh should cost a fraction of the
-//   fill, and only the rows whose images are asked again (rows_asked) are
-//   the rows in view.
+//   fill, and the rows painted again (rows_asked: their images asked) are
+//   the rows from the change down only: the folder lands in the first row
+//   below "many" (where=0), in the middle of the rows in view (1) or below
+//   them (2, none painted).
 // - The list: filling a folder of 200 and of 20,000 entries and painting
 //   it (per entry within 1.5x of each other; the details and images are
 //   asked for the rows in view only: rows_asked), and Refresh after one new
@@ -133,7 +135,8 @@ BENCHMARK(BM_ShellTreeFillAfresh)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_ShellTreeRefreshAfterOneChange(benchmark::State& state) {
   TreeFixture& f = guibench::Kept<TreeFixture>(static_cast<int>(state.range(0)));
-  const std::string extra = f.base + "/many/folder099999";
+  static const char* const kWhere[] = {"/many/folder099999", "/many/folder100010a", "/many/folder199999"};
+  const std::string extra = f.base + kWhere[state.range(1)];
   f.asked = 0;
   for (auto _ : state) {
     // One change a refresh: made, then removed.
@@ -147,7 +150,12 @@ void BM_ShellTreeRefreshAfterOneChange(benchmark::State& state) {
   state.counters["rows_asked"] =
       benchmark::Counter(f.asked, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_ShellTreeRefreshAfterOneChange)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShellTreeRefreshAfterOneChange)
+    ->ArgNames({"nodes", "where"})
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->Args({5000, 2})
+    ->Unit(benchmark::kMillisecond);
 
 struct ListFixture {
   TForm* form;
