@@ -566,6 +566,8 @@ void Inserted(Combo& c, LRESULT at) {
 
 }  // namespace
 
+bool ComboBoxStateKept(HWND h) { return Combos().count(h) != 0; }
+
 LRESULT ComboBoxWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_NCDESTROY) {
     Combos().erase(h);

@@ -710,12 +710,16 @@ TWinControl::~TWinControl() {
   if (parent_) parent_->RemoveControl(this);
   if (handle_) {
     // The window goes with its children; no message reaches this half-gone
-    // object or the controls of the child windows any more.
+    // object or the controls of the child windows any more, but each window's
+    // own class procedure still sees its WM_DESTROY and WM_NCDESTROY and lets
+    // go of what it keeps for the window.
     HWND h = handle_;
     std::function<void(HWND)> detach = [&](HWND w) {
-      if (TWinControl* c = FindControl(w)) c->handle_ = nullptr;
+      if (TWinControl* c = FindControl(w)) {
+        c->handle_ = nullptr;
+        SetWindowProc(w, c->classProc_ ? c->classProc_ : ::WindowProc(DefWindowProc));
+      }
       Handles().erase(w);
-      SetWindowProc(w, DefWindowProc);
       for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) detach(c);
     };
     detach(h);

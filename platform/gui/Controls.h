@@ -455,6 +455,10 @@ protected:
 
   HWND handle_ = nullptr;
   HWND parentWindow_ = nullptr;
+  // The procedure of the window's own class, which DefaultHandler ends in
+  // (none: DefWindowProc). When the control goes before its window, the
+  // window is handed back to it, so the window's own code still sees it go.
+  ::WindowProc classProc_;
 
 private:
   friend class TControl;

@@ -827,6 +827,8 @@ void ContextMenu(Edit& e, TPoint pt) {
 
 // ---------------------------------------------------------------------------
 
+bool EditStateKept(HWND h) { return Edits().count(h) != 0; }
+
 LRESULT EditWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_NCDESTROY) {
     Edits().erase(h);

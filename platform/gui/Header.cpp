@@ -255,6 +255,8 @@ bool SetItem(Header& e, int i, const HDITEM* it) {
 
 }  // namespace
 
+bool HeaderStateKept(HWND h) { return Headers().count(h) != 0; }
+
 LRESULT HeaderWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   // A new window never finds the state of a destroyed one under its handle.
   if (msg == WM_NCCREATE) Headers().erase(h);

@@ -469,6 +469,8 @@ void ButtonDown(List& e, int y, WPARAM keys) {
 
 }  // namespace
 
+bool ListBoxStateKept(HWND h) { return Lists().count(h) != 0; }
+
 LRESULT ListBoxWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_NCDESTROY || msg == WM_NCCREATE) {
     // A new window starts afresh, whatever a window that had its handle left.

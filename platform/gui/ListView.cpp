@@ -1187,6 +1187,8 @@ int NextItem(List& e, long long from, UINT flags) {
 
 }  // namespace
 
+bool ListViewStateKept(HWND h) { return Lists().count(h) != 0; }
+
 LRESULT ListViewWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   // A new window never finds the state of a destroyed one under its handle.
   if (msg == WM_NCCREATE) Lists().erase(h);

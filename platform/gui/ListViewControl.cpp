@@ -324,6 +324,7 @@ TCustomListView::TCustomListView(TComponent* AOwner)
       columns_(std::make_unique<TListColumns>(this)),
       imageLink_(std::make_unique<TChangeLink>()),
       largeLink_(std::make_unique<TChangeLink>()) {
+  classProc_ = ListViewWindowProc;
   ControlStyle() = {csClickEvents, csDoubleClicks, csOpaque};
   SetTabStop(true);
   SetParentColor(false);

@@ -23,6 +23,7 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner)
                                     [this](int i) { SetItemIndex(i); }})),
       canvas_(std::make_unique<TCanvas>()),
       saved_(std::make_unique<TStringList>()) {
+  classProc_ = ComboBoxWindowProc;
   ControlStyle() = {csSetCaption, csDoubleClicks, csFixedHeight};
   SetTabStop(true);
   SetParentColor(false);
@@ -68,7 +69,10 @@ void TCustomComboBox::CreateWnd() {
   listHandle_ = info.hwndList;
   if (editHandle_) {
     // The edit part's messages come to the control first.
-    defEditProc_ = SetWindowProc(editHandle_, [this](HWND, UINT msg, WPARAM w, LPARAM l) {
+    defEditProc_ = SetWindowProc(editHandle_, [this](HWND e, UINT msg, WPARAM w, LPARAM l) {
+      // Once the box has let go of its window (its parent going before it),
+      // the part is the edit's own again.
+      if (!handle_) return CallWindowProc(defEditProc_, e, msg, w, l);
       TMessage m{msg, w, l, 0};
       try {
         EditWndProc(m);

@@ -10,6 +10,7 @@
 #include "platform/gui/StdCtrls.h"
 
 TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
+  classProc_ = EditWindowProc;
   ControlStyle() = {csClickEvents, csSetCaption, csDoubleClicks, csFixedHeight};
   SetTabStop(true);
   SetParentColor(false);

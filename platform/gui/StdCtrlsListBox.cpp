@@ -181,6 +181,7 @@ TCustomListBox::TCustomListBox(TComponent* AOwner)
                                                    [this] { return ItemIndex(); }, [this](int i) { SetItemIndex(i); }})),
       canvas_(std::make_unique<TCanvas>()),
       saved_(std::make_unique<TStringList>()) {
+  classProc_ = ListBoxWindowProc;
   ControlStyle() = {csSetCaption, csDoubleClicks, csOpaque};
   SetTabStop(true);
   SetParentColor(false);

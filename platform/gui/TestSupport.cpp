@@ -24,6 +24,7 @@
 #include "platform/gui/detail/Layer.h"
 #include "platform/gui/detail/MenuDraw.h"
 #include "platform/gui/detail/TestFeed.h"
+#include "platform/gui/detail/WindowClasses.h"
 
 using namespace layer;
 
@@ -609,5 +610,10 @@ void RestoreDesktopPalette() {
 }
 
 void SetScreenBitsPerPixel(int bits) { layer::SetScreenBitsPerPixel(bits); }
+
+bool WindowStateKept(HWND h) {
+  return TreeViewStateKept(h) || ListViewStateKept(h) || HeaderStateKept(h) || EditStateKept(h) ||
+         ComboBoxStateKept(h) || ListBoxStateKept(h);
+}
 
 }  // namespace guitest

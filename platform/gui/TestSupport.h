@@ -212,4 +212,9 @@ void SetKeyToggled(Word vk, bool on);
 void SetDesktopButtonFace(COLORREF color);
 void RestoreDesktopPalette();
 
+// Whether the layer's window classes (tree view, list view, header, edit,
+// combo box, list box) still keep state under a handle; none once its
+// window is gone.
+bool WindowStateKept(HWND h);
+
 }  // namespace guitest

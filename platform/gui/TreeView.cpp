@@ -1330,6 +1330,8 @@ bool SetItem(Tree& t, const TVITEM* v) {
 
 DWORD GetComCtlVersion() { return 0x00060000; }
 
+bool TreeViewStateKept(HWND h) { return Trees().count(h) != 0; }
+
 LRESULT TreeViewWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   // A new window never finds the state of a destroyed one under its handle.
   if (msg == WM_NCCREATE) Trees().erase(h);

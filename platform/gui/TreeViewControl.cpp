@@ -515,6 +515,7 @@ void TTreeNodes::EndUpdate() {
 
 TCustomTreeView::TCustomTreeView(TComponent* AOwner)
     : TCommonControl(AOwner), items_(std::make_unique<TTreeNodes>(this)), imageLink_(std::make_unique<TChangeLink>()) {
+  classProc_ = TreeViewWindowProc;
   // The window captures the mouse itself while it waits for a click or a drag.
   ControlStyle() = {csClickEvents, csDoubleClicks, csOpaque};
   SetTabStop(true);

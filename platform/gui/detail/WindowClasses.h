@@ -9,6 +9,15 @@
 // The height of a font's characters (the default GUI font for null).
 int FontHeight(HFONT font);
 
+// Whether a window class still keeps state under a window's handle (for the
+// test support: a window gone leaves none behind).
+bool TreeViewStateKept(HWND h);
+bool ListViewStateKept(HWND h);
+bool HeaderStateKept(HWND h);
+bool EditStateKept(HWND h);
+bool ComboBoxStateKept(HWND h);
+bool ListBoxStateKept(HWND h);
+
 // Answers WM_PAINT. A context in wParam (a print or a parent painting its
 // child) is painted into; otherwise the window's update region, between
 // BeginPaint and EndPaint, which ends however the painting ends.

@@ -9,11 +9,16 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
+#include "platform/gui/ComCtrls.h"
+#include "platform/gui/CommCtrl.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/gui/StdCtrlsComboBox.h"
+#include "platform/gui/StdCtrlsListBox.h"
 #include "platform/gui/TestSupport.h"
 
 namespace {
@@ -483,6 +488,78 @@ TEST_F(ControlsTest, ControlsFreedInAnyOrderTakeTheirWindowsAlong) {
   EXPECT_FALSE(IsWindow(hi));
   EXPECT_EQ(form->FindComponent(""), nullptr);
   guitest::RunUntilIdle();
+}
+
+// A form freed with common controls on it: each window below it, inner parts
+// and a label being edited included, is told it goes (WM_NCDESTROY, children
+// first), so its class keeps nothing under the handle, and a new control
+// starts afresh.
+TEST_F(ControlsTest, AFormFreedLeavesNoStateOfItsWindowsBehind) {
+  auto place = [](auto* c, TWinControl* parent, TRect r) {
+    c->SetParent(parent);
+    c->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    return c;
+  };
+  auto* panel = place(new TPanel(form), form, {0, 0, 400, 300});
+  auto* tree = place(new TTreeView(form), panel, {5, 5, 125, 125});
+  TTreeNode* node = tree->Items()->Add(nullptr, "node");
+  tree->Items()->AddChild(node, "child");
+  auto* list = place(new TListView(form), form, {130, 5, 280, 125});
+  list->SetViewStyle(TViewStyle::vsReport);
+  list->Columns()->Add()->SetCaption("Name");
+  list->Items()->Add()->SetCaption("item");
+  auto* edit = place(new TEdit(form), form, {5, 130, 105, 152});
+  auto* combo = place(new TComboBox(form), panel, {110, 130, 210, 152});
+  combo->Items()->Add("one");
+  auto* box = place(new TListBox(form), form, {220, 130, 320, 210});
+  box->Items()->Add("one");
+  ShowForm();
+  tree->SetFocus();
+  tree->SetSelected(node);
+  ASSERT_TRUE(node->EditText());
+  guitest::RunUntilIdle();
+  std::vector<HWND> windows{tree->Handle(), list->Handle(), edit->Handle(), combo->Handle(), box->Handle()};
+  for (HWND parent : {tree->Handle(), list->Handle(), combo->Handle()})
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) windows.push_back(c);
+  ASSERT_EQ(windows.size(), 8u) << "the label edit, the header and the combo's edit part";
+  for (HWND w : windows) ASSERT_TRUE(guitest::WindowStateKept(w));
+  // The last messages, in the order they reach the windows.
+  std::vector<std::pair<HWND, UINT>> seen;
+  HHOOK hook = SetWindowsHookEx(
+      WH_CALLWNDPROC,
+      [&](int code, WPARAM w, LPARAM l) {
+        auto* m = reinterpret_cast<CWPSTRUCT*>(l);
+        if (m->message == WM_DESTROY || m->message == WM_NCDESTROY) seen.emplace_back(m->hwnd, m->message);
+        return CallNextHookEx(nullptr, code, w, l);
+      },
+      nullptr, 0);
+  const HWND formWindow = form->Handle();
+  const HWND panelWindow = panel->Handle();
+  delete form;
+  form = nullptr;
+  UnhookWindowsHookEx(hook);
+  for (HWND w : windows) EXPECT_FALSE(guitest::WindowStateKept(w));
+  auto at = [&](HWND h, UINT msg) {
+    return std::find(seen.begin(), seen.end(), std::make_pair(h, msg)) - seen.begin();
+  };
+  const auto panelGone = at(panelWindow, WM_NCDESTROY);
+  for (HWND w : windows) {
+    EXPECT_LT(at(w, WM_DESTROY), at(w, WM_NCDESTROY));
+    EXPECT_LT(at(formWindow, WM_DESTROY), at(w, WM_DESTROY));
+    EXPECT_LT(at(w, WM_NCDESTROY), at(formWindow, WM_NCDESTROY));
+  }
+  // The tree and the combo box are the panel's: they go before it.
+  EXPECT_LT(panelGone, static_cast<std::ptrdiff_t>(seen.size()));
+  EXPECT_LT(at(windows[0], WM_NCDESTROY), panelGone);
+  EXPECT_LT(at(windows[3], WM_NCDESTROY), panelGone);
+  // A new form with the same controls starts with empty ones.
+  form = new TForm(nullptr);
+  form->SetBounds(50, 50, 400, 300);
+  auto* again = place(new TTreeView(form), form, {0, 0, 100, 100});
+  auto* list2 = place(new TListView(form), form, {100, 0, 200, 100});
+  ShowForm();
+  EXPECT_EQ(SendMessage(again->Handle(), TVM_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(SendMessage(list2->Handle(), LVM_GETITEMCOUNT, 0, 0), 0);
 }
 
 TEST_F(ControlsTest, AMessageBoxEndsTheMouseCapture) {
