@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,15 +32,39 @@ const bool kHeadless = [] {
 }();
 
 // The settings and data of the runs go to a folder of their own, removed at
-// exit.
-const std::string& Folder() { return appbench::SettingsFolder("app"); }
+// exit. The program's folder holds the data the program ships, as after
+// installing (without it every start would report the missing data folders
+// in the messages panel).
+const std::string& Folder() {
+  static const std::string dir = [] {
+    const std::string d = appbench::SettingsFolder("app");
+    std::filesystem::copy(VELLUMAR_DATA_DIR, d + "prog", std::filesystem::copy_options::recursive);
+    ForceDirectories(d + "prog/Syntax");
+    return d;
+  }();
+  return dir;
+}
 
 using appbench::FreeMainWindow;
 using appbench::MakeMainWindow;
 using appbench::Start;
 
+// Pages of memory the process touched for the first time (each costs the
+// kernel a fault): tells a run on fresh memory from one on memory the
+// allocator had at hand.
+double MinorFaults() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return static_cast<double>(ru.ru_minflt);
+}
+
+void CountFaults(benchmark::State& state, double before) {
+  state.counters["faults"] = benchmark::Counter(MinorFaults() - before, benchmark::Counter::kAvgIterations);
+}
+
 void BM_BareWindowWithTextControl(benchmark::State& state) {
   Start();
+  const double faults = MinorFaults();
   for (auto _ : state) {
     auto* form = new TForm(nullptr);
     form->SetBounds(180, 130, 700, 500);
@@ -50,18 +75,24 @@ void BM_BareWindowWithTextControl(benchmark::State& state) {
     guitest::RunUntilIdle();
     delete form;
   }
+  CountFaults(state, faults);
 }
 BENCHMARK(BM_BareWindowWithTextControl)->Unit(benchmark::kMillisecond);
 
 void BM_MainWindowFirstPaint(benchmark::State& state) {
   Start();
   Folder();
+  const double faults = MinorFaults();
   for (auto _ : state) {
     TNoteForm* form = MakeMainWindow();
     state.PauseTiming();
     FreeMainWindow(form);
+    // The tear-down ends here (the widgets of its windows go as messages are
+    // taken), not inside the next start.
+    guitest::RunUntilIdle();
     state.ResumeTiming();
   }
+  CountFaults(state, faults);
 }
 BENCHMARK(BM_MainWindowFirstPaint)->Unit(benchmark::kMillisecond);
 

@@ -363,6 +363,7 @@ QImage ComposeWindows(const QRect& r) {
       p.drawImage(0, 0, h->layered);
     } else if (QRect caret; !(layered && h->colorKeyed) && !CaretShownIn(h, caret)) {
       // Nothing to add to the window's image: drawn as it is, not copied.
+      WindowImage(h);
       ReleasePainters(&h->image);
       p.drawImage(0, 0, h->image);
     } else {

@@ -219,7 +219,7 @@ LOGFONT Lf(const char* face, int height, int weight = 400) {
 QImage* HDC__::Target() {
   if (kind == Device) return nullptr;  // its pixels cannot be read
   if (kind == Memory) return s.bitmap ? &s.bitmap->image : nullptr;
-  return Valid(hwnd) ? &hwnd->image : nullptr;
+  return Valid(hwnd) ? &WindowImage(hwnd) : nullptr;
 }
 
 namespace layer {

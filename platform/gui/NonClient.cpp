@@ -138,6 +138,7 @@ namespace layer {
 
 void PaintNonClient(HWND h) {
   if (!Valid(h) || h->messageOnly) return;
+  WindowImage(h);
   ReleasePainters(&h->image);
   QPainter p(&h->image);
   QRect win(0, 0, h->windowRect.Width(), h->windowRect.Height());

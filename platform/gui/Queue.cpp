@@ -691,6 +691,7 @@ bool PeekQueue(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
     }
   }
   q.newWork = false;
+  DeleteDetachedWidgets();
   DeliverInbox();
   bool remove = flags & PM_REMOVE;
   // Posted messages

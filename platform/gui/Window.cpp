@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QStyleHints>
 #include <QTranslator>
@@ -82,6 +83,44 @@ std::vector<HWND>& TopLevels_() {
   return v;
 }
 
+namespace {
+// Events Qt is delivering now (nested): none means no Qt code is on the
+// stack for any widget. -1 where the application object is not the layer's
+// own and so the depth is not known.
+int g_notifyDepth = -1;
+
+class LayerApplication : public QApplication {
+public:
+  LayerApplication(int& argc, char** argv) : QApplication(argc, argv) { g_notifyDepth = 0; }
+  ~LayerApplication() override { g_notifyDepth = -1; }
+  bool notify(QObject* receiver, QEvent* e) override {
+    ++g_notifyDepth;
+    struct Leave {
+      ~Leave() { --g_notifyDepth; }
+    } leave;
+    return QApplication::notify(receiver, e);
+  }
+};
+
+// Widgets of destroyed windows waiting to be deleted.
+std::vector<QPointer<QWidget>>& DetachedWidgets() {
+  static std::vector<QPointer<QWidget>> v;
+  return v;
+}
+}  // namespace
+
+void DeleteDetachedWidgets() {
+  auto& v = DetachedWidgets();
+  if (v.empty() || g_notifyDepth != 0) return;
+  // No event is being delivered, so no Qt code holds any of them: what was
+  // handed to deleteLater from here or from a delivery that has ended goes
+  // now. Without this, a program that takes its messages outside Qt's own
+  // loop would keep every one of them (and Qt would walk them all on every
+  // round of posted events).
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  v.erase(std::remove_if(v.begin(), v.end(), [](const QPointer<QWidget>& w) { return w.isNull(); }), v.end());
+}
+
 void EnsureQt() {
   static bool started = false;
   if (started) return;
@@ -93,7 +132,7 @@ void EnsureQt() {
   if (!QCoreApplication::instance()) {
     // One device pixel per pixel: the components draw pixel-exact.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    new QApplication(g_argc, g_argv);
+    new LayerApplication(g_argc, g_argv);
     // Qt's own dialogs (file, font, colour) speak Russian, as the program
     // does (style names excepted).
     auto* ru = new layer::QtTexts(QCoreApplication::instance());
@@ -209,6 +248,7 @@ LayerWidget::LayerWidget(HWND h, QWidget* parent, Qt::WindowFlags flags)
 
 void LayerWidget::paintEvent(QPaintEvent* e) {
   if (!hwnd) return;
+  const QImage& image = WindowImage(hwnd);
   ReleasePainters(&hwnd->image);
   QPainter p(this);
   p.setClipRegion(e->region());
@@ -218,7 +258,7 @@ void LayerWidget::paintEvent(QPaintEvent* e) {
     p.drawImage(0, 0, hwnd->layered);
     return;
   }
-  p.drawImage(0, 0, hwnd->image);
+  p.drawImage(0, 0, image);
   QRect caret;
   if (CaretShownIn(hwnd, caret)) {
     caret.translate(hwnd->clientRect.Left, hwnd->clientRect.Top);
@@ -247,6 +287,7 @@ QVariant LayerWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
 }
 
 QImage ComposedImage(HWND hwnd) {
+  WindowImage(hwnd);
   ReleasePainters(&hwnd->image);
   QImage img = hwnd->image.copy();
   QRect caret;
@@ -316,19 +357,45 @@ void PlaceWidget(HWND h) {
   }
 }
 
+// The image follows the window's size when its pixels are next wanted
+// (WindowImage): a window sized again and again while it is made, or never
+// painted at all (hidden, or covered by its children), costs no pixels.
 void ResizeImage(HWND h) {
   if (h->messageOnly) return;
-  int w = std::max(0, h->windowRect.Width()), ht = std::max(0, h->windowRect.Height());
-  if (h->image.width() == w && h->image.height() == ht) return;
+  const QSize size(std::max(1, h->windowRect.Width()), std::max(1, h->windowRect.Height()));
+  if (!h->imageStale) {
+    if (h->image.size() == size) return;
+    h->imageStale = true;
+    h->imageKept = h->image.size();
+  }
+  h->imageKept = h->imageKept.boundedTo(size);
+  // The desktop's image is read where it lies.
+  if (IsDesktop(h)) WindowImage(h);
+}
+
+}  // namespace
+
+namespace layer {
+QImage& WindowImage(HWND h) {
+  if (!h->imageStale) return h->image;
+  h->imageStale = false;
+  const QSize size(std::max(1, h->windowRect.Width()), std::max(1, h->windowRect.Height()));
   ReleasePainters(&h->image);
-  QImage img(std::max(w, 1), std::max(ht, 1), QImage::Format_RGB32);
+  // White, with what the window showed kept where every size it had since
+  // still covered it.
+  QImage img(size, QImage::Format_RGB32);
   img.fill(Qt::white);
-  if (!h->image.isNull()) {
+  if (!h->image.isNull() && !h->imageKept.isEmpty()) {
     QPainter p(&img);
-    p.drawImage(0, 0, h->image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPoint(0, 0), h->image, QRect(QPoint(0, 0), h->imageKept));
   }
   h->image = img;
+  return h->image;
 }
+}  // namespace layer
+
+namespace {
 
 void ChildrenMoved(HWND h) {
   for (HWND c : h->children) PlaceWidget(c);
@@ -461,6 +528,7 @@ void DestroyRec(HWND h) {
     h->widget->hwnd = nullptr;
     h->widget->setParent(nullptr);
     h->widget->deleteLater();
+    DetachedWidgets().emplace_back(h->widget);
     h->widget = nullptr;
   }
   ReleasePainters(&h->image);
@@ -1168,6 +1236,7 @@ int ScrollWindowEx(HWND h, int dx, int dy, const TRect* scroll, const TRect* cli
   QRect cr = clip ? Q(*clip).intersected(client) : client;
   QRect area = sr.intersected(cr);
   QRegion dst = QRegion(sr.translated(dx, dy)).intersected(area);
+  WindowImage(h);
   ReleasePainters(&h->image);
   if (!dst.isEmpty()) {
     QPoint o(h->clientRect.Left, h->clientRect.Top);

@@ -60,7 +60,11 @@ struct HWND__ {
   std::intptr_t id = 0;
   AnsiString text;
   layer::LayerWidget* widget = nullptr;
-  QImage image;  // the whole window
+  QImage image;  // the whole window; WindowImage gives it at the window's size
+  // The window was sized since the image was made: imageKept is the part of
+  // the image every size since still covered.
+  bool imageStale = false;
+  QSize imageKept;
   QRegion update;  // client coordinates
   bool erasePending = false;
   bool ncPending = false;
@@ -109,6 +113,9 @@ std::vector<HWND> BroadcastTargets();
 void SetCaretBlinking(bool on);
 bool CaretInfo(HWND& owner, TRect& rect, bool& visible);
 void MarkNewWork();
+// Deletes the widgets of destroyed windows once no event is being delivered
+// (called as messages are taken).
+void DeleteDetachedWidgets();
 bool HandleFileDrop(HWND hwnd, QEvent* e);
 // Test support: called when the input queue has run dry; it may deliver the
 // next scripted input event and answers whether it did.
@@ -119,6 +126,9 @@ QPoint WindowOriginOnScreen(HWND hwnd);
 // The retained image was drawn on: show it on the next frame.
 void ImageChanged(HWND hwnd, const QRect& imageRect);
 void ImageChangedAll(HWND hwnd);
+// The window's image at the window's present size (made or resized now when
+// the window was sized since).
+QImage& WindowImage(HWND hwnd);
 // Recomputes the client rectangle (WM_NCCALCSIZE) and resizes the image.
 void RecalcNonClient(HWND hwnd, bool sendSize);
 void PaintNonClient(HWND hwnd);

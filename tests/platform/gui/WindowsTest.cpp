@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -636,6 +637,65 @@ TEST_F(WindowsTest, DestroyingAWindowSendsDestroyMessagesParentFirstAndFreesChil
   EXPECT_FALSE(IsWindow(a));
   EXPECT_FALSE(IsWindow(b));
   EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(WindowsTest, DestroyedWindowsLeaveNoWidgetsBehindOnceMessagesAreTaken) {
+  guitest::RunUntilIdle();
+  const auto before = QApplication::allWidgets().size();
+  HWND a = Child("TestWindow", 0, 0, 50, 50);
+  CreateWindowWithProc(0, "TestWindow", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, a, nullptr, nullptr, Proc());
+  HWND other = CreateWindowWithProc(0, "TestWindow", "Other", WS_POPUP | WS_VISIBLE, 10, 10, 80, 60, nullptr,
+                                    nullptr, nullptr, Proc());
+  guitest::RunUntilIdle();
+  EXPECT_EQ(QApplication::allWidgets().size(), before + 3);
+  // Destroyed outside any message and from inside one.
+  DestroyWindow(a);
+  hook = [&](HWND h, UINT m, WPARAM, LPARAM) -> LRESULT {
+    if (m != WM_USER || h != other) return -12345;
+    DestroyWindow(h);
+    return 0;
+  };
+  PostMessage(other, WM_USER, 0, 0);
+  guitest::RunUntilIdle();
+  EXPECT_FALSE(IsWindow(other));
+  MSG msg;
+  PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  EXPECT_EQ(QApplication::allWidgets().size(), before);
+}
+
+TEST_F(WindowsTest, ResizingKeepsThePixelsEverySizeCoveredAndWhitensTheRest) {
+  HWND c = CreateWindowWithProc(0, "TestPlain", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, top, nullptr,
+                                nullptr, [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                                  // Paints nothing, so what the image keeps shows.
+                                  if (m == WM_PAINT || m == WM_ERASEBKGND) {
+                                    ValidateRect(h, nullptr);
+                                    return 1;
+                                  }
+                                  return DefWindowProc(h, m, w, l);
+                                });
+  guitest::RunUntilIdle();
+  HDC dc = GetDC(c);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  TRect all = Rect(0, 0, 100, 100);
+  FillRect(dc, &all, red);
+  DeleteObject(red);
+  ReleaseDC(c, dc);
+  const UINT flags = SWP_NOMOVE | SWP_NOZORDER;
+  SetWindowPos(c, nullptr, 0, 0, 40, 100, flags);
+  SetWindowPos(c, nullptr, 0, 0, 100, 60, flags);
+  SetWindowPos(c, nullptr, 0, 0, 100, 100, flags);
+  auto px = guitest::ClientPixels(c);
+  EXPECT_EQ(px.Count(all, RGB(255, 0, 0)), 40 * 60);
+  EXPECT_EQ(px.At(39, 59), COLORREF(RGB(255, 0, 0)));
+  EXPECT_EQ(px.At(40, 0), COLORREF(RGB(255, 255, 255)));
+  EXPECT_EQ(px.At(0, 60), COLORREF(RGB(255, 255, 255)));
+  guitest::RunUntilIdle();
+  EXPECT_EQ(guitest::ClientPixels(c).Count(all, RGB(255, 0, 0)), 40 * 60);
+  // Sized back to what it was without being drawn on meanwhile: nothing is lost.
+  SetWindowPos(c, nullptr, 0, 0, 70, 70, flags);
+  SetWindowPos(c, nullptr, 0, 0, 100, 100, flags);
+  EXPECT_EQ(guitest::ClientPixels(c).Count(all, RGB(255, 0, 0)), 40 * 60);
+  DestroyWindow(c);
 }
 
 TEST_F(WindowsTest, AWindowDecidesItsNonClientAreaHitCodesAndFrame) {
