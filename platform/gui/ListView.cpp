@@ -958,7 +958,10 @@ void Char(List& e, unsigned char ch) {
 }
 
 void ButtonDown(List& e, LPARAM l, WPARAM keys, bool right, bool dbl) {
-  if (GetFocus() != e.h) SetFocus(e.h);
+  // The first press of a double click took the focus; the second leaves it
+  // where the control's double-click handler, which runs first, put it (a
+  // list that opens a document and hides its window).
+  if (!dbl && GetFocus() != e.h) SetFocus(e.h);
   if (e.edit) EndEdit(e, false);
   KillTimer(e.h, kEditTimer);
   TPoint pt{GET_X_LPARAM(l), GET_Y_LPARAM(l)};

@@ -159,6 +159,45 @@ TEST_F(ListViewTest, ClicksAndKeysSelectWithTheirNotifications) {
   EXPECT_EQ(list->Codes({NM_DBLCLK, NM_RCLICK}), (std::vector<int>{NM_DBLCLK, NM_RCLICK}));
 }
 
+// A double-click handler that moves the focus elsewhere (an edit beside
+// the list, or another window, as a find dialog's list opening a document
+// does) keeps it there: the second press does not take it back.
+TEST_F(ListViewTest, ADoubleClickHandlerMayMoveTheFocusAway) {
+  auto* beside = new TEdit(form);
+  beside->SetParent(form);
+  beside->SetBounds(320, 10, 80, 21);
+  TForm* other = new TForm(nullptr);
+  other->SetBounds(500, 60, 200, 100);
+  auto* away = new TEdit(other);
+  away->SetParent(other);
+  away->SetBounds(10, 10, 120, 21);
+  other->Show();
+  guitest::RunUntilIdle();
+  for (TEdit* target : {beside, away}) {
+    SCOPED_TRACE(target == beside ? "an edit beside the list" : "an edit in another window");
+    form->SetFocus();
+    list->SetFocus();
+    guitest::RunUntilIdle();
+    ASSERT_EQ(GetFocus(), list->Handle());
+    int clicks = 0;
+    list->OnDblClick = [&](TObject*) {
+      ++clicks;
+      target->SetFocus();
+    };
+    guitest::RunFor(static_cast<int>(GetDoubleClickTime()) + 50);
+    const TRect r = Item(1)->DisplayRect(TDisplayCode::drLabel);
+    guitest::DoubleClick(list->Handle(), r.Left + 4, r.Top + 3);
+    guitest::RunUntilIdle();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(GetFocus(), target->Handle());
+    EXPECT_EQ(GetActiveWindow(), target == beside ? form->Handle() : other->Handle());
+    EXPECT_EQ(list->Selected(), Item(1));
+  }
+  list->OnDblClick = nullptr;
+  delete other;
+  guitest::RunUntilIdle();
+}
+
 TEST_F(ListViewTest, CheckBoxesAskFirstAndARefusalKeepsThem) {
   list->SetCheckboxes(true);
   guitest::RunUntilIdle();
