@@ -203,6 +203,18 @@ ftp_box() {
   return 1
 }
 
+# "yes" once the server has been asked for a listing after the command $1
+# (the browser lists the folder again after each change); then a moment
+# for the list to take it.
+ftp_listed() {
+  awk -v c="$1" '$0 == c { seen = 1; m = 0 } seen && $0 == "MLSD" { m = 1 }
+                 END { print (seen && m) ? "yes" : "no" }' "$work/ftp.log"
+}
+ftp_wait_listed() {
+  [ "$(poll yes 6 ftp_listed "$1")" == yes ] || fail "no listing after $1"
+  sleep 0.3
+}
+
 # The entries of a folder of the server's, as the disk holds them.
 entries() { (cd "$1" && LC_ALL=C ls -A | paste -sd '|'); }
 
@@ -229,12 +241,24 @@ ftp-browser() {
   ftp=$(window_named 'Ftp Клиент')
   [ -n "$ftp" ] || { fail "the FTP browser did not open"; net_finish; return; }
   sleep 0.3
-  # The server typed into the toolbar's box; Enter connects and lists.
-  xdotool mousemove --window "$ftp" 200 12 click 1
-  sleep 0.2
-  xdotool key --clearmodifiers ctrl+a
-  xdotool type --delay 10 "ftp://user:secret@127.0.0.1:$port"
-  xdotool key --clearmodifiers Return
+  # The server typed into the toolbar's box; Enter connects and lists. A
+  # wrong password first: the server's no is said, nothing listed.
+  local password
+  for password in wrong secret; do
+    xdotool mousemove --window "$ftp" 200 12 click 1
+    sleep 0.2
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 10 "ftp://user:$password@127.0.0.1:$port"
+    xdotool key --clearmodifiers Return
+    [ $password == secret ] && break
+    if ftp_box; then
+      shot ftp-refused
+      xdotool key --clearmodifiers Return
+    else
+      fail "nothing said when the server refuses the password"
+    fi
+    check "nothing listed when the server refuses the password" "" "$(ftp_rows)"
+  done
   check "the server's folder listed (a folder, then a file)" df "$(poll df 6 ftp_rows)"
   shot ftp-connected
   # A double click enters the folder: "..", then its two files;
@@ -248,6 +272,7 @@ ftp-browser() {
   xdotool mousemove --window "$ftp" 42 13 click 1
   check "the folder made on the server" "file b.txt|folder a|new" "$(poll "file b.txt|folder a|new" 6 entries "$root")"
   check "the new folder listed" ddf "$(poll ddf 6 ftp_rows)"
+  ftp_wait_listed MKD
   # F2 on it, a name typed, Enter: renamed on the server.
   xdotool mousemove --window "$ftp" 250 71 click 1
   sleep 0.3
@@ -257,6 +282,7 @@ ftp-browser() {
   xdotool key --clearmodifiers Return
   check "the folder renamed on the server" "file b.txt|folder a|renamed dir" \
     "$(poll "file b.txt|folder a|renamed dir" 6 entries "$root")"
+  ftp_wait_listed RNTO
   shot ftp-renamed
   # Delete on it, the question answered "Да": gone from the server.
   sleep 0.3
@@ -269,6 +295,7 @@ ftp-browser() {
   fi
   check "the folder deleted on the server" "file b.txt|folder a" "$(poll "file b.txt|folder a" 6 entries "$root")"
   check "the list after deleting the folder" df "$(poll df 6 ftp_rows)"
+  ftp_wait_listed RMD
   # The file through the list's menu ("Удалить", the fourth item), "Нет"
   # first, then "Да".
   local answer want
