@@ -706,6 +706,13 @@ std::vector<AnsiString>& Args() {
 }
 }  // namespace
 
+std::string ProgramPathOfLink(const std::string& link) {
+  static constexpr std::string_view kDeleted = " (deleted)";
+  std::error_code ec;
+  if (link.size() <= kDeleted.size() || !link.ends_with(kDeleted) || fs::exists(link, ec)) return link;
+  return link.substr(0, link.size() - kDeleted.size());
+}
+
 void SetCommandLine(int argc, char** argv) {
   Args().clear();
   for (int i = 0; i < argc; ++i) Args().push_back(FromNativePath(argv[i] ? argv[i] : ""));
@@ -715,7 +722,7 @@ AnsiString ParamStr(int index) {
   if (index == 0) {
     std::error_code ec;
     auto exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) return FromNativePath(exe.string());
+    if (!ec) return FromNativePath(ProgramPathOfLink(exe.string()));
   }
   if (index < 0 || index >= static_cast<int>(Args().size())) return {};
   return Args()[index];

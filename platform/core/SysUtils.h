@@ -219,6 +219,12 @@ AnsiString GetCurrentDir();
 bool SetCurrentDir(const AnsiString& dir);
 // The folder that holds the running program, with a trailing delimiter.
 AnsiString ExeDir();
+// The running program's path from the system's link to it (native bytes).
+// A program whose file was replaced while it runs (rebuilt, upgraded) is
+// linked to as the old file's name with " (deleted)" after it: the path is
+// then the name it was started under, which now holds its successor.
+std::string ProgramPathOfLink(const std::string& link);
+// ParamStr(0) is the running program's path (ProgramPathOfLink).
 AnsiString ParamStr(int index);
 int ParamCount();
 void SetCommandLine(int argc, char** argv);

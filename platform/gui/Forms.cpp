@@ -664,7 +664,7 @@ AnsiString TApplication::ExeName() const {
   char buf[4096];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
   if (n <= 0) return {};
-  return FromNativePath(std::string(buf, static_cast<size_t>(n)));
+  return FromNativePath(ProgramPathOfLink(std::string(buf, static_cast<size_t>(n))));
 }
 
 bool TApplication::ProcessMessage(MSG& msg) {

@@ -140,6 +140,10 @@ html_comment_red() {
   import -window "$win" "$work/comment.png"
   html_has "$work/comment.png" 3 '#FF0000'
 }
+# The Exec and MimeType lines of the program's desktop entry.
+html_entry() {
+  grep -E '^(Exec|MimeType)=' "$HOME/.local/share/applications/vellumar.desktop" | paste -sd '|'
+}
 # The lines of mimeapps.list naming the program.
 html_mimeapps() {
   grep -n 'vellumar' "$HOME/.config/mimeapps.list" 2>/dev/null | paste -sd '|'
@@ -288,6 +292,10 @@ html_settings_part() {
   check "the PHP comment red while the dialog is open" "yes no" "$(wait_for "yes no" html_comment_pens)"
   html_cancel
   check "Cancel gives the comment its colour back" "no yes" "$(wait_for "no yes" html_comment_pens)"
+  # The program's file replaced while it runs, as an upgrade does: the
+  # association still names the program's path.
+  rm -f "$prog/vellumar"
+  ln "$program" "$prog/vellumar" 2>/dev/null || cp "$program" "$prog/vellumar"
   # Again, and on the other pages: the editor's right edge at 40, its
   # background White -> Yellow (four up), the selection Navy -> Red (five
   # down); ".php" added and checked, "Новый документ" checked. Then OK.
@@ -322,6 +330,8 @@ html_settings_part() {
   check "mimeapps.list makes the program the default for PHP files" "$want" "$(wait_for "$want" html_mimeapps)"
   check "the list's groups" "[Default Applications]|[Added Associations]" \
     "$(grep '^\[' "$HOME/.config/mimeapps.list" | paste -sd '|')"
+  check "the desktop entry starts this program for PHP files" "Exec=$prog/vellumar %F|MimeType=application/x-php;" \
+    "$(html_entry)"
   # A new document: forty letters typed and selected.
   xdotool key --clearmodifiers ctrl+n
   sleep 0.3
@@ -355,6 +365,7 @@ html_settings_part() {
   sleep 0.2
   html_ok
   check "the association taken out of mimeapps.list" "" "$(wait_for "" html_mimeapps)"
+  check "and out of the desktop entry's types" "Exec=$prog/vellumar %F|MimeType=" "$(html_entry)"
   check "the new document saved" 40 "$(wait_for 40 stat -c %s "$docs/edge.php")"
 }
 

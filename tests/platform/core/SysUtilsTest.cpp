@@ -210,6 +210,28 @@ protected:
 
 using Files = TempDir;
 
+TEST_F(Files, ProgramReplacedWhileRunningIsNamedByItsPath) {
+  // A rebuilt or upgraded program is linked to as "<path> (deleted)": its
+  // path is the name it was started under (its successor there or not). A
+  // file truly named so is left as it is.
+  const std::string replaced = dir_ + "/vellumar";
+  const std::string named = dir_ + "/odd (deleted)";
+  { std::ofstream(replaced) << "new"; }
+  { std::ofstream(named) << "x"; }
+  const struct {
+    std::string link, path;
+  } cases[] = {
+      {replaced + " (deleted)", replaced},
+      {dir_ + "/gone (deleted)", dir_ + "/gone"},
+      {named, named},
+      {replaced, replaced},
+      {" (deleted)", " (deleted)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProgramPathOfLink(c.link), c.path) << c.link;
+  // The program running these tests names itself by an existing file.
+  EXPECT_TRUE(FileExists(ParamStr(0))) << ParamStr(0);
+}
+
 TEST_F(Files, AtomicWriteReplacesAndKeepsPermissions) {
   AnsiString f = Path("a.txt");
   WriteFileAtomic(f, "one");
