@@ -85,7 +85,7 @@ html_xs() {
     awk -v c="$4" -v op="$3" -F'[,: ]+' 'NR > 1 { hit = (index($0, " " c " ") > 0); if ((op == "=") == hit) print $1 + 240 }'
 }
 
-# "Сервис", "Настройки": the settings dialog, its id in $dlg.
+# "Сервис", "Настройки": the settings dialog, its id in $dlg (the caller's).
 html_settings() {
   xdotool mousemove --window "$win" 201 9 click 1
   sleep 0.4
@@ -120,8 +120,8 @@ html_cancel() {
   wait_for "Vellumar 2007" xdotool getactivewindow getwindowname >/dev/null
   sleep 0.3
 }
-# The PHP scheme's first element (comments) given COLOUR's place among the
-# colours from "Custom..." (10: Red; the scheme is the tenth entry).
+# The PHP scheme (the tenth entry) chosen and its first element, comments,
+# given the colour COUNT entries below "Custom..." (10: Red).
 html_php_comment_colour() {
   html_at 38 33
   sleep 0.3
@@ -130,15 +130,13 @@ html_php_comment_colour() {
   html_pick 413 93 Down "$1"
   sleep 0.3
 }
-# "yes"/"no" for red and for orange in the third row of the current
-# document (a comment's of the PHP template).
+# html_has for the colours given in the third row of the current document
+# (a comment's of the PHP template) as the window shows it now; for red and
+# orange by default.
 html_comment_pens() {
   import -window "$win" "$work/comment.png"
-  html_has "$work/comment.png" 3 '#FF0000' '#FF8000'
-}
-html_comment_red() {
-  import -window "$win" "$work/comment.png"
-  html_has "$work/comment.png" 3 '#FF0000'
+  if [ $# -eq 0 ]; then set -- '#FF0000' '#FF8000'; fi
+  html_has "$work/comment.png" 3 "$@"
 }
 # The Exec and MimeType lines of the program's desktop entry.
 html_entry() {
@@ -280,7 +278,7 @@ html_templates_part() {
 
 html_settings_part() {
   say "Settings: a PHP colour live and Cancel; the PHP colour, the editor's colours and right edge, the .php association and a new document at the start with OK"
-  local docs=$1
+  local docs=$1 dlg
   # new.php, the PHP template's document, is current: its comment red while
   # the dialog shows the colour (the dialog moved off the text), orange again
   # after Cancel.
@@ -404,7 +402,7 @@ html-work() {
       shot html-work-restart
       # (Red only: between red strokes and the yellow background the
       # antialiasing passes through orange.)
-      check "the comment red after a restart" "yes" "$(wait_for "yes" html_comment_red)"
+      check "the comment red after a restart" "yes" "$(wait_for "yes" html_comment_pens '#FF0000')"
       xdotool key --clearmodifiers ctrl+shift+s
       check "the save dialog of the first document" "Сохранить как" "$(active_name)"
       save_as_php "$docs/default"
