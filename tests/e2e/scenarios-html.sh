@@ -52,6 +52,22 @@ html_img_cell=(426 95)
 html_red_cell=(496 130)
 html_more_colours=(528 193)
 
+# The number of windows the program shows (its menus and drop-down lists
+# are windows of their own).
+html_windows() { xdotool search --onlyvisible --pid "$pid" "" 2>/dev/null | wc -l; }
+# html_popup COMMAND...: runs the command (a click or keys that drop
+# something down) and waits up to 5 s for one more window to show.
+html_popup() {
+  local before
+  before=$(html_windows)
+  "$@"
+  for _ in $(seq 100); do
+    [ "$(html_windows)" -gt "$before" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
 # Clicks at a place of the main window given as an array's name.
 html_click() {
   local -n at=$1
@@ -69,10 +85,9 @@ export -f html_unended
 
 # "Файл", "Новый из шаблонов...": the submenu open with its first item lit.
 html_templates_menu() {
-  xdotool mousemove --window "$win" 18 9 click 1
-  sleep 0.6
-  xdotool key --clearmodifiers Down Down Right
-  sleep 0.4
+  html_popup xdotool mousemove --window "$win" 18 9 click 1
+  html_popup xdotool key --clearmodifiers Down Down Right
+  sleep 0.1
 }
 
 html_php_name="Скрипт PHP.php"
@@ -87,8 +102,8 @@ html_xs() {
 
 # "Сервис", "Настройки": the settings dialog, its id in $dlg (the caller's).
 html_settings() {
-  xdotool mousemove --window "$win" 201 9 click 1
-  sleep 0.4
+  html_popup xdotool mousemove --window "$win" 201 9 click 1
+  sleep 0.1
   xdotool mousemove --window "$win" 235 162 click 1
   dlg=""
   [ "$(active_name)" == "Настройки" ] && dlg=$(xdotool getactivewindow)
@@ -98,10 +113,11 @@ html_settings() {
 # Moves the value of the dialog's list box at X Y by COUNT entries (Up or
 # Down): the box opened with a click and closed, then the arrow keys.
 html_pick() {
-  xdotool mousemove --window "$dlg" "$1" "$2" click 1
-  sleep 0.3
+  local closed
+  closed=$(html_windows)
+  html_popup xdotool mousemove --window "$dlg" "$1" "$2" click 1
   xdotool key --clearmodifiers Escape
-  sleep 0.2
+  wait_for "$closed" html_windows >/dev/null
   local keys=()
   for _ in $(seq "$4"); do keys+=("$3"); done
   xdotool key --clearmodifiers --delay 40 "${keys[@]}"
@@ -191,21 +207,21 @@ html_toolbar_part() {
   # On the empty second line the image cell: the caret between the quotes
   # of src.
   xdotool key --clearmodifiers ctrl+End
-  html_click html_insert
-  sleep 0.5
+  html_popup html_click html_insert
+  sleep 0.1
   shot html-toolbar-insert
   html_click html_img_cell
   sleep 0.2
   xdotool type a.png
   # A colour of the palette, then one typed into the colour dialog.
   xdotool key --clearmodifiers End Return
-  html_click html_colour
-  sleep 0.5
+  html_popup html_click html_colour
+  sleep 0.1
   shot html-toolbar-colour
   html_click html_red_cell
   sleep 0.2
-  html_click html_colour
-  sleep 0.5
+  html_popup html_click html_colour
+  sleep 0.1
   html_click html_more_colours
   check "the colour dialog" "Цвет" "$(active_name)"
   xdotool key --clearmodifiers alt+h ctrl+a
@@ -219,8 +235,8 @@ html_toolbar_part() {
   xdotool key --clearmodifiers End Return
   xdotool type Title
   xdotool key --clearmodifiers shift+Home
-  html_click html_heading
-  sleep 0.5
+  html_popup html_click html_heading
+  sleep 0.1
   xdotool key --clearmodifiers Down Down Return
   sleep 0.2
   xdotool type '!'
