@@ -74,11 +74,31 @@ QImage HalfOpaque(QImage img) {
   return img;
 }
 
-bool DrawStored(HIMAGELIST himl, int i, HDC dc, int x, int y, unsigned style, bool enabled) {
+// Each pixel half its own colour and half `tint`; transparency is kept, so
+// what stands behind the image still shows through its clear pixels.
+QImage Tinted(QImage img, COLORREF tint) {
+  img = img.convertToFormat(QImage::Format_ARGB32);
+  const auto c = static_cast<TColor>(tint);
+  const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+  for (int y = 0; y < img.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < img.width(); ++x)
+      row[x] = qRgba((qRed(row[x]) + r) / 2, (qGreen(row[x]) + g) / 2, (qBlue(row[x]) + b) / 2, qAlpha(row[x]));
+  }
+  return img;
+}
+
+bool DrawStored(HIMAGELIST himl, int i, HDC dc, int x, int y, unsigned style, bool enabled,
+                COLORREF blend = CLR_NONE) {
   if (!himl || !dc || i < 0 || i >= static_cast<int>(himl->images.size())) return false;
   const QImage& img = himl->images[static_cast<size_t>(i)];
-  if (style & ILD_BLEND50) layer::DrawArgbImage(dc, x, y, HalfOpaque(enabled ? img : Greyed(img)));
-  else layer::DrawArgbImage(dc, x, y, enabled ? img : Greyed(img));
+  if (style & ILD_BLEND50) {
+    if (blend == CLR_NONE) layer::DrawArgbImage(dc, x, y, HalfOpaque(enabled ? img : Greyed(img)));
+    else {
+      COLORREF tint = blend == CLR_DEFAULT ? static_cast<COLORREF>(GetSysColor(COLOR_HIGHLIGHT)) : blend;
+      layer::DrawArgbImage(dc, x, y, Tinted(enabled ? img : Greyed(img), tint));
+    }
+  } else layer::DrawArgbImage(dc, x, y, enabled ? img : Greyed(img));
   unsigned overlay = (style & ILD_OVERLAYMASK) >> 8;
   int over = overlay ? himl->overlays[overlay] - 1 : -1;
   if (over >= 0 && over < static_cast<int>(himl->images.size())) {
@@ -94,7 +114,7 @@ bool ImageList_Draw(HIMAGELIST himl, int i, HDC dc, int x, int y, unsigned fStyl
   return DrawStored(himl, i, dc, x, y, fStyle, true);
 }
 
-bool ImageList_DrawEx(HIMAGELIST himl, int i, HDC dc, int x, int y, int dx, int dy, COLORREF rgbBk, COLORREF,
+bool ImageList_DrawEx(HIMAGELIST himl, int i, HDC dc, int x, int y, int dx, int dy, COLORREF rgbBk, COLORREF rgbFg,
                       unsigned fStyle) {
   if (!himl || !dc || i < 0 || i >= static_cast<int>(himl->images.size())) return false;
   const int w = dx > 0 ? dx : himl->cx;
@@ -106,7 +126,7 @@ bool ImageList_DrawEx(HIMAGELIST himl, int i, HDC dc, int x, int y, int dx, int 
     DeleteObject(b);
   }
   if (!(fStyle & ILD_SCALE) || (w == himl->cx && h == himl->cy)) {
-    if (w == himl->cx && h == himl->cy) return DrawStored(himl, i, dc, x, y, fStyle, true);
+    if (w == himl->cx && h == himl->cy) return DrawStored(himl, i, dc, x, y, fStyle, true, rgbFg);
     // Without scaling the image is cut to the size asked for.
     const QImage& img = himl->images[static_cast<size_t>(i)];
     layer::DrawArgbImage(dc, x, y, img.copy(0, 0, std::min(w, himl->cx), std::min(h, himl->cy)));

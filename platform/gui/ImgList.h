@@ -39,7 +39,9 @@ bool ImageList_Draw(HIMAGELIST himl, int i, HDC dc, int x, int y, unsigned fStyl
 // ILD_SCALE: drawn at dx x dy pixels (0: the image's size) instead of cut
 // to them. rgbBk: CLR_NONE draws with transparency, another colour fills
 // the image's rectangle first (CLR_DEFAULT: the list's background colour,
-// none here).
+// none here). rgbFg, with ILD_BLEND50: CLR_NONE ghosts the image (half its
+// opacity), another colour mixes each pixel half and half with it
+// (CLR_DEFAULT: the highlight colour, the look of a selected item).
 constexpr unsigned ILD_SCALE = 0x2000;
 constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
 constexpr COLORREF CLR_DEFAULT = 0xFF000000;

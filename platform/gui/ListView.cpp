@@ -568,6 +568,13 @@ void PaintItem(List& e, HDC dc, int i, const TRect& client) {
     UINT checked = (state & LVIS_STATEIMAGEMASK) == CheckBits(true) ? UINT{DFCS_CHECKED} : 0u;
     DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | checked);
   }
+  auto fillSelection = [&](const TRect& r) {
+    HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(GetSysColor(hot ? COLOR_HIGHLIGHT : COLOR_BTNFACE)));
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+  };
+  // A whole-row selection stands behind the icon too.
+  if (full && (hot || inactive)) fillSelection(TRect{p.icon.Left, p.bounds.Top, p.bounds.Right, p.bounds.Bottom});
   HIMAGELIST images = view == LVS_ICON ? e.large : e.small;
   if (images) {
     int image = ItemImage(e, i);
@@ -576,7 +583,9 @@ void PaintItem(List& e, HDC dc, int i, const TRect& client) {
     ImageSize(images, cx, cy);
     unsigned style = state & LVIS_OVERLAYMASK;
     if ((state & LVIS_CUT) || hot) style |= ILD_BLEND50;
-    ImageList_Draw(images, image, dc, p.icon.Left, p.icon.Top + (p.icon.Height() - cy) / 2, style);
+    // A selected icon is tinted with the highlight colour, a cut one ghosted.
+    ImageList_DrawEx(images, image, dc, p.icon.Left, p.icon.Top + (p.icon.Height() - cy) / 2, 0, 0, CLR_NONE,
+                     hot ? CLR_DEFAULT : CLR_NONE, style);
   }
   bool still = true;
   std::string text = ItemText(e, i, 0, &still);
@@ -586,9 +595,7 @@ void PaintItem(List& e, HDC dc, int i, const TRect& client) {
   TRect fill = full ? TRect{label.Left, label.Top, p.bounds.Right, label.Bottom} : label;
   COLORREF textColour = ColourOr(e.fg, COLOR_WINDOWTEXT);
   if (hot || inactive) {
-    HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(GetSysColor(hot ? COLOR_HIGHLIGHT : COLOR_BTNFACE)));
-    FillRect(dc, &fill, b);
-    DeleteObject(b);
+    if (!full) fillSelection(fill);
     if (hot) textColour = static_cast<COLORREF>(GetSysColor(COLOR_HIGHLIGHTTEXT));
   } else if (e.textBk != CLR_NONE && e.textBk != CLR_DEFAULT) {
     HBRUSH b = CreateSolidBrush(e.textBk);

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Gdi.h"
+#include "platform/gui/ImgList.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestSupport.h"
@@ -451,6 +453,64 @@ TEST_F(ListViewTest, SelectionGridLinesAndBackgroundArePainted) {
   guitest::RunUntilIdle();
   px = guitest::ClientPixels(list->Handle());
   EXPECT_EQ(px.At(row.Right - 10, row.Top + 2), Sys(COLOR_BTNFACE));
+}
+
+// A selected item's icon is mixed with the highlight colour (not faded over
+// the white background); a whole-row selection stands behind the icon's
+// clear pixels; a cut item's icon is ghosted over the background.
+TEST_F(ListViewTest, SelectedIconsAreTintedWithTheHighlight) {
+  TImageList small(nullptr), large(nullptr);
+  small.SetSize(16, 16);
+  large.SetSize(16, 16);
+  std::vector<std::uint32_t> half(16 * 16, 0u);  // left half opaque red, right half clear
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 8; ++x) half[static_cast<size_t>(y * 16 + x)] = 0xFFFF0000u;
+  ImageList_AddArgb(small.Handle(), 16, 16, half.data());
+  ImageList_AddArgb(large.Handle(), 16, 16, half.data());
+  list->SetSmallImages(&small);
+  list->SetLargeImages(&large);
+  for (int i = 0; i < list->Items()->Count(); ++i) Item(i)->SetImageIndex(0);
+  list->SetRowSelect(true);
+  const COLORREF hl = Sys(COLOR_HIGHLIGHT);
+  const COLORREF window = static_cast<COLORREF>(ColorToRGB(clWindow));
+  auto mix = [](COLORREF a, COLORREF b) {  // half and half, per channel
+    return static_cast<COLORREF>((((a & 0xFF) + (b & 0xFF)) / 2) | ((((a >> 8) & 0xFF) + ((b >> 8) & 0xFF)) / 2) << 8 |
+                                 ((((a >> 16) & 0xFF) + ((b >> 16) & 0xFF)) / 2) << 16);
+  };
+  auto near = [](COLORREF a, COLORREF b) {
+    for (int sh : {0, 8, 16})
+      if (std::abs(static_cast<int>((a >> sh) & 0xFF) - static_cast<int>((b >> sh) & 0xFF)) > 2) return false;
+    return true;
+  };
+  const COLORREF red = 0x000000FF;
+  for (TViewStyle view : {TViewStyle::vsReport, TViewStyle::vsIcon}) {
+    SCOPED_TRACE(static_cast<int>(view));
+    list->SetViewStyle(view);
+    list->SetFocus();
+    list->SetSelected(Item(1));
+    Item(2)->SetCut(true);
+    guitest::RunUntilIdle();
+    Pixels px = guitest::ClientPixels(list->Handle());
+    TRect icon = Item(1)->DisplayRect(TDisplayCode::drIcon);
+    int top = (icon.Top + icon.Bottom) / 2 - 8;
+    if (view == TViewStyle::vsIcon) top = icon.Top;
+    int left = view == TViewStyle::vsIcon ? (icon.Left + icon.Right) / 2 - 8 : icon.Left;
+    COLORREF opaque = px.At(left + 3, top + 8), clear = px.At(left + 12, top + 8);
+    EXPECT_TRUE(near(opaque, mix(red, hl))) << std::hex << opaque << " selected, opaque pixel";
+    if (view == TViewStyle::vsReport) EXPECT_EQ(clear, hl) << std::hex << clear << " selected row, clear pixel";
+    else EXPECT_EQ(clear, window) << std::hex << clear << " selected icon, clear pixel";
+    TRect plain = Item(0)->DisplayRect(TDisplayCode::drIcon);
+    int dy = plain.Top - icon.Top, dx = plain.Left - icon.Left;
+    EXPECT_EQ(px.At(left + dx + 3, top + dy + 8), red) << "an item not selected";
+    EXPECT_EQ(px.At(left + dx + 12, top + dy + 8), window);
+    TRect cut = Item(2)->DisplayRect(TDisplayCode::drIcon);
+    dy = cut.Top - icon.Top;
+    dx = cut.Left - icon.Left;
+    COLORREF ghost = px.At(left + dx + 3, top + dy + 8);
+    EXPECT_TRUE(near(ghost, mix(red, window))) << std::hex << ghost << " a cut item";
+  }
+  list->SetSmallImages(nullptr);
+  list->SetLargeImages(nullptr);
 }
 
 TEST_F(ListViewTest, EveryViewStyleHitsPaintsAndMovesByItsLayout) {
