@@ -199,21 +199,32 @@ void PlaceHeader(List& e) {
 }
 
 void UpdateScrollBars(List& e) {
+  // The bar of the other direction first: the icon and list views scroll one
+  // way only, and a bar left from another view would narrow their client.
+  SCROLLINFO other;
+  other.fMask = SIF_ALL;
+  other.nMin = 0;
+  other.nMax = 0;
+  other.nPage = 0;
+  other.nPos = 0;
+  if (e.View() == LVS_REPORT) {
+    other.nMax = std::max(0, TotalWidth(e) - 1);
+    other.nPage = static_cast<UINT>(Client(e).Width());
+    other.nPos = e.xOffset;
+  }
+  const int lines = e.View() == LVS_LIST ? SB_HORZ : SB_VERT;
+  SetScrollInfo(e.h, lines == SB_HORZ ? SB_VERT : SB_HORZ, &other, true);
   SCROLLINFO si;
   si.fMask = SIF_ALL;
   si.nMin = 0;
   si.nMax = std::max(0, Lines(e) - 1);
   si.nPage = static_cast<UINT>(PageLines(e));
   si.nPos = e.top;
-  SetScrollInfo(e.h, e.View() == LVS_LIST ? SB_HORZ : SB_VERT, &si, true);
+  SetScrollInfo(e.h, lines, &si, true);
   if (e.View() == LVS_REPORT) {
-    SCROLLINFO hs;
-    hs.fMask = SIF_ALL;
-    hs.nMin = 0;
-    hs.nMax = std::max(0, TotalWidth(e) - 1);
-    hs.nPage = static_cast<UINT>(Client(e).Width());
-    hs.nPos = e.xOffset;
-    SetScrollInfo(e.h, SB_HORZ, &hs, true);
+    // The rows' bar may have taken some of the width.
+    other.nPage = static_cast<UINT>(Client(e).Width());
+    SetScrollInfo(e.h, SB_HORZ, &other, true);
   }
 }
 

@@ -513,6 +513,55 @@ TEST_F(ListViewTest, SelectedIconsAreTintedWithTheHighlight) {
   list->SetLargeImages(nullptr);
 }
 
+// The icon views scroll up and down only: a horizontal bar left from the
+// report (its columns wider than the list) or the list view goes with the
+// view, and the vertical range follows the width the vertical bar leaves.
+TEST_F(ListViewTest, IconViewsShowNoHorizontalBarWhenTheIconsFit) {
+  list->Columns()->Item(0)->SetWidth(400);
+  guitest::RunUntilIdle();
+  ASSERT_TRUE(GetWindowLong(list->Handle(), GWL_STYLE) & WS_HSCROLL) << "report columns wider than the list";
+  auto horizontal = [&] { return (GetWindowLong(list->Handle(), GWL_STYLE) & WS_HSCROLL) != 0; };
+  auto vertical = [&] { return (GetWindowLong(list->Handle(), GWL_STYLE) & WS_VSCROLL) != 0; };
+  for (TViewStyle view : {TViewStyle::vsIcon, TViewStyle::vsSmallIcon}) {
+    SCOPED_TRACE(static_cast<int>(view));
+    list->SetViewStyle(TViewStyle::vsReport);
+    guitest::RunUntilIdle();
+    list->SetViewStyle(view);
+    guitest::RunUntilIdle();
+    EXPECT_FALSE(horizontal());
+    EXPECT_FALSE(vertical()) << "four items fit";
+    // No bar painted along the bottom either: the window's bottom rows are the list's own.
+    Pixels px = guitest::WindowPixels(list->Handle());
+    EXPECT_EQ(px.Count(TRect{40, px.height - 8, px.width - 40, px.height - 4}, Sys(COLOR_BTNFACE)), 0);
+    // After the list view, whose lines run across.
+    list->SetViewStyle(TViewStyle::vsList);
+    list->Items()->BeginUpdate();
+    for (int i = 0; i < 60; ++i) list->Items()->Add()->SetCaption("more " + std::to_string(i));
+    list->Items()->EndUpdate();
+    guitest::RunUntilIdle();
+    ASSERT_TRUE(horizontal());
+    list->SetViewStyle(view);
+    guitest::RunUntilIdle();
+    EXPECT_FALSE(horizontal());
+    ASSERT_TRUE(vertical());
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(list->Handle(), SB_VERT, &si));
+    TRect client;
+    GetClientRect(list->Handle(), &client);
+    TRect first = Item(0)->DisplayRect(TDisplayCode::drBounds);
+    const int per = std::max(1, client.Width() / first.Width());
+    EXPECT_EQ(si.nMax + 1, (list->Items()->Count() + per - 1) / per) << "lines of " << per << " in " << client.Width();
+    // The last item is reached by the bar's end.
+    SendMessage(list->Handle(), WM_VSCROLL, SB_BOTTOM, 0);
+    guitest::RunUntilIdle();
+    TRect last = Item(list->Items()->Count() - 1)->DisplayRect(TDisplayCode::drBounds);
+    EXPECT_LE(last.Bottom, client.Bottom);
+    EXPECT_GE(last.Top, 0);
+    while (list->Items()->Count() > 4) list->Items()->Delete(list->Items()->Count() - 1);
+  }
+}
+
 TEST_F(ListViewTest, EveryViewStyleHitsPaintsAndMovesByItsLayout) {
   TImageList large(nullptr), small(nullptr);
   large.SetSize(32, 32);
