@@ -658,7 +658,10 @@ void TControl::Dispatch(TMessage& m) {
         TPoint cp = pt.X == -1 && pt.Y == -1 ? TPoint{-1, -1} : ScreenToClient(pt);
         OnContextPopup(this, cp, handled);
       }
-      if (handled) return;
+      if (handled) {
+        m.Result = 1;
+        return;
+      }
       if (popupMenu_ && popupMenu_->AutoPopup()) {
         if (pt.X == -1 && pt.Y == -1) pt = ClientToScreen({0, 0});
         popupMenu_->SetPopupComponent(this);
@@ -1239,6 +1242,10 @@ bool TWinControl::IsControlMouseMsg(TMessage& m) {
   t.LParam = MAKELPARAM(m.XPos() - target->Left(), m.YPos() - target->Top());
   target->Perform(t.Msg, t.WParam, t.LParam);
   m.Result = t.Result;
+  // The right button let go over a windowless control is still this
+  // window's: its default asks for the context menu, which goes on to the
+  // control under the point.
+  if (m.Msg == WM_RBUTTONUP && handle_) DefaultHandler(m);
   return true;
 }
 
@@ -1272,6 +1279,17 @@ void TWinControl::SetCursorFromMessage(TMessage& m) {
 
 void TWinControl::Dispatch(TMessage& m) {
   switch (m.Msg) {
+    case WM_CONTEXTMENU: {
+      // A click in this window over a windowless child: the child's menu
+      // first, else this one's.
+      TPoint pt{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+      if (reinterpret_cast<HWND>(m.WParam) == handle_ && (pt.X != -1 || pt.Y != -1))
+        if (TControl* c = ControlAtPos(ScreenToClient(pt), false); c && !c->isWin_) {
+          m.Result = c->Perform(WM_CONTEXTMENU, m.WParam, m.LParam);
+          if (m.Result) return;
+        }
+      break;
+    }
     case WM_PAINT:
       if (m.WParam) {
         PaintWindow(reinterpret_cast<HDC>(m.WParam));

@@ -376,6 +376,59 @@ TEST_F(ControlsTest, RightClickShowsThePopupMenuAndTheChosenItemRuns) {
   EXPECT_EQ(p->PopupMenu(), nullptr);  // freed menus are forgotten
 }
 
+// A right click on a windowless control asks its OnContextPopup with its own
+// point and shows its popup menu, as a windowed control's does; without one
+// of its own, the parent's menu shows; a handled OnContextPopup shows none.
+TEST_F(ControlsTest, RightClickOnAWindowlessControlShowsItsPopupMenu) {
+  auto* image = new TImage(form);
+  image->SetParent(form);
+  image->SetBounds(10, 10, 100, 50);
+  std::vector<TComponent*> shown;
+  auto makeMenu = [&] {
+    auto* menu = new TPopupMenu(form);
+    auto* it = new TMenuItem(menu);
+    it->SetCaption("&Open");
+    menu->Items()->Add(it);
+    menu->OnPopup = [&shown, menu](TObject*) { shown.push_back(menu->PopupComponent()); };
+    return menu;
+  };
+  TPopupMenu* own = makeMenu();
+  TPopupMenu* parents = makeMenu();
+  form->SetPopupMenu(parents);
+  image->SetPopupMenu(own);
+  TPoint asked{-100, -100};
+  bool handle = false;
+  image->OnContextPopup = [&](TObject*, TPoint p, bool& handled) {
+    asked = p;
+    handled = handle;
+  };
+  ShowForm();
+  auto rightClick = [&](int x, int y, bool menuExpected) {
+    shown.clear();
+    guitest::Click(form->Handle(), x, y, guitest::Button::Right);
+    if (menuExpected) guitest::DialogKey(VK_ESCAPE);
+    guitest::RunUntilIdle();
+  };
+  rightClick(30, 25, true);
+  EXPECT_EQ(asked.X, 20);
+  EXPECT_EQ(asked.Y, 15);
+  EXPECT_EQ(shown, std::vector<TComponent*>{image});
+  EXPECT_EQ(own->PopupComponent(), image);
+  handle = true;
+  rightClick(30, 25, false);
+  EXPECT_TRUE(shown.empty());
+  handle = false;
+  image->SetPopupMenu(nullptr);
+  rightClick(30, 25, true);
+  EXPECT_EQ(shown, std::vector<TComponent*>{form});
+  // Beside it: the form's own.
+  image->SetPopupMenu(own);
+  asked = {-100, -100};
+  rightClick(200, 150, true);
+  EXPECT_EQ(shown, std::vector<TComponent*>{form});
+  EXPECT_EQ(asked.X, -100);
+}
+
 TEST_F(ControlsTest, DragManagerCarriesTheSourceToTheTarget) {
   Probe* a = AddProbe(10, 10, 100, 50);
   Probe* b = AddProbe(200, 10, 100, 50);
