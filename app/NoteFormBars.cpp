@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/DialogActions.h"
 #include "platform/gui/ImgList.h"
@@ -164,6 +165,9 @@ void TNoteForm::BuildToolbars() {
   Toolbar->SetImages(BarImages);
   Toolbar->SetDockRow(0);
   TBarCustomItem* root = Toolbar->Items();
+  // The items are laid out once, when all are in, not once an item.
+  Toolbar->BeginUpdate();
+  ScopeGuard laidOut([this] { Toolbar->EndUpdate(); });
   AddBarItem(root, "Новый документ", biNew, [this] { N7Click(this); })->SetShortCut(scCtrl | 'N');
   AddBarItem(root, "Открыть файл", biOpen, [this] { FileOpen1->Execute(); });
   SkinItem16 = AddBarItem(root, "Сохранить", biSave, [this] { ToolButton3Click(this); });
@@ -229,6 +233,8 @@ void TNoteForm::BuildToolbars() {
   root->Add(SkinSMSyntax);
   // The outline command's item, hidden in this layout.
   AddBarItem(root, "", -1, [this] { SkinItem3Click(); })->SetVisible(false);
+  laidOut.Dismiss();
+  Toolbar->EndUpdate();
   Toolbar->SetParent(TopDock);
 
   BuildHtmlToolbar();

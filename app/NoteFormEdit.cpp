@@ -11,6 +11,7 @@
 #include "editor/CodeEditKeyCmds.h"
 #include "editor/CodeEditSearch.h"
 #include "platform/core/Cp1251.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/DialogActions.h"
 #include "platform/gui/Dialogs.h"
@@ -150,6 +151,9 @@ void TNoteForm::BuildFindBar() {
   FindReplaceBar->SetImages(BarImages);
   FindReplaceBar->SetDockRow(2);
   TBarCustomItem* root = FindReplaceBar->Items();
+  // The items are laid out once, when all are in, not once an item.
+  FindReplaceBar->BeginUpdate();
+  ScopeGuard laidOut([this] { FindReplaceBar->EndUpdate(); });
   auto* label = new TSkinLabelItem(this);
   label->SetCaption(Utf8ToWide("Поиск: "));
   root->Add(label);
@@ -176,6 +180,8 @@ void TNoteForm::BuildFindBar() {
   B_Replace_Forward = button("Замена вперед", ">", [this] { B_Replace_backClick(B_Replace_Forward); });
   B_Replace_All = button("Заменять все", "*", nullptr);
   B_Replace_All->SetAutoCheck(true);
+  laidOut.Dismiss();
+  FindReplaceBar->EndUpdate();
   FindReplaceBar->SetParent(TopDock);
 }
 

@@ -8,6 +8,7 @@
 #include "app/FTPDlg.h"
 #include "app/NoteForm.h"
 #include "platform/core/Cp1251.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
@@ -140,6 +141,9 @@ void TNoteForm::BuildHtmlToolbar() {
   HtmlToolbar->SetImages(BarImages);
   HtmlToolbar->SetDockRow(1);
   TBarCustomItem* html = HtmlToolbar->Items();
+  // The items are laid out once, when all are in, not once an item.
+  HtmlToolbar->BeginUpdate();
+  ScopeGuard laidOut([this] { HtmlToolbar->EndUpdate(); });
   // The FTP browser, made once and shown beside the window.
   AddBarItem(html, "FTP", biFtp, [this] { TFTPDlg::Open(this); });
   auto* fontLabel = new TSkinLabelItem(this);
@@ -233,6 +237,8 @@ void TNoteForm::BuildHtmlToolbar() {
     HeadingItems[n - 1] = AddBarItem(heading, caption.c_str(), -1, [this, n] { SkinItem46Click(n); });
     HeadingItems[n - 1]->SetTag(n);
   }
+  laidOut.Dismiss();
+  HtmlToolbar->EndUpdate();
   HtmlToolbar->SetParent(TopDock);
 }
 

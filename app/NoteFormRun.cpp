@@ -113,11 +113,16 @@ void TNoteForm::BuildRunToolbar() {
   RunToolbar->SetImages(BarImages);
   RunToolbar->SetDockRow(2);
   TBarCustomItem* root = RunToolbar->Items();
+  // The items are laid out once, when all are in, not once an item.
+  RunToolbar->BeginUpdate();
+  ScopeGuard laidOut([this] { RunToolbar->EndUpdate(); });
   BtnRun = AddBarItem(root, "Запуск скрипта", first, [this] { BtnRunClick(this); });
   BtnRun->SetShortCut(VK_F9);
   BtnStop = AddBarItem(root, "Остановка скрипта", first + 1, [this] { BtnStopClick(this); });
   BtnStop->SetEnabled(false);
   BtnDebug = AddBarItem(root, "Проверка синтаксиса", first + 2, [this] { BtnDebugClick(this); });
+  laidOut.Dismiss();
+  RunToolbar->EndUpdate();
   RunToolbar->SetParent(TopDock);
 }
 

@@ -212,17 +212,24 @@ QImage PixelsOf(TBitmap* b) {
 
 // Splits a picture into list-sized images with alpha from a keep-test.
 template <typename Keep>
-std::vector<QImage> Split(const QImage& src, int w, int h, Keep keep) {
+std::vector<QImage> Split(const QImage& picture, int w, int h, Keep keep) {
+  // Read by rows: in these two formats a row holds what pixel() answers.
+  const QImage src = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
+                         ? picture
+                         : picture.convertToFormat(QImage::Format_ARGB32);
   std::vector<QImage> out;
   int n = std::max(1, src.width() / w);
   for (int i = 0; i < n; ++i) {
     QImage part(w, h, QImage::Format_ARGB32);
     part.fill(Qt::transparent);
-    for (int y = 0; y < std::min(h, src.height()); ++y)
+    for (int y = 0; y < std::min(h, src.height()); ++y) {
+      const auto* from = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+      auto* to = reinterpret_cast<QRgb*>(part.scanLine(y));
       for (int x = 0; x < w && i * w + x < src.width(); ++x) {
-        QRgb c = src.pixel(i * w + x, y);
-        if (keep(i * w + x, y, c)) part.setPixel(x, y, c | 0xFF000000u);
+        QRgb c = from[i * w + x];
+        if (keep(i * w + x, y, c)) to[x] = c | 0xFF000000u;
       }
+    }
     out.push_back(part);
   }
   return out;

@@ -179,6 +179,13 @@ void PaintNonClient(HWND h) {
 
 void UpdateNonClient(HWND h) {
   if (!Valid(h) || h->messageOnly) return;
+  // A window not on the screen paints its frame once it is: the mark is
+  // looked at as messages are taken, before it paints and when its pixels
+  // are read.
+  if (!IsWindowVisible(h)) {
+    h->ncPending = true;
+    return;
+  }
   h->ncPending = false;
   SendMessage(h, WM_NCPAINT, 1, 0);
 }

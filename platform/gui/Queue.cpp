@@ -634,12 +634,15 @@ bool FindPaint(MSG* out, HWND filter) {
       if (HWND f = scan(k)) return f;
     return nullptr;
   };
-  for (HWND t : TopLevels_()) {
-    if (HWND f = scan(t)) {
-      if (f->update.isEmpty()) {
-        UpdateNonClient(f);
-        continue;
-      }
+  for (HWND t : std::vector<HWND>(TopLevels_())) {
+    // Frames alone are painted here, each window's once, before a window
+    // with pixels to paint is handed out.
+    HWND f = nullptr;
+    for (std::size_t frames = 0; Valid(t) && (f = scan(t)) && f->update.isEmpty() && frames < 4096; ++frames) {
+      UpdateNonClient(f);
+      f = nullptr;
+    }
+    if (f && !f->update.isEmpty()) {
       *out = MSG{};
       out->hwnd = f;
       out->message = WM_PAINT;

@@ -287,6 +287,12 @@ QVariant LayerWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
 }
 
 QImage ComposedImage(HWND hwnd) {
+  // The frame of a window off the screen waits to be painted until it comes
+  // up: read now, it is painted first.
+  if (hwnd->ncPending && !IsWindowVisible(hwnd)) {
+    hwnd->ncPending = false;
+    SendMessage(hwnd, WM_NCPAINT, 1, 0);
+  }
   WindowImage(hwnd);
   ReleasePainters(&hwnd->image);
   QImage img = hwnd->image.copy();

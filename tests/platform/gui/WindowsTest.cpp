@@ -698,6 +698,33 @@ TEST_F(WindowsTest, ResizingKeepsThePixelsEverySizeCoveredAndWhitensTheRest) {
   DestroyWindow(c);
 }
 
+TEST_F(WindowsTest, AFrameChangedOffTheScreenIsPaintedWhenTheWindowComesUp) {
+  int framePaints = 0;
+  HWND parent = CreateWindowWithProc(0, "TestWindow", "", WS_CHILD, 10, 10, 120, 100, top, nullptr, nullptr, Proc());
+  HWND c = CreateWindowWithProc(0, "TestWindow", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 5, 5, 60, 40, parent,
+                                nullptr, nullptr, [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                                  if (m == WM_NCPAINT) ++framePaints;
+                                  return DefWindowProc(h, m, w, l);
+                                });
+  guitest::RunUntilIdle();
+  // Sized three times while its parent is hidden: no frame is painted yet.
+  for (int w : {70, 80, 90}) SetWindowPos(c, nullptr, 0, 0, w, 50, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(framePaints, 0);
+  // Read off the screen, it shows its frame.
+  const COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
+  auto hidden = guitest::WindowPixels(c);
+  EXPECT_EQ(hidden.At(0, 0), frame);
+  EXPECT_EQ(hidden.At(89, 49), frame);
+  ShowWindow(parent, SW_SHOW);
+  guitest::RunUntilIdle();
+  EXPECT_GE(framePaints, 1);
+  auto shown = guitest::WindowPixels(c);
+  EXPECT_EQ(shown.At(0, 0), frame);
+  EXPECT_EQ(shown.At(89, 25), frame);
+  EXPECT_EQ(shown.At(45, 49), frame);
+  DestroyWindow(parent);
+}
+
 TEST_F(WindowsTest, AWindowDecidesItsNonClientAreaHitCodesAndFrame) {
   // A 6-pixel frame of its own, painted red; the top strip answers HTCAPTION.
   std::vector<std::pair<UINT, WPARAM>> nc;
