@@ -15,31 +15,25 @@ same_window() {
   done
   win=$found
 }
-# A picture of the main window in $work/$1.png, cut from the screen's (a
-# picture of the window itself waits for it to be wholly visible, and the
-# browser pane's start may hide a part of it for a while).
-window_picture() {
-  local info x y w h
+# The text form (txt:) of the rectangle W H X Y of the main window, cut
+# from the screen's picture (a picture of the window itself waits for it to
+# be wholly visible, which it is not while the browser pane starts).
+window_pixels() {
+  local info x y
   same_window
   info=$(xwininfo -id "$win" 2>/dev/null)
   x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
   y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-  w=$(sed -n 's/.*Width: *//p' <<<"$info")
-  h=$(sed -n 's/.*Height: *//p' <<<"$info")
   import -window root "$work/screen.png"
-  convert "$work/screen.png" -crop "${w}x$h+$x+$y" +repage "$work/$1.png"
+  convert "$work/screen.png" -crop "${1}x$2+$((x + $3))+$((y + $4))" +repage txt:-
 }
 # The colour of the pixel at X Y of the main window, as #RRGGBB.
-pixel() {
-  window_picture pixel
-  convert "$work/pixel.png" -crop "1x1+$1+$2" +repage txt:- | grep -o '#[0-9A-F]\{6\}' | head -n 1
-}
+pixel() { window_pixels 1 1 "$1" "$2" | grep -o '#[0-9A-F]\{6\}' | head -n 1; }
 # How many pixels of the rectangle W H X Y of the main window are black,
 # and how many are of colour $5, as "BLACK COLOURED".
 pixel_counts() {
-  window_picture counts
   local txt
-  txt=$(convert "$work/counts.png" -crop "${1}x${2}+$3+$4" +repage txt:-)
+  txt=$(window_pixels "$1" "$2" "$3" "$4")
   echo "$(grep -c '#000000' <<<"$txt") $(grep -c "$5" <<<"$txt")"
 }
 # "yes" once the preview's page shows its heading: black pixels in the
