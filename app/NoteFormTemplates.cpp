@@ -126,6 +126,10 @@ void TNoteForm::InsertTemplate(TCustomCodeEdit* Editor, int Index, bool NewDocum
     return;
   }
   if (!NewDocument) {
+    // The file's lines as they are: one that ends with a line break shows a
+    // last, empty line, as a file loaded into an editor does, so that
+    // saving the editor's text keeps the break.
+    if (!text.empty() && text.back() == '\n') text += "\r\n";
     Editor->SetText(text);
     return;
   }

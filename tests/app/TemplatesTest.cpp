@@ -185,6 +185,25 @@ TEST_F(TemplatesTest, TheDialogSetsAndClearsTheDefaultWhicheverTemplateItWas) {
   EXPECT_EQ(TIniFile(SettingsFileName()).ReadString("Options", "Default", "?"), "");
 }
 
+TEST_F(TemplatesTest, TheDialogKeepsATemplatesFinalLineBreak) {
+  // A template that ends with a line break shows a last, empty line in the
+  // dialog, as a file does in an editor, and is saved with its break after
+  // a change anywhere.
+  WriteBytes(tmp / "prog/Templates/e.html", "<p>\r\n</p>\r\n");
+  Make();
+  guitest::Then([] {
+    TTemplatesDlg* d = TemplatesDlg;
+    d->TreeView1->SetSelected(d->TreeView1->Items()->Item(1));
+    EXPECT_EQ(d->Edit1->Text(), "e.html");
+    EXPECT_EQ(d->SETest->Lines()->Count(), 3);
+    d->SETest->SetFocus();
+    guitest::Type(d->SETest->Handle(), "X");
+    guitest::Then([d] { guitest::Click(d->BtnOk->Handle(), 10, 10); });
+  });
+  form->N95Click();
+  EXPECT_EQ(ReadFileBytes(tmp / "prog/Templates/e.html"), "X<p>\r\n</p>\r\n");
+}
+
 TEST_F(TemplatesTest, ADeletedDefaultTemplateLeavesTheFirstDocumentEmpty) {
   TIniFile ini(SettingsFileName());
   ini.WriteBool("Options", "NewDocument", true);

@@ -279,14 +279,16 @@ html_templates_part() {
   xdotool key --clearmodifiers Home Down Down Down Down
   sleep 0.3
   xdotool mousemove --window "$tdlg" 300 200 click 1
-  xdotool key --clearmodifiers ctrl+End Return
-  xdotool type '// mine'
+  xdotool key --clearmodifiers ctrl+Home End
+  xdotool type ' // mine'
   xdotool mousemove --window "$tdlg" 184 346 click 1
   sleep 0.2
   shot templates-dialog
   xdotool mousemove --window "$tdlg" 393 378 click 1
-  check "the template's file holds the line added" 1 \
-    "$(wait_for 1 grep -c -- '// mine' "$(html_template "$html_php_name")")"
+  # Its other bytes kept, the final line break too.
+  want=$(sed '1s/\r$/ \/\/ mine\r/' "$(html_template_original "$html_php_name")" | md5sum)
+  check "the template's file: the first line changed, every other byte kept" "$want" \
+    "$(wait_for "$want" sh -c "md5sum <'$(html_template "$html_php_name")'")"
   check "the default template in the settings" "$html_php_name" "$(wait_for "$html_php_name" sh -c "
     awk '{ sub(/\\r\$/, \"\") } /^\\[/ { o = (\$0 == \"[Options]\") } o && /^Default=/ { print substr(\$0, 9) }' '$ini' |
     iconv -f CP1251 -t UTF-8")"
