@@ -612,6 +612,9 @@ void TFTPDlg::Connect() {
     Application->MessageBox(error, kFtpTitle, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
+  // From here on the box shows the server as it is kept, without a password
+  // typed with it, whether the server takes the login or not.
+  ServerCombo->SetText(AnsiToWide(FtpServerText(address)));
   if (!address.User.empty() && !address.HasPassword) {
     if (!FtpPasswordQuery(address.User, address.Host, address.Password)) return;
   }
@@ -656,7 +659,6 @@ void TFTPDlg::Connect() {
   }
   // Kept without its password.
   RememberServer(FtpServerText(address));
-  ServerCombo->SetText(AnsiToWide(FtpServerText(address)));
   bool ok = true;
   if (!address.Folder.empty()) {
     SetBusy(true, "Переход в папку...");

@@ -250,6 +250,8 @@ TEST_F(FtpDlgTest, RefusedInputGivesClearMessagesAndTheConnectionStaysUsable) {
   ConnectTo(d, Url("", "user:wrong@"));
   EXPECT_EQ(seen.text, Ru("Сервер \"127.0.0.1\" не принял имя пользователя или пароль"));
   EXPECT_EQ(d->Connection, nullptr);
+  // The refused password is gone from the box too.
+  EXPECT_EQ(WideToAnsi(d->ServerCombo->Text()), Url("", "user@"));
   guitest::AnswerBox(VK_RETURN, &seen);
   ConnectTo(d, "ftp://127.0.0.1:99999");
   EXPECT_EQ(seen.text, Ru("Порт должен быть числом от 1 до 65535"));
