@@ -8,11 +8,13 @@
 #
 # PROGRAM is the built program; it runs from a folder of the scenario's own
 # (a link to it beside copies of its data folders), so its settings file is
-# that folder's. Scenarios: first-start, line-ends, second-start, history,
-# save-as, edit-commands, find-bar, completion, quit-three, fifteen-tabs,
+# that folder's. Scenarios: first-start, line-ends, second-start, save-as,
+# edit-commands, find-bar, completion, history, fifteen-tabs, quit-three,
 # bad-start, kill-during-save, open-from-desktop (the last installs the build
 # PROGRAM belongs to into a prefix of its own), then those of the files
-# scenarios-*.sh beside this one; all by default. Exit
+# scenarios-*.sh beside this one; all by default. Scenarios of one group
+# (edit-commands, find-bar and completion; history and fifteen-tabs) go on
+# in one running program when they run one after the other. Exit
 # status 0 when every check held. VELLUMAR_E2E_SECOND_START_MS sets how long
 # a second start may take (1000 ms by default).
 set -uo pipefail
@@ -70,7 +72,11 @@ ln "$program" "$prog/vellumar" 2>/dev/null || cp "$program" "$prog/vellumar"
 for folder in Patterns Templates Syntax Help icons; do
   [ -d "$(dirname "$program")/$folder" ] && cp -r "$(dirname "$program")/$folder" "$prog/"
 done
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/rt" QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
+# The address sanitizer's fill of each new block (the first 4 KiB with one
+# byte, to make reads of what was never written show) costs a sanitizer
+# build's start 0.4 s here; leaks are the unit tests' to find.
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/rt" QT_QPA_PLATFORM=xcb \
+       ASAN_OPTIONS=detect_leaks=0:max_malloc_fill_size=0
 unset XDG_CONFIG_HOME XDG_DATA_HOME VELLUMAR_REGISTRY
 ini="$prog/vellumar.ini"
 # How long a second start may take: a second, for the release build; the
@@ -81,10 +87,13 @@ second_start_ms=${VELLUMAR_E2E_SECOND_START_MS:-1000}
 start() {
   local dir=$1
   shift
+  started_at=$(date +%s%N)
   (cd "$dir" && exec "$prog/vellumar" "$@") >>"$work/program.log" 2>&1 &
   pid=$!
   started+=("$pid")
 }
+# Milliseconds since $1 (a time from date +%s%N).
+ms_since() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
 # The main window's id in $win, once it shows.
 # Looked for every 50 ms for up to 30 s (xdotool's own --sync looks every
 # half second).
@@ -97,6 +106,7 @@ wait_window() {
     sleep 0.05
   done
   [ -n "$win" ] || { fail "no main window"; tail -n 20 "$work/program.log"; return 1; }
+  say "the main window shows $(ms_since "${started_at:-0}") ms after the start"
   xdotool windowactivate --sync "$win" 2>/dev/null
   sleep 0.3
 }
@@ -117,9 +127,11 @@ wait_end() {
 # Closes the main window as a person does (Alt+F4 through the window manager)
 # and waits for the program to end.
 close_program() {
+  local closing
+  closing=$(date +%s%N)
   xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4 2>/dev/null
   wait_end "$pid" 20
-  check "the program ends after its window closes" 0 "$status"
+  check "the program ends after its window closes ($(ms_since "$closing") ms)" 0 "$status"
   # One left running would stand in for the next scenario's window.
   [ "$status" == timeout ] && { kill -9 "$pid" 2>/dev/null; wait_end "$pid" 5; }
 }
@@ -155,6 +167,90 @@ ini_value() {
     in_s && index($0, k "=") == 1 { print substr($0, length(k) + 2); exit }' "$ini"
 }
 
+# The ids of the windows shown now, one a line.
+shown_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | sort; }
+# Waits up to 5 s for a window that is not among $1 (what shown_windows
+# printed before) to show: a menu, a list, a hint; then lets it paint.
+wait_new_window() {
+  local _i
+  for _i in $(seq 100); do
+    [ -n "$(comm -13 <(printf '%s\n' "$1") <(shown_windows))" ] && { sleep 0.1; return 0; }
+    sleep 0.05
+  done
+  fail "${2:-a window} did not show"
+  return 1
+}
+# Waits up to 5 s for the windows that are not among $1 (what shown_windows
+# printed before) to go: a menu closed, a dialog gone.
+wait_windows_gone() {
+  local _i
+  for _i in $(seq 100); do
+    [ -z "$(comm -13 <(printf '%s\n' "$1") <(shown_windows))" ] && return 0
+    sleep 0.05
+  done
+  fail "${2:-a window} did not go"
+  return 1
+}
+# Waits up to 5 s for the main window to be active again.
+wait_main_active() {
+  local _i
+  for _i in $(seq 100); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" == "$win" ] && return 0
+    sleep 0.05
+  done
+  fail "the main window is not active again"
+  return 1
+}
+# Clicks at X Y in the main window and waits for the menu it opens.
+open_menu() {
+  local before
+  before=$(shown_windows)
+  xdotool mousemove --window "$win" "$1" "$2" click 1
+  wait_new_window "$before" "the menu at $1,$2"
+}
+
+# --- scenarios sharing one start ----------------------------------------------
+# The scenarios of a group go on in one running program when they run one
+# after the other: the first of them starts it (group_start), and it is
+# closed before a scenario of no group or of another runs, or at the end
+# (group_end). Checks of the settings file the program writes on closing
+# wait in group_after_close until then.
+declare -A group_of=([edit-commands]=edit [find-bar]=edit [completion]=edit
+                     [history]=fifteen [fifteen-tabs]=fifteen)
+group=""
+group_pid=""
+group_after_close=()
+
+# group_start GROUP DIR FILE...: the group's program, started in DIR on the
+# files unless it runs already; its window in $win, its id in $pid.
+group_start() {
+  local name=$1 dir=$2
+  shift 2
+  if [ "$group" == "$name" ] && kill -0 "$group_pid" 2>/dev/null; then
+    pid=$group_pid
+    xdotool windowactivate --sync "$win" 2>/dev/null
+    return 0
+  fi
+  group_end
+  printf '[Options]\r\nNewDocument=0\r\n' >"$ini"
+  start "$dir" "$@"
+  group=$name
+  group_pid=$pid
+  wait_window
+}
+
+# Closes the running group's program, then runs the checks left for then.
+group_end() {
+  [ -n "$group" ] || return 0
+  pid=$group_pid
+  group=""
+  group_pid=""
+  kill -0 "$pid" 2>/dev/null && close_program
+  local c
+  for c in "${group_after_close[@]}"; do eval "$c"; done
+  group_after_close=()
+}
+
 # --- scenarios --------------------------------------------------------------
 first-start() {
   say "First start with no INI"
@@ -163,6 +259,8 @@ first-start() {
   wait_window || return
   eval "$(xdotool getwindowgeometry --shell "$win")"
   check "the window's size at the first start" "700x500" "${WIDTH}x${HEIGHT}"
+  # The web engine is loaded with the first page shown, not before.
+  check "web engine libraries mapped before any page" 0 "$(grep -c 'libQt6WebEngine\|libvellumar-web' "/proc/$pid/maps")"
   shot first-start
   close_program
   [ -f "$ini" ] && say "ok: the settings file is written on closing" || fail "no settings file after closing"
@@ -295,7 +393,6 @@ kill-during-save() {
   wait_window || return
   xdotool key --clearmodifiers ctrl+Home
   xdotool type "X"
-  sleep 0.5
   xdotool key --clearmodifiers ctrl+s
   # Killed as soon as the temporary file of the save shows beside the file.
   local seen=no
@@ -397,42 +494,55 @@ save-as() {
 # The bytes of a file as UTF-8 from the code page the program writes.
 cp1251() { iconv -f CP1251 -t UTF-8 "$1"; }
 
+# The documents of the editing scenarios, in one program: e.txt, k.txt,
+# f.txt and c.php, their tabs' captions at X 37, 89, 141 and 193.
+edit_docs="$work/edit"
+edit_start() {
+  if [ "$group" != edit ]; then
+    mkdir -p "$edit_docs"
+    printf 'привет мир\nПРИВЕТ\nx3\nx4\nx5\nx6\n' | iconv -f UTF-8 -t CP1251 >"$edit_docs/e.txt"
+    printf 'привет\n' | iconv -f UTF-8 -t KOI8-R >"$edit_docs/k.txt"
+    printf 'one two one two one\n' >"$edit_docs/f.txt"
+    printf '<?php\n' >"$edit_docs/c.php"
+  fi
+  group_start edit "$edit_docs" e.txt k.txt f.txt c.php
+}
+# Makes the document whose tab's caption stands at X $1 current.
+edit_tab() {
+  xdotool mousemove --window "$win" "$1" 106 click 1
+  sleep 0.3
+}
+
 edit-commands() {
   say "Ctrl+G, a bookmark, Ctrl+U/Ctrl+L on Cyrillic, Ctrl+D, Ctrl+T; KOI8 => WIN and one Ctrl+Z"
-  local docs="$work/edit"
-  mkdir -p "$docs"
-  printf 'привет мир\nПРИВЕТ\nx3\nx4\nx5\nx6\n' | iconv -f UTF-8 -t CP1251 >"$docs/e.txt"
-  printf 'привет\n' | iconv -f UTF-8 -t KOI8-R >"$docs/k.txt"
+  local docs="$edit_docs"
+  edit_start || return
   local koi
   koi=$(md5sum "$docs/k.txt")
-  printf '[Options]\r\nNewDocument=0\r\n' >"$ini"
-  start "$docs" e.txt k.txt
-  wait_window || return
-  # k.txt is current: "Файл", "Кодировка", its third item "KOI8 => WIN".
-  xdotool mousemove --window "$win" 18 9 click 1
-  sleep 1
-  xdotool mousemove --window "$win" 60 182 click 1
-  sleep 1
-  xdotool key --clearmodifiers Up
+  # k.txt made current: "Файл", "Кодировка", its third item "KOI8 => WIN"
+  # (each clicked where it shows once its menu is there).
+  edit_tab 89
+  local menus
+  menus=$(shown_windows)
+  open_menu 18 9
+  open_menu 60 182
+  xdotool mousemove --window "$win" 259 227
   sleep 0.3
   shot edit-koi8-menu
-  xdotool key --clearmodifiers Return
-  sleep 0.3
+  xdotool click 1
+  wait_windows_gone "$menus" "the menu"
   xdotool key --clearmodifiers ctrl+s
-  sleep 0.4
   check "KOI8 => WIN" "привет" "$(wait_for привет cp1251 "$docs/k.txt")"
   xdotool key --clearmodifiers ctrl+z ctrl+s
-  sleep 0.4
   check "one Ctrl+Z gives the KOI8 bytes back" "$koi" "$(wait_for "$koi" md5sum "$docs/k.txt")"
   # e.txt: Ctrl+G to line 4, bookmark 1 there, back from the start.
-  xdotool mousemove --window "$win" 37 106 click 1
-  sleep 0.3
+  edit_tab 37
   xdotool key --clearmodifiers ctrl+g
   active_name >/dev/null
-  sleep 0.3
+  sleep 0.2
   xdotool type 4
   xdotool key --clearmodifiers Return
-  sleep 0.3
+  wait_main_active
   xdotool key --clearmodifiers ctrl+shift+1 ctrl+Home ctrl+1
   xdotool type B
   # Upper case on line 1, lower case on line 2.
@@ -453,7 +563,6 @@ edit-commands() {
     *"$(date +%Y)"*:*:*) say "ok: the date and the time inserted ($stamp)" ;;
     *) fail "no date and time on line 7: [$stamp]" ;;
   esac
-  close_program
 }
 
 # Types $2 into the find bar's box at X $1 (its text selected when the box
@@ -468,12 +577,9 @@ bar_text() {
 
 find-bar() {
   say "The find bar: forward, back, not found, replace all"
-  local docs="$work/find"
-  mkdir -p "$docs"
-  printf 'one two one two one\n' >"$docs/f.txt"
-  printf '[Options]\r\nNewDocument=0\r\n' >"$ini"
-  start "$docs" f.txt
-  wait_window || return
+  local docs="$edit_docs"
+  edit_start || return
+  edit_tab 141
   # The find text (a box of the bar takes its text with Enter or Tab; a
   # click elsewhere drops what was typed), then from the start: forward
   # twice, back twice (the first back press takes the match that ends at
@@ -499,7 +605,7 @@ find-bar() {
   check "the message when nothing is found" "Vellumar 2007" "$(active_name)"
   shot find-bar-not-found
   xdotool key --clearmodifiers Return
-  sleep 0.3
+  wait_main_active
   # Replace all "one" by "1".
   bar_text 136 one
   bar_text 347 1
@@ -512,36 +618,34 @@ find-bar() {
   check "the message after replacing all" "Vellumar 2007" "$(active_name)"
   shot find-bar-replaced
   xdotool key --clearmodifiers Return
-  sleep 0.3
+  wait_main_active
   xdotool key --clearmodifiers ctrl+s
   check "the text after the finds and replace all" "1 X 1 two 1" "$(wait_for "1 X 1 two 1" cat "$docs/f.txt")"
-  close_program
 }
 
 completion() {
   say "Ctrl+J after \"for\" expands the template; Ctrl+Space \"str\" Enter completes; \"strlen(\" shows the hint"
-  local docs="$work/complete"
-  mkdir -p "$docs"
-  printf '<?php\n' >"$docs/c.php"
-  printf '[Options]\r\nNewDocument=0\r\n' >"$ini"
-  start "$docs" c.php
-  wait_window || return
+  local docs="$edit_docs"
+  edit_start || return
+  edit_tab 193
   xdotool key --clearmodifiers ctrl+End
   xdotool type for
   xdotool key --clearmodifiers ctrl+j
-  sleep 0.5
+  sleep 0.3
   # The caret stands where the template marks it.
   xdotool type 10
   xdotool key --clearmodifiers ctrl+End Return
   xdotool type str
+  local before
+  before=$(shown_windows)
   xdotool key --clearmodifiers ctrl+space
-  sleep 1
+  wait_new_window "$before" "the completion list"
   shot completion-list
   xdotool key --clearmodifiers Return
-  sleep 0.3
+  wait_windows_gone "$before" "the completion list"
   xdotool key --clearmodifiers Return
   xdotool type 'strlen('
-  sleep 1
+  wait_new_window "$before" "the parameter hint"
   shot completion-hint
   # The closing bracket ends the hint.
   xdotool type ')'
@@ -552,7 +656,6 @@ completion() {
     str?*) say "ok: a completion inserted ($(grep -a '^str' "$docs/c.php" | head -n 1))" ;;
     *) fail "no completion inserted: $(cat "$docs/c.php")" ;;
   esac
-  close_program
 }
 
 # The numbers of the documents t1..t3.php in $1 that hold an X.
@@ -619,28 +722,45 @@ quit-three() {
   check "the saved bytes" "$(printf 'a\nXb\nc\nd\ne\n' | od -An -c | tr -s ' ' | tr -d '\n')" "$(bytes "$docs/t1.php")"
 }
 
-history() {
-  say "Six files opened: the history holds the last five"
-  local docs="$work/six"
-  mkdir -p "$docs"
-  local i
-  for i in 1 2 3 4 5 6; do printf '<?php // %s\n' "$i" >"$docs/f$i.php"; done
-  printf '[Options]\r\nNewDocument=0\r\n' >"$ini"
-  start "$docs" f1.php f2.php f3.php f4.php f5.php f6.php
-  wait_window || return
-  # "Файл", then "История" (places in the window).
-  xdotool mousemove --window "$win" 18 9 click 1
-  sleep 0.5
-  xdotool mousemove --window "$win" 60 277
-  sleep 0.8
-  shot history
-  xdotool key Escape Escape
-  sleep 0.3
-  close_program
-  local listed=""
+# Fifteen files f01.php .. f15.php given on the command line, in one program
+# for the history and the tabs.
+fifteen_docs="$work/fifteen"
+fifteen_start() {
+  local i names=()
+  for i in $(seq -w 1 15); do names+=("f$i.php"); done
+  if [ "$group" != fifteen ]; then
+    mkdir -p "$fifteen_docs"
+    for i in $(seq -w 1 15); do printf '<?php // %s\n' "$i" >"$fifteen_docs/f$i.php"; done
+  fi
+  group_start fifteen "$fifteen_docs" "${names[@]}"
+}
+
+# The history's items in the settings file, separated by ";".
+history_listed() {
+  local i listed=""
   for i in 0 1 2 3 4 5; do listed+="$(ini_value History "$i");"; done
-  check "the history in the settings, newest first" \
-    "$docs/f6.php;$docs/f5.php;$docs/f4.php;$docs/f3.php;$docs/f2.php;;" "$listed"
+  echo "$listed"
+}
+
+history() {
+  say "Fifteen files opened: the history holds the last five"
+  local docs="$fifteen_docs"
+  fifteen_start || return
+  # "Файл", then "История" (places in the window).
+  local menus before
+  menus=$(shown_windows)
+  open_menu 18 9
+  before=$(shown_windows)
+  xdotool mousemove --window "$win" 60 277
+  wait_new_window "$before" "the history"
+  shot history
+  # Each Escape closes one menu, once the one before has gone.
+  xdotool key Escape
+  wait_windows_gone "$before" "the history"
+  xdotool key Escape
+  wait_windows_gone "$menus" "the menu"
+  group_after_close+=("check 'the history in the settings, newest first' \
+    '$docs/f15.php;$docs/f14.php;$docs/f13.php;$docs/f12.php;$docs/f11.php;;' \"\$(history_listed)\"")
 }
 
 # An image of the tab bar's strip (the window's row of tabs) as a checksum.
@@ -649,18 +769,14 @@ tab_strip() {
   convert "$work/strip.png" -crop 670x22+0+96 +repage rgb:- | md5sum
 }
 
+# The AutoOpen section of the settings file.
+auto_open_listed() { awk '{ sub(/\r$/, "") } /^\[AutoOpen\]/ { a = 1; next } /^\[/ { a = 0 } a' "$ini"; }
+# Whether the settings file lists f15.php as open.
+f15_open() { case "$(auto_open_listed)" in *f15.php*) echo yes ;; *) echo no ;; esac; }
+
 fifteen-tabs() {
   say "Fifteen open files: the tab scroller and the close boxes"
-  local docs="$work/fifteen"
-  mkdir -p "$docs"
-  local i names=()
-  for i in $(seq -w 1 15); do
-    printf '<?php // %s\n' "$i" >"$docs/f$i.php"
-    names+=("f$i.php")
-  done
-  printf '[Options]\r\nNewDocument=0\r\n' >"$ini"
-  start "$docs" "${names[@]}"
-  wait_window || return
+  fifteen_start || return
   shot fifteen-tabs
   # The close box of the active tab (the last, at the bar's right end).
   xdotool mousemove --window "$win" 559 107 click 1
@@ -677,12 +793,8 @@ fifteen-tabs() {
   after=$(tab_strip)
   [ "$before" != "$after" ] && say "ok: the scroller moves the tabs" || fail "the tabs did not move"
   shot fifteen-tabs-scrolled
-  close_program
-  check "documents left open after one close box" 14 "$(ini_value AutoOpen Count)"
-  case "$(awk '{ sub(/\r$/, "") } /^\[AutoOpen\]/ { a = 1; next } /^\[/ { a = 0 } a' "$ini")" in
-    *f15.php*) fail "the closed tab's file is still open" ;;
-    *) say "ok: the closed tab's file is no longer open" ;;
-  esac
+  group_after_close+=('check "documents left open after one close box" 14 "$(ini_value AutoOpen Count)"'
+                      'check "the closed tab'"'"'s file is no longer open" no "$(f15_open)"')
 }
 
 open-from-desktop() {
@@ -730,13 +842,20 @@ for f in "$here"/scenarios-*.sh; do
   # shellcheck source=/dev/null
   source "$f"
 done
-[ ${#scenarios[@]} -gt 0 ] || scenarios=(first-start line-ends second-start history save-as edit-commands find-bar
-                                         completion quit-three fifteen-tabs bad-start kill-during-save
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(first-start line-ends second-start save-as edit-commands find-bar
+                                         completion history fifteen-tabs quit-three bad-start kill-during-save
                                          open-from-desktop "${more_scenarios[@]}")
 
-for s in "${scenarios[@]}"; do
-  "$s"
+all_t0=$(date +%s%N)
+for scenario in "${scenarios[@]}"; do
+  # A group's program goes before a scenario of no group or of another.
+  [ -n "$group" ] && [ "${group_of[$scenario]:-}" != "$group" ] && group_end
+  scenario_t0=$(date +%s%N)
+  "$scenario"
+  say "$scenario took $(ms_since "$scenario_t0") ms"
 done
+group_end
+say "all scenarios took $(ms_since "$all_t0") ms"
 if [ "$failures" -ne 0 ]; then
   say "$failures check(s) failed; the program's output:"
   tail -n 40 "$work/program.log"
