@@ -193,16 +193,6 @@ void TUiFramedControl<TBase>::DefineProperties(TFiler* Filer) {
 }
 
 template <class TBase>
-TPoint TUiFramedControl<TBase>::ClientToScreenPoint(TPoint p) {
-  return this->ClientToScreen(p);
-}
-
-template <class TBase>
-TPoint TUiFramedControl<TBase>::ScreenToClientPoint(TPoint p) {
-  return this->ScreenToClient(p);
-}
-
-template <class TBase>
 void TUiFramedControl<TBase>::PaintNonClientFrame() {
   HDC dc = GetWindowDC(this->Handle());
   if (!dc) return;

@@ -98,10 +98,6 @@ protected:
   bool FrameIsHot() const { return frameHotTrack_ && (this->Focused() || mouseInControl_); }
   bool Loading() const { return this->ComponentState().Contains(TComponentStateE::csLoading); }
   bool Designing() const { return this->ComponentState().Contains(TComponentStateE::csDesigning); }
-  // Points between the screen and the window's client area (the same as
-  // ClientToScreen and ScreenToClient, kept for the shell's controls).
-  TPoint ClientToScreenPoint(TPoint p);
-  TPoint ScreenToClientPoint(TPoint p);
   // The frame over the window's border, in its current state.
   void PaintNonClientFrame();
   // Set while the window is made again for FrameVisible.

@@ -881,7 +881,7 @@ void TUiCustomShellList::ShellContextMenu(TPoint ClientPt) {
   std::shared_ptr<IContextMenu> contextMenu;
   const TUiShellMenuChoice choice =
       ShowShellContextMenu(Handle(), GetParentFormHandle(this), folder.get(), sel, flags,
-                           ClientToScreenPoint(ClientPt), inContextMenu_, currentContextMenu_, contextMenu);
+                           ClientToScreen(ClientPt), inContextMenu_, currentContextMenu_, contextMenu);
   switch (choice.Kind) {
     case TUiShellMenuChoice::TKind::None: break;
     case TUiShellMenuChoice::TKind::Own: DoOwnMenuItem(static_cast<int>(choice.Index)); break;

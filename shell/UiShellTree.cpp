@@ -793,7 +793,7 @@ void TUiCustomShellTree::ShellContextMenu(TTreeNode* Node, TPoint ClientPt) {
   std::shared_ptr<IContextMenu> contextMenu;
   const TUiShellMenuChoice choice =
       ShowShellContextMenu(Handle(), GetParentFormHandle(this), folder.get(), {d->RelIdList()}, flags,
-                           ClientToScreenPoint(ClientPt), inContextMenu_, currentContextMenu_, contextMenu);
+                           ClientToScreen(ClientPt), inContextMenu_, currentContextMenu_, contextMenu);
   // The node may have gone while the menu was up (a refresh cannot run
   // then, but the owner's handlers can).
   bool nodeAlive = false;

@@ -24,6 +24,7 @@
 #include "platform/shell/Dbt.h"
 #include "platform/shell/ShellClipboard.h"
 #include "shell/UiShellList.h"
+#include "tests/platform/gui/MenuWindows.h"
 #include "ShellTestTree.h"
 
 namespace {
@@ -467,6 +468,7 @@ TEST_F(ShellList, TheShellMenuOfTheSelection) {
   SelectOnly("b.txt");
   // A change meanwhile waits for the menu; Переименовать edits the caption.
   bool inMenu = false, deferred = false;
+  TRect menuRect{-1, -1, -1, -1};
   TRect r = list->Items()->Item(IndexOf("b.txt"))->DisplayRect(TDisplayCode::drLabel);
   guitest::Click(list->Handle(), r.Left + 4, (r.Top + r.Bottom) / 2, guitest::Button::Right);
   guitest::Then([&] {
@@ -475,6 +477,8 @@ TEST_F(ShellList, TheShellMenuOfTheSelection) {
     SendMessage(list->Handle(), WM_SHELLFOLDERCHANGED, 0, 0);
     list->Refresh();
     deferred = list->RefreshPending() && !list->ChangeTimer()->Enabled() && IndexOf("new.txt") < 0;
+    const std::vector<HWND> menus = guitest::MenuWindows();
+    if (!menus.empty()) GetWindowRect(menus.back(), &menuRect);
   });
   guitest::DialogKey(VK_END);
   guitest::DialogKey(VK_UP);
@@ -482,6 +486,10 @@ TEST_F(ShellList, TheShellMenuOfTheSelection) {
   guitest::RunUntilIdle();
   EXPECT_TRUE(inMenu);
   EXPECT_TRUE(deferred);
+  // The menu opens at the point clicked, through the list's frame.
+  const TPoint clicked = list->ClientToScreen(TPoint{r.Left + 4, (r.Top + r.Bottom) / 2});
+  EXPECT_EQ((TPoint{menuRect.Left, menuRect.Top}), clicked)
+      << menuRect.Left << "," << menuRect.Top << " for " << clicked.X << "," << clicked.Y;
   EXPECT_FALSE(list->InContextMenu());
   ASSERT_GE(hints.size(), 2u);
   EXPECT_EQ(AnsiToUtf8(hints[hints.size() - 2]), "Переименовывает выбранный объект");
