@@ -297,6 +297,9 @@ html_templates_part() {
 html_settings_part() {
   say "Settings: a PHP colour live and Cancel; the PHP colour, the editor's colours and right edge, the .php association and a new document at the start with OK"
   local docs=$1 dlg
+  # The user's associations as a first start finds them (an earlier scenario
+  # may have made the program the default through the desktop's own tool).
+  rm -f "$HOME/.config/mimeapps.list"
   # new.php, the PHP template's document, is current: its comment red while
   # the dialog shows the colour (the dialog moved off the text), orange again
   # after Cancel.
