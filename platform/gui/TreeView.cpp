@@ -678,7 +678,9 @@ void PaintItem(Tree& t, HDC dc, TREEITEM_* i, int y, const TRect& client) {
     if (!t.Valid(i)) return;
     unsigned style = (i->state & TVIS_OVERLAYMASK);
     if ((i->state & TVIS_CUT) || highlighted) style |= ILD_BLEND50;
-    ImageList_Draw(t.images, index, dc, left, y + (h - icy) / 2, style);
+    // A highlighted icon is tinted with the highlight colour, a cut one ghosted.
+    ImageList_DrawEx(t.images, index, dc, left, y + (h - icy) / 2, 0, 0, CLR_NONE,
+                     highlighted ? CLR_DEFAULT : CLR_NONE, style);
   }
   std::string text = ItemText(t, i);
   if (!t.Valid(i)) return;

@@ -573,6 +573,15 @@ TEST_F(TreeViewTest, OverlaysAndCutImagesArePainted) {
   COLORREF ghost = px.At(f.X + 8, f.Y + 4);
   EXPECT_NE(ghost, 0x0000FFu) << "cut: ghosted";
   EXPECT_TRUE(Near(ghost, 0x8080FFu)) << std::hex << ghost;
+  // The selected node's image is tinted with the highlight colour, not
+  // ghosted over the window's.
+  tree->SetFocus();
+  tree->SetSelected(veg);
+  guitest::RunUntilIdle();
+  px = guitest::ClientPixels(tree->Handle());
+  const auto hl = static_cast<COLORREF>(GetSysColor(COLOR_HIGHLIGHT));
+  const COLORREF tint = ((0xFFu + (hl & 0xFF)) / 2) | (((hl >> 8) & 0xFF) / 2) << 8 | (((hl >> 16) & 0xFF) / 2) << 16;
+  EXPECT_TRUE(Near(px.At(g.X + 8, g.Y + 4), tint)) << std::hex << px.At(g.X + 8, g.Y + 4) << " selected";
   tree->SetImages(nullptr);
   ImageList_Destroy(store);
 }
