@@ -16,6 +16,7 @@
 #include "editor/control/CodeEdit.h"
 #include "platform/core/Classes.h"
 #include "platform/core/Cp1251.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/Menus.h"
@@ -87,6 +88,9 @@ AnsiString TemplateCaption(const AnsiString& FileName) { return FileName.substr(
 void TNoteForm::BuildTemplatesMenu() {
   TemplateFiles = std::make_unique<TStringList>();
   TemplatesMenu->SetSubMenuImages(FileImageList(this));
+  // The bar is measured and repainted once for all the items, not per item.
+  TemplatesMenu->BeginUpdate();
+  ScopeGuard endUpdate([this] { TemplatesMenu->EndUpdate(); });
   for (const AnsiString& name : TemplateFileNames()) {
     TemplateFiles->Insert(0, DataFileToRead("Templates\\" + name));
     TMenuItem* item = TemplateItem(this, TemplateCaption(name), TemplateFiles->Strings(0));

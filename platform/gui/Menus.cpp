@@ -296,10 +296,20 @@ void TMenuItem::Populate() {
 }
 
 void TMenuItem::RebuildHandle() {
+  if (updating_ > 0) {
+    rebuildPending_ = true;
+    return;
+  }
   Populate();
   // A submenu appearing or going away changes the item itself.
   if (parent_) parent_->RebuildHandle();
   else if (menu_) menu_->MenuChanged();
+}
+
+void TMenuItem::EndUpdate() {
+  if (updating_ == 0 || --updating_ > 0 || !rebuildPending_) return;
+  rebuildPending_ = false;
+  RebuildHandle();
 }
 
 void TMenuItem::RebuildAll() {

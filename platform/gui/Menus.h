@@ -125,6 +125,10 @@ public:
   virtual void AdvancedDrawItem(TCanvas* ACanvas, const TRect& ARect, TOwnerDrawState State, bool TopLevel);
   // The menu's parts changed: the handles follow.
   void MenuChanged(bool Rebuild);
+  // Changes to the item's submenu between BeginUpdate and the last EndUpdate
+  // rebuild its handle (and its parents', and repaint the bar) once, at the end.
+  void BeginUpdate() { ++updating_; }
+  void EndUpdate();
 
   TNotifyEvent OnClick;
   TMenuMeasureItemEvent OnMeasureItem;
@@ -160,6 +164,8 @@ private:
   std::vector<TMenuItem*> items_;
   UINT command_ = 0;
   HMENU handle_ = nullptr;
+  int updating_ = 0;
+  bool rebuildPending_ = false;
   TCustomImageList* subMenuImages_ = nullptr;
   std::unique_ptr<TMenuActionLink> actionLink_;
 };

@@ -185,8 +185,9 @@ net_ftp_rows() {
   convert "$work/ftp.png" -crop 18x187+2+46 +repage txt:- | awk '
     match($0, /#[0-9A-F]+/) {
       c = substr($0, RSTART, 7); split($1, p, /[,:]/); r = int(p[2] / 17)
-      # The glyphs of the selected row are paler.
-      if (c == "#F0C040" || c == "#F8E0A0") d[r]++; else if (c == "#606060" || c == "#B0B0B0") f[r]++
+      # The glyphs of the selected row are mixed half and half with the
+      # highlight colour (#308CC6).
+      if (c == "#F0C040" || c == "#90A683") d[r]++; else if (c == "#606060" || c == "#487693") f[r]++
     }
     END { for (r = 0; r < 11; r++) { if (d[r] > 20) s = s "d"; else if (f[r] > 10) s = s "f"; else break }; print s }'
 }

@@ -442,6 +442,31 @@ TEST_F(MenusTest, BarItemsAddedAtRunTimeWidenTheBarAndANarrowFormTakesMoreRows) 
   EXPECT_GT(after.Top, before.Top);
 }
 
+// Items added to a submenu under BeginUpdate reach its handle (and the bar)
+// once, at the last EndUpdate, in their order.
+TEST_F(MenusTest, ItemsAddedUnderAnUpdateReachTheMenuAtItsEnd) {
+  TMainMenu bar(form);
+  TMenuItem* file = Item(bar.Items(), "&File");
+  Item(file, "Open");
+  form->SetMenu(&bar);
+  ShowForm();
+  HMENU sub = file->Handle();
+  ASSERT_EQ(GetMenuItemCount(sub), 1);
+  file->BeginUpdate();
+  file->BeginUpdate();
+  for (const char* c : {"a.php", "b.php", "c.php"}) Item(file, c);
+  file->EndUpdate();
+  EXPECT_EQ(GetMenuItemCount(sub), 1);  // an inner end builds nothing yet
+  file->Items(1)->SetCaption("first.php");
+  file->EndUpdate();
+  std::vector<AnsiString> shown;
+  for (int i = 0; i < GetMenuItemCount(sub); ++i) shown.push_back(GetMenuString(sub, i, MF_BYPOSITION));
+  EXPECT_EQ(shown, (std::vector<AnsiString>{"Open", "first.php", "b.php", "c.php"}));
+  file->EndUpdate();  // one end too many changes nothing
+  Item(file, "d.php");
+  EXPECT_EQ(GetMenuItemCount(sub), 5);
+}
+
 // Shortcuts reach their items before the focused control, also when the
 // keyboard layout is Cyrillic (the physical key counts).
 TEST_F(MenusTest, ShortcutsReachTheirItemsBeforeTheFocusedControl) {
