@@ -16,7 +16,8 @@
 # (edit-commands, find-bar and completion; history and fifteen-tabs) go on
 # in one running program when they run one after the other. Exit
 # status 0 when every check held. VELLUMAR_E2E_SECOND_START_MS sets how long
-# a second start may take (1000 ms by default).
+# a second start may take (1000 ms by default). VELLUMAR_E2E_LANES=2 runs
+# all scenarios in two lanes side by side (when none are named).
 set -uo pipefail
 
 program=$(readlink -f "$1")
@@ -842,9 +843,33 @@ for f in "$here"/scenarios-*.sh; do
   # shellcheck source=/dev/null
   source "$f"
 done
-[ ${#scenarios[@]} -gt 0 ] || scenarios=(first-start line-ends second-start save-as edit-commands find-bar
-                                         completion history fifteen-tabs quit-three bad-start kill-during-save
-                                         open-from-desktop "${more_scenarios[@]}")
+own_scenarios=(first-start line-ends second-start save-as edit-commands find-bar completion history
+               fifteen-tabs quit-three bad-start kill-during-save open-from-desktop)
+if [ ${#scenarios[@]} -eq 0 ] && [ "${VELLUMAR_E2E_LANES:-1}" -gt 1 ]; then
+  # Two lanes side by side, each this script on a display, a program folder
+  # and a home of its own: the scenarios here in one, those of the other
+  # files in the other. Most of a scenario's time is spent waiting for the
+  # program, so two lanes share two cores well.
+  lanes_t0=$(date +%s%N)
+  run_lane() {
+    local name=$1
+    shift
+    ( VELLUMAR_E2E_LANES=1 "${BASH_SOURCE[0]}" "$program" "$out/$name" "$@"
+      echo $? >"$work/lane-$name.status" ) 2>&1 | sed -u "s/^/[$name] /"
+  }
+  run_lane own "${own_scenarios[@]}" &
+  lane_own=$!
+  run_lane more "${more_scenarios[@]}" &
+  lane_more=$!
+  wait "$lane_own" "$lane_more"
+  lane_status=0
+  for name in own more; do
+    [ "$(cat "$work/lane-$name.status" 2>/dev/null)" == 0 ] || { say "the lane \"$name\" failed"; lane_status=1; }
+  done
+  say "both lanes took $(ms_since "$lanes_t0") ms"
+  exit "$lane_status"
+fi
+[ ${#scenarios[@]} -gt 0 ] || scenarios=("${own_scenarios[@]}" "${more_scenarios[@]}")
 
 all_t0=$(date +%s%N)
 for scenario in "${scenarios[@]}"; do
