@@ -138,8 +138,11 @@ void LoadDockPositionsFromIni(TComponent* OwnerComponent, const AnsiString& File
 
 void SaveDockPositionsToIni(TComponent* OwnerComponent, const AnsiString& Filename,
                             const AnsiString& SectionNamePrefix) {
-  auto ini = std::make_unique<TIniFile>(Filename);
+  // Read once and written once (not read and written whole for every value);
+  // what was set before a failure is written too.
+  auto ini = std::make_unique<TMemIniFile>(Filename);
   TIniReadWriteData data{ini.get(), SectionNamePrefix};
+  ScopeGuard writeOnFailure([&ini] { ini->UpdateFile(); });
   SaveDockPositions(
       OwnerComponent,
       [](const AnsiString& ToolbarName, const AnsiString& Value, int Data, void* Extra) {
@@ -149,5 +152,6 @@ void SaveDockPositionsToIni(TComponent* OwnerComponent, const AnsiString& Filena
         IniOf(Extra)->WriteString(IniSection(Extra, ToolbarName), Value, Data);
       },
       &data);
+  writeOnFailure.Dismiss();
   ini->UpdateFile();
 }
