@@ -263,12 +263,8 @@ html_templates_part() {
   # kept.)
   xdotool type 'echo 1;'
   xdotool key --clearmodifiers ctrl+s
-  check "the save dialog of the new document" "Сохранить как" "$(active_name)"
-  save_as_php "$docs/new"
-  local want
-  want=$(sed 's/|/echo 1;/' "$(html_template "$html_php_name")" | html_unended | md5sum)
-  check "the new document from \"Скрипт PHP\" with the text typed at its mark" "$want" \
-    "$(wait_for "$want" bash -c "html_unended <'$docs/new.php' | md5sum")"
+  html_saved_template "the new document" "$docs/new" 's/|/echo 1;/' \
+    "the new document from \"Скрипт PHP\" with the text typed at its mark"
   # The templates dialog: "Скрипт PHP" chosen, a line added to it and made
   # the default.
   html_templates_menu
@@ -292,6 +288,17 @@ html_templates_part() {
   check "the default template in the settings" "$html_php_name" "$(wait_for "$html_php_name" sh -c "
     awk '{ sub(/\\r\$/, \"\") } /^\\[/ { o = (\$0 == \"[Options]\") } o && /^Default=/ { print substr(\$0, 9) }' '$ini' |
     iconv -f CP1251 -t UTF-8")"
+}
+
+# html_saved_template WHOSE NAME SED CHECK: the save dialog (asked for by the
+# caller) takes NAME.php; the file saved must be the PHP template with SED
+# applied (and without its final line break).
+html_saved_template() {
+  check "the save dialog of $1" "Сохранить как" "$(active_name)"
+  save_as_php "$2"
+  local want
+  want=$(sed "$3" "$(html_template "$html_php_name")" | html_unended | md5sum)
+  check "$4" "$want" "$(wait_for "$want" bash -c "html_unended <'$2.php' | md5sum")"
 }
 
 html_settings_part() {
@@ -425,12 +432,8 @@ html-work() {
       # antialiasing passes through orange.)
       check "the comment red after a restart" "yes" "$(wait_for "yes" html_comment_pens '#FF0000')"
       xdotool key --clearmodifiers ctrl+shift+s
-      check "the save dialog of the first document" "Сохранить как" "$(active_name)"
-      save_as_php "$docs/default"
-      local want
-      want=$(sed 's/|//' "$(html_template "$html_php_name")" | html_unended | md5sum)
-      check "the first document holds the default template" "$want" \
-        "$(wait_for "$want" bash -c "html_unended <'$docs/default.php' | md5sum")"
+      html_saved_template "the first document" "$docs/default" 's/|//' \
+        "the first document holds the default template"
       close_program
     fi
   fi
