@@ -32,6 +32,7 @@
 #include "shell/UiShellTree.h"
 
 #include "bench/GuiBenchSupport.h"
+#include "bench/ShellBench.h"
 
 namespace {
 
@@ -62,21 +63,7 @@ std::string TreeFolder(int n) {
 // <n> entries in list/<n>: files of a few types, every 50th a folder.
 std::string ListFolder(int n) {
   const std::string dir = Root() + "/list" + std::to_string(n);
-  if (::mkdir(dir.c_str(), 0755) == 0) {
-    static const char* const kExt[] = {".php", ".html", ".css", ".js", ".txt"};
-    for (int i = 0; i < n; ++i) {
-      char name[64];
-      std::snprintf(name, sizeof name, "/entry%05d%s", i, i % 50 == 0 ? "" : kExt[i % 5]);
-      const std::string p = dir + name;
-      if (i % 50 == 0) {
-        ::mkdir(p.c_str(), 0755);
-      } else {
-        int fd = ::open(p.c_str(), O_WRONLY | O_CREAT, 0644);
-        if (fd >= 0) ::close(fd);
-      }
-    }
-  }
-  return dir;
+  return shellbench::FolderOfEntries(dir, n);
 }
 
 LPITEMIDLIST ListOf(const std::string& native) {

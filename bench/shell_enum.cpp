@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/ShellBench.h"
 #include "shell/UiShellUtils.h"
 
 namespace {
@@ -28,21 +29,7 @@ std::string MakeFolder(int n) {
     });
     return r;
   }();
-  std::string dir = root + "/" + std::to_string(n);
-  if (::mkdir(dir.c_str(), 0755) != 0) return dir;  // made already
-  static const char* const kExt[] = {".php", ".html", ".css", ".js", ".txt"};
-  for (int i = 0; i < n; ++i) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/entry%05d%s", i, i % 50 == 0 ? "" : kExt[i % 5]);
-    std::string p = dir + name;
-    if (i % 50 == 0) {
-      ::mkdir(p.c_str(), 0755);
-    } else {
-      int fd = ::open(p.c_str(), O_WRONLY | O_CREAT, 0644);
-      if (fd >= 0) ::close(fd);
-    }
-  }
-  return dir;
+  return shellbench::FolderOfEntries(root + "/" + std::to_string(n), n);
 }
 
 void EnumerateWithAttributesAndNames(benchmark::State& state) {
