@@ -142,16 +142,21 @@ void SaveDockPositionsToIni(TComponent* OwnerComponent, const AnsiString& Filena
   // what was set before a failure is written too.
   auto ini = std::make_unique<TMemIniFile>(Filename);
   TIniReadWriteData data{ini.get(), SectionNamePrefix};
-  ScopeGuard writeOnFailure([&ini] { ini->UpdateFile(); });
-  SaveDockPositions(
-      OwnerComponent,
-      [](const AnsiString& ToolbarName, const AnsiString& Value, int Data, void* Extra) {
-        IniOf(Extra)->WriteInteger(IniSection(Extra, ToolbarName), Value, Data);
-      },
-      [](const AnsiString& ToolbarName, const AnsiString& Value, const AnsiString& Data, void* Extra) {
-        IniOf(Extra)->WriteString(IniSection(Extra, ToolbarName), Value, Data);
-      },
-      &data);
-  writeOnFailure.Dismiss();
+  try {
+    SaveDockPositions(
+        OwnerComponent,
+        [](const AnsiString& ToolbarName, const AnsiString& Value, int Data, void* Extra) {
+          IniOf(Extra)->WriteInteger(IniSection(Extra, ToolbarName), Value, Data);
+        },
+        [](const AnsiString& ToolbarName, const AnsiString& Value, const AnsiString& Data, void* Extra) {
+          IniOf(Extra)->WriteString(IniSection(Extra, ToolbarName), Value, Data);
+        },
+        &data);
+  } catch (...) {
+    // Not from a destructor: a failing write here reports itself instead of
+    // ending the program while the first failure unwinds.
+    ini->UpdateFile();
+    throw;
+  }
   ini->UpdateFile();
 }
