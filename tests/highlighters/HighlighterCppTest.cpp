@@ -38,6 +38,8 @@ TEST(CppHighlighter, Tokens) {
        "[u]Identifier [ ]Space [09.5]Float [ ]Space [1]Number [.]Symbol [.2]Float -> 0"},
       {"1e-5-2 0xg", -1,
        "[1e-5]Float [-]Symbol [2]Number [ ]Space [0]Unknown [xg]Identifier -> 0"},
+      // "/=" is no operator of its own: a slash and an equals sign.
+      {"x /= 2", -1, "[x]Identifier [ ]Space [/]Symbol [=]Symbol [ ]Space [2]Number -> 0"},
       {"@ $ `", -1, "[@]Unknown [ ]Space [$]Unknown [ ]Space [`]Unknown -> 0"},
       {"'a' '\\'' '\\\\' 'open", -1,
        "['a']Char [ ]Space ['\\'']Char [ ]Space ['\\\\']Char [ ]Space ['open]Char -> 0"},
