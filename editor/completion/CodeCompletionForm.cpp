@@ -263,11 +263,12 @@ int TCodeBaseCompletionProposalForm::LogicalToPhysicalIndex(int Index) const {
 }
 
 void TCodeBaseCompletionProposalForm::SetPosition(int Value) {
-  // Clamped to the list: a wheel step past the top or a click in the title
-  // strip selects the first line instead of none.
+  // A line past the last one is ignored (a click in the blank area below a
+  // short list selects nothing); one above the first is the first line, so
+  // a wheel step past the top never leaves the list without a selection.
   int last = assignedList_->Count() - 1;
-  if (last < 0) return;
-  Value = std::clamp(Value, 0, last);
+  if (last < 0 || Value > last) return;
+  Value = std::max(Value, 0);
   if (Value == position_) return;
   position_ = Value;
   AdjustScrollBarPosition();
@@ -535,8 +536,9 @@ void TCodeBaseCompletionProposalForm::MouseDown(TMouseButton Button, TShiftState
   TForm::MouseDown(Button, Shift, X, Y);
   if (displayType_ != ctCode) return;
   int h = std::max(effectiveItemHeight_, 1);
-  int dy = Y - titleHeight_;
-  int line = dy >= 0 ? dy / h : -((-dy + h - 1) / h);
+  // Truncating division: a click in the title strip counts as the first
+  // visible line.
+  int line = (Y - titleHeight_) / h;
   SetPosition(scrollBar_->Position() + line);
 }
 
