@@ -252,6 +252,7 @@ public:
   TCodeAutoCorrect* AutoCorrect;
   TCodeAutoComplete* AutoComplete = nullptr;
   TImageList* TabImages;
+  TImageList* CompletionImages;  // the completion list's glyphs (0: a function)
   // The toolbars: the main toolbar (row 0) and the HTML toolbar (row 1) in
   // the top dock, their glyphs in BarImages (in the order of TBarImage).
   TSkinDock* TopDock;

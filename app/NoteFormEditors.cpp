@@ -11,9 +11,40 @@
 #include "editor/completion/CodeCompletionProposal.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
+#include "platform/gui/Canvas.h"
+#include "platform/gui/ImgList.h"
+
+namespace {
+
+// The glyph every line of the completion lists names first: a function, a
+// small violet block with a light top and left edge, sized to the list's
+// 14-pixel rows.
+TImageList* MakeCompletionImages(TComponent* Owner) {
+  auto* list = new TImageList(Owner);
+  list->SetName("CompletionImages");
+  list->SetSize(14, 14);
+  TBitmap bmp;
+  bmp.SetSize(14, 14);
+  TCanvas* c = bmp.Canvas();
+  c->Brush()->SetColor(clFuchsia);
+  c->FillRect(TRect{0, 0, 14, 14});
+  c->Brush()->SetColor(RGB(0xA0, 0x60, 0xD0));
+  c->Pen()->SetColor(RGB(0x60, 0x20, 0x80));
+  c->Rectangle(2, 2, 13, 13);
+  c->Pen()->SetColor(RGB(0xE0, 0xC8, 0xF0));
+  c->MoveTo(3, 11);
+  c->LineTo(3, 3);
+  c->LineTo(12, 3);
+  list->AddMasked(&bmp, clFuchsia);
+  return list;
+}
+
+}  // namespace
 
 void TNoteForm::MakeSharedComponents() {
+  CompletionImages = MakeCompletionImages(this);
   scpCode = new TCodeCompletionProposal(this);
+  scpCode->SetImages(CompletionImages);
   using C = TCodeCompletionOption;
   scpCode->SetOptions(TCodeCompletionOptions{C::scoLimitToMatchedText, C::scoUseInsertList, C::scoUsePrettyText,
                                              C::scoUseBuiltInTimer, C::scoEndCharCompletion,

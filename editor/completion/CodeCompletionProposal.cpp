@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/core/ScopeGuard.h"
+
 namespace {
 
 TShiftState Modifiers(TShiftState s) {
@@ -200,11 +202,17 @@ void TCodeCompletionProposal::HookedEditorCommand(TObject* Sender, bool AfterPro
 void TCodeCompletionProposal::TimerExecute(TObject*) {
   if (timer_) timer_->SetEnabled(false);
   if (GetActiveWindow() != nullptr) {
-    if (TCustomCodeEdit* ed = form_->CurrentEditor()) DoExecute(ed);
+    if (TCustomCodeEdit* ed = form_->CurrentEditor()) ExecuteForTrigger(ed);
     noNextKey_ = false;
   } else if (form_->Visible()) {
     form_->DeactivatePopup();
   }
+}
+
+void TCodeCompletionProposal::ExecuteForTrigger(TCustomCodeEdit* AEditor) {
+  byTrigger_ = true;
+  ScopeGuard reset([this] { byTrigger_ = false; });
+  DoExecute(AEditor);
 }
 
 void TCodeCompletionProposal::EditorCancelMode(TObject*) {
@@ -261,6 +269,11 @@ void TCodeCompletionProposal::DoExecute(TCustomCodeEdit* AEditor) {
   } else {
     completionStart_ = AEditor->CaretX();
   }
+  triggerColumn_ = 0;
+  if (byTrigger_ && completionStart_ >= 2 && completionStart_ - 1 <= len) {
+    const char t = at(completionStart_ - 1);
+    if (TriggerChars().find(t) != AnsiString::npos && !end.Contains(t)) triggerColumn_ = completionStart_ - 1;
+  }
   Execute(token, p.X, p.Y, DefaultType());
   // The character of the keystroke that opened the list (the shortcut's
   // blank) must not reach the editor; only one that is on its way counts.
@@ -281,7 +294,7 @@ void TCodeCompletionProposal::FormKeyPress(TObject*, char& Key) {
   TComponentGuard guard(ed);
   if (Application) Application->ProcessMessages();
   if (guard.Get() != ed || form_->CurrentEditor() != ed) return;
-  if (TriggerChars().find(Key) != AnsiString::npos && !form_->Visible()) DoExecute(ed);
+  if (TriggerChars().find(Key) != AnsiString::npos && !form_->Visible()) ExecuteForTrigger(ed);
 }
 
 void TCodeCompletionProposal::FormValidate(TObject*, TShiftState Shift, char EndToken) {
@@ -298,7 +311,15 @@ void TCodeCompletionProposal::FormValidate(TObject*, TShiftState Shift, char End
   } close{ed};
 
   TBufferCoord caret = ed->CaretXY();
-  TBufferCoord bb = BufferCoord(completionStart_, caret.Line);
+  // The trigger that opened the list goes with the token, while it is
+  // still there.
+  int start = completionStart_;
+  if (triggerColumn_ > 0 && triggerColumn_ + 1 == completionStart_) {
+    const AnsiString& line = ed->LineText();
+    const auto i = static_cast<std::size_t>(triggerColumn_ - 1);
+    if (i < line.size() && TriggerChars().find(line[i]) != AnsiString::npos) start = triggerColumn_;
+  }
+  TBufferCoord bb = BufferCoord(start, caret.Line);
   TBufferCoord be = EndToken != '\0' ? caret : BufferCoord(ed->GetWordEnd().Char, caret.Line);
   ed->SetCaretAndSelection(be, bb, be);
 

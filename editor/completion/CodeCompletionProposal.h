@@ -403,6 +403,8 @@ private:
   void CommandHook(TObject* Sender, bool AfterProcessing, bool& Handled, TCodeEditorCommand& Command, char& AChar,
                    void* Data, void* HandlerData);
   void TimerExecute(TObject* Sender);
+  // Opens the list for a trigger character just typed.
+  void ExecuteForTrigger(TCustomCodeEdit* AEditor);
   void FormKeyPress(TObject* Sender, char& Key);
   void FormValidate(TObject* Sender, TShiftState Shift, char EndToken);
   void FormCancel(TObject* Sender);
@@ -421,4 +423,9 @@ private:
   TTimer* timer_ = nullptr;
   bool noNextKey_ = false;
   int completionStart_ = 0;
+  bool byTrigger_ = false;
+  // Column of a trigger character that an accepted proposal replaces, 0
+  // when none: one that is no end-of-token character belongs to the token
+  // (it only opened the list), an end-of-token one stays.
+  int triggerColumn_ = 0;
 };

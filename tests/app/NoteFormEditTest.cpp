@@ -11,6 +11,7 @@
 #include "app/NoteForm.h"
 #include "app/ParamHints.h"
 #include "controls/UiEdit.h"
+#include "editor/completion/CodeCompletionProposal.h"
 #include "editor/control/CodeEdit.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/IniFiles.h"
@@ -498,3 +499,37 @@ TEST_F(NoteFormEditTest, HintClosesOnScrollFocusLossAndAClickIntoIt) {
 }
 
 }  // namespace
+
+TEST_F(NoteFormEditTest, CompletionListDrawsItsImagesAndTheTriggerGivesWayToTheProposal) {
+  TStringList items;
+  items.Add("\\image{0}\\style{+B}strlen\\style{-B}\\column{}\\color{clGray}(string $string): int");
+  items.Add("\\image{0}\\style{+B}substr\\style{-B}\\column{}\\color{clGray}(string $string, int $offset): string");
+  items.SaveToFile(tmp / "prog/Patterns/autocomp_full.dat");
+  TStringList inserts;
+  inserts.Add("strlen");
+  inserts.Add("substr");
+  inserts.SaveToFile(tmp / "prog/Patterns/autocomp_lite.dat");
+  Make("");
+  // Every line names image 0, the function glyph: its violet shows at the
+  // start of the first row.
+  Key(VK_SPACE, Ctrl);
+  TCodeBaseCompletionProposalForm* popup = form->scpCode->Form();
+  ASSERT_TRUE(popup->Visible());
+  popup->Repaint();
+  const guitest::Pixels px = guitest::ClientPixels(popup->Handle());
+  const int y = popup->TitleHeight() + popup->EffectiveItemHeight() / 2;
+  bool glyph = false;
+  for (int x = 0; x < popup->Margin() + 14; ++x) glyph |= px.At(x, y) == static_cast<COLORREF>(RGB(0xA0, 0x60, 0xD0));
+  EXPECT_TRUE(glyph);
+  Key(VK_ESCAPE);
+  // "~" only opens the list: the accepted proposal takes its place, and
+  // one Undo gives back what was typed.
+  Type("x = ~");
+  guitest::RunFor(400);
+  ASSERT_TRUE(popup->Visible());
+  Type("str");
+  Key(VK_RETURN);
+  EXPECT_EQ(CurrentEditor->Text(), "x = strlen");
+  CurrentEditor->Undo();
+  EXPECT_EQ(CurrentEditor->Text(), "x = ~str");
+}

@@ -283,8 +283,29 @@ TEST(Completion, WheelAndClicks) {
   Click(p, 20, 1);
   RunUntilIdle();
   EXPECT_EQ(f.Popup()->Position(), 0);
+  // Scrolled, a click in the title strip just above the first visible line
+  // selects that line, not the one above it.
+  f.Press(VK_NEXT);
+  f.Press(VK_NEXT);
+  const int top = f.Popup()->ScrollBar()->Position();
+  ASSERT_GT(top, 0);
+  Click(p, 20, th - 2);
+  RunUntilIdle();
+  EXPECT_EQ(f.Popup()->Position(), top);
+  f.Press(VK_HOME);
   f.Press(VK_RETURN);
   EXPECT_EQ(f.ed->Text(), "array_keys");
+  // A click in the blank area below a short list selects nothing new.
+  f.SetText("", 1);
+  f.CtrlSpace();
+  f.Typed("str");
+  ASSERT_EQ(f.Shown().size(), 3u);
+  f.Press(VK_DOWN);
+  ASSERT_EQ(f.Popup()->Position(), 1);
+  Click(p, 20, th + 3 * h + 2);
+  RunUntilIdle();
+  EXPECT_EQ(f.Popup()->Position(), 1);
+  f.Press(VK_ESCAPE);
   // A double click inserts.
   f.SetText("", 1);
   f.CtrlSpace();
@@ -335,13 +356,20 @@ TEST(Completion, ATriggerThatIsNoEndOfTokenCharacterOpensTheWholeList) {
   f.Typed("str");
   EXPECT_EQ(f.Shown(), (std::vector<AnsiString>{"strlen", "strpos", "str_replace"}));
   f.Press(VK_RETURN);
-  EXPECT_EQ(f.ed->Text(), "x = ~strlen");
-  // Ctrl+Space after the trigger completes the word that follows it.
+  // The trigger only opened the list: the proposal takes its place, and
+  // one Undo gives back what was typed.
+  EXPECT_EQ(f.ed->Text(), "x = strlen");
+  f.ed->Undo();
+  EXPECT_EQ(f.ed->Text(), "x = ~str");
+  // Ctrl+Space after the trigger completes the word that follows it and
+  // keeps the "~", which the person typed as code there.
   f.SetText("~tri", 5);
   f.CtrlSpace();
   ASSERT_TRUE(f.Open());
   EXPECT_EQ(f.Shown(), std::vector<AnsiString>{"trim"});
   EXPECT_EQ(f.proposal->CompletionStart(), 2);
+  f.Press(VK_RETURN);
+  EXPECT_EQ(f.ed->Text(), "~trim");
 }
 
 TEST(Completion, ReadOnlyEditorNeverOpensAList) {
