@@ -15,10 +15,10 @@ namespace {
 using OutlineIndex = std::string::size_type;
 constexpr OutlineIndex kOutlineEnd = std::string::npos;
 
-// The characters that end a variable's name.
+// The characters that end a variable's name (a line break among them).
 bool EndsOutlineVariable(char c) {
   switch (c) {
-    case ' ': case '!': case '"': case '\'': case '(': case ')': case '*': case '+': case ',': case '.':
+    case '\r': case '\n': case ' ': case '!': case '"': case '\'': case '(': case ')': case '*': case '+': case ',': case '.':
     case '/': case ':': case ';': case '<': case '=': case '?': case '[': case '\\': case ']': case '{':
     case '|': case '}':
       return true;
@@ -75,13 +75,22 @@ void TCodeOutline::Build(const AnsiString& Source) {
     OutlineIndex At = 0;
     bool Known = false;
   };
+  // A name: the text from From up to To, ending sooner at a line break and
+  // after kNameMax characters.
+  auto nameOf = [&](OutlineIndex From, OutlineIndex To) -> AnsiString {
+    if (From >= text.size()) return AnsiString();
+    To = std::min({To, text.size(), From + static_cast<OutlineIndex>(kNameMax)});
+    OutlineIndex stop = From;
+    while (stop < To && text[stop] != '\r' && text[stop] != '\n') ++stop;
+    return text.substr(From, stop - From);
+  };
   auto upTo = [&](TNext& Next, OutlineIndex From) -> AnsiString {
     if (From >= text.size()) return AnsiString();
     if (!Next.Known || (Next.At != kOutlineEnd && Next.At < From)) {
       Next.At = text.find(Next.Closer, From);
       Next.Known = true;
     }
-    return text.substr(From, Next.At == kOutlineEnd ? kOutlineEnd : Next.At - From);
+    return nameOf(From, Next.At);
   };
   auto keep = [&](std::vector<TOutlineEntry>& List, OutlineIndex At, AnsiString Name) {
     const int pos = static_cast<int>(At) + 1;
@@ -103,14 +112,14 @@ void TCodeOutline::Build(const AnsiString& Source) {
   for (OutlineIndex p = text.find("function"); p != kOutlineEnd; p = text.find("function", p + 1))
     keep(Functions, p, upTo(bracket, p + 9));
   // 4. Variables: after "$" up to a character that ends the name (found
-  //    once for a run of "$").
+  //    once for a run of "$"), at most kNameMax of them.
   OutlineIndex end = 0;
   for (OutlineIndex p = text.find('$'); p != kOutlineEnd; p = text.find('$', p + 1)) {
     if (end <= p) {
       end = p + 1;
       while (end < text.size() && !EndsOutlineVariable(text[end])) ++end;
     }
-    keep(Variables, p, text.substr(p + 1, end - p - 1));
+    keep(Variables, p, nameOf(p + 1, end));
   }
   // 5. Classes: after "class" and one character up to "{".
   TNext brace{'{'};

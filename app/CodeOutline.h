@@ -3,7 +3,9 @@
 // found in its text, each with the 1-based position of its keyword, and the
 // comment ranges whose hits are left out. Names are taken from the text in
 // lower case, so a function declared with capitals is listed under its
-// lower-case name.
+// lower-case name. A name ends at the end of its line and after kNameMax
+// characters, so the outline of any text costs time and memory in
+// proportion to it.
 
 #include <utility>
 #include <vector>
@@ -18,6 +20,9 @@ struct TOutlineEntry {
 
 class TCodeOutline {
 public:
+  // The longest name kept.
+  static constexpr int kNameMax = 128;
+
   // Scans Text afresh.
   void Build(const AnsiString& Text);
 

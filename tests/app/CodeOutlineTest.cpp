@@ -48,6 +48,37 @@ TEST(CodeOutline, UnclosedPiecesRunToTheEnd) {
   EXPECT_TRUE(o.Variables.empty() && o.Comments.empty());
 }
 
+TEST(CodeOutline, ANameEndsAtItsLineAndAtTheLongestNameKept) {
+  TCodeOutline o;
+  o.Build("function f\r\n  ($x)\nclass C\n{ include\n(a\r\nb) $y\r\n= 1;");
+  EXPECT_EQ(o.Functions, (OutlineEntries{{"f", 1}}));
+  EXPECT_EQ(o.Classes, (OutlineEntries{{"c", 20}}));
+  EXPECT_EQ(o.Includes, (OutlineEntries{{"a", 30}}));
+  EXPECT_EQ(o.Variables, (OutlineEntries{{"x", 16}, {"y", 45}}));
+  // Runs of keywords on one long line: each name stops at the longest kept,
+  // so the names together grow with the text, not with its square.
+  const auto maxName = static_cast<std::size_t>(TCodeOutline::kNameMax);
+  struct {
+    std::string unit;
+    int count;
+    const std::vector<TOutlineEntry>& (*list)(const TCodeOutline&);
+  } runs[] = {
+      {"function ", 4000, [](const TCodeOutline& c) -> const std::vector<TOutlineEntry>& { return c.Functions; }},
+      {"$", 20000, [](const TCodeOutline& c) -> const std::vector<TOutlineEntry>& { return c.Variables; }},
+      {"class ", 4000, [](const TCodeOutline& c) -> const std::vector<TOutlineEntry>& { return c.Classes; }},
+      {"include(", 4000, [](const TCodeOutline& c) -> const std::vector<TOutlineEntry>& { return c.Includes; }},
+  };
+  for (const auto& r : runs) {
+    std::string text;
+    for (int i = 0; i < r.count; ++i) text += r.unit;
+    o.Build(text);
+    const auto& list = r.list(o);
+    ASSERT_EQ(list.size(), static_cast<std::size_t>(r.count)) << r.unit;
+    EXPECT_EQ(list.front().Name.size(), maxName) << r.unit;
+    for (const TOutlineEntry& e : list) ASSERT_LE(e.Name.size(), maxName) << r.unit << " at " << e.Position;
+  }
+}
+
 // The rule written out plainly: every hit searched afresh and checked
 // against every comment range.
 struct PlainOutline {
@@ -67,10 +98,15 @@ struct PlainOutline {
         const auto e = find(c, p);
         comments.push_back({static_cast<int>(p) + 1, e == std::string::npos ? n : static_cast<int>(e) + 1});
       }
+    // A name stops at its line and at the longest name kept.
+    auto bound = [](std::string name) {
+      name = name.substr(0, name.find_first_of("\r\n"));
+      return name.substr(0, TCodeOutline::kNameMax);
+    };
     auto cut = [&](std::size_t from, const std::string& closer) -> std::string {
       if (from >= t.size()) return "";
       const auto e = find(closer, from);
-      return t.substr(from, e == std::string::npos ? std::string::npos : e - from);
+      return bound(t.substr(from, e == std::string::npos ? std::string::npos : e - from));
     };
     auto add = [&](OutlineEntries& l, std::size_t p, const std::string& name) {
       if (!In(static_cast<int>(p) + 1)) l.push_back({name, static_cast<int>(p) + 1});
@@ -84,7 +120,7 @@ struct PlainOutline {
     const std::string stops = " !\"'()*+,./:;<=?[\\]{|}";
     for (auto p = find("$", 0); p != std::string::npos; p = find("$", p + 1)) {
       auto e = t.find_first_of(stops, p + 1);
-      add(var, p, t.substr(p + 1, e == std::string::npos ? std::string::npos : e - p - 1));
+      add(var, p, bound(t.substr(p + 1, e == std::string::npos ? std::string::npos : e - p - 1)));
     }
     for (auto p = find("class", 0); p != std::string::npos; p = find("class", p + 1)) add(cls, p, cut(p + 6, "{"));
   }
@@ -92,7 +128,8 @@ struct PlainOutline {
 
 TEST(CodeOutline, TheQuickScansEqualThePlainRuleOnRandomTexts) {
   const char* pieces[] = {"/*", "*/", "//", "#",     "\r\n", "\r",   "$",     "$a", "include", "(",  ")",
-                          "function", "class", "{", "}", " ", "x", "Fn", "->", ";", "'", "=", "\xC0"};
+                          "function", "class", "{", "}", " ", "x", "Fn", "->", ";", "'", "=", "\xC0", "\n",
+                          "abcdefghijklmnopqrstuvwxyz0123456789"};
   std::mt19937 rng(52);
   for (int round = 0; round < 400; ++round) {
     std::string text;
