@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <optional>
 
 #include "app/NoteForm.h"
@@ -508,9 +509,12 @@ void TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
               ++skipped_;
               continue;
             }
-            bytes = ReadFileBytes(dir + name);
-          } catch (const Exception&) {
-            // A file that vanished or cannot be read does not end the search.
+            // The size told beforehand may be wrong (procfs says 0): the read
+            // stops at the limit too.
+            bytes = ReadFileBytes(dir + name, kMaxFileSize);
+          } catch (const std::exception&) {
+            // A file that vanished, cannot be read, is too large or does not
+            // fit in memory does not end the search.
             ++skipped_;
             continue;
           }

@@ -628,6 +628,11 @@ AnsiString FromNativePath(const std::string& nativeName) {
       if ((cc & 0xC0) != 0x80) valid = false;
       else cp = (cp << 6) | (cc & 0x3F);
     }
+    // Only the shortest form of a character is UTF-8 (written back, a longer
+    // one would give other bytes), and surrogates, code points past U+10FFFF
+    // and those the escape keeps for raw bytes are none.
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (valid && len > 1 && (cp < kLeast[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp >= 0x10FF00)) valid = false;
     if (!valid) {
       // A byte that is not UTF-8: keep it reversibly as its own code point
       // in the private range the escape reserves for raw bytes.
@@ -785,12 +790,18 @@ std::vector<AnsiString> ListDirectory(const AnsiString& dir, const AnsiString& m
 
 AnsiString SysErrorMessage(int errorCode) { return Utf8ToAnsi(std::strerror(errorCode)); }
 
-AnsiString ReadFileBytes(const AnsiString& fileName) {
+AnsiString ReadFileBytes(const AnsiString& fileName, Int64 MaxSize) {
   const int fd = platform_detail::OpenRegularFile(fileName, O_RDONLY);
   ScopeGuard closeFile([fd] { ::close(fd); });
   struct stat st;
   AnsiString data;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+  auto tooLarge = [&] {
+    return EReadError(Format("Cannot read file \"%s\". The file is larger than %d bytes", {fileName, MaxSize}));
+  };
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    if (MaxSize >= 0 && st.st_size > MaxSize) throw tooLarge();
+    data.reserve(static_cast<size_t>(st.st_size));
+  }
   char buf[65536];
   while (true) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -799,6 +810,7 @@ AnsiString ReadFileBytes(const AnsiString& fileName) {
       throw EReadError(Format("Cannot read file \"%s\". %s", {fileName, SysErrorMessage(errno)}));
     }
     if (n == 0) break;
+    if (MaxSize >= 0 && static_cast<Int64>(data.size()) + n > MaxSize) throw tooLarge();
     data.append(buf, static_cast<size_t>(n));
   }
   return data;

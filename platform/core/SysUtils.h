@@ -238,8 +238,10 @@ bool MatchesMask(const AnsiString& name, const AnsiString& mask);
 
 // Reads a whole regular file; raises EFOpenError when it cannot be opened
 // (a folder, a pipe or a device is refused at once) and EReadError when
-// reading fails, each naming the file and the reason.
-AnsiString ReadFileBytes(const AnsiString& fileName);
+// reading fails, each naming the file and the reason. With MaxSize (>= 0) a
+// file that holds more bytes than that raises EReadError once they have been
+// read, whatever size the file system reported for it (procfs reports 0).
+AnsiString ReadFileBytes(const AnsiString& fileName, Int64 MaxSize = -1);
 // Writes a whole file the safe way: a temporary file beside the target,
 // flushed and renamed over it, with the target's permissions, owner and
 // group. A file with several hard links, or one in a folder the user may not

@@ -145,8 +145,11 @@ TEST(FileNames, BothSeparatorsAreAccepted) {
 }
 
 TEST(FileNames, NamesOutside1251SurviveTheRoundTrip) {
+  // Bytes that only look like UTF-8 (an overlong form, a surrogate, a code
+  // point past U+10FFFF or in the range kept for raw bytes) are raw bytes.
   const std::string natives[] = {"/tmp/привет.txt", "/tmp/日本語.php", "/tmp/raw\xFF\xFE.txt",
-                                 "/tmp/emoji\xF0\x9F\x98\x80.txt"};
+                                 "/tmp/emoji\xF0\x9F\x98\x80.txt", "/tmp/long\xE0\x8A\x8C\x9A", "/tmp/\xC0\xAF",
+                                 "/tmp/\xED\xA0\x80", "/tmp/\xF4\x8F\xBD\x81", "/tmp/\xF4\x90\x80\x80"};
   for (const auto& n : natives) EXPECT_EQ(ToNativePath(FromNativePath(n)), n) << n;
   EXPECT_EQ(FromNativePath("/tmp/привет"), "/tmp/"_a + "привет"_a);
   EXPECT_EQ(ToNativePath("C:\\x"), "C:/x");
@@ -230,6 +233,25 @@ TEST_F(Files, ProgramReplacedWhileRunningIsNamedByItsPath) {
   for (const auto& c : cases) EXPECT_EQ(ProgramPathOfLink(c.link), c.path) << c.link;
   // The program running these tests names itself by an existing file.
   EXPECT_TRUE(FileExists(ParamStr(0))) << ParamStr(0);
+}
+
+// A read with a limit stops there, whether the file's size told it (a plain
+// file) or not (procfs says 0 and has more).
+TEST_F(Files, AReadWithALimitStopsAtItWhateverTheSizeTold) {
+  const AnsiString f = Path("ten.txt");
+  WriteFileAtomic(f, "0123456789");
+  EXPECT_EQ(ReadFileBytes(f, 10), "0123456789");
+  EXPECT_EQ(ReadFileBytes(f), "0123456789");
+  EXPECT_THROW(ReadFileBytes(f, 9), EReadError);
+  const AnsiString proc = "/proc/self/maps";
+  ASSERT_EQ(FileSize(proc), 0);
+  ASSERT_GT(ReadFileBytes(proc).size(), 64u);
+  try {
+    ReadFileBytes(proc, 64);
+    ADD_FAILURE() << "read past the limit";
+  } catch (const EReadError& e) {
+    EXPECT_NE(e.Message().find("maps"), std::string::npos) << e.Message();
+  }
 }
 
 TEST_F(Files, AtomicWriteReplacesAndKeepsPermissions) {
