@@ -56,12 +56,28 @@ bool TProcess::Start(const AnsiString& Program, const std::vector<AnsiString>& A
   }
 
   const std::string output = OutputFile.empty() ? std::string("/dev/null") : ToNativePath(OutputFile);
-  const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // The output file is opened as a new file is made: never through a link,
+  // and only a plain file (a pipe or a device put in its place is not
+  // waited on nor written to).
+  const int flags = OutputFile.empty() ? O_WRONLY | O_CLOEXEC
+                                       : O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  const int out = ::open(output.c_str(), flags, 0644);
   if (out < 0) {
     error_ = Reason(OutputFile, errno);
     return false;
   }
   ScopeGuard closeOut([out] { ::close(out); });
+  if (!OutputFile.empty()) {
+    struct stat ost {};
+    if (::fstat(out, &ost) != 0 || !S_ISREG(ost.st_mode)) {
+      error_ = Reason(OutputFile, EINVAL);
+      return false;
+    }
+    if (::ftruncate(out, 0) != 0 || ::fcntl(out, F_SETFL, ::fcntl(out, F_GETFL) & ~O_NONBLOCK) != 0) {
+      error_ = Reason(OutputFile, errno);
+      return false;
+    }
+  }
 
   std::vector<std::string> args;
   args.reserve(Args.size() + 1);

@@ -168,4 +168,23 @@ TEST_F(ProcessTest, ProgramsThatCannotStart) {
   EXPECT_NE(p.Error().find("nowhere"), std::string::npos) << p.Error();
 }
 
+// The output file is opened as a new file is made: a link put in its place
+// (to a file of someone else's) is not followed, and a pipe is not waited
+// on; the file they point at stays as it was.
+TEST_F(ProcessTest, AnOutputFileReplacedByALinkOrAPipeIsRefused) {
+  std::ofstream(ToNativePath(Path("victim.txt"))) << "keep me";
+  std::filesystem::create_symlink(dir_ / "victim.txt", dir_ / "link.txt");
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.txt").c_str(), 0600), 0);
+  for (const char* name : {"link.txt", "pipe.txt"}) {
+    TProcess p;
+    EXPECT_FALSE(p.Start("/bin/sh", {"-c", "echo written"}, Dir(), Path(name))) << name;
+    EXPECT_NE(p.Error().find(name), std::string::npos) << p.Error();
+    EXPECT_FALSE(p.Running());
+  }
+  EXPECT_EQ(Read(Path("victim.txt")), "keep me");
+  // A plain file of ours is emptied and written.
+  std::ofstream(ToNativePath(Path("out.txt"))) << "old text that is longer";
+  EXPECT_EQ(Sh("echo new"), "new\n");
+}
+
 }  // namespace
