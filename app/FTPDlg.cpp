@@ -38,8 +38,8 @@ const char* const kFtpTitle = "Vellumar 2007";
 const char* const kFtpAgent = "Stelvane FTP";
 // The rename typed into the list, done after the edit has closed.
 constexpr UINT WM_FTP_RENAME = WM_APP + 0x112;
-// The item data of the remote list: what an entry is.
-constexpr std::intptr_t kEntryFile = 0, kEntryFolder = 1, kEntryParent = 2;
+// What a row of the remote list is.
+constexpr int kEntryFile = 0, kEntryFolder = 1, kEntryParent = 2;
 
 AnsiString FtpU(const char* Utf8) { return Utf8ToAnsi(Utf8); }
 
@@ -73,12 +73,17 @@ bool PercentDecode(const AnsiString& S, AnsiString& Out) {
   return true;
 }
 
+// Escapes every byte but letters, digits, the bytes of 1251 letters and
+// those of Keep; a blank at the end is escaped too, so that trimming the
+// text keeps it.
 AnsiString PercentEncode(const AnsiString& S, const char* Keep) {
   static const char kHex[] = "0123456789ABCDEF";
   AnsiString out;
-  for (const char ch : S) {
+  for (std::size_t i = 0; i < S.size(); ++i) {
+    const char ch = S[i];
     const unsigned char c = static_cast<unsigned char>(ch);
-    if ((c < 0x80 && std::isalnum(c)) || c >= 0x80 || std::strchr(Keep, ch)) {
+    const bool trailingBlank = ch == ' ' && i + 1 == S.size();
+    if ((c < 0x80 && std::isalnum(c)) || c >= 0x80 || (ch != '\0' && !trailingBlank && std::strchr(Keep, ch))) {
       out += ch;
     } else {
       out += '%';
@@ -87,6 +92,20 @@ AnsiString PercentEncode(const AnsiString& S, const char* Keep) {
     }
   }
   return out;
+}
+
+// A server's name as a person reads it. A name whose bytes are not UTF-8
+// is most likely 1251 text (an older server's), and is shown as such; any
+// other name is the program's own text already.
+AnsiString ShownFtpName(const AnsiString& Name) {
+  bool raw = false;
+  char32_t cp = 0;
+  for (std::size_t i = 0; i < Name.size() && !raw; ++i) raw = ReadNameEscape(Name, i, cp) && cp >= 0x10FF00;
+  if (!raw) return Name;
+  AnsiString shown = ToNativePath(Name);
+  // The one byte 1251 leaves undefined would start an escape.
+  std::replace(shown.begin(), shown.end(), '\x98', '?');
+  return shown;
 }
 
 AnsiString SizeText(Int64 Size) {
@@ -220,13 +239,16 @@ bool ParseFtpServer(const AnsiString& Text, TFtpServerAddress& Address, AnsiStri
     s.erase(0, at + 1);
     const std::size_t colon = credentials.find(':');
     const AnsiString user = credentials.substr(0, colon);
-    if (!PercentDecode(user, Address.User) || Address.User.empty()) {
+    // A NUL or a line break cannot be sent to a server.
+    if (!PercentDecode(user, Address.User) || Address.User.empty() ||
+        Address.User.find_first_of(AnsiString("\r\n\0", 3)) != AnsiString::npos) {
       Error = FtpU("Неверное имя пользователя в адресе сервера");
       return false;
     }
     if (colon != AnsiString::npos) {
       Address.HasPassword = true;
-      if (!PercentDecode(credentials.substr(colon + 1), Address.Password)) {
+      if (!PercentDecode(credentials.substr(colon + 1), Address.Password) ||
+          Address.Password.find_first_of(AnsiString("\r\n\0", 3)) != AnsiString::npos) {
         Error = FtpU("Неверный пароль в адресе сервера");
         return false;
       }
@@ -262,9 +284,11 @@ bool ParseFtpServer(const AnsiString& Text, TFtpServerAddress& Address, AnsiStri
     Error = FtpU("Введите имя сервера");
     return false;
   }
+  // Brackets only ever enclose the whole host: one inside it could not be
+  // read back from the server list.
   for (const char ch : Address.Host) {
     const unsigned char c = static_cast<unsigned char>(ch);
-    if (c <= ' ' || std::strchr("\"<>\\^`{|}%#?", ch)) {
+    if (c <= ' ' || std::strchr("\"<>\\^`{|}%#?[]@/", ch)) {
       Error = FtpU("Недопустимый знак в имени сервера");
       return false;
     }
@@ -281,7 +305,7 @@ bool ParseFtpServer(const AnsiString& Text, TFtpServerAddress& Address, AnsiStri
   }
   if (!folder.empty()) {
     AnsiString decoded;
-    if (!PercentDecode(folder, decoded) || decoded.find_first_of("\r\n") != AnsiString::npos) {
+    if (!PercentDecode(folder, decoded) || decoded.find_first_of(AnsiString("\r\n\0", 3)) != AnsiString::npos) {
       Error = FtpU("Неверная папка в адресе сервера");
       return false;
     }
@@ -340,10 +364,12 @@ TFTPDlg::TFTPDlg(TNoteForm* AOwner) : TForm(AOwner), main_(AOwner) {
 
   OnCloseQuery = [this](TObject*, bool& CanClose) {
     // A command (waiting for the server, or asking the user) ends first;
-    // the window closes then.
+    // the window closes then. One waiting for the server is abandoned, so
+    // that the window goes at once whatever the server does.
     if (depth_ == 0) return;
     CanClose = false;
     closePending_ = true;
+    if (busy_ && Connection) InternetCancelConnection(Connection);
   };
   OnClose = [this](TObject*, TCloseAction& Action) {
     CloseHandles();
@@ -482,7 +508,7 @@ void TFTPDlg::BuildLists() {
       return;
     }
     // The caption changes once the server has renamed the entry.
-    renameFrom_ = old;
+    renameFrom_ = EntryName(Item);
     renameTo_ = S;
     S = old;
     PostMessage(Handle(), WM_FTP_RENAME, 0, 0);
@@ -594,9 +620,11 @@ AnsiString TFTPDlg::RemoteFolder() const {
 
 void TFTPDlg::Failed(const char* What, const AnsiString& Name) {
   AnsiString text = FtpU(What);
-  if (!Name.empty()) text += FtpU(" «") + Name + FtpU("»");
+  if (!Name.empty()) text += FtpU(" «") + ShownFtpName(Name) + FtpU("»");
   const AnsiString reason = FailureReason();
   StatusPanel1->SetCaption(reason);
+  // A command abandoned because the window is closing is not reported.
+  if (closePending_) return;
   Application->MessageBox(text + ":\n" + reason, kFtpTitle, MB_OK | MB_ICONERROR);
 }
 
@@ -620,7 +648,7 @@ void TFTPDlg::Connect() {
   }
   // The connection and session of before go first.
   CloseHandles();
-  FtpList->Items()->Clear();
+  ClearList();
   ShowState();
 
   Session = InternetOpen(kFtpAgent, INTERNET_OPEN_TYPE_PRECONFIG, "", "", 0);
@@ -648,6 +676,7 @@ void TFTPDlg::Connect() {
     SetBusy(false);
     StatusPanel1->SetCaption(reason);
     ShowState();
+    if (closePending_) return;
     if (failure == ERROR_INTERNET_LOGIN_FAILURE) {
       // Not a host that cannot be reached: the server said no to the user.
       Application->MessageBox(FtpU("Сервер \"") + address.Host + FtpU("\" не принял имя пользователя или пароль"),
@@ -675,13 +704,13 @@ void TFTPDlg::Disconnect() {
   ScopeGuard leave([this] { LeaveCommand(); });
   SetBusy(true, "Отключение...");
   CloseHandles();
-  FtpList->Items()->Clear();
+  ClearList();
   SetBusy(false, "Отключено");
   ShowState();
 }
 
 bool TFTPDlg::List(const AnsiString& Select) {
-  if (!Connection || busy_) return false;
+  if (!Connection || busy_ || closePending_) return false;
   EnterCommand();
   ScopeGuard leave([this] { LeaveCommand(); });
   SetBusy(true, "Чтение папки...");
@@ -697,7 +726,7 @@ bool TFTPDlg::List(const AnsiString& Select) {
   }
   if (!Connection) return false;  // closed meanwhile
   FtpList->Items()->BeginUpdate();
-  FtpList->Items()->Clear();
+  ClearList();
   if (error != ERROR_SUCCESS && error != ERROR_NO_MORE_FILES) {
     FtpList->Items()->EndUpdate();
     ShowState();
@@ -715,13 +744,15 @@ bool TFTPDlg::List(const AnsiString& Select) {
     TListItem* up = FtpList->Items()->Add();
     up->SetCaption("..");
     up->SetImageIndex(0);
-    up->SetData(reinterpret_cast<void*>(kEntryParent));
+    entries_.push_back(std::make_unique<TFtpEntry>(TFtpEntry{"..", kEntryParent}));
+    up->SetData(entries_.back().get());
   }
   for (const TFtpFindData& e : entries) {
     TListItem* it = FtpList->Items()->Add();
-    it->SetCaption(e.cFileName);
+    it->SetCaption(ShownFtpName(e.cFileName));
     it->SetImageIndex(e.IsDirectory() ? 0 : 1);
-    it->SetData(reinterpret_cast<void*>(e.IsDirectory() ? kEntryFolder : kEntryFile));
+    entries_.push_back(std::make_unique<TFtpEntry>(TFtpEntry{e.cFileName, e.IsDirectory() ? kEntryFolder : kEntryFile}));
+    it->SetData(entries_.back().get());
     it->SubItems()->Add(e.IsDirectory() ? AnsiString() : SizeText(e.nFileSize));
     it->SubItems()->Add(e.ftLastWriteTime > 0 ? FormatDateTime("dd.mm.yyyy hh:nn", e.ftLastWriteTime) : AnsiString());
     if (!Select.empty() && e.cFileName == Select) chosen = it;
@@ -740,12 +771,25 @@ bool TFTPDlg::List(const AnsiString& Select) {
 
 // --- the commands ---------------------------------------------------------------------------
 
+void TFTPDlg::ClearList() {
+  // The rows go before what their data points at.
+  FtpList->Items()->Clear();
+  entries_.clear();
+}
+
+AnsiString TFTPDlg::EntryName(const TListItem* Item) const {
+  const auto* e = Item ? static_cast<const TFtpEntry*>(Item->Data()) : nullptr;
+  return e ? e->Name : AnsiString();
+}
+
 bool TFTPDlg::IsParentItem(const TListItem* Item) const {
-  return Item && reinterpret_cast<std::intptr_t>(Item->Data()) == kEntryParent;
+  const auto* e = Item ? static_cast<const TFtpEntry*>(Item->Data()) : nullptr;
+  return e && e->Kind == kEntryParent;
 }
 
 bool TFTPDlg::IsFolderItem(const TListItem* Item) const {
-  return Item && reinterpret_cast<std::intptr_t>(Item->Data()) == kEntryFolder;
+  const auto* e = Item ? static_cast<const TFtpEntry*>(Item->Data()) : nullptr;
+  return e && e->Kind == kEntryFolder;
 }
 
 TListItem* TFTPDlg::SelectedEntry() const {
@@ -757,7 +801,7 @@ void TFTPDlg::ItemOpenClick() {
   TListItem* item = SelectedEntry();
   // A file is not a folder to enter.
   if (!item || !(IsFolderItem(item) || IsParentItem(item))) return;
-  EnterFolder(item->Caption());
+  EnterFolder(EntryName(item));
 }
 
 void TFTPDlg::EnterFolder(const AnsiString& name) {
@@ -813,10 +857,10 @@ void TFTPDlg::ItemDeleteClick() {
   if (!item || IsParentItem(item)) return;
   EnterCommand();
   ScopeGuard leave([this] { LeaveCommand(); });
-  const AnsiString name = item->Caption();
+  const AnsiString name = EntryName(item);
   const bool folder = IsFolderItem(item);
   const AnsiString question =
-      (folder ? FtpU("Удалить папку «") : FtpU("Удалить файл «")) + name + FtpU("» с сервера?");
+      (folder ? FtpU("Удалить папку «") : FtpU("Удалить файл «")) + item->Caption() + FtpU("» с сервера?");
   if (Application->MessageBox(question, kFtpTitle, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   if (!Connection) return;
   SetBusy(true, "Удаление...");
@@ -845,7 +889,7 @@ void TFTPDlg::ItemCreateDirClick() {
 
 void TFTPDlg::ItemRefreshClick() {
   TListItem* item = SelectedEntry();
-  List(item ? item->Caption() : AnsiString());
+  List(item ? EntryName(item) : AnsiString());
 }
 
 // --- the servers used before --------------------------------------------------------

@@ -6,6 +6,8 @@
 // status bar tells what the session is doing.
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/gui/Forms.h"
 #include "platform/net/WinInet.h"
@@ -122,6 +124,13 @@ private:
   // A rename typed into the list, done once the edit has ended.
   AnsiString renameFrom_;
   AnsiString renameTo_;
+  // What each row of the remote list stands for (its item's data): the
+  // name as the server has it, which the shown caption may not be.
+  struct TFtpEntry {
+    AnsiString Name;
+    int Kind = 0;
+  };
+  std::vector<std::unique_ptr<TFtpEntry>> entries_;
 
   void ToolItemClick(TObject* Sender);
   void BuildToolbar();
@@ -141,6 +150,10 @@ private:
   void ShowState();
   // Says that What failed, with the reason the session gives.
   void Failed(const char* What, const AnsiString& Name = "");
+  // Empties the remote list.
+  void ClearList();
+  // The server's name of a row's entry.
+  AnsiString EntryName(const TListItem* Item) const;
   bool IsParentItem(const TListItem* Item) const;
   bool IsFolderItem(const TListItem* Item) const;
   TListItem* SelectedEntry() const;

@@ -14,10 +14,13 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/net/FtpListing.h"
 
 namespace {
 
@@ -73,7 +76,12 @@ private:
         task = std::move(tasks_.front());
         tasks_.pop_front();
       }
-      task();
+      // Nothing a task raises leaves the thread (which would end the
+      // program): the commands turn their own failures into results.
+      try {
+        task();
+      } catch (...) {
+      }
     }
   }
   std::mutex mutex_;
@@ -107,6 +115,11 @@ public:
     curl_easy_setopt(curl_, CURLOPT_DEBUGDATA, this);
     curl_easy_setopt(curl_, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(curl_, CURLOPT_MAXCONNECTS, 1L);
+    // The progress callback is called while a reply is waited for, too: it
+    // abandons the transfer once the connection is cancelled.
+    curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &TFtpCurl::OnProgress);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
     SetTimeouts(ConnectTimeout, ReceiveTimeout);
   }
   ~TFtpCurl() {
@@ -114,6 +127,9 @@ public:
     if (curl_) curl_easy_cleanup(curl_);
   }
   bool Valid() const { return curl_ != nullptr; }
+  // From any thread: the running transfer and every later one end as
+  // cancelled.
+  void Cancel() { cancelled_ = true; }
 
   void SetTimeouts(DWORD Connect, DWORD Receive) {
     if (!curl_) return;
@@ -130,6 +146,7 @@ public:
   // folder is entered (and the quoted commands sent first).
   TNetResult Perform(const AnsiString& Folder, const char* ListCommand, const std::vector<std::string>& Quote) {
     TNetResult r;
+    if (cancelled_) return Cancelled();
     std::string url;
     if (!FolderUrl(Folder, url)) return {false, ERROR_INVALID_PARAMETER, "invalid name"};
     for (const std::string& q : Quote)
@@ -160,6 +177,7 @@ public:
       }
       return r;
     }
+    if (cancelled_) return Cancelled();
     r.Ok = false;
     r.Error = ErrorOf(code);
     r.Info = FromNativePath(r.Error == ERROR_INTERNET_EXTENDED_ERROR && !reply_.empty() ? reply_
@@ -178,6 +196,10 @@ public:
   }
 
 private:
+  static TNetResult Cancelled() { return {false, ERROR_INTERNET_OPERATION_CANCELLED, "cancelled"}; }
+  static int OnProgress(void* Self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<TFtpCurl*>(Self)->cancelled_ ? 1 : 0;
+  }
   static size_t OnReply(char* Data, size_t Size, size_t Count, void* Self) {
     auto* me = static_cast<TFtpCurl*>(Self);
     std::string line(Data, Size * Count);
@@ -264,154 +286,8 @@ private:
   std::string sent_;
   std::vector<std::pair<std::string, std::string>> replies_;
   char errorText_[CURL_ERROR_SIZE] = {};
+  std::atomic<bool> cancelled_{false};
 };
-
-TDateTime UtcStampToLocal(int Y, int M, int D, int h, int m, int s) {
-  std::tm t{};
-  t.tm_year = Y - 1900;
-  t.tm_mon = M - 1;
-  t.tm_mday = D;
-  t.tm_hour = h;
-  t.tm_min = m;
-  t.tm_sec = s;
-  const std::time_t when = timegm(&t);
-  std::tm local{};
-  if (when == -1 || !localtime_r(&when, &local)) return 0;
-  try {
-    return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
-           EncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), 0);
-  } catch (const Exception&) {
-    return 0;
-  }
-}
-
-// A listing line by line (CRLF or LF), without empty lines.
-std::vector<std::string> ListingLines(const std::string& Body) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < Body.size()) {
-    std::size_t end = Body.find('\n', start);
-    if (end == std::string::npos) end = Body.size();
-    std::string line = Body.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
-
-bool Digits(const std::string& s, std::size_t from, std::size_t n) {
-  if (s.size() < from + n) return false;
-  for (std::size_t i = from; i < from + n; ++i)
-    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
-  return true;
-}
-
-// "type=dir;size=0;modify=20240101120000; name"
-bool ParseMlsdLine(const std::string& Line, TFtpFindData& Data) {
-  const std::size_t space = Line.find(' ');
-  if (space == std::string::npos || space + 1 >= Line.size()) return false;
-  Data = {};
-  Data.dwFileAttributes = TFtpFindData::kNormal;
-  const std::string facts = Line.substr(0, space);
-  std::size_t at = 0;
-  while (at < facts.size()) {
-    std::size_t end = facts.find(';', at);
-    if (end == std::string::npos) end = facts.size();
-    const std::string fact = facts.substr(at, end - at);
-    const std::size_t eq = fact.find('=');
-    if (eq != std::string::npos) {
-      std::string key = fact.substr(0, eq), value = fact.substr(eq + 1);
-      std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
-      std::string lower = value;
-      std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-      if (key == "type") {
-        if (lower == "cdir" || lower == "pdir") return false;
-        if (lower == "dir") Data.dwFileAttributes = TFtpFindData::kDirectory;
-      } else if (key == "size" && Digits(value, 0, value.size()) && !value.empty() && value.size() < 19) {
-        Data.nFileSize = std::stoll(value);
-      } else if (key == "modify" && Digits(value, 0, 14)) {
-        auto n = [&](std::size_t from, std::size_t len) { return std::stoi(value.substr(from, len)); };
-        Data.ftLastWriteTime = UtcStampToLocal(n(0, 4), n(4, 2), n(6, 2), n(8, 2), n(10, 2), n(12, 2));
-      }
-    }
-    at = end + 1;
-  }
-  Data.cFileName = FromNativePath(Line.substr(space + 1));
-  return true;
-}
-
-int MonthOf(const std::string& s) {
-  static const char* const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                        "jul", "aug", "sep", "oct", "nov", "dec"};
-  std::string l = s;
-  std::transform(l.begin(), l.end(), l.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (int i = 0; i < 12; ++i)
-    if (l == kMonths[i]) return i + 1;
-  return 0;
-}
-
-// "drwxr-xr-x 2 user group 4096 Jan 01 12:00 name" (the time or the year),
-// or "01-31-24  12:00PM  <DIR>  name".
-bool ParseListLine(const std::string& Line, TFtpFindData& Data) {
-  Data = {};
-  std::vector<std::pair<std::size_t, std::size_t>> fields;  // start, end
-  std::size_t i = 0;
-  while (i < Line.size() && fields.size() < 9) {
-    while (i < Line.size() && Line[i] == ' ') ++i;
-    const std::size_t start = i;
-    while (i < Line.size() && Line[i] != ' ') ++i;
-    if (start < i) fields.emplace_back(start, i);
-  }
-  auto field = [&](std::size_t k) { return Line.substr(fields[k].first, fields[k].second - fields[k].first); };
-  if (fields.size() >= 4 && Digits(Line, 0, 2) && Line.size() > 8 && Line[2] == '-') {
-    // DOS style: the name is everything after the fourth field's gap.
-    std::size_t at = fields[2].second;
-    while (at < Line.size() && Line[at] == ' ') ++at;
-    Data.cFileName = FromNativePath(Line.substr(at));
-    if (field(2) == "<DIR>") {
-      Data.dwFileAttributes = TFtpFindData::kDirectory;
-    } else {
-      Data.dwFileAttributes = TFtpFindData::kNormal;
-      if (Digits(field(2), 0, field(2).size())) Data.nFileSize = std::stoll(field(2));
-    }
-    return !Data.cFileName.empty();
-  }
-  if (fields.size() < 9 || Line.size() < 10) return false;
-  const char kind = Line[0];
-  if (kind == 'l') {
-    // A link lists as "name -> target": the name is what counts.
-    std::size_t at = fields[8].first;
-    std::string name = Line.substr(at);
-    const std::size_t arrow = name.find(" -> ");
-    if (arrow != std::string::npos) name.resize(arrow);
-    Data.cFileName = FromNativePath(name);
-  } else {
-    Data.cFileName = FromNativePath(Line.substr(fields[8].first));
-  }
-  Data.dwFileAttributes = kind == 'd' ? TFtpFindData::kDirectory : TFtpFindData::kNormal;
-  const std::string size = field(4);
-  if (Digits(size, 0, size.size()) && size.size() < 19) Data.nFileSize = std::stoll(size);
-  const int month = MonthOf(field(5));
-  const std::string day = field(6), timeOrYear = field(7);
-  if (month && Digits(day, 0, day.size()) && !day.empty()) {
-    std::time_t now = std::time(nullptr);
-    std::tm t{};
-    gmtime_r(&now, &t);
-    int year = t.tm_year + 1900, hour = 0, minute = 0;
-    if (timeOrYear.size() == 5 && timeOrYear[2] == ':' && Digits(timeOrYear, 0, 2) && Digits(timeOrYear, 3, 2)) {
-      hour = std::stoi(timeOrYear.substr(0, 2));
-      minute = std::stoi(timeOrYear.substr(3, 2));
-      // Without a year the date lies within the last twelve months.
-      if (month > t.tm_mon + 1) --year;
-    } else if (Digits(timeOrYear, 0, 4) && timeOrYear.size() == 4) {
-      year = std::stoi(timeOrYear);
-    }
-    const int d = std::stoi(day);
-    if (d >= 1 && d <= 31 && hour < 24 && minute < 60) Data.ftLastWriteTime = UtcStampToLocal(year, month, d, hour, minute, 0);
-  }
-  return Data.cFileName != "." && Data.cFileName != ".." && !Data.cFileName.empty();
-}
 
 bool MaskMatches(const AnsiString& Name, const AnsiString& Mask) {
   if (Mask.empty() || Mask == "*" || Mask == "*.*") return true;
@@ -483,7 +359,16 @@ TNetResult RunOnConnection(TInternetHandle* C, F Command) {
   const TInternetWaiter waiter = C->Session ? C->Session->Waiter : TInternetWaiter{};
   auto wake = waiter.Wake;
   C->Worker->Post([state, curl = C->Curl, Command, wake] {
-    TNetResult r = Command(curl.get());
+    // A command that fails by an exception (out of memory on a huge
+    // listing, say) ends as an error the caller reports.
+    TNetResult r;
+    try {
+      r = Command(curl.get());
+    } catch (const std::exception& e) {
+      r = {false, ERROR_INTERNET_INTERNAL_ERROR, AnsiString("internal error: ") + e.what()};
+    } catch (...) {
+      r = {false, ERROR_INTERNET_INTERNAL_ERROR, "internal error"};
+    }
     {
       std::lock_guard lock(state->Lock);
       state->Result = std::move(r);
@@ -511,9 +396,9 @@ TNetResult ListFolder(TFtpCurl& Curl, const AnsiString& Folder, std::vector<TFtp
     r = Curl.Perform(Folder, "LIST", {});
     if (!r.Ok) return r;
   }
-  for (const std::string& line : ListingLines(Curl.Body())) {
+  for (const std::string& line : FtpListingLines(Curl.Body())) {
     TFtpFindData d;
-    if (mlsd ? ParseMlsdLine(line, d) : ParseListLine(line, d)) Entries.push_back(std::move(d));
+    if (mlsd ? ParseFtpMlsdLine(line, d) : ParseFtpListLine(line, d)) Entries.push_back(std::move(d));
   }
   return r;
 }
@@ -725,6 +610,14 @@ bool FtpRemoveDirectory(HINTERNET Connect, const AnsiString& Directory) {
 bool FtpCreateDirectory(HINTERNET Connect, const AnsiString& Directory) {
   if (!ValidName(Directory)) return Fail(ERROR_INVALID_PARAMETER, "invalid name");
   return QuoteCommand(Connect, {"MKD " + Native(FtpJoinPath(Connect ? Connect->Current : "/", Directory))});
+}
+
+bool InternetCancelConnection(HINTERNET Connect) {
+  if (!IsHandle(Connect, TInternetHandle::TKind::Connect)) return Fail(ERROR_INVALID_HANDLE);
+  // The easy handle is the worker's; only its flag is touched here.
+  if (Connect->Curl) Connect->Curl->Cancel();
+  tLastError = ERROR_SUCCESS;
+  return true;
 }
 
 bool InternetCloseHandle(HINTERNET Handle) {

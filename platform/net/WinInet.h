@@ -47,6 +47,8 @@ constexpr DWORD ERROR_INTERNET_TIMEOUT = 12002;
 constexpr DWORD ERROR_INTERNET_EXTENDED_ERROR = 12003;
 constexpr DWORD ERROR_INTERNET_INTERNAL_ERROR = 12004;
 constexpr DWORD ERROR_INTERNET_NAME_NOT_RESOLVED = 12007;
+// The command was abandoned (InternetCancelConnection).
+constexpr DWORD ERROR_INTERNET_OPERATION_CANCELLED = 12017;
 constexpr DWORD ERROR_INTERNET_LOGIN_FAILURE = 12015;
 constexpr DWORD ERROR_INTERNET_CANNOT_CONNECT = 12029;
 constexpr DWORD ERROR_INTERNET_CONNECTION_ABORTED = 12030;
@@ -103,6 +105,12 @@ bool FtpRenameFile(HINTERNET Connect, const AnsiString& Existing, const AnsiStri
 bool FtpDeleteFile(HINTERNET Connect, const AnsiString& FileName);
 bool FtpRemoveDirectory(HINTERNET Connect, const AnsiString& Directory);
 bool FtpCreateDirectory(HINTERNET Connect, const AnsiString& Directory);
+// Abandons the command the connection is running (within a fraction of a
+// second, whatever the server does) and every later one: each answers
+// false with ERROR_INTERNET_OPERATION_CANCELLED. What is left to do with
+// the connection is to close it. Meant for a caller that is going away
+// while its command waits, from inside the waiter.
+bool InternetCancelConnection(HINTERNET Connect);
 // Closes any handle: a connection says goodbye to the server first
 // (waiting as its commands do); a session closes the connections still
 // open on it.

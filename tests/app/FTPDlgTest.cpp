@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "controls/UiStatus.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/IniFiles.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/TestSupport.h"
@@ -67,6 +72,42 @@ TEST(FtpServerAddress, TheComboTakesHostsPortsAndAddresses) {
     EXPECT_FALSE(ParseFtpServer(text, a, error)) << text;
     EXPECT_FALSE(error.empty()) << text;
   }
+}
+
+// What the combo takes is kept as a text that reads back to the same
+// server (the list is read from those texts at the next start): text that
+// could not be read back, or that holds what cannot be sent, is refused.
+TEST(FtpServerAddress, WhatIsKeptReadsBackAsItWas) {
+  const char* refused[] = {"[[]", "ftp://[[]", "a]b", "ftp://[a]b]", "ftp://h/%00", "ftp://h/a%00b",
+                           "ftp://u%00@h", "ftp://u:p%0A@h", "ftp://u:p%00@h", "ftp://h/%0D"};
+  for (const char* text : refused) {
+    TFtpServerAddress a;
+    AnsiString error;
+    EXPECT_FALSE(ParseFtpServer(text, a, error)) << text << " kept as " << FtpServerText(a);
+  }
+  const char* pieces[] = {"ftp://", "h",  "[", "]",   ":",   "21", "@", "/",    "%20", "%00", "%25", " ",
+                          "u",      "\xCF", "%", "::1", "%2F", "#",  "?", "%5B", "%40", "x:y", "%3A"};
+  std::mt19937 rng(64);
+  int accepted = 0;
+  for (int round = 0; round < 20000; ++round) {
+    AnsiString text;
+    const int count = 1 + static_cast<int>(rng() % 8);
+    for (int i = 0; i < count; ++i) text += pieces[rng() % std::size(pieces)];
+    TFtpServerAddress a, b;
+    AnsiString error;
+    if (!ParseFtpServer(text, a, error)) continue;
+    ++accepted;
+    const AnsiString kept = FtpServerText(a);
+    ASSERT_EQ(kept.find('\0'), AnsiString::npos) << text;
+    ASSERT_EQ(Trim(kept), kept) << text;
+    ASSERT_TRUE(ParseFtpServer(kept, b, error)) << text << " kept as " << kept << ": " << AnsiToUtf8(error);
+    ASSERT_EQ(b.Host, a.Host) << text << " kept as " << kept;
+    ASSERT_EQ(b.Port, a.Port) << text << " kept as " << kept;
+    ASSERT_EQ(b.User, a.User) << text << " kept as " << kept;
+    ASSERT_EQ(b.Folder, a.Folder) << text << " kept as " << kept;
+    ASSERT_EQ(FtpServerText(b), kept) << text;
+  }
+  EXPECT_GT(accepted, 200);
 }
 
 class FtpDlgTest : public MainFormTest {
@@ -326,6 +367,93 @@ TEST_F(FtpDlgTest, APasswordIsAskedWhenTheAddressHasNoneAndNeverKept) {
   d->SkinItem4->Click();
   guitest::RunUntilIdle();
   EXPECT_EQ(d->Connection, nullptr);
+}
+
+// A server's own listing, however odd: the window lives on, names keep
+// their leading blanks and the command reaches that very file, a name in
+// 1251 reads as text in the list and in the question, and the dates of
+// both plain styles are shown.
+TEST_F(FtpDlgTest, AnOddListingIsShownAsTheServerMeansIt) {
+  const std::string priv = "\xCF\xF0\xE8\xE2\xE5\xF2.txt";  // "Привет.txt" in 1251
+  server.MakeFolder("odd");
+  server.MakeFile("odd/listing-here",
+                  "01-31-24  12:00PM  99999999999999999999 big.txt\r\n"
+                  "01-31-24  01:05PM                 1234 " + priv + "\r\n"
+                  "-rw-r--r--    1 user     group           3 Dec 99999999999 12:00 day.txt\r\n"
+                  "-rw-r--r--    1 user     group           5 Feb 29  2024  leading space.php\r\n"
+                  "-rw-r--r--    1 user     group           7 Feb 29  2024 leading space.php\r\n");
+  server.MakeFile("odd/ leading space.php");
+  server.MakeFile("odd/leading space.php");
+  server.MakeFile("odd/" + priv);
+  const char* tz = std::getenv("TZ");
+  const std::optional<std::string> savedTz = tz ? std::optional<std::string>(tz) : std::nullopt;
+  ::setenv("TZ", "MSK-3", 1);
+  ::tzset();
+  ScopeGuard restoreTz([&savedTz] {
+    if (savedTz)
+      ::setenv("TZ", savedTz->c_str(), 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+  });
+  TFTPDlg* d = OpenDialog();
+  ConnectTo(d, Url("/odd"));
+  ASSERT_NE(d->Connection, nullptr) << AnsiToUtf8(d->StatusPanel1->Caption());
+  const AnsiString shown = Ru("Привет.txt");
+  for (const AnsiString& name : {AnsiString("big.txt"), AnsiString("day.txt"), AnsiString(" leading space.php"),
+                                 AnsiString("leading space.php"), shown})
+    EXPECT_NE(Find(d, name), nullptr) << AnsiToUtf8(name);
+  // The dates as the list shows them: the server's times are UTC, shown
+  // here three hours east of it.
+  EXPECT_EQ(Find(d, shown)->SubItems()->Strings(1), "31.01.2024 16:05");
+  EXPECT_EQ(Find(d, shown)->SubItems()->Strings(0), "1 234");
+  EXPECT_EQ(Find(d, " leading space.php")->SubItems()->Strings(1), "29.02.2024 03:00");
+  EXPECT_EQ(Find(d, "day.txt")->SubItems()->Strings(1), "");
+
+  // Delete asks about the name as shown and deletes the file the server
+  // named.
+  const struct {
+    AnsiString shown;
+    std::string file;
+  } deleted[] = {{" leading space.php", " leading space.php"}, {shown, priv}};
+  for (const auto& c : deleted) {
+    guitest::ShownBox seen;
+    Pick(d, c.shown);
+    guitest::Key(d->FtpList->Handle(), VK_DELETE);
+    guitest::ClickBoxButton(0, &seen);
+    guitest::RunUntilIdle();
+    EXPECT_EQ(seen.text, Ru("Удалить файл «") + c.shown + Ru("» с сервера?"));
+    EXPECT_FALSE(server.Exists("odd/" + c.file)) << c.file;
+  }
+  EXPECT_TRUE(server.Exists("odd/leading space.php"));
+}
+
+// Closing the window while the server keeps a listing unanswered abandons
+// the listing: the window goes at once, with nothing more to answer.
+TEST_F(FtpDlgTest, ClosingWhileTheServerDoesNotAnswerClosesAtOnce) {
+  server.MakeFolder("docs/stall");
+  server.MakeFile("docs/stall/stall-here");
+  TFTPDlg* d = OpenDialog();
+  d->ReceiveTimeout = 60000;
+  ConnectTo(d, Url("/docs"));
+  ASSERT_NE(d->Connection, nullptr);
+  Pick(d, "stall");
+  bool waited = false;
+  guitest::Key(d->FtpList->Handle(), VK_RETURN);
+  // Once the folder is entered and its listing waited for: the window is
+  // closed.
+  std::function<void()> closeWhenListing = [&] {
+    if (d->StatusPanel1->Caption() != Ru("Чтение папки...")) {
+      guitest::Then(closeWhenListing);
+      return;
+    }
+    waited = d->Busy();
+    d->Close();
+  };
+  guitest::Then(closeWhenListing);
+  for (int i = 0; i < 100 && FTPDlg; ++i) guitest::RunFor(100);
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(FTPDlg, nullptr);
 }
 
 TEST_F(FtpDlgTest, TheWindowMovesWhileTheServerIsSlowAndATimeOutIsReported) {

@@ -9,7 +9,10 @@ listens, and appends to LOGFILE one line per connection ("CONNECT") and per
 command (its name). Names are passed through as bytes, UTF-8 or not.
 A folder holding a file "drop-here" drops the connection when it is
 listed; one holding "slow-here" answers a listing after two seconds; one
-holding "no-mlsd" refuses MLSD (the client falls back to LIST).
+holding "no-mlsd" refuses MLSD (the client falls back to LIST). One holding
+"listing-here" refuses MLSD and answers LIST with that file's bytes as
+they are (a server's own listing, however odd); one holding "stall-here"
+never answers a listing at all (the rest of the server goes on).
 """
 import os
 import sys
@@ -38,12 +41,24 @@ class Handler(FTPHandler):
             if os.path.exists(os.path.join(here, "drop-here")):
                 self.close()
                 return
-            if cmd == "MLSD" and os.path.exists(os.path.join(here, "no-mlsd")):
+            if os.path.exists(os.path.join(here, "stall-here")):
+                return
+            if cmd == "MLSD" and (os.path.exists(os.path.join(here, "no-mlsd")) or
+                                  os.path.exists(os.path.join(here, "listing-here"))):
                 self.respond("500 Command \"MLSD\" not understood.")
                 return
             if os.path.exists(os.path.join(here, "slow-here")):
                 time.sleep(2)
         return super().pre_process_command(line, cmd, arg)
+
+
+    def ftp_LIST(self, path):
+        canned = os.path.join(self.fs.ftp2fs(self.fs.cwd), "listing-here")
+        if os.path.exists(canned):
+            with open(canned, "rb") as f:
+                self.push_dtp_data(f.read(), isproducer=False, cmd="LIST")
+            return path
+        return super().ftp_LIST(path)
 
 
 authorizer = DummyAuthorizer()

@@ -243,6 +243,66 @@ TEST_F(WinInetTest, ADroppedListingAndASlowServerAreReportedAndTheConnectionServ
   EXPECT_EQ(List().size(), 3u);
 }
 
+// A server's own listing, however odd, is read on the connection's thread
+// without ending the program: numbers past their bounds leave a size or a
+// date untold, and every name reaches its own file again.
+TEST_F(WinInetTest, AHostileListingIsReadAndItsNamesReachTheirFiles) {
+  server.MakeFolder("odd");
+  server.MakeFile("odd/listing-here",
+                  "01-31-24  12:00PM  99999999999999999999 name\r\n"
+                  "-rw-r--r--    1 user     group           3 Dec 99999999999 12:00 day.txt\r\n"
+                  "-rw-r--r--    1 user     group           5 Feb 29  2024  leading space.php\r\n"
+                  "-rw-r--r--    1 user     group           7 Feb 29  2024 leading space.php\r\n");
+  server.MakeFile("odd/ leading space.php");
+  server.MakeFile("odd/leading space.php");
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(FtpSetCurrentDirectory(connection, "odd"));
+  std::map<AnsiString, std::pair<bool, Int64>> listed;
+  TFtpFindData d;
+  HINTERNET find = FtpFindFirstFile(connection, "*.*", &d, 0, nullptr);
+  ASSERT_NE(find, nullptr) << InternetLastResponseInfo();
+  do listed[d.cFileName] = {d.IsDirectory(), d.nFileSize};
+  while (InternetFindNextFile(find, &d));
+  InternetCloseHandle(find);
+  EXPECT_EQ(listed.size(), 4u) << server.Log();
+  EXPECT_EQ(listed.count("name"), 1u);
+  EXPECT_EQ(listed.count("day.txt"), 1u);
+  ASSERT_EQ(listed.count(" leading space.php"), 1u);
+  EXPECT_EQ(listed.at(" leading space.php").second, 5);
+  ASSERT_TRUE(FtpDeleteFile(connection, " leading space.php")) << InternetLastResponseInfo();
+  EXPECT_FALSE(server.Exists("odd/ leading space.php"));
+  EXPECT_TRUE(server.Exists("odd/leading space.php"));
+}
+
+// A command that waits for a server that never answers is abandoned at
+// once by a cancel from another thread, long before the time-out.
+TEST_F(WinInetTest, ACancelEndsACommandTheServerNeverAnswers) {
+  server.MakeFolder("stall");
+  server.MakeFile("stall/stall-here");
+  Open(5000, 60000);
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(FtpSetCurrentDirectory(connection, "stall"));
+  std::atomic<bool> listed{false};
+  std::thread canceller([&] {
+    while (server.Count("MLSD") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(listed.load());
+    EXPECT_TRUE(InternetCancelConnection(connection));
+  });
+  const auto start = std::chrono::steady_clock::now();
+  TFtpFindData d;
+  EXPECT_EQ(FtpFindFirstFile(connection, "*.*", &d, 0, nullptr), nullptr);
+  listed = true;
+  EXPECT_EQ(InternetLastError(), ERROR_INTERNET_OPERATION_CANCELLED) << InternetLastResponseInfo();
+  canceller.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  // Every later command is abandoned too; closing is what is left.
+  EXPECT_FALSE(FtpSetCurrentDirectory(connection, "/"));
+  EXPECT_EQ(InternetLastError(), ERROR_INTERNET_OPERATION_CANCELLED);
+  EXPECT_TRUE(InternetCloseHandle(connection));
+  connection = nullptr;
+}
+
 TEST_F(WinInetTest, AServerThatNeverGreetsTimesOut) {
   int s = ::socket(AF_INET, SOCK_STREAM, 0);
   ScopeGuard closeSocket([s] { ::close(s); });
