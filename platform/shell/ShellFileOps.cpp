@@ -159,6 +159,30 @@ struct TFileOperation::Job {
   std::uint64_t total = 0;
   std::uint64_t done = 0;
   enum Result { Done, Skipped, Failed, Cancelled };
+  // What a move did, for a move that fails or is cancelled to take back:
+  // the items it made new by copying across file systems, and in order the
+  // items it renamed and the emptied folders it removed.
+  std::vector<std::string> copies{};
+  struct TStep {
+    std::string From, To;  // a rename; a removed folder has no To
+    mode_t Mode = 0;
+  };
+  std::vector<TStep> steps{};
+
+  // Takes a failed or cancelled move back: the copies go, renamed items go
+  // back to where they were (their folders made again first). Nothing is
+  // replaced on the way back.
+  void Undo() {
+    for (auto c = copies.rbegin(); c != copies.rend(); ++c) DeleteForGood(*c, nullptr);
+    for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
+      if (s->To.empty())
+        ::mkdir(s->From.c_str(), s->Mode & 07777);
+      else
+        PlaceItem(s->To, s->From, false);
+    }
+    copies.clear();
+    steps.clear();
+  }
 
   Result Fail(const std::string& what, const std::string& path, int err) {
     if (op.error_.empty()) op.error_ = what + " " + Quoted(path) + ": " + ErrnoText(err);
@@ -318,12 +342,16 @@ struct TFileOperation::Job {
     if (::lstat(src.c_str(), &sst) != 0) return Fail("Не удалось переместить", src, errno);
     int err = PlaceItem(src, dst, false);
     if (err == 0) {
+      steps.push_back({src, dst});
       if (topLevel) op.made_.push_back(dst);
       done += TreeSize(dst);
       return StillGoing() ? Done : Cancelled;
     }
     if (err == EXDEV) {
+      const bool existed = Exists(dst);
       const Result r = Copy(src, dst, topLevel);
+      // A new item, whole or not, is taken away again if the move fails.
+      if (!existed && Exists(dst)) copies.push_back(dst);
       if (r == Done) copied->push_back(src);
       return r;
     }
@@ -334,6 +362,7 @@ struct TFileOperation::Job {
     if (!S_ISDIR(sst.st_mode)) {
       err = PlaceItem(src, dst, true);
       if (err != 0) return Fail("Не удалось переместить", src, err);
+      steps.push_back({src, dst});
       return Done;
     }
     // A folder into a folder of the same name: its entries one by one.
@@ -345,7 +374,7 @@ struct TFileOperation::Job {
       if (sub == Failed || sub == Cancelled) return sub;
       if (sub == Skipped) r = Skipped;
     }
-    if (r == Done) ::rmdir(src.c_str());
+    if (r == Done && ::rmdir(src.c_str()) == 0) steps.push_back({src, {}, sst.st_mode});
     return r;
   }
 };
@@ -405,20 +434,19 @@ bool TFileOperation::Execute(const std::vector<std::string>& sources, const std:
     }
   }
   if (cancelled_) ok = false;
-  if (kind_ == TOpKind::Move && !copiedForMove.empty()) {
-    if (ok) {
-      for (const auto& src : copiedForMove) {
-        std::string err;
-        if (!DeleteForGood(src, &err)) {
-          if (error_.empty()) error_ = err;
-          ok = false;
-        }
+  if (kind_ == TOpKind::Move && ok) {
+    for (const auto& src : copiedForMove) {
+      std::string err;
+      if (!DeleteForGood(src, &err)) {
+        if (error_.empty()) error_ = err;
+        ok = false;
       }
-    } else {
-      // The sources stay; the copies made for them go again.
-      for (const auto& made : made_) DeleteForGood(made, nullptr);
-      made_.clear();
     }
+  } else if (kind_ == TOpKind::Move && !job.copies.empty()) {
+    // The sources stay: the copies made for them go again, and what was
+    // renamed goes back (only the copies are ever deleted).
+    job.Undo();
+    made_.clear();
   }
   return ok;
 }

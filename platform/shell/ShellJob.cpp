@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -141,8 +142,16 @@ bool RunFileJob(HWND Owner, shellops::TOpKind Kind, const std::vector<std::strin
     return true;
   };
   bool ok = false;
+  std::string failure;
   std::thread worker([&] {
-    ok = op.Execute(Sources, TargetDir);
+    // Nothing the job raises leaves the thread (which would end the
+    // program): it ends as a failed job, told as its error.
+    try {
+      ok = op.Execute(Sources, TargetDir);
+    } catch (const std::exception& e) {
+      ok = false;
+      failure = std::string("Операция прервана: ") + e.what();
+    }
     shared.finished = true;
   });
   // The worker is always waited for, whatever happens here.
@@ -189,7 +198,7 @@ bool RunFileJob(HWND Owner, shellops::TOpKind Kind, const std::vector<std::strin
   join.Dismiss();
   worker.join();
   window.reset();
-  if (!ok && Error) *Error = op.ErrorText();
+  if (!ok && Error) *Error = failure.empty() ? op.ErrorText() : failure;
   if (ok && CutFromClipboard) OleSetClipboard(nullptr);  // the cut files are gone from where they were
   return ok;
 }

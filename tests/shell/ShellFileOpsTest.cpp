@@ -51,6 +51,11 @@ protected:
     return s.str();
   }
   bool Has(const std::string& rel) const { return fs::exists(fs::symlink_status(P(rel))); }
+  // True when /dev/shm is a file system apart from the test's folder.
+  bool ShmApart() const {
+    struct stat shm {}, tmp {};
+    return ::stat("/dev/shm", &shm) == 0 && ::stat(root.c_str(), &tmp) == 0 && shm.st_dev != tmp.st_dev;
+  }
   // Entries of a folder whose name marks an unfinished copy.
   int PartFiles(const std::string& rel) const {
     int n = 0;
@@ -200,9 +205,7 @@ TEST_F(FileOps, CancelMidCopyLeavesNoPartialFile) {
 }
 
 TEST_F(FileOps, AMoveAcrossFileSystemsCopiesThenDeletes) {
-  struct stat shm {}, tmp {};
-  if (::stat("/dev/shm", &shm) != 0 || ::stat(root.c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
-    GTEST_SKIP() << "/dev/shm is not a file system of its own here";
+  if (!ShmApart()) GTEST_SKIP() << "/dev/shm is not a file system of its own here";
   char tmpl[] = "/dev/shm/vellumar-fileops-XXXXXX";
   const std::string other = ::mkdtemp(tmpl);
   struct Cleanup {
@@ -230,6 +233,53 @@ TEST_F(FileOps, AMoveAcrossFileSystemsCopiesThenDeletes) {
   std::string text;
   in >> text;
   EXPECT_EQ(text, "x");
+}
+
+// A move across file systems that fails or is cancelled half way takes back
+// what it did: the copies go, and an item it had moved by renaming (one on
+// the target's file system) goes back where it was, never deleted.
+TEST_F(FileOps, AMoveThatFailsHalfWayPutsRenamedItemsBack) {
+  if (!ShmApart()) GTEST_SKIP() << "/dev/shm is not a file system of its own here";
+  const struct {
+    const char* what;
+    bool cancel;
+  } cases[] = {{"an item that cannot be copied", false}, {"a cancel at the third item", true}};
+  for (const auto& c : cases) {
+    char tmpl[] = "/dev/shm/vellumar-fileops-XXXXXX";
+    const std::string other = ::mkdtemp(tmpl);
+    struct Cleanup {
+      std::string p;
+      ~Cleanup() { fs::remove_all(p); }
+    } cleanup{other};
+    fs::create_directories(other + "/src/D");
+    fs::create_directories(other + "/to");
+    Write("a/A.txt", "a");
+    std::ofstream(other + "/src/B.txt") << "b";
+    std::ofstream(other + "/src/D/in.txt") << "in";
+    std::string third;
+    if (c.cancel) {
+      Write("a/C.txt", "c");
+      std::ofstream(other + "/to/C.txt") << "theirs";
+      third = P("a/C.txt");
+    } else {
+      ASSERT_EQ(::mkfifo(P("a/C.fifo").c_str(), 0600), 0);
+      third = P("a/C.fifo");
+    }
+    TFileOperation op(TOpKind::Move);
+    op.OnConflict = [](const shellops::TConflict&) { return TConflictAnswer::Cancel; };
+    EXPECT_FALSE(op.Execute({P("a/A.txt"), other + "/src/B.txt", other + "/src/D", third}, other + "/to")) << c.what;
+    EXPECT_EQ(Read("a/A.txt"), "a") << c.what;
+    std::ifstream b(other + "/src/B.txt"), in(other + "/src/D/in.txt");
+    std::string bText, inText;
+    b >> bText;
+    in >> inText;
+    EXPECT_EQ(bText, "b") << c.what;
+    EXPECT_EQ(inText, "in") << c.what;
+    for (const char* name : {"A.txt", "B.txt", "D"}) EXPECT_FALSE(fs::exists(other + "/to/" + name)) << c.what << ": " << name;
+    EXPECT_TRUE(op.Made().empty()) << c.what;
+    fs::remove(P("a/A.txt"));
+    fs::remove(third);
+  }
 }
 
 TEST_F(FileOps, ErrorsAreToldAndLeaveNothingBehind) {
