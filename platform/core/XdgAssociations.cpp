@@ -122,14 +122,18 @@ void RunTool(const char* name, const AnsiString& folder, bool needed) {
   }
 }
 
-// A desktop entry's string value: the escapes of the format.
+// A desktop entry's string value: the escapes of the format (a line break
+// or a tab in a path would otherwise end or change the entry's line).
 AnsiString EntryString(const AnsiString& s) {
   AnsiString out;
   for (char c : s) {
-    if (c == '\\')
-      out += "\\\\";
-    else
-      out += c;
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c; break;
+    }
   }
   return out;
 }
@@ -188,7 +192,7 @@ void WriteDesktopEntry(const AnsiString& appName, const AnsiString& program,
                      "Type=Application\n"
                      "Name=" + EntryString(appName) + "\n"
                      "GenericName=Text Editor\n"
-                     "Exec=" + EntryString(ExecArgument(ToNativePath(program))) + " %F\n"
+                     "Exec=" + DesktopExecLine(program) + "\n"
                      "Icon=" + EntryString(IconFor(program, appName)) + "\n"
                      "Terminal=false\n"
                      "Categories=Utility;TextEditor;\n"
@@ -353,4 +357,76 @@ AnsiString DesktopProgramOfCommand(const AnsiString& Command) {
     return close == AnsiString::npos ? AnsiString() : c.substr(1, close - 1);
   }
   return c.substr(0, c.find(' '));
+}
+
+std::string DesktopEntryString(std::string_view Raw) {
+  std::string out;
+  for (std::size_t i = 0; i < Raw.size(); ++i) {
+    if (Raw[i] != '\\' || i + 1 == Raw.size()) {
+      out += Raw[i];
+      continue;
+    }
+    switch (Raw[++i]) {
+      case 's': out += ' '; break;
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case 'r': out += '\r'; break;
+      case '\\': out += '\\'; break;
+      default:
+        out += '\\';
+        out += Raw[i];
+        break;
+    }
+  }
+  return out;
+}
+
+std::string DesktopExecLine(const AnsiString& Program) {
+  return EntryString(ExecArgument(ToNativePath(Program))) + " %F";
+}
+
+bool SplitDesktopExec(std::string_view Exec, std::vector<TDesktopExecArg>& Args) {
+  Args.clear();
+  const std::string_view e = Exec;
+  for (std::size_t i = 0; i < e.size();) {
+    if (e[i] == ' ' || e[i] == '\t') {
+      ++i;
+      continue;
+    }
+    TDesktopExecArg a;
+    while (i < e.size() && e[i] != ' ' && e[i] != '\t') {
+      if (e[i] == '"') {
+        a.Quoted = true;
+        ++i;
+        bool closed = false;
+        while (i < e.size()) {
+          if (e[i] == '"') {
+            closed = true;
+            ++i;
+            break;
+          }
+          if (e[i] == '\\') {
+            if (i + 1 >= e.size()) return false;
+            const char n = e[i + 1];
+            if (n != '"' && n != '`' && n != '$' && n != '\\') return false;
+            a.Text += n;
+            i += 2;
+            continue;
+          }
+          a.Text += e[i++];
+        }
+        if (!closed) return false;
+        continue;
+      }
+      if (e[i] == '\\') {
+        if (i + 1 >= e.size()) return false;
+        a.Text += e[i + 1];
+        i += 2;
+        continue;
+      }
+      a.Text += e[i++];
+    }
+    Args.push_back(std::move(a));
+  }
+  return true;
 }

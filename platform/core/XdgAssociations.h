@@ -17,6 +17,10 @@
 // date. Failures raise EDesktopAssociationError naming the file or the tool
 // and the reason.
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "platform/core/SysUtils.h"
 
 VELLUMAR_EXCEPTION(EDesktopAssociationError, Exception);
@@ -49,3 +53,25 @@ bool DesktopDissociate(const AnsiString& Ext, const AnsiString& AppName);
 // The program's path in a command line "\"<path>\" \"%1\"" (or an unquoted
 // path up to the first blank); empty when there is none.
 AnsiString DesktopProgramOfCommand(const AnsiString& Command);
+
+// Desktop entries' values by the format's rules, read and written alike.
+// A value as the file holds it with the key file's escapes resolved ("\s"
+// a blank, "\n", "\t", "\r", "\\" one backslash); any other escape is
+// kept as written (an Exec line's own rules read it next).
+std::string DesktopEntryString(std::string_view Raw);
+// The Exec value our desktop entry holds for Program, as written into the
+// file: the program's path quoted by the Exec rules where it needs it, the
+// key file's escapes over that, and " %F".
+std::string DesktopExecLine(const AnsiString& Program);
+// One argument of an Exec value (DesktopEntryString applied): its text with
+// the quoting undone, and whether it was quoted (a quoted argument holds
+// no field code).
+struct TDesktopExecArg {
+  std::string Text;
+  bool Quoted = false;
+};
+// Splits an Exec value into its arguments: blanks and tabs part them;
+// "..." holds blanks, and \" \` \$ \\ stand for the character inside it;
+// outside quotes a backslash takes the next character as it is. False for
+// an unclosed quote, a bad escape inside quotes, or a backslash at the end.
+bool SplitDesktopExec(std::string_view Exec, std::vector<TDesktopExecArg>& Args);

@@ -17,6 +17,7 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/XdgAssociations.h"
 #include "platform/gui/DataObject.h"
 #include "platform/shell/ShellMenu.h"
 #include "platform/shell/detail/Shell.h"
@@ -110,25 +111,6 @@ std::map<std::string, Group> ReadKeyFile(const std::string& path) {
   return groups;
 }
 
-// The string escapes of a key file's values (\s \n \t \r \\).
-std::string Unescape(const std::string& v) {
-  std::string out;
-  for (size_t i = 0; i < v.size(); ++i) {
-    if (v[i] != '\\' || i + 1 == v.size()) {
-      out += v[i];
-      continue;
-    }
-    switch (v[++i]) {
-      case 's': out += ' '; break;
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      default: out += '\\', out += v[i]; break;  // kept for the Exec rules
-    }
-  }
-  return out;
-}
-
 bool InPath(const std::string& program) {
   if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
   const char* path = std::getenv("PATH");
@@ -173,7 +155,7 @@ void ScanApplications(const std::string& dir, const std::string& prefix, std::ma
     Group& k = g->second;
     auto get = [&](const char* key) {
       auto f = k.find(key);
-      return f == k.end() ? std::string() : Unescape(f->second);
+      return f == k.end() ? std::string() : DesktopEntryString(f->second);
     };
     if (get("Type") != "Application" || get("Hidden") == "true" || get("Terminal") == "true") continue;
     std::string tryExec = get("TryExec");
@@ -279,62 +261,18 @@ bool ExpandExec(const TDesktopApp& App, const std::vector<std::string>& Paths,
     if (Error) *Error = "Неверная строка запуска программы " + AnsiToUtf8(App.Name) + " (" + App.File + ")";
     return false;
   };
-  // Arguments, with quoting: "..." holds spaces, and \" \` \$ \\ inside it.
-  struct Arg {
-    std::string text;
-    bool quoted = false;
-  };
-  std::vector<Arg> args;
-  const std::string& e = App.Exec;
-  for (size_t i = 0; i < e.size();) {
-    if (e[i] == ' ' || e[i] == '\t') {
-      ++i;
-      continue;
-    }
-    Arg a;
-    while (i < e.size() && e[i] != ' ' && e[i] != '\t') {
-      if (e[i] == '"') {
-        a.quoted = true;
-        ++i;
-        bool closed = false;
-        while (i < e.size()) {
-          if (e[i] == '"') {
-            closed = true;
-            ++i;
-            break;
-          }
-          if (e[i] == '\\') {
-            if (i + 1 >= e.size()) return fail();
-            const char n = e[i + 1];
-            if (n != '"' && n != '`' && n != '$' && n != '\\') return fail();
-            a.text += n;
-            i += 2;
-            continue;
-          }
-          a.text += e[i++];
-        }
-        if (!closed) return fail();
-        continue;
-      }
-      if (e[i] == '\\') {
-        if (i + 1 >= e.size()) return fail();
-        a.text += e[i + 1];
-        i += 2;
-        continue;
-      }
-      a.text += e[i++];
-    }
-    args.push_back(a);
-  }
-  if (args.empty() || args[0].text.empty()) return fail();
+  // Arguments, with the Exec line's quoting undone.
+  std::vector<TDesktopExecArg> args;
+  if (!SplitDesktopExec(App.Exec, args)) return fail();
+  if (args.empty() || args[0].Text.empty()) return fail();
 
   // Which field codes the line uses.
   bool many = false, single = false;
-  for (const Arg& a : args) {
-    if (a.quoted) continue;
-    for (size_t i = 0; i + 1 < a.text.size(); ++i)
-      if (a.text[i] == '%') {
-        const char c = a.text[++i];
+  for (const TDesktopExecArg& a : args) {
+    if (a.Quoted) continue;
+    for (size_t i = 0; i + 1 < a.Text.size(); ++i)
+      if (a.Text[i] == '%') {
+        const char c = a.Text[++i];
         if (c == 'F' || c == 'U') many = true;
         if (c == 'f' || c == 'u') single = true;
       }
@@ -343,48 +281,48 @@ bool ExpandExec(const TDesktopApp& App, const std::vector<std::string>& Paths,
   const size_t runs = single && !many && Paths.size() > 1 ? Paths.size() : 1;
   for (size_t run = 0; run < runs; ++run) {
     std::vector<std::string> argv;
-    for (const Arg& a : args) {
-      if (a.quoted) {
+    for (const TDesktopExecArg& a : args) {
+      if (a.Quoted) {
         // Only "%%" means anything inside quotes: a percent sign.
         std::string out;
-        for (size_t i = 0; i < a.text.size(); ++i) {
-          out += a.text[i];
-          if (a.text[i] == '%' && i + 1 < a.text.size() && a.text[i + 1] == '%') ++i;
+        for (size_t i = 0; i < a.Text.size(); ++i) {
+          out += a.Text[i];
+          if (a.Text[i] == '%' && i + 1 < a.Text.size() && a.Text[i + 1] == '%') ++i;
         }
         argv.push_back(out);
         continue;
       }
-      if (a.text == "%F" || a.text == "%U") {
-        for (const std::string& p : Paths) argv.push_back(a.text == "%F" ? p : FileUrl(p));
+      if (a.Text == "%F" || a.Text == "%U") {
+        for (const std::string& p : Paths) argv.push_back(a.Text == "%F" ? p : FileUrl(p));
         continue;
       }
-      if (a.text == "%i") {
+      if (a.Text == "%i") {
         if (!App.Icon.empty()) argv.insert(argv.end(), {"--icon", App.Icon});
         continue;
       }
       std::string out;
       bool drop = false;
-      for (size_t i = 0; i < a.text.size(); ++i) {
-        if (a.text[i] != '%') {
-          out += a.text[i];
+      for (size_t i = 0; i < a.Text.size(); ++i) {
+        if (a.Text[i] != '%') {
+          out += a.Text[i];
           continue;
         }
-        if (i + 1 >= a.text.size()) return fail();
-        switch (a.text[++i]) {
+        if (i + 1 >= a.Text.size()) return fail();
+        switch (a.Text[++i]) {
           case '%': out += '%'; break;
           case 'f':
           case 'u':
             if (Paths.empty()) {
-              drop = a.text.size() == 2;
+              drop = a.Text.size() == 2;
             } else {
               const std::string& p = Paths[std::min(run, Paths.size() - 1)];
-              out += a.text[i] == 'f' ? p : FileUrl(p);
+              out += a.Text[i] == 'f' ? p : FileUrl(p);
             }
             break;
           case 'c': out += AnsiToUtf8(App.Name); break;
           case 'k': out += App.File; break;
           case 'd': case 'D': case 'n': case 'N': case 'v': case 'm':  // no longer used
-            drop = a.text.size() == 2;
+            drop = a.Text.size() == 2;
             break;
           case 'F': case 'U': case 'i': return fail();  // only as a whole argument
           default: return fail();

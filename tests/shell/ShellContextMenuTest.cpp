@@ -15,6 +15,7 @@
 #include "ShellTestTree.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/Message.h"
+#include "platform/core/XdgAssociations.h"
 #include "platform/gui/DataObject.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
@@ -368,6 +369,27 @@ TEST_F(ContextMenu, OpenWithListsTheDefaultFirstAndRunsWithoutAShell) {
   ::unlink(P("rec.sh.out").c_str());
   EXPECT_EQ(InvokeVerb(nullptr, cm.get(), verb), S_OK);
   EXPECT_EQ(WaitFor(P("rec.sh.out")), "[other][" + P("w/my file.txt") + "]\n");
+}
+
+// Our own desktop entry, as the association writes it, for a program in a
+// folder whose name holds what the Exec and key file rules escape: read
+// back through the list of applications, it starts that program.
+TEST_F(ContextMenu, OurOwnEntryStartsAProgramWhosePathNeedsEscapes) {
+  const std::string folder = "odd $HOME \"q\" `x` back\\slash 100%";
+  MakeDir(folder);
+  MakeFile(folder + "/rec.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"$0.out\"\necho >> \"$0.out\"\n");
+  const std::string program = P(folder + "/rec.sh");
+  ::chmod(program.c_str(), 0755);
+  Desktop("ours.desktop", "Name=Ours\nMimeType=text/plain;\nExec=" + DesktopExecLine(FromNativePath(program)) + "\n");
+  const auto apps = shellmenu::ApplicationsFor("text/plain");
+  ASSERT_EQ(apps.size(), 1u);
+  std::vector<std::vector<std::string>> commands;
+  std::string error;
+  ASSERT_TRUE(shellmenu::ExpandExec(apps[0], {"/a b"}, &commands, &error)) << apps[0].Exec << error;
+  EXPECT_EQ(commands, (std::vector<std::vector<std::string>>{{program, "/a b"}})) << apps[0].Exec;
+  MakeFile("w/x.txt", "x");
+  ASSERT_TRUE(shellmenu::LaunchApplication(apps[0], {P("w/x.txt")}, &error)) << error;
+  EXPECT_EQ(WaitFor(program + ".out"), "[" + P("w/x.txt") + "]\n");
 }
 
 TEST(ExecLine, FieldCodesQuotingAndBadLines) {
