@@ -328,10 +328,13 @@ std::vector<AnsiString> HandOverPaths(const AnsiString& Text) {
     }
     return paths;
   }
-  AnsiString rest = Text;
-  while (!rest.empty()) {
-    AnsiString p = CutToken(rest, TCodeCharSet(";"));
-    if (!p.empty()) paths.push_back(p);
+  // The plain form: each path up to the next ";", read in one pass.
+  std::size_t pos = 0;
+  while (pos < Text.size()) {
+    std::size_t end = Text.find(';', pos);
+    if (end == AnsiString::npos) end = Text.size();
+    if (end > pos) paths.push_back(Text.substr(pos, end - pos));
+    pos = end + 1;
   }
   return paths;
 }

@@ -35,19 +35,15 @@ bool IsHintNameChar(char C) {
 }
 
 AnsiString HintNameBeforeCaret(const AnsiString& Line, int CaretX) {
-  AnsiString name;
-  // A caret past the line's end starts at the line's last character.
-  int i = std::min(CaretX - 1, static_cast<int>(Line.size()));
-  bool found = false;
-  for (; i > 1; --i) {
-    if (!found && At(Line, i) == '(') found = true;
-    if (found) {
-      const char c = At(Line, i - 1);
-      if (!IsHintNameChar(c)) break;
-      name.insert(name.begin(), c);
-    }
-  }
-  return name;
+  // A caret past the line's end starts at the line's last character. The
+  // "(" is found first, then the name's start; the name is cut out once.
+  int open = 0;
+  for (int i = std::min(CaretX - 1, static_cast<int>(Line.size())); i > 1 && !open; --i)
+    if (At(Line, i) == '(') open = i;
+  if (!open) return AnsiString();
+  int start = open;
+  while (start > 1 && IsHintNameChar(At(Line, start - 1))) --start;
+  return Line.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(open - start));
 }
 
 std::vector<AnsiString> HintParams(const AnsiString& Hint) {
