@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/shell/ShellFileOps.h"
 
@@ -41,6 +43,7 @@ protected:
     std::error_code ec;
     fs::permissions(root + "/b", fs::perms::owner_all, ec);
     fs::remove_all(root, ec);
+    for (const auto& f : shmFolders) fs::remove_all(f, ec);
   }
   std::string P(const std::string& rel) const { return root + "/" + rel; }
   void Write(const std::string& rel, const std::string& text) { std::ofstream(P(rel), std::ios::binary) << text; }
@@ -56,6 +59,12 @@ protected:
     struct stat shm {}, tmp {};
     return ::stat("/dev/shm", &shm) == 0 && ::stat(root.c_str(), &tmp) == 0 && shm.st_dev != tmp.st_dev;
   }
+  // A new folder under /dev/shm, removed with the test's own.
+  std::string ShmFolder() {
+    char tmpl[] = "/dev/shm/vellumar-fileops-XXXXXX";
+    shmFolders.emplace_back(::mkdtemp(tmpl));
+    return shmFolders.back();
+  }
   // Entries of a folder whose name marks an unfinished copy.
   int PartFiles(const std::string& rel) const {
     int n = 0;
@@ -65,6 +74,7 @@ protected:
   }
 
   std::string root, oldHome, oldXdg;
+  std::vector<std::string> shmFolders;
   bool hadXdg = false;
 };
 
@@ -206,12 +216,7 @@ TEST_F(FileOps, CancelMidCopyLeavesNoPartialFile) {
 
 TEST_F(FileOps, AMoveAcrossFileSystemsCopiesThenDeletes) {
   if (!ShmApart()) GTEST_SKIP() << "/dev/shm is not a file system of its own here";
-  char tmpl[] = "/dev/shm/vellumar-fileops-XXXXXX";
-  const std::string other = ::mkdtemp(tmpl);
-  struct Cleanup {
-    std::string p;
-    ~Cleanup() { fs::remove_all(p); }
-  } cleanup{other};
+  const std::string other = ShmFolder();
   fs::create_directories(P("a/d/sub"));
   Write("a/d/sub/x", "x");
   fs::create_symlink("sub/x", P("a/d/l"));
@@ -245,12 +250,7 @@ TEST_F(FileOps, AMoveThatFailsHalfWayPutsRenamedItemsBack) {
     bool cancel;
   } cases[] = {{"an item that cannot be copied", false}, {"a cancel at the third item", true}};
   for (const auto& c : cases) {
-    char tmpl[] = "/dev/shm/vellumar-fileops-XXXXXX";
-    const std::string other = ::mkdtemp(tmpl);
-    struct Cleanup {
-      std::string p;
-      ~Cleanup() { fs::remove_all(p); }
-    } cleanup{other};
+    const std::string other = ShmFolder();
     fs::create_directories(other + "/src/D");
     fs::create_directories(other + "/to");
     Write("a/A.txt", "a");
