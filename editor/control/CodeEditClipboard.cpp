@@ -78,9 +78,11 @@ void TCustomCodeEdit::CutToClipboard() {
 
 namespace {
 
-// The private block as read: the mode byte, then text up to the first NUL
-// and never past the block. A block too small for its mode byte or with a
-// mode byte beyond the known modes counts as normal text.
+// The private block as read: the mode byte, then the text, which fills the
+// block up to its closing NUL. The block's size carries the text's length,
+// so a NUL within the text is kept. A block too small for its mode byte or
+// with a mode byte beyond the known modes counts as normal text; one
+// without its closing NUL gives all it holds.
 bool ReadPrivateBlock(HWND owner, TCodeSelectionMode& Mode, AnsiString& Text) {
   if (!OpenClipboard(owner)) return false;
   bool ok = false;
@@ -94,8 +96,8 @@ bool ReadPrivateBlock(HWND owner, TCodeSelectionMode& Mode, AnsiString& Text) {
         if (b <= static_cast<unsigned char>(TCodeSelectionMode::smColumn))
           Mode = static_cast<TCodeSelectionMode>(b);
         const char* t = p + 1;
-        std::size_t n = 0;
-        while (n < size - 1 && t[n] != 0) ++n;
+        std::size_t n = size - 1;
+        if (n > 0 && t[n - 1] == 0) --n;
         Text.assign(t, n);
       }
       GlobalUnlock(mem);

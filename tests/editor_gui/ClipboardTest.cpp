@@ -12,6 +12,7 @@ namespace {
 
 using guitest::Ctrl;
 using guitest::Shift;
+using namespace std::string_literals;
 
 // The private block as it stands on the clipboard.
 std::string PrivateBlock() { return Clipboard()->GetBuffer(CodeEditClipboardFormat()); }
@@ -30,6 +31,11 @@ protected:
   void Key(EditorWindow& w, Word vk, unsigned mods = 0) {
     guitest::Key(w.ed->Handle(), vk, mods);
     guitest::RunUntilIdle();
+  }
+  // Lines as they are, NUL bytes and all (as a file loads them).
+  void SetLines(EditorWindow& w, std::initializer_list<AnsiString> lines) {
+    w.ed->Lines()->Clear();
+    for (const AnsiString& l : lines) w.ed->Lines()->Add(l);
   }
   EditorWindow a{40, 10};
   EditorWindow b{40, 10};
@@ -127,6 +133,36 @@ TEST_F(ClipboardTest, CyrillicSurvivesTheRoundTrip) {
   EXPECT_EQ(b.ed->Text(), text);
 }
 
+TEST_F(ClipboardTest, NulBytesSurviveCutAndPasteWithinTheProgram) {
+  // Every byte comes back, in every selection mode; the desktop's plain
+  // text stops at the first NUL.
+  const AnsiString text = "<?php\0\0x = 1;\r\n\0a\0b\r\nend\0"s;
+  for (TCodeSelectionMode mode : {smNormal, smLine}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    SetLines(a, {"<?php\0\0x = 1;"s, "\0a\0b"s, "end\0"s});
+    ASSERT_EQ(a.ed->Text(), text);
+    a.ed->SetSelectionMode(mode);
+    Focus(a);
+    Key(a, 'A', Ctrl);
+    Key(a, 'X', Ctrl);
+    EXPECT_EQ(a.ed->Text(), AnsiString());
+    EXPECT_EQ(Clipboard()->AsText(), AnsiString("<?php"));
+    EXPECT_EQ(PrivateBlock().size(), text.size() + 2);
+    Key(a, 'V', Ctrl);
+    EXPECT_EQ(a.ed->Text(), text);
+  }
+  // A column block with NULs keeps them too.
+  SetLines(a, {"a\0b"s, "c\0d"s});
+  a.ed->SetSelectionMode(smColumn);
+  a.ed->SetBlockBegin(BufferCoord(2, 1));
+  a.ed->SetBlockEnd(BufferCoord(4, 2));
+  a.ed->CopyToClipboard();
+  b.ed->SetText("12\r\n34");
+  b.ed->SetCaretXY(BufferCoord(2, 1));
+  b.ed->PasteFromClipboard();
+  EXPECT_EQ(b.ed->Text(), "1\0b2\r\n3\0d4"s);
+}
+
 TEST_F(ClipboardTest, TheDesktopGetsLfBreaksAndEveryBreakStylePastes) {
   // An LF file copied: no CR reaches the desktop.
   a.ed->Lines()->SetLineBreakFormat(TCodeLineBreakFormat::lbLF);
@@ -207,7 +243,7 @@ TEST_F(ClipboardTest, APrivateBlockIsNotTrusted) {
   b.ed->SetCaretXY(BufferCoord(3, 1));
   b.ed->PasteFromClipboard();
   EXPECT_EQ(b.ed->Text(), AnsiString("12ab\r\ncd34\r\n1234"));
-  // Text after a NUL inside the block is not pasted.
+  // The block's size bounds the text; a NUL inside it is text.
   Clipboard()->Open();
   Clipboard()->Clear();
   Clipboard()->SetBuffer(CodeEditClipboardFormat(), std::string("\x02" "xy\0zz", 6));
@@ -215,7 +251,8 @@ TEST_F(ClipboardTest, APrivateBlockIsNotTrusted) {
   b.ed->SetText("1234");
   b.ed->SetCaretXY(BufferCoord(1, 1));
   b.ed->PasteFromClipboard();
-  EXPECT_EQ(b.ed->Text(), AnsiString("xy1234"));
+  EXPECT_EQ(b.ed->Text(), "xy\0zz1234"s);
+  b.ed->SetText("xy1234");
   // A block too short for its mode byte pastes nothing and closes all.
   Clipboard()->Open();
   Clipboard()->Clear();
