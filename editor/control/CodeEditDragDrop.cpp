@@ -101,13 +101,13 @@ void TCustomCodeEdit::DragDrop(TObject* Source, int X, int Y) {
     // out of the line before it).
     SetCaretPastEol(newCaret);
     SetBlockBeginLimited(newCaret, CaretLimit::PastEol);
-    {
-      LockUndo();
-      ScopeGuard unlock([&] { UnlockUndo(); });
-      SetSelText(text);
-    }
-    undoList_->AddUndoChange(same ? R::crDragDropInsert : R::crInsert, newCaret, BlockEnd(),
-                             SelText(), activeSelectionMode_);
+    // The insertion records what it adds besides the text: the blanks that
+    // carry a short line out to the drop point, and a column's pieces one
+    // by one. So undo gives the text back exactly.
+    SetSelTextPrimitive(text);
+    if (activeSelectionMode_ != smColumn)
+      undoList_->AddUndoChange(same ? R::crDragDropInsert : R::crInsert, newCaret, BlockEnd(),
+                               SelText(), activeSelectionMode_);
     SetBlockEnd(CaretXY());
     ProcessCommand(ecSelGotoXY, 0, &newCaret);
   }

@@ -83,6 +83,36 @@ TEST_F(DragDrop, MovingWithinOneEditorLandsWhereTheMousePointedAndUndoesInOneSte
   EXPECT_EQ(a()->SelText(), AnsiString("two"));
 }
 
+TEST_F(DragDrop, ADropPastTheLineEndUndoesToTheExactText) {
+  // The blanks that carried the line out to the drop point go with the
+  // undo, which leaves the text as it was and unmodified.
+  const AnsiString text("hello big world");
+  const AnsiString moved = AnsiString("hello  world") + AnsiString(9, ' ') + "big";
+  a()->SetText(text);
+  a()->SetModified(false);
+  Select(a(), 7, 10);
+  DragText(a(), 8, a(), 25);
+  ASSERT_EQ(a()->Text(), moved);
+  a()->Undo();
+  EXPECT_EQ(a()->Text(), text);
+  EXPECT_FALSE(a()->Modified());
+  a()->Redo();
+  EXPECT_EQ(a()->Text(), moved);
+  a()->Undo();
+  EXPECT_EQ(a()->Text(), text);
+  // Into another editor in column mode: every short line was carried out.
+  a()->SetText("abc");
+  b->SetText("x\r\ny");
+  b->SetModified(false);
+  b->SetSelectionMode(smColumn);
+  Select(a(), 1, 3);
+  DragText(a(), 1, b, 5);
+  EXPECT_EQ(b->Text(), AnsiString("x   ab\r\ny"));
+  b->Undo();
+  EXPECT_EQ(b->Text(), AnsiString("x\r\ny"));
+  EXPECT_FALSE(b->Modified());
+}
+
 TEST_F(DragDrop, CtrlCopiesAndADropInsideTheSelectionDoesNothing) {
   a()->SetText("abc def");
   Select(a(), 1, 4);
