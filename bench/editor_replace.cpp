@@ -1,6 +1,7 @@
 // Replace-all of 100,000 matches in a 50,000-line text in the editor
 // control, and undoing it: the time of each, the undo records it leaves and
-// the memory they hold.
+// the memory they hold. Beside them, recording into an undo list that is
+// full: the cost of a record must not grow with the limit.
 
 #include <benchmark/benchmark.h>
 
@@ -101,5 +102,33 @@ void BM_UndoReplaceAll(benchmark::State& state) {
   if (!restored) state.SkipWithError("undo did not restore the text");
 }
 BENCHMARK(BM_UndoReplaceAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 200,000 single changes recorded into a list that holds at most Arg
+// steps; past the limit every record drops the oldest step. The time per
+// record is the same for a small and a large limit.
+void BM_RecordIntoAFullUndoList(benchmark::State& state) {
+  constexpr int kRecords = 200000;
+  const int limit = static_cast<int>(state.range(0));
+  const AnsiString text = "$sum";
+  for (auto _ : state) {
+    state.PauseTiming();
+    TCodeEditUndoList list;
+    list.SetMaxUndoActions(limit);
+    for (int i = 0; i < limit; ++i)
+      list.AddUndoChange(TCodeUndoReason::crInsert, BufferCoord(1, 1), BufferCoord(5, 1), text,
+                         TCodeSelectionMode::smNormal);
+    state.ResumeTiming();
+    for (int i = 0; i < kRecords; ++i)
+      list.AddUndoChange(TCodeUndoReason::crInsert, BufferCoord(1, 1), BufferCoord(5, 1), text,
+                         TCodeSelectionMode::smNormal);
+    state.PauseTiming();
+    if (list.StepCount() != limit) state.SkipWithError("the list does not hold the limit");
+    state.ResumeTiming();
+  }
+  state.counters["seconds_per_record"] = benchmark::Counter(
+      static_cast<double>(kRecords) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RecordIntoAFullUndoList)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -60,6 +60,7 @@ void TCodeEditUndoList::EndBlock() {
 void TCodeEditUndoList::PushItem(std::unique_ptr<TCodeEditUndoItem> Item) {
   if (!Item) return;
   const bool isBreak = Item->Reason() == TCodeUndoReason::crGroupBreak;
+  if (items_.empty() || items_.back()->ChangeNumber() != Item->ChangeNumber()) ++steps_;
   items_.push_back(std::move(Item));
   EnsureMaxEntries();
   if (!isBreak && OnAddedUndo) OnAddedUndo(this);
@@ -69,6 +70,7 @@ std::unique_ptr<TCodeEditUndoItem> TCodeEditUndoList::PopItem() {
   if (items_.empty()) return nullptr;
   auto item = std::move(items_.back());
   items_.pop_back();
+  if (items_.empty() || items_.back()->ChangeNumber() != item->ChangeNumber()) --steps_;
   return item;
 }
 
@@ -94,13 +96,17 @@ void TCodeEditUndoList::SetMaxUndoActions(int Value) {
 }
 
 void TCodeEditUndoList::EnsureMaxEntries() {
-  if (static_cast<int>(items_.size()) <= maxUndoActions_) return;
-  truncated_ = true;
-  items_.erase(items_.begin(), items_.begin() + (static_cast<int>(items_.size()) - maxUndoActions_));
+  while (steps_ > maxUndoActions_) {
+    truncated_ = true;
+    const int oldest = items_.front()->ChangeNumber();
+    while (!items_.empty() && items_.front()->ChangeNumber() == oldest) items_.pop_front();
+    --steps_;
+  }
 }
 
 void TCodeEditUndoList::Clear() {
   items_.clear();
+  steps_ = 0;
   truncated_ = false;
 }
 
@@ -108,12 +114,12 @@ void TCodeEditUndoList::Assign(TPersistent* Source) {
   if (auto* src = dynamic_cast<TCodeEditUndoList*>(Source)) {
     if (src == this) return;
     Clear();
-    items_.reserve(src->items_.size());
     for (const auto& item : src->items_) {
       auto copy = std::make_unique<TCodeEditUndoItem>();
       copy->Assign(item.get());
       items_.push_back(std::move(copy));
     }
+    steps_ = src->steps_;
     blockNumber_ = src->blockNumber_;
     blockDepth_ = src->blockDepth_;
     truncated_ = src->truncated_;

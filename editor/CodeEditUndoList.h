@@ -4,8 +4,8 @@
 // undone in one step.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
-#include <vector>
 
 #include "editor/CodeEditTypes.h"
 #include "platform/core/Classes.h"
@@ -93,6 +93,8 @@ public:
   TCodeEditUndoItem* PeekItem() const;
   bool CanUndo() const { return !items_.empty(); }
   int ItemCount() const { return static_cast<int>(items_.size()); }
+  // The steps the list holds (see MaxUndoActions).
+  int StepCount() const { return steps_; }
   TCodeUndoReason LastChangeReason() const;
   // Records a group break unless the top record is one.
   void AddGroupBreak();
@@ -118,6 +120,10 @@ public:
   int BlockDepth() const { return blockDepth_; }
   bool Truncated() const { return truncated_; }
   int LockCount() const { return lockCount_; }
+  // The most steps kept. A step is a run of records with one change
+  // number: a single change, or a block of changes made as one command
+  // (a replace-all, a column paste, an indent), which is kept or dropped
+  // whole.
   int MaxUndoActions() const { return maxUndoActions_; }
   void SetMaxUndoActions(int Value);
   int NextNumber() const { return nextNumber_; }
@@ -135,7 +141,10 @@ private:
   int blockNumber_ = 0;
   int blockDepth_ = 0;
   bool truncated_ = false;
-  std::vector<std::unique_ptr<TCodeEditUndoItem>> items_;  // bottom first
+  // Bottom first; the oldest steps leave from the front, so a full list
+  // costs no more per record than one with room.
+  std::deque<std::unique_ptr<TCodeEditUndoItem>> items_;
+  int steps_ = 0;  // runs of one change number in items_
   int lockCount_ = 0;
   int maxUndoActions_ = 1024;
   int nextNumber_ = 1;

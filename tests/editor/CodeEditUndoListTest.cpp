@@ -117,6 +117,40 @@ TEST_F(UndoListTest, MaximumDropsTheOldest) {
   EXPECT_FALSE(list.Truncated());
 }
 
+TEST_F(UndoListTest, TheMaximumCountsStepsAndKeepsOrDropsABlockWhole) {
+  // A block of many records (a replace-all) is one step; the oldest steps
+  // leave whole, never a part of a block.
+  list.SetMaxUndoActions(2);
+  Change(R::crInsert, "a");
+  {
+    auto block = list.Block();
+    for (int i = 0; i < 500; ++i) {
+      Change(R::crDelete, "old");
+      Change(R::crInsert, "new");
+    }
+  }
+  EXPECT_EQ(list.ItemCount(), 1001);
+  EXPECT_EQ(list.StepCount(), 2);
+  EXPECT_FALSE(list.Truncated());
+  Change(R::crInsert, "b");  // the first step leaves
+  EXPECT_TRUE(list.Truncated());
+  EXPECT_EQ(list.ItemCount(), 1001);
+  Change(R::crInsert, "c");  // the block leaves whole
+  EXPECT_EQ(Numbers(), (std::vector<int>{3, 4}));
+  EXPECT_EQ(list.StepCount(), 2);
+  // Popping a whole step and pushing it back counts it once.
+  auto top = list.PopItem();
+  EXPECT_EQ(list.StepCount(), 1);
+  list.PushItem(std::move(top));
+  EXPECT_EQ(list.StepCount(), 2);
+  // A copy holds the same steps.
+  TCodeEditUndoList copy;
+  copy.Assign(&list);
+  EXPECT_EQ(copy.StepCount(), 2);
+  list.Clear();
+  EXPECT_EQ(list.StepCount(), 0);
+}
+
 TEST_F(UndoListTest, GroupBreaks) {
   EXPECT_EQ(list.LastChangeReason(), R::crNothing);
   EXPECT_EQ(list.PeekItem(), nullptr);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <vector>
 
 #include "EditorGuiSupport.h"
 #include "platform/gui/Clipbrd.h"
@@ -332,6 +334,66 @@ TEST_F(UndoRedo, IndentAndUnindentComeBackInOneStepEach) {
   EXPECT_EQ(w.ed->Text(), AnsiString("a\r\nb\r\nc"));
   w.ed->Redo();
   EXPECT_EQ(w.ed->Text(), AnsiString("\ta\r\n\tb\r\n\tc"));
+}
+
+TEST_F(UndoRedo, ACommandOverManyPlacesIsOneStepForTheLimit) {
+  // With the program's default limit of 100 steps, a command that makes
+  // more changes than that comes back whole with one undo, and the step
+  // before it stays.
+  AnsiString many;
+  for (int i = 0; i < 600; ++i) many += "ab ab\r\n";
+  many += "end";
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  };
+  const std::vector<Case> cases = {
+      {"replace-all",
+       [&] {
+         EXPECT_EQ(w.ed->SearchReplace("ab", "xyz", {soReplaceAll, soEntireScope}), 1200);
+       }},
+      {"column paste",
+       [&] {
+         w.ed->SetSelectionMode(smColumn);
+         Goto(1, 1);
+         SelectTo(3, 600);
+         w.ed->CopyToClipboard();
+         w.ed->SetSelectionMode(smNormal);
+         Goto(6, 1);
+         w.ed->PasteFromClipboard();
+       }},
+      {"block indent",
+       [&] {
+         Goto(1, 1);
+         SelectTo(2, 600);
+         Cmd(ecBlockIndent);
+       }},
+      {"upper case",
+       [&] {
+         Goto(1, 1);
+         SelectTo(3, 600);
+         Cmd(ecUpperCaseBlock);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w.ed->SetMaxUndo(100);
+    w.ed->SetText(many);
+    w.ed->ClearUndo();
+    Goto(4, 601);
+    Type("!");
+    const AnsiString before = w.ed->Text();
+    c.run();
+    ASSERT_NE(w.ed->Text(), before);
+    const AnsiString after = w.ed->Text();
+    w.ed->Undo();
+    EXPECT_EQ(w.ed->Text(), before);
+    w.ed->Undo();
+    EXPECT_EQ(w.ed->Text(), many);
+    EXPECT_FALSE(w.ed->CanUndo());
+    RedoAll();
+    EXPECT_EQ(w.ed->Text(), after);
+  }
 }
 
 TEST_F(UndoRedo, NothingWhileReadOnly) {
