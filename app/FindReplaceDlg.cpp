@@ -28,6 +28,7 @@ namespace {
 
 const char* const kFindTitle = "Vellumar 2007";
 const char* const kFindCurrentDocument = "[Текущий документ]";
+const char* const kFindDocumentClosed = "Документ, в котором найдено совпадение, закрыт\t";
 
 AnsiString FindU(const char* Utf8) { return Utf8ToAnsi(Utf8); }
 
@@ -337,6 +338,28 @@ TFindReplaceDlg::TFindReplaceDlg(TNoteForm* AOwner) : TForm(AOwner), main_(AOwne
 // window, which is then no longer whole: nothing to tell it here.
 TFindReplaceDlg::~TFindReplaceDlg() = default;
 
+void TFindReplaceDlg::Notification(TComponent* AComponent, TOperation Operation) {
+  TForm::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && AComponent == foundEditor_) foundEditor_ = nullptr;
+}
+
+void TFindReplaceDlg::SetFoundDocument() {
+  if (foundEditor_) RemoveFreeNotification(foundEditor_);
+  foundEditor_ = CurrentPage ? CurrentPage->CodeEdit : nullptr;
+  foundFile_ = CurrentPage && !CurrentPage->Untitled() ? CurrentPage->FileName : AnsiString();
+  if (foundEditor_) FreeNotification(foundEditor_);
+}
+
+bool TFindReplaceDlg::ActivateDocument(const TCodeEdit* Editor, const AnsiString& Path) {
+  int open = -1;
+  for (int i = 0; i < main_->PageCount() && open < 0; ++i)
+    if (Editor ? main_->Page(i)->CodeEdit == Editor : main_->Page(i)->FileName == Path) open = i;
+  if (open < 0) return false;
+  main_->Tab->SetTabIndex(open);
+  if (CurrentPage != main_->Page(open)) main_->TabChange(open);
+  return true;
+}
+
 TCodeSearchOptions TFindReplaceDlg::Options() const {
   TCodeSearchOptions o;
   if (cbxEntirely->Checked()) o += TCodeSearchOption::soWholeWord;
@@ -450,6 +473,7 @@ void TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
   } else {
     text = CurrentEditor->Text();
   }
+  SetFoundDocument();
   int count = ListText(-1, text, find, offset, false);
   ShowFound();
   int documents = 1;
@@ -558,19 +582,24 @@ void TFindReplaceDlg::lvFindDblClick() {
   if (!item || searching_) return;
   // The row's match, kept: the list may paint other rows while a file opens.
   const TFoundMatch match = found_[static_cast<std::size_t>(item->Index())];
+  // A match of the document searched goes to that document, never to
+  // whichever is current now. Once it is closed, its file is opened again;
+  // an untitled one is gone, which is said.
+  AnsiString path;
   if (match.File >= 0) {
-    const AnsiString path = IncludeTrailingPathDelimiter(eDir->Text()) + Files->Strings(match.File);
-    int open = -1;
-    for (int i = 0; i < main_->PageCount(); ++i)
-      if (main_->Page(i)->FileName == path) open = i;
-    if (open >= 0) {
-      main_->Tab->SetTabIndex(open);
-      if (CurrentPage != main_->Page(open)) main_->TabChange(open);
-    } else if (!main_->OpenDocument(path)) {
-      return;
-    }
+    path = IncludeTrailingPathDelimiter(eDir->Text()) + Files->Strings(match.File);
+  } else if (foundEditor_) {
+    if (!ActivateDocument(foundEditor_, AnsiString())) return;
+  } else if (foundFile_.empty() || !FileExists(foundFile_)) {
+    Say(kFindDocumentClosed, MB_ICONINFORMATION);
+    return;
+  } else {
+    path = foundFile_;
   }
+  if (!path.empty() && !ActivateDocument(nullptr, path) && !main_->OpenDocument(path)) return;
   if (!main_->HasDocuments()) return;
+  // The file opened again is the document of the current matches.
+  if (match.File < 0 && !foundEditor_) SetFoundDocument();
   CurrentEditor->SetSelStart(match.Position - 1);
   CurrentEditor->SetSelLength(static_cast<int>(foundText_.size()));
   if (!cbxAutoClose->Checked()) ShowWindow(Handle(), SW_MINIMIZE);
@@ -632,6 +661,7 @@ void TFindReplaceDlg::BtnReplaceAllClick() {
   AnsiString result;
   std::size_t at = 0;
   foundText_ = replacement;
+  SetFoundDocument();
   found_.reserve(positions.size());
   for (int p : positions) {
     result.append(text, at, static_cast<std::size_t>(p) - at);

@@ -13,6 +13,7 @@
 #include "platform/gui/Forms.h"
 
 class TButton;
+class TCodeEdit;
 class TCheckBox;
 class TComboBox;
 class TEdit;
@@ -102,6 +103,9 @@ public:
   // large.
   int SkippedFiles() const { return skipped_; }
 
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
 private:
   TNoteForm* main_;
   bool searching_ = false;
@@ -130,4 +134,14 @@ private:
   // BreaksAsCrLf; answers their count.
   int ListText(int File, std::string_view Text, const AnsiString& Find, int Offset, bool BreaksAsCrLf);
   void SetSearching(bool Value);
+  // The document the current document's matches were listed in: its
+  // editor while the document is open (null once it is closed) and the
+  // file it was read from (empty for an untitled one), which a match of a
+  // closed document opens again.
+  TCodeEdit* foundEditor_ = nullptr;
+  AnsiString foundFile_;
+  void SetFoundDocument();
+  // Makes the open document with this editor, or with this file, the
+  // current one; false when none is open.
+  bool ActivateDocument(const TCodeEdit* Editor, const AnsiString& Path);
 };

@@ -29,6 +29,7 @@
 #include "platform/gui/StdCtrlsComboBox.h"
 #include "platform/gui/TestSupport.h"
 #include "shell/UiShellDialogs.h"
+#include "tabs/DocTabSet.h"
 #include "tests/app/MainFormFixture.h"
 
 namespace {
@@ -298,6 +299,57 @@ TEST_F(FindDlgTest, ADoubleClickSwitchesToTheOpenFileSelectsTheMatchAndMinimises
   EXPECT_EQ(CurrentEditor->SelText(), "needle");
   EXPECT_EQ(CurrentEditor->SelStart(), 9);
   EXPECT_TRUE(::IsIconic(d->Handle()));
+}
+
+TEST_F(FindDlgTest, AMatchGoesToItsOwnDocumentAndOnceThatIsClosedToItsFileOrSaysSo) {
+  auto doubleClickFirst = [](TFindReplaceDlg* d) {
+    const TRect r = d->lvFind->Items()->Item(0)->DisplayRect(TDisplayCode::drBounds);
+    guitest::DoubleClick(d->lvFind->Handle(), r.Left + 10, (r.Top + r.Bottom) / 2);
+  };
+  guitest::ShownBox seen;
+  // An untitled document's match, with another document current.
+  TFindReplaceDlg* d = Open("one needle", "needle");
+  TDocPage* searched = CurrentPage;
+  Press(d->BtnFindAll, &seen);
+  ASSERT_EQ(d->lvFind->Items()->Count(), 1);
+  form->N7Click(form);
+  TDocPage* other = CurrentPage;
+  other->CodeEdit->SetText("0123456789abcdef");
+  other->CodeEdit->SetSelStart(0);
+  doubleClickFirst(d);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(CurrentPage, searched);
+  EXPECT_EQ(searched->CodeEdit->SelText(), "needle");
+  EXPECT_EQ(other->CodeEdit->SelLength(), 0);
+  // Closed: the match says so and touches no other document.
+  searched->CodeEdit->SetModified(false);
+  form->Tab->CloseActiveTab();
+  guitest::RunUntilIdle();
+  ASSERT_EQ(CurrentPage, other);
+  ShowWindow(d->Handle(), SW_SHOWNORMAL);
+  doubleClickFirst(d);
+  guitest::AnswerBox(VK_RETURN, &seen);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(seen.text, Ru("Документ, в котором найдено совпадение, закрыт"));
+  EXPECT_EQ(CurrentPage, other);
+  EXPECT_EQ(other->CodeEdit->SelLength(), 0);
+  EXPECT_EQ(other->CodeEdit->Text(), "0123456789abcdef");
+  // A saved file's match opens the file again at the match.
+  const AnsiString path = tmp / "docs/a.php";
+  WriteBytes(path, "<?php\r\n$needle = 1;");
+  ASSERT_TRUE(form->OpenDocument(path));
+  Press(d->BtnFindAll, &seen);
+  ASSERT_EQ(d->lvFind->Items()->Count(), 1);
+  form->Tab->CloseActiveTab();
+  guitest::RunUntilIdle();
+  const int pages = form->PageCount();
+  ShowWindow(d->Handle(), SW_SHOWNORMAL);
+  doubleClickFirst(d);
+  guitest::RunUntilIdle();
+  ASSERT_EQ(form->PageCount(), pages + 1);
+  EXPECT_EQ(CurrentPage->FileName, path);
+  EXPECT_EQ(CurrentEditor->SelText(), "needle");
+  EXPECT_EQ(CurrentEditor->SelStart(), 8);
 }
 
 TEST_F(FindDlgTest, ReplaceAllIsOneUndoableEditOfTheCurrentDocument) {
