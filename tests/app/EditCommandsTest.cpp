@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,7 +142,9 @@ TEST(ParamHintRules, ParameterIndexAtTheCaret) {
 
 // The shipped hint file: every line a name, "=", a signature with its
 // parameter list and " - " before a description, in plain ASCII; with PHP
-// installed, every line's parameters as many as PHP's reflection counts.
+// installed, the parameters of every function both know as many as PHP's
+// reflection counts. Which extensions this PHP has is no concern of the
+// data: functions only one side knows are passed over.
 TEST(ParamHintData, EveryLineParsesIntoReflectionsParameterCount) {
   const char* testData = std::getenv("VELLUMAR_TEST_DATA");
   ASSERT_NE(testData, nullptr);
@@ -179,17 +182,21 @@ TEST(ParamHintData, EveryLineParsesIntoReflectionsParameterCount) {
   char buf[4096];
   for (std::size_t n; (n = fread(buf, 1, sizeof buf, php)) > 0;) out.append(buf, n);
   if (pclose(php) != 0 || out.empty()) GTEST_SKIP() << "php-cli is not installed";
+  // A function of an extension the data was not made with.
+  out += "vellumar_test_extension_function 2\n";
   std::istringstream reflected(out);
   std::string name;
   std::size_t count = 0;
-  int checked = 0;
+  std::set<std::string> checked;
   while (reflected >> name >> count) {
     const auto found = counts.find(name);
-    ASSERT_NE(found, counts.end()) << name;
+    if (found == counts.end()) continue;
     EXPECT_EQ(found->second, count) << name;
-    ++checked;
+    checked.insert(name);
   }
-  EXPECT_EQ(checked, lines);
+  // The core every PHP has was compared.
+  for (const char* core : {"strlen", "str_replace", "array_map", "count", "implode"})
+    EXPECT_TRUE(checked.count(core)) << core;
 }
 
 }  // namespace
