@@ -122,7 +122,7 @@ void BM_RecordIntoAFullUndoList(benchmark::State& state) {
       list.AddUndoChange(TCodeUndoReason::crInsert, BufferCoord(1, 1), BufferCoord(5, 1), text,
                          TCodeSelectionMode::smNormal);
     state.PauseTiming();
-    if (list.StepCount() != limit) state.SkipWithError("the list does not hold the limit");
+    if (list.ItemCount() != limit) state.SkipWithError("the list does not hold the limit");
     state.ResumeTiming();
   }
   state.counters["seconds_per_record"] = benchmark::Counter(
