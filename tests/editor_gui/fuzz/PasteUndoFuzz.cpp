@@ -140,8 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (!(r[0] & 0x80)) ed->ProcessCommand(ecSelGotoXY, 0, &to);
     SetClipboard(form, clip, clipSize);
 
-    // A private block's text ends at its first zero byte.
-    const bool emptyClip = form == 0 ? clipSize == 0 : clipSize < 2 || clip[1] == 0;
+    // A private block's text is all after its mode byte but one closing
+    // zero byte; another program's text is all of it.
+    const bool emptyClip = form == 0 ? clipSize == 0 : clipSize < 2 || (clipSize == 2 && clip[1] == 0);
     const AnsiString before = ed->Text();
     const bool selected = ed->SelAvail();
     char trace[200];
