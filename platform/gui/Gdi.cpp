@@ -1431,26 +1431,37 @@ int EscapementOf(HFONT f) { return ((f->lf.lfEscapement % 3600) + 3600) % 3600; 
 
 // The glyphs of one text run at their advances, starting at `start` on the
 // baseline; kNoGlyph places draw nothing.
-QGlyphRun MakeRun(HFONT f, QPointF start, const int* adv, const quint32* glyph, int count) {
-  QVector<quint32> glyphs;
-  QVector<QPointF> pos;
-  glyphs.reserve(count);
-  pos.reserve(count);
-  double cx = start.x();
-  for (int i = 0; i < count; ++i) {
-    if (glyph[i] != kNoGlyph) {
-      glyphs.push_back(glyph[i]);
-      pos.push_back(QPointF(cx, start.y()));
+// The glyphs at their advances, one run per font: the font's own, and for
+// places whose font is given (fonts[i], a font of the desktop that has a
+// character the font lacks) that one.
+std::vector<QGlyphRun> MakeRuns(HFONT f, QPointF start, const int* adv, const quint32* glyph, int count,
+                                const QRawFont* const* fonts) {
+  std::vector<const QRawFont*> order{nullptr};
+  if (fonts)
+    for (int i = 0; i < count; ++i)
+      if (fonts[i] && std::find(order.begin(), order.end(), fonts[i]) == order.end()) order.push_back(fonts[i]);
+  std::vector<QGlyphRun> runs;
+  for (const QRawFont* font : order) {
+    QVector<quint32> glyphs;
+    QVector<QPointF> pos;
+    double cx = start.x();
+    for (int i = 0; i < count; ++i) {
+      if (glyph[i] != kNoGlyph && (fonts ? fonts[i] : nullptr) == font) {
+        glyphs.push_back(glyph[i]);
+        pos.push_back(QPointF(cx, start.y()));
+      }
+      cx += adv[i];
     }
-    cx += adv[i];
+    if (font && glyphs.isEmpty()) continue;
+    QGlyphRun run;
+    run.setRawFont(font ? *font : f->raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(pos);
+    run.setUnderline(f->lf.lfUnderline != 0);
+    run.setStrikeOut(f->lf.lfStrikeOut != 0);
+    runs.push_back(run);
   }
-  QGlyphRun run;
-  run.setRawFont(f->raw);
-  run.setGlyphIndexes(glyphs);
-  run.setPositions(pos);
-  run.setUnderline(f->lf.lfUnderline != 0);
-  run.setStrikeOut(f->lf.lfStrikeOut != 0);
-  return run;
+  return runs;
 }
 
 // Text of a font with an escapement: laid out as upright text whose
@@ -1459,7 +1470,7 @@ QGlyphRun MakeRun(HFONT f, QPointF start, const int* adv, const quint32* glyph, 
 // coordinates) stays upright.
 void RotatedTextOut(HDC dc, QPainter* p, HFONT f, int esc, int x, int y, int left, int top, int total,
                     const int* adv, const quint32* glyph, int count, bool opaqueFilled,
-                    const QRect* clipRect) {
+                    const QRect* clipRect, const QRawFont* const* fonts) {
   QPoint o = Off(dc);
   QTransform t;
   t.translate(o.x() + x, o.y() + y);
@@ -1473,11 +1484,11 @@ void RotatedTextOut(HDC dc, QPainter* p, HFONT f, int esc, int x, int y, int lef
     p->fillRect(cell, ToQColor(dc->s.bkColor));
   }
   if (count > 0 && f->raw.isValid()) {
-    QGlyphRun run = MakeRun(f, QPointF(left, top + f->tm.tmAscent), adv, glyph, count);
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     p->setRenderHint(QPainter::TextAntialiasing, f->lf.lfQuality != NONANTIALIASED_QUALITY);
     p->setPen(ToQColor(dc->s.textColor));
-    p->drawGlyphRun(QPointF(0, 0), run);
+    for (const QGlyphRun& run : MakeRuns(f, QPointF(left, top + f->tm.tmAscent), adv, glyph, count, fonts))
+      p->drawGlyphRun(QPointF(0, 0), run);
   }
   p->restore();
   Touch(dc, t.mapRect(cell.adjusted(-f->tm.tmHeight, 0, f->tm.tmHeight, 0)).adjusted(-1, -1, 1, 1));
@@ -1490,7 +1501,7 @@ namespace layer {
 HFONT CurrentFont(HDC dc) { return FontOf(dc); }
 
 bool GlyphRunOut(HDC dc, int x, int y, UINT options, const TRect* rect, const quint32* glyph,
-                 const int* adv, int count) {
+                 const int* adv, int count, const QRawFont* const* fonts) {
   if (!dc) return false;
   count = std::max(count, 0);
   HFONT f = FontOf(dc);
@@ -1536,7 +1547,7 @@ bool GlyphRunOut(HDC dc, int x, int y, UINT options, const TRect* rect, const qu
   if (esc != 0) {
     RotatedTextOut(dc, p, f, esc, x, y, startX - x, top - y, total, adv, glyph, count,
                    (options & ETO_OPAQUE) && rect,
-                   (options & ETO_CLIPPED) && rect ? &clipRect : nullptr);
+                   (options & ETO_CLIPPED) && rect ? &clipRect : nullptr, fonts);
     return true;
   }
   if ((options & ETO_OPAQUE) && rect) {
@@ -1548,7 +1559,8 @@ bool GlyphRunOut(HDC dc, int x, int y, UINT options, const TRect* rect, const qu
     Touch(dc, cell);
   }
   if (count == 0 || !f->raw.isValid()) return true;
-  QGlyphRun run = MakeRun(f, QPointF(startX + o.x(), top + o.y() + f->tm.tmAscent), adv, glyph, count);
+  const std::vector<QGlyphRun> runs =
+      MakeRuns(f, QPointF(startX + o.x(), top + o.y() + f->tm.tmAscent), adv, glyph, count, fonts);
   bool clipped = (options & ETO_CLIPPED) && rect;
   if (clipped) {
     p->save();
@@ -1557,7 +1569,7 @@ bool GlyphRunOut(HDC dc, int x, int y, UINT options, const TRect* rect, const qu
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   p->setRenderHint(QPainter::TextAntialiasing, f->lf.lfQuality != NONANTIALIASED_QUALITY);
   p->setPen(ToQColor(dc->s.textColor));
-  p->drawGlyphRun(QPointF(0, 0), run);
+  for (const QGlyphRun& run : runs) p->drawGlyphRun(QPointF(0, 0), run);
   if (clipped) p->restore();
   QRect touched(startX + o.x() - f->tm.tmHeight, top + o.y(), total + 2 * f->tm.tmHeight, f->tm.tmHeight);
   Touch(dc, touched);

@@ -1,7 +1,11 @@
 #include "platform/gui/WideText.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QRawFont>
+#include <QTextLayout>
+
+#include <memory>
 
 #include "platform/core/Cp1251.h"
 #include "platform/gui/detail/TextRun.h"
@@ -15,13 +19,33 @@ namespace {
 struct WideRun {
   std::vector<quint32> glyph;
   std::vector<int> adv;
+  // The fonts of the desktop that have characters the font lacks, and per
+  // place the one its glyph comes from (null: the context's font).
+  std::vector<std::unique_ptr<QRawFont>> fallbacks;
+  std::vector<const QRawFont*> font;
+  const QRawFont* const* Fonts() const { return fallbacks.empty() ? nullptr : font.data(); }
 };
+
+// The glyph of a character the font lacks, from the font the desktop falls
+// back to for it (as its own text controls do); false when none has it.
+bool FallbackGlyph(const QFont& Font, const QString& Text, QRawFont& Raw, quint32& Glyph) {
+  QTextLayout layout(Text, Font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  if (runs.isEmpty() || runs.front().glyphIndexes().isEmpty()) return false;
+  Raw = runs.front().rawFont();
+  Glyph = runs.front().glyphIndexes().front();
+  return Raw.isValid() && Glyph != 0;
+}
 
 WideRun Shape(HDC dc, const char16_t* text, int count) {
   HFONT f = CurrentFont(dc);
   WideRun run;
   run.glyph.assign(static_cast<size_t>(count), kNoGlyph);
   run.adv.assign(static_cast<size_t>(count), 0);
+  run.font.assign(static_cast<size_t>(count), nullptr);
   QFontMetrics fm(f->qfont);
   for (int i = 0; i < count; ++i) {
     const char16_t c = text[i];
@@ -38,6 +62,14 @@ WideRun Shape(HDC dc, const char16_t* text, int count) {
     int n = 2;
     if (f->raw.isValid()) f->raw.glyphIndexesForChars(q.constData(), static_cast<int>(q.size()), g, &n);
     run.glyph[i] = g[0];
+    auto raw = std::make_unique<QRawFont>();
+    quint32 glyph = 0;
+    if (g[0] == 0 && FallbackGlyph(f->qfont, q, *raw, glyph)) {
+      // Not the font's empty box: the character from a font that has it.
+      run.glyph[i] = glyph;
+      run.font[i] = raw.get();
+      run.fallbacks.push_back(std::move(raw));
+    }
     run.adv[i] = fm.horizontalAdvance(q) + dc->s.charExtra;
     if (pair) ++i;  // the low surrogate draws nothing and takes no room
   }
@@ -60,7 +92,8 @@ bool ExtTextOutW(HDC dc, int x, int y, UINT options, const TRect* rect, const ch
   if (!dc) return false;
   if (!text) count = 0;
   WideRun r = Shape(dc, text, std::max(count, 0));
-  return GlyphRunOut(dc, x, y, options, rect, r.glyph.data(), r.adv.data(), static_cast<int>(r.adv.size()));
+  return GlyphRunOut(dc, x, y, options, rect, r.glyph.data(), r.adv.data(), static_cast<int>(r.adv.size()),
+                     r.Fonts());
 }
 
 bool GetTextExtentPoint32W(HDC dc, const char16_t* text, int count, TSize* size) {
@@ -78,6 +111,6 @@ int DrawTextW(HDC dc, const char16_t* text, int count, TRect* rect, UINT format)
       [&](int x, int y, const TRect* clip, const WideString& line) {
         WideRun r = Shape(dc, line.data(), static_cast<int>(line.size()));
         GlyphRunOut(dc, x, y, clip ? UINT{ETO_CLIPPED} : UINT{0}, clip, r.glyph.data(), r.adv.data(),
-                    static_cast<int>(r.adv.size()));
+                    static_cast<int>(r.adv.size()), r.Fonts());
       });
 }

@@ -3,6 +3,7 @@
 // (Gdi.cpp) and the wide ones (WideText.cpp): one run of glyphs drawn by the
 // rules of ExtTextOut, and DrawText's layout over either kind of string.
 
+#include <QRawFont>
 #include <QtGlobal>
 #include <algorithm>
 #include <vector>
@@ -17,9 +18,11 @@ constexpr quint32 kNoGlyph = 0xFFFFFFFFu;
 // The context's font, measured.
 HFONT CurrentFont(HDC dc);
 // Draws glyphs at their advances by the rules of ExtTextOut (alignment,
-// current position, background, clipping, escapement).
+// current position, background, clipping, escapement). With fonts, a place
+// whose entry is not null takes its glyph from that font instead of the
+// context's.
 bool GlyphRunOut(HDC dc, int x, int y, UINT options, const TRect* rect, const quint32* glyph,
-                 const int* adv, int count);
+                 const int* adv, int count, const QRawFont* const* fonts = nullptr);
 
 // DrawText over a string of 1251 bytes or UTF-16 units. `width` measures a
 // string (character spacing included), `charWidth` one character, and

@@ -111,6 +111,28 @@ TEST_F(WideText, AFileNameWithAnEscapeDrawsAndMeasuresTheCharacterItStandsFor) {
   EXPECT_NE(draw([&] { ExtTextOut(dc, 5, 5, 0, nullptr, name.data(), n, dx.data()); }), expected);
 }
 
+TEST_F(WideText, CharactersTheFontLacksComeFromAFontThatHasThem) {
+  // The font has no Chinese; each character is still its own, not the
+  // font's empty box (which draws every missing character alike).
+  auto draw = [&](auto paint) {
+    Clear();
+    paint();
+    return Pixels();
+  };
+  const WideString sun = u"\u65e5", tree = u"\u6728";
+  const auto sunDrawn = draw([&] { TextOutW(dc, 5, 5, sun.data(), 1); });
+  EXPECT_NE(sunDrawn, draw([&] { TextOutW(dc, 5, 5, tree.data(), 1); }));
+  // A file name holding it, through the 1251 calls, as a tab or a status
+  // pane draws it.
+  const AnsiString name = "\x98" "0065E5.txt";
+  TRect r = Rect(5, 5, 200, 60);
+  const auto named = draw([&] { DrawText(dc, name.data(), static_cast<int>(name.size()), &r, DT_SINGLELINE); });
+  const WideString shown = u"\u65e5.txt";
+  EXPECT_EQ(named, draw([&] { TextOutW(dc, 5, 5, shown.data(), static_cast<int>(shown.size())); }));
+  const AnsiString other = "\x98" "006728.txt";
+  EXPECT_NE(named, draw([&] { DrawText(dc, other.data(), static_cast<int>(other.size()), &r, DT_SINGLELINE); }));
+}
+
 TEST_F(WideText, DrawTextWMeasuresShortensAndUnderlines) {
   const WideString s = u"&Open \u03a9 file";
   TRect calc = Rect(0, 0, 0, 0);
