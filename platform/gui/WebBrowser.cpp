@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cctype>
 #include <cstdio>
 
 #include "platform/core/Cp1251.h"
@@ -118,11 +119,36 @@ std::unique_ptr<WebView> MakeTextView(const QString& notice) { return std::make_
 
 void SetWebViewFactory(WebViewFactory factory) { Factory() = std::move(factory); }
 
+// The character set a page names in its first 4096 bytes (a meta tag or
+// an XML declaration), lower-cased; empty when it names none.
+QByteArray NamedCharset(const QByteArray& bytes) {
+  const QByteArray head = bytes.left(4096).toLower();
+  const qsizetype at = head.indexOf("charset");
+  if (at < 0) return {};
+  qsizetype from = at + 7;
+  while (from < head.size() && QByteArrayView(" \t=\"'").contains(head[from])) ++from;
+  qsizetype to = from;
+  while (to < head.size() && (std::isalnum(static_cast<unsigned char>(head[to])) || QByteArrayView("-_.:").contains(head[to])))
+    ++to;
+  return head.mid(from, to - from);
+}
+
 QString PageText(const QByteArray& bytes) {
-  QByteArray clean = bytes;
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8(clean);
-  if (utf8.hasError()) text = QString::fromStdU16String(AnsiToWide(std::string_view(clean.constData(), clean.size())));
+  // Read as the page says (UTF-8's byte order mark, a character set it
+  // names); a page that says nothing, as all of the program's text, in
+  // windows-1251: no guess from the bytes, which short 1251 text can pass
+  // as UTF-8.
+  const QByteArray named = bytes.startsWith("\xEF\xBB\xBF") ? QByteArray("utf-8") : NamedCharset(bytes);
+  QString text;
+  bool read = false;
+  if (!named.isEmpty() && named != "windows-1251" && named != "cp1251") {
+    QStringDecoder decoder(named.constData(), QStringDecoder::Flag::Stateless);
+    if (decoder.isValid()) {
+      text = decoder(bytes);
+      read = !decoder.hasError();
+    }
+  }
+  if (!read) text = QString::fromStdU16String(AnsiToWide(std::string_view(bytes.constData(), bytes.size())));
   text.replace(QChar(0), QChar(0xFFFD));
   return text;
 }

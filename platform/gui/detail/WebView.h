@@ -29,8 +29,10 @@ public:
 using WebViewFactory = std::function<std::unique_ptr<WebView>(QString* why)>;
 void SetWebViewFactory(WebViewFactory factory);
 
-// The bytes of an output file as the text of a page: UTF-8 when they are
-// valid UTF-8, else Windows-1251; NUL bytes (binary output) become U+FFFD.
+// The bytes of an output file as the text of a page: in the character set
+// the page names (or UTF-8 after its byte order mark), else, and where the
+// bytes do not read in the named one, Windows-1251; NUL bytes (binary
+// output) become U+FFFD.
 QString PageText(const QByteArray& bytes);
 
 // The text browser's view; a notice, when given, stands above the page

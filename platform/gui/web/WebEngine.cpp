@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QStringDecoder>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
@@ -49,14 +48,12 @@ public:
       job->reply(QMimeDatabase().mimeTypeForFile(path).name().toLatin1(), file);
       return;
     }
-    // The page as UTF-8: its own bytes when they read as UTF-8 or it names
-    // its character set itself, else read in the program's code page.
+    // The page as the program reads it, handed over as UTF-8 behind a byte
+    // order mark, which the engine takes before any character set the page
+    // names and before any guess of its own.
     const QByteArray bytes = file->readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8(bytes);
-    const bool ownCharset = bytes.left(4096).toLower().contains("charset");
     auto* page = new QBuffer(job);
-    page->setData(utf8.hasError() && !ownCharset ? pageText(bytes).toUtf8() : bytes);
+    page->setData(QByteArray("\xEF\xBB\xBF") + pageText(bytes).toUtf8());
     page->open(QIODevice::ReadOnly);
     job->reply("text/html", page);
   }

@@ -73,8 +73,12 @@ TEST_F(WebBrowserTest, TheTextBrowserShowsPagesOfAnyContent) {
     std::string bytes;
     const char* text;  // UTF-8
   } cases[] = {
-      {"utf8.tmp", "<h1>Привет</h1><p style='color:red'>ok</p>", "Привет\nok"},
+      {"utf8.tmp", "<meta charset=utf-8><h1>Привет</h1><p style='color:red'>ok</p>", "Привет\nok"},
       {"cp1251.tmp", "<b>\xCF\xF0\xE8\xE2\xE5\xF2</b>", "Привет"},
+      // Without a character set named the page is 1251, even when its bytes
+      // would pass as UTF-8 ("Рё" is "и" there).
+      {"short1251.tmp", "<b>\xD0\xB8</b>", "Рё"},
+      {"named1251.tmp", "<meta charset=windows-1251><b>\xD0\xB8</b>", "Рё"},
       {"broken.tmp", "<p>unclosed <b>bold <i>", "unclosed bold "},
       {"plain.tmp", "no markup at all", "no markup at all"},
       // A NUL is shown as a replacement character ("?" in 1251).
