@@ -1279,6 +1279,15 @@ void TBarCustomDockableWindow::BeginDragLoop(TPoint ScreenPoint) {
   std::vector<DragCandidate> candidates;
   for (TBarDock* d : docks) {
     if (!d->HandleAllocated() || !d->Showing()) continue;
+    // A dock that would refuse the window (one that holds only panels) is
+    // no target: the drag passes over it.
+    if (d != currentDock_) {
+      try {
+        d->ValidateInsert(this);
+      } catch (const Exception&) {
+        continue;
+      }
+    }
     DragCandidate c;
     c.Dock = d;
     GetWindowRect(d->Handle(), &c.Screen);

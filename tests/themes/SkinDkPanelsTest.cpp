@@ -434,6 +434,35 @@ TEST_F(SkinDkPanelsTest, DockedResizeAcrossTheDock) {
   EXPECT_EQ(Heights(), (std::vector<int>{100, 100, 100}));
 }
 
+TEST_F(SkinDkPanelsTest, AToolbarDraggedOverTheMultiDockIsNotTakenInAndTheDragGoesOn) {
+  auto* bar = new TSkinToolbar(form);
+  bar->SetName("Bar");
+  auto* item = new TSkinItem(form);
+  item->SetCaption(u"Item");
+  bar->Items()->Add(item);
+  bar->SetDockRow(1);
+  bar->SetParent(top);
+  guitest::RunUntilIdle();
+  ASSERT_FALSE(bar->Floating());
+  const TPoint grip{4, bar->Height() / 2};
+  const TPoint from = FormPoint(bar, grip);
+  const TPoint over = FormPoint(multi, TPoint{multi->Width() / 2, multi->Height() / 2});
+  // Over the multi dock (where the drag once stopped on the refusal) and on
+  // to the top dock's free end.
+  const TPoint back = FormPoint(top, TPoint{top->Width() - 60, top->Height() / 2});
+  Input({TPoint{from.X + 10, from.Y + 10}, TPoint{over.X, over.Y - 10}, over, TPoint{over.X + 5, over.Y + 5}, back});
+  Press(bar, grip);
+  EXPECT_EQ(bar->Parent(), top);
+  EXPECT_FALSE(bar->Floating());
+  for (TSkinDockablePanel* p : panels) EXPECT_EQ(p->Parent(), multi);
+  // Let go over the multi dock, it floats there.
+  const TPoint again = FormPoint(bar, grip);
+  Input({TPoint{again.X + 10, again.Y + 10}, over, TPoint{over.X + 5, over.Y + 5}});
+  Press(bar, grip);
+  EXPECT_NE(bar->Parent(), multi);
+  EXPECT_TRUE(bar->Floating());
+}
+
 TEST_F(SkinDkPanelsTest, SizesSavedAndReadBackClampedToTheScreen) {
   Shape(300, 50, 300, 100);
   // One panel floats.
