@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/DataRoot.h"
+#include "app/FormParts.h"
 #include "app/NoteForm.h"
 #include "controls/FlatMenus.h"
 #include "controls/UiPrgres.h"
@@ -399,6 +400,7 @@ void TFTPDlg::BuildToolbar() {
   Toolbar->SetDockMode(dmCannotFloat);
   if (main_) Toolbar->SetImages(main_->BarImages);
   TBarCustomItem* root = Toolbar->Items();
+  TToolbarBuildOrder order(Toolbar);
   auto item = [this, root](const char* Hint, int Image) {
     auto* it = new TSkinItem(this);
     it->SetCaption(Utf8ToWide(Hint));

@@ -2,6 +2,7 @@
 // the document, clipboard, view and syntax items, and the HTML toolbar with
 // the tag items, each item with its hint and one of our own glyphs.
 
+#include "app/FormParts.h"
 #include "app/NoteForm.h"
 
 #include <string>
@@ -168,6 +169,7 @@ void TNoteForm::BuildToolbars() {
   // The items are laid out once, when all are in, not once an item.
   Toolbar->BeginUpdate();
   ScopeGuard laidOut([this] { Toolbar->EndUpdate(); });
+  TToolbarBuildOrder order(Toolbar);
   AddBarItem(root, "Новый документ", biNew, [this] { N7Click(this); })->SetShortCut(scCtrl | 'N');
   AddBarItem(root, "Открыть файл", biOpen, [this] { FileOpen1->Execute(); });
   SkinItem16 = AddBarItem(root, "Сохранить", biSave, [this] { ToolButton3Click(this); });

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/CodePages.h"
+#include "app/FormParts.h"
 #include "app/NoteForm.h"
 #include "app/Options.h"
 #include "app/ParamHints.h"
@@ -154,6 +155,7 @@ void TNoteForm::BuildFindBar() {
   // The items are laid out once, when all are in, not once an item.
   FindReplaceBar->BeginUpdate();
   ScopeGuard laidOut([this] { FindReplaceBar->EndUpdate(); });
+  TToolbarBuildOrder order(FindReplaceBar);
   auto* label = new TSkinLabelItem(this);
   label->SetCaption(Utf8ToWide("Поиск: "));
   root->Add(label);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/FTPDlg.h"
+#include "app/FormParts.h"
 #include "app/NoteForm.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/ScopeGuard.h"
@@ -144,6 +145,7 @@ void TNoteForm::BuildHtmlToolbar() {
   // The items are laid out once, when all are in, not once an item.
   HtmlToolbar->BeginUpdate();
   ScopeGuard laidOut([this] { HtmlToolbar->EndUpdate(); });
+  TToolbarBuildOrder order(HtmlToolbar);
   // The FTP browser, made once and shown beside the window.
   AddBarItem(html, "FTP", biFtp, [this] { TFTPDlg::Open(this); });
   auto* fontLabel = new TSkinLabelItem(this);

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/DataRoot.h"
+#include "app/FormParts.h"
 #include "app/NoteForm.h"
 #include "app/OptionsDlg.h"
 #include "app/ScriptRun.h"
@@ -116,6 +117,7 @@ void TNoteForm::BuildRunToolbar() {
   // The items are laid out once, when all are in, not once an item.
   RunToolbar->BeginUpdate();
   ScopeGuard laidOut([this] { RunToolbar->EndUpdate(); });
+  TToolbarBuildOrder order(RunToolbar);
   BtnRun = AddBarItem(root, "Запуск скрипта", first, [this] { BtnRunClick(this); });
   BtnRun->SetShortCut(VK_F9);
   BtnStop = AddBarItem(root, "Остановка скрипта", first + 1, [this] { BtnStopClick(this); });

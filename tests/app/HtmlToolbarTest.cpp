@@ -25,6 +25,7 @@
 #include "themes/SkinExtItems.h"
 #include "themes/SkinToolPals.h"
 #include "toolbars/BarDock.h"
+#include "toolbars/BarToolbar.h"
 
 namespace {
 
@@ -363,6 +364,30 @@ TEST_F(HtmlToolbarTest, TheWindowKeepsItsLeastSize) {
   guitest::RunUntilIdle();
   EXPECT_EQ(form->Width(), 550);
   EXPECT_EQ(form->Height(), 435);
+}
+
+TEST_F(HtmlToolbarTest, InANarrowWindowTheToolbarsKeepTheirFirstItemsAndHideTheLast) {
+  Make(false);
+  form->SetBounds(10, 10, 200, 100);  // down to the least size
+  guitest::RunUntilIdle();
+  int hidden = 0;
+  for (TSkinToolbar* bar : {form->Toolbar, form->HtmlToolbar}) {
+    TBarView* view = bar->View();
+    EXPECT_TRUE(view->Viewers(0)->Show) << bar->Name();
+    // What goes behind the chevron is the end of the row.
+    bool off = false;
+    for (int i = 0; i < view->ViewerCount(); ++i) {
+      TBarItemViewer* v = view->Viewers(i);
+      if (dynamic_cast<TBarChevronItem*>(v->Item())) continue;
+      if (v->OffEdge) {
+        off = true;
+        ++hidden;
+      } else {
+        EXPECT_FALSE(off && v->Show) << bar->Name() << " shows item " << i << " after a hidden one";
+      }
+    }
+  }
+  EXPECT_GT(hidden, 0);
 }
 
 TEST_F(HtmlToolbarTest, OptionsAndToolbarsClosedByTheirButtonsAreKeptAcrossARestart) {
