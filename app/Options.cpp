@@ -105,7 +105,9 @@ void TOptions::Load(IOptionsForm& Form) {
   Form.SetFormHeight(read.Int(kForm, "Height", 500));
   // A damaged index would stop the whole load (and leave every option zero):
   // such a value is left out.
-  const int escape = read.Int(kForm, "Escape", 0);
+  // Without a value Esc does nothing: a key pressed by accident must not
+  // close the program.
+  const int escape = read.Int(kForm, "Escape", 2);
   if (escape >= 0 && escape <= 2) Form.SetEscapeIndex(escape);
   const int tab = read.Int(kForm, "TabIndex", 1);
   if (tab >= 0 && tab < Form.ToolTabCount()) Form.SetToolTabIndex(tab);

@@ -103,10 +103,11 @@ TEST(Options, AFreshStartGivesEveryDefault) {
   TOptions o(tmp / "vellumar.ini");
   EXPECT_EQ(o.FontSize, 0);  // nothing before Load
   FakeForm f;
+  f.escape = 0;  // another choice before reading
   o.Load(f);
   ExpectDefaults(o);
   EXPECT_EQ((std::vector<int>{f.left, f.top, f.width, f.height}), (std::vector<int>{180, 130, 700, 500}));
-  EXPECT_EQ(f.escape, 0);
+  EXPECT_EQ(f.escape, 2);  // Esc does nothing
   EXPECT_EQ(f.tab, 1);
   EXPECT_TRUE(f.toolBar && f.htmlBar && f.statusBar && f.story && f.sidePanel);
   EXPECT_FALSE(f.onTop || f.transparent);
@@ -236,8 +237,8 @@ TEST(Options, ADamagedFormSectionStillReadsTheOptions) {
       {"Escape=7\r\nTabIndex=1", 2, 1},
       {"Escape=-1\r\nTabIndex=0", 2, 0},
       {"Escape=1\r\nTabIndex=99", 1, 0},
-      {"Escape=abc\r\nTabIndex=-3", 0, 0},
-      {"garbage line without equals\r\nLeft=x", 0, 1},
+      {"Escape=abc\r\nTabIndex=-3", 2, 0},
+      {"garbage line without equals\r\nLeft=x", 2, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.form);
