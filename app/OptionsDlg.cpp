@@ -2,6 +2,7 @@
 
 #include "app/OptionsDlg.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -387,7 +388,12 @@ void TOptionsDlg::BuildTemplatePage() {
   seComplete->OnChange = [this](TObject*) { SetTemplateMark(); };
   TLabel* hint = PutControl<TLabel>(p, this, 148, kPageHeight - 32, kPageWidth - 148, 30);
   hint->SetWordWrap(true);
+  hint->SetAutoSize(true);
   hint->SetCaption(OptU("После ввода начальной фразы, \r\nдля завершения кода нажмите клавиши Ctrl+J"));
+  // The hint keeps every line it wraps into at the page's foot; the editor
+  // takes the room above it.
+  hint->SetTop(kPageHeight - hint->Height());
+  seComplete->SetHeight(std::max(hint->Top() - 4 - seComplete->Top(), 40));
   tvComplete->OnChanging = [this](TObject*, TTreeNode*, bool& Allow) { tvCompleteChanging(Allow); };
   tvComplete->OnChange = [this](TObject*, TTreeNode* Node) { tvCompleteChange(Node); };
 }
@@ -482,14 +488,8 @@ void TOptionsDlg::LoadValues() {
 
     auto list = std::make_unique<TStringList>();
     list->SetCommaText(o.Associations);
-    TRegistry reg;
-    reg.SetRootKey(HKEY_CLASSES_ROOT);
-    for (int i = 0; i < list->Count(); ++i) {
-      const AnsiString item = list->Strings(i);
-      if (item.empty()) continue;
-      CheckListBox1->Items()->Add(item);
-      CheckListBox1->SetChecked(CheckListBox1->Items()->Count() - 1, reg.KeyExists(AssociationKey(item)));
-    }
+    for (int i = 0; i < list->Count(); ++i)
+      if (!list->Strings(i).empty()) AddAssociationItem(list->Strings(i));
   }
   if (TCodeAutoComplete* ac = main_->AutoComplete)
     for (int i = 0; i < ac->TemplateNames()->Count(); ++i) tvComplete->Items()->Add(nullptr, ac->TemplateNames()->Strings(i));
@@ -701,7 +701,16 @@ void TOptionsDlg::SButtonAddClick() {
     return;
   }
   if (CheckListBox1->Items()->IndexOf(item) >= 0) return;
-  CheckListBox1->Items()->Add(item);
+  AddAssociationItem(item);
+}
+
+void TOptionsDlg::AddAssociationItem(const AnsiString& Item) {
+  // Checked as the desktop has it now: an extension removed from the list
+  // stays associated, and shows so when it comes back.
+  TRegistry reg;
+  reg.SetRootKey(HKEY_CLASSES_ROOT);
+  CheckListBox1->Items()->Add(Item);
+  CheckListBox1->SetChecked(CheckListBox1->Items()->Count() - 1, reg.KeyExists(AssociationKey(Item)));
 }
 
 void TOptionsDlg::SButtonDelClick() {

@@ -187,6 +187,9 @@ private:
   void BuildHelpPage();
   void LoadValues();
   void WriteAssociations();
+  // Adds an extension to the association list, checked when it is
+  // associated.
+  void AddAssociationItem(const AnsiString& Item);
   void ShowAttribute(int Index);
   void SetTemplateMark() {
     if (!loading_) templateMark_ = true;

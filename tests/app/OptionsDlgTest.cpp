@@ -28,6 +28,7 @@
 #include "platform/gui/ColorBox.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Gdi.h"
 #include "platform/gui/ListBox.h"
 #include "platform/gui/Spin.h"
 #include "platform/gui/StdCtrls.h"
@@ -444,6 +445,25 @@ TEST_F(OptionsDlgTest, AnExtensionIsAddedOnceAndAnAssociationMadeAndTakenAway) {
   EXPECT_NE(list.find("text/x-foo=other.desktop\r\n"), std::string::npos) << list;
 }
 
+TEST_F(OptionsDlgTest, TheCodeTemplatesHintShowsEveryLineItWrapsInto) {
+  Open();
+  Page(4);
+  TPanel* page = dlg->Pages[4];
+  TLabel* hint = nullptr;
+  for (int i = 0; i < page->ControlCount(); ++i)
+    if (auto* l = dynamic_cast<TLabel*>(page->Controls(i)); l && l->Caption().find("Ctrl+J") != AnsiString::npos) hint = l;
+  ASSERT_NE(hint, nullptr);
+  // The height its lines take at its width, and all of it on the page.
+  dlg->Canvas()->Font()->Assign(hint->Font());
+  TRect need = Rect(0, 0, hint->Width(), 0);
+  DrawText(dlg->Canvas()->Handle(), hint->Caption().data(), static_cast<int>(hint->Caption().size()), &need,
+           DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  EXPECT_GE(hint->Height(), need.Height());
+  EXPECT_LE(hint->Top() + hint->Height(), page->ClientHeight());
+  EXPECT_LE(dlg->seComplete->Top() + dlg->seComplete->Height(), hint->Top());
+  Close(false);
+}
+
 TEST_F(OptionsDlgTest, DeletingAnExtensionAsksAndLeavesTheAssociationAlone) {
   {
     TRegistry reg;
@@ -467,8 +487,15 @@ TEST_F(OptionsDlgTest, DeletingAnExtensionAsksAndLeavesTheAssociationAlone) {
   EXPECT_EQ(seen.icon, static_cast<UINT>(MB_ICONQUESTION));
   ASSERT_EQ(dlg->CheckListBox1->Items()->Count(), 1);
   EXPECT_EQ(dlg->CheckListBox1->Items()->Strings(0), ".txt");
+  // Added again, it shows as the association it still is.
+  ASSERT_EQ(dlg->Edit1->Text(), ".inc");
+  ClickControl(dlg->SButtonAdd);
+  ASSERT_EQ(dlg->CheckListBox1->Items()->Count(), 2);
+  EXPECT_EQ(dlg->CheckListBox1->Items()->Strings(1), ".inc");
+  EXPECT_TRUE(dlg->CheckListBox1->Checked(1));
+  EXPECT_FALSE(dlg->CheckListBox1->Checked(0));
   Close(true);
-  EXPECT_EQ(Options->Associations, ".txt");
+  EXPECT_EQ(Options->Associations, ".txt,.inc");
   TRegistry reg;
   reg.SetRootKey(HKEY_CLASSES_ROOT);
   EXPECT_TRUE(reg.KeyExists("incfile\\shell\\Vellumar"));
