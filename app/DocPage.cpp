@@ -51,6 +51,8 @@ TDocPage::TDocPage(TComponent* EditorOwner, const TOptions* Settings) : FileName
   g->SetGradientEndColor(static_cast<TColor>(0xFF000005));
   g->SetGradientStartColor(static_cast<TColor>(0xFF00000F));
   g->SetDigitCount(5);
+  // The number column widens as the document grows past 99999 lines.
+  g->SetAutoSize(true);
   g->SetLeftOffset(1);
   g->SetRightOffset(3);
   if (!Settings->FontName.empty()) e->Font()->SetName(Settings->FontName);

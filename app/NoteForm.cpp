@@ -44,6 +44,7 @@ TNoteForm::TNoteForm(TComponent* AOwner) : TForm(AOwner) {
   SetKeyPreview(true);
 
   BuildTabImages();
+  BuildBookImages();
   BuildDialogs();
   BuildMenu();
 
@@ -158,6 +159,34 @@ void TNoteForm::BuildTabImages() {
   auto changed = page(true);
   for (int i = 0; i <= 30; ++i)
     TabImages->AddMasked(i == 19 ? changed.get() : i == 30 ? plain.get() : &blank, clFuchsia);
+}
+
+void TNoteForm::BuildBookImages() {
+  // A red ribbon with its number in white, notched at the foot.
+  BookImage = new TImageList(this);
+  BookImage->SetSize(kBookImageWidth, kBookImageHeight);
+  for (int n = 0; n < 10; ++n) {
+    TBitmap bmp;
+    bmp.SetSize(kBookImageWidth, kBookImageHeight);
+    TCanvas* c = bmp.Canvas();
+    c->Brush()->SetColor(clFuchsia);
+    c->FillRect(TRect{0, 0, kBookImageWidth, kBookImageHeight});
+    c->Brush()->SetColor(kBookRibbon);
+    c->FillRect(TRect{1, 0, kBookImageWidth - 1, kBookImageHeight - 3});
+    for (int i = 0; i < 3; ++i) {
+      c->FillRect(TRect{1, kBookImageHeight - 3 + i, kBookImageWidth / 2 - 1 - i, kBookImageHeight - 2 + i});
+      c->FillRect(TRect{kBookImageWidth / 2 + 1 + i, kBookImageHeight - 3 + i, kBookImageWidth - 1,
+                        kBookImageHeight - 2 + i});
+    }
+    c->Brush()->SetStyle(TBrushStyle::bsClear);
+    c->Font()->SetName("Tahoma");
+    c->Font()->SetHeight(-9);
+    c->Font()->SetStyle({TFontStyle::fsBold});
+    c->Font()->SetColor(clWhite);
+    const AnsiString digit = IntToStr(n);
+    c->TextOut((kBookImageWidth - c->TextWidth(digit)) / 2, 1, digit);
+    BookImage->AddMasked(&bmp, clFuchsia);
+  }
 }
 
 void TNoteForm::BuildDialogs() {

@@ -62,6 +62,10 @@ class TUiStatusPane;
 
 class TNoteForm : public TForm, public IOptionsForm {
 public:
+  // The bookmark marks of BookImage: their size and the ribbon's colour.
+  static constexpr int kBookImageWidth = 12;
+  static constexpr int kBookImageHeight = 15;
+  static constexpr TColor kBookRibbon = static_cast<TColor>(0x2020B0);
   // Builds the window and its components; FormCreate runs from
   // AfterConstruction (Application->CreateForm calls it for data modules,
   // the entry and tests call it for the form).
@@ -75,6 +79,10 @@ public:
   // The index of CurrentPage in Pages, -1 when none.
   int CurrentIndex() const;
   bool HasDocuments() const;
+  // The page at Index was edited from outside its editor's own events (the
+  // find dialog's replace over open files): its modified flag, its tab's
+  // image and, for the current page, the panes follow the editor.
+  void PageEdited(int Index);
 
   void N7Click(TObject* Sender);
   // Loads a file into the current page (right after N7Click). A file that
@@ -253,6 +261,8 @@ public:
   TCodeAutoComplete* AutoComplete = nullptr;
   TImageList* TabImages;
   TImageList* CompletionImages;  // the completion list's glyphs (0: a function)
+  // The documents' bookmark marks, 0 to 9.
+  TImageList* BookImage;
   // The toolbars: the main toolbar (row 0) and the HTML toolbar (row 1) in
   // the top dock, their glyphs in BarImages (in the order of TBarImage).
   TSkinDock* TopDock;
@@ -374,6 +384,7 @@ private:
   void BuildStatusBar();
   void BuildDialogs();
   void BuildTabImages();
+  void BuildBookImages();
   void BuildToolbars();
   TSkinItem* AddBarItem(TBarCustomItem* Parent, const char* Hint, int Image,
                         std::function<void()> Click = nullptr);

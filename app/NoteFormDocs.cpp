@@ -18,6 +18,7 @@
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/DialogActions.h"
 #include "platform/gui/ExtCtrls.h"
+#include "platform/gui/ImgList.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
 #include "tabs/DocTabSet.h"
@@ -57,6 +58,17 @@ int TNoteForm::CurrentIndex() const {
 
 bool TNoteForm::HasDocuments() const { return Tab->DocTabs()->Count() > 0 && CurrentPage; }
 
+void TNoteForm::PageEdited(int Index) {
+  if (Index < 0 || Index >= PageCount()) return;
+  TDocPage* p = Page(Index);
+  if (p == CurrentPage) {
+    CodeEdit1Change(p->CodeEdit);
+    return;
+  }
+  p->Modified = p->CodeEdit->Modified();
+  SetTabImage(Index, p->Modified);
+}
+
 void TNoteForm::SetTabImage(int Index, bool Modified) {
   if (Index >= 0 && Index < Tab->DocTabs()->Count())
     Tab->DocTabs()->Items(Index)->SetImageIndex(Modified ? kImageModified : kImageSaved);
@@ -72,6 +84,7 @@ void TNoteForm::N7Click(TObject*) {
   e->SetParent(Panel2);
   e->SetPopupMenu(PopupMenu1);
   e->SetSearchEngine(Search);
+  e->BookMarkOptions()->SetBookmarkImages(BookImage);
   e->OnChange = [this](TObject* Sender) { CodeEdit1Change(Sender); };
   e->OnStatusChange = [this](TObject* Sender, TCodeStatusChanges Changes) { CodeEdit1StatusChange(Sender, Changes); };
   e->OnExit = [this](TObject* Sender) { CodeEdit1Exit(Sender); };
@@ -323,10 +336,25 @@ void TNoteForm::TabTabClose(int Index) {
 
 // --- change and status ----------------------------------------------------------
 
+namespace {
+
+// The size of the file the editor's text is saved as: its line breaks as
+// the document writes them, one after the last line when it ends with one.
+Int64 SavedSize(const TCodeEditStringList* Lines) {
+  const Int64 lines = Lines->Count();
+  if (lines == 0) return 0;
+  const Int64 breakLength = Lines->LineBreakFormat() == TCodeLineBreakFormat::lbCRLF ? 2 : 1;
+  const Int64 breaks = Lines->FinalLineBreak() ? lines : lines - 1;
+  // TextLength counts CR LF between the lines.
+  return Lines->TextLength() - 2 * (lines - 1) + breakLength * breaks;
+}
+
+}  // namespace
+
 void TNoteForm::UpdateEditorPanes() {
   TCustomCodeEdit* e = CurrentEditor;
   if (!CurrentPage || !e) return;
-  StatusPane2->SetCaption(Format(" %d " + Msg("байт"), {static_cast<Int64>(e->Lines()->TextLength())}));
+  StatusPane2->SetCaption(Format(" %d " + Msg("байт"), {SavedSize(e->Lines())}));
 }
 
 void TNoteForm::CodeEdit1Change(TObject* Sender) {

@@ -183,6 +183,20 @@ TEST_F(NoteFormEditTest, BookmarksToggleGoAndClearWhateverTheLayout) {
   for (int n = 0; n <= 9; ++n) EXPECT_FALSE(CurrentEditor->IsBookmark(n)) << n;
 }
 
+TEST_F(NoteFormEditTest, BookmarksAreDrawnFromTheWindowsBookmarkImages) {
+  Make("one\r\ntwo\r\nthree");
+  CurrentEditor->SetCaretXY(BufferCoord(1, 2));
+  Key('3', Ctrl | Shift);
+  ASSERT_TRUE(CurrentEditor->IsBookmark(3));
+  const int h = CurrentEditor->LineHeight();
+  const guitest::Pixels p = guitest::ClientPixels(Ed());
+  const COLORREF ribbon = static_cast<COLORREF>(TNoteForm::kBookRibbon);
+  // The ribbon stands in the gutter on the bookmark's line only.
+  EXPECT_GT(p.Count(TRect{0, h, CurrentEditor->GutterWidth(), 2 * h}, ribbon), 60);
+  EXPECT_EQ(p.Count(TRect{0, 0, CurrentEditor->GutterWidth(), h}, ribbon), 0);
+  EXPECT_EQ(p.Count(TRect{0, 2 * h, CurrentEditor->GutterWidth(), 3 * h}, ribbon), 0);
+}
+
 TEST_F(NoteFormEditTest, CommandsNeedingADocumentDoNothingWithoutOne) {
   Make("-");
   ASSERT_FALSE(form->HasDocuments());

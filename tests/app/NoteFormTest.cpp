@@ -189,12 +189,24 @@ TEST_F(NoteFormTest, LineBreaksRoundTripByteForByteThroughOpenEditSave) {
     const AnsiString path = Doc(c.name, c.bytes);
     ASSERT_TRUE(form->OpenDocument(path));
     Type("z");
+    // The size shown is the size of the file the document is saved as.
+    EXPECT_EQ(Pane(form->StatusPane2), " " + IntToStr(static_cast<int>(c.bytes.size()) + 1) + Ru(" байт"));
     form->ToolButton3Click(form);
     EXPECT_EQ(ReadAll(path), "z" + c.bytes);
     EXPECT_FALSE(CurrentPage->Modified);
     EXPECT_EQ(form->Tab->DocTabs()->Items(form->CurrentIndex())->ImageIndex(), 30);
     EXPECT_EQ(Pane(form->StatusPane3), " Default");
   }
+}
+
+TEST_F(NoteFormTest, TheNumberColumnWidensForLineNumbersOfMoreDigits) {
+  Make();
+  ASSERT_TRUE(form->OpenDocument(Doc("small.txt", "a\nb")));
+  const int narrow = CurrentEditor->GutterWidth();
+  ASSERT_TRUE(form->OpenDocument(Doc("large.txt", std::string(268845, '\n'))));
+  ASSERT_EQ(CurrentEditor->Lines()->Count(), 268846);
+  EXPECT_EQ(CurrentEditor->Gutter()->AutoSizeDigits(), 6);
+  EXPECT_GT(CurrentEditor->GutterWidth(), narrow);
 }
 
 TEST_F(NoteFormTest, QuittingAsksFromTheLastTabAndCancelKeepsEverything) {
