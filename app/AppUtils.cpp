@@ -156,6 +156,12 @@ AnsiString FileExtPart(const AnsiString& Path) {
   return dot == AnsiString::npos ? AnsiString() : name.substr(dot);
 }
 
+std::vector<AnsiString> ListVisibleFiles(const AnsiString& Dir, const AnsiString& Mask) {
+  std::vector<AnsiString> names = ListDirectory(Dir, Mask, false);
+  std::erase_if(names, [](const AnsiString& n) { return !n.empty() && n[0] == '.'; });
+  return names;
+}
+
 AnsiString FileNameNoExt(const AnsiString& Path) {
   const AnsiString name = FileNamePart(Path);
   const auto dot = name.rfind('.');

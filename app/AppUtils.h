@@ -47,6 +47,9 @@ AnsiString FileNameNoExt(const AnsiString& Path);
 AnsiString FileNamePart(const AnsiString& Path);
 // The extension of the file name, with its dot; empty when it has none.
 AnsiString FileExtPart(const AnsiString& Path);
+// The names of the files of a folder that match a mask (ListDirectory),
+// hidden files (names beginning with ".") left out.
+std::vector<AnsiString> ListVisibleFiles(const AnsiString& Dir, const AnsiString& Mask);
 // The program's folder (symbolic links resolved) with a trailing delimiter.
 AnsiString ExeDirectory();
 AnsiString IntToDecStr(int Value);

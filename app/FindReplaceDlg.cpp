@@ -9,6 +9,7 @@
 #include <exception>
 #include <optional>
 
+#include "app/AppUtils.h"
 #include "app/NoteForm.h"
 #include "controls/UiBorder.h"
 #include "controls/UiSplit.h"
@@ -279,13 +280,13 @@ TFindReplaceDlg::TFindReplaceDlg(TNoteForm* AOwner) : TForm(AOwner), main_(AOwne
   BtnReplaceAll = FindPut<TButton>(this, this, 384, 120, 100, 25);
   BtnReplaceAll->SetCaption(FindU("Заменить все"));
   BtnReplaceAll->OnClick = [this](TObject*) { BtnReplaceAllClick(); };
-  BtnClose = FindPut<TButton>(this, this, 384, 170, 100, 25);
+  BtnClose = FindPut<TButton>(this, this, 384, 176, 100, 25);
   BtnClose->SetCaption(FindU("Закрыть"));
   BtnClose->OnClick = [this](TObject*) { Close(); };
 
   // The result area: the splitter's hot spot folds it in and out; the list,
   // the status line and the meter sit in its lower pane.
-  SizePanel = FindPut<TUiSplitter>(this, this, 0, 204, 492, 191);
+  SizePanel = FindPut<TUiSplitter>(this, this, 0, kResultsTop, 492, kResultsHeight);
   SizePanel->SetOrientation(orVertical);
   SizePanel->SetHotSpotVisible(true);
   SizePanel->SetHotSpotDirection(THotSpotDirection::hsdMin);
@@ -310,6 +311,11 @@ TFindReplaceDlg::TFindReplaceDlg(TNoteForm* AOwner) : TForm(AOwner), main_(AOwne
   Progress->SetMeterType(TUiMeterType::mtNormal);
   Progress->SetBarColor(clHighlight);
   Progress->SetVisible(false);
+
+  // The checks take the room their captions need.
+  for (TCheckBox* c : {cbxEntirely, cbxRegister, cbxBack, cbxSelected, cbxAutoClose}) FitCheck(c);
+  OnResize = [this](TObject*) { Arrange(); };
+  Arrange();
 
   OnKeyPress = [this](TObject*, char& Key) {
     if (Key == '\r' && ActiveControl() != lvFind) {
@@ -358,6 +364,33 @@ bool TFindReplaceDlg::ActivateDocument(const TCodeEdit* Editor, const AnsiString
   main_->Tab->SetTabIndex(open);
   if (CurrentPage != main_->Page(open)) main_->TabChange(open);
   return true;
+}
+
+void TFindReplaceDlg::FitCheck(TCheckBox* Check) {
+  // The box, the gap before the caption and the caption itself.
+  Canvas()->Font()->Assign(Check->Font());
+  Check->SetWidth(std::max(Check->Width(), Canvas()->TextWidth(Check->Caption()) + 24));
+}
+
+void TFindReplaceDlg::Arrange() {
+  // The controls as placed for the client width of 492 follow a wider or
+  // narrower dialog: the find texts and the folder stretch, the buttons
+  // keep to the right edge, the result area takes the height below them.
+  const int grow = ClientWidth() - kDesignWidth;
+  eDir->SetWidth(std::max(236 + grow, 40));
+  BtnOpen->SetLeft(eDir->Left() + eDir->Width() + 4);
+  E_Find->SetWidth(std::max(284 + grow, 60));
+  E_Replace->SetWidth(E_Find->Width());
+  for (TButton* b : {BtnFind, BtnFindAll, BtnReplace, BtnReplaceAll, BtnClose}) b->SetLeft(384 + std::max(grow, -96));
+  SizePanel->SetBounds(0, kResultsTop, ClientWidth(), std::max(ClientHeight() - kResultsTop, kResultsHeight));
+  // The list takes the pane's room; the status line and the meter stay
+  // under it.
+  TWinControl* pane = SizePanel->LowerRightPane();
+  const int w = std::max(pane->ClientWidth() - 8, 0);
+  const int h = pane->ClientHeight();
+  lvFind->SetBounds(4, 4, w, std::max(h - 57, 0));
+  Label4->SetBounds(4, std::max(h - 47, 0), w, 13);
+  Progress->SetBounds(4, std::max(h - 29, 0), w, 14);
 }
 
 TCodeSearchOptions TFindReplaceDlg::Options() const {
@@ -448,12 +481,12 @@ void TFindReplaceDlg::SetSearching(bool Value) {
   if (!Value) cbxDocumentSelect();
 }
 
-void TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
-  if (searching_ || !main_->HasDocuments()) return;
+bool TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
+  if (searching_ || !main_->HasDocuments()) return false;
   if (E_Find->Text().empty()) {
     Label4->SetCaption(FindU("Введите текст для поиска\t"));
     Say("Введите текст для поиска\t", MB_ICONWARNING);
-    return;
+    return false;
   }
   ClearFound();
   Files->Clear();
@@ -481,11 +514,11 @@ void TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
   if (cbxDocument->ItemIndex() == 1 && DirectoryExists(eDir->Text())) {
     const AnsiString dir = IncludeTrailingPathDelimiter(eDir->Text());
     // "*" here is what "*.*" is on Windows: every name, with or without
-    // a dot.
-    for (const AnsiString& name : ListDirectory(dir, "*", false)) Files->Add(name);
+    // a dot; hidden files are left out.
+    for (const AnsiString& name : ListVisibleFiles(dir, "*")) Files->Add(name);
     if (Files->Count() > 0) {
       SetSearching(true);
-      Progress->SetMax(Files->Count());
+      Progress->SetMax(Files->Count() * kMeterSteps);
       Progress->SetValue(0);
       Progress->SetVisible(true);
       // The main window asked to close while the loop runs ends the search
@@ -522,9 +555,10 @@ void TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
             // The program is ending (a quit taken by the loop above).
             if (Application->Terminated()) cancelled_ = true;
             if (cancelled_) break;
-            Progress->SetValue(i);
+            Progress->SetValue(i * kMeterSteps);
             Label4->SetCaption(Format(FindU("Поиск в: %s"), {name}));
-            Label4->Update();
+            // The label has no window of its own: its pane paints it.
+            SizePanel->LowerRightPane()->Update();
           }
           AnsiString bytes;
           try {
@@ -535,13 +569,15 @@ void TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
             }
             // The size told beforehand may be wrong (procfs says 0): the read
             // stops at the limit too.
-            bytes = ReadFileBytes(dir + name, kMaxFileSize);
+            bytes = ReadServed(dir + name, i, size);
           } catch (const std::exception&) {
             // A file that vanished, cannot be read, is too large or does not
             // fit in memory does not end the search.
             ++skipped_;
             continue;
           }
+          // A search stopped while a large file was read does not list it.
+          if (cancelled_) break;
           // The positions listed are those of the file read with CR LF breaks,
           // as the editor holds it once opened.
           count += ListText(i, bytes, find, 0, true);
@@ -559,9 +595,10 @@ void TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
     if (closeSelf) Close();
     // The main window's close comes again, now that nothing runs.
     if (closeMain) PostMessage(main->Handle(), WM_CLOSE, 0, 0);
-    return;
+    return false;
   }
-  if (Sender != BtnFindAll || Application->Terminated()) return;
+  if (Application->Terminated()) return false;
+  if (Sender != BtnFindAll) return !cancelled_;
   AnsiString status;
   if (count > 0) {
     status = Format(FindU("Готово. %d cовпадений найдено в %d документах\t"), {count, documents});
@@ -575,6 +612,7 @@ void TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
   if (!extra.empty()) status = status.substr(0, status.size() - 1) + "." + extra + "\t";
   Label4->SetCaption(status);
   Application->MessageBox(status, kFindTitle, MB_OK | MB_ICONINFORMATION);
+  return !cancelled_;
 }
 
 void TFindReplaceDlg::lvFindDblClick() {
@@ -633,6 +671,10 @@ void TFindReplaceDlg::BtnReplaceClick(TObject* Sender) {
 void TFindReplaceDlg::BtnReplaceAllClick() {
   if (searching_ || !main_->HasDocuments()) return;
   if (!FindTextGiven()) return;
+  if (cbxDocument->ItemIndex() == 1) {
+    ReplaceAllInFolder();
+    return;
+  }
   // Only the current document's matches are replaced, as one edit that
   // one undo takes back; the folder's files are listed, never written.
   const bool matchCase = cbxRegister->Checked();
@@ -677,5 +719,156 @@ void TFindReplaceDlg::BtnReplaceAllClick() {
       Format(FindU("Готово. %d cовпадений заменено в %d документах\t"), {static_cast<int>(positions.size()), 1});
   Label4->SetCaption(done);
   Application->MessageBox(done, kFindTitle, MB_OK | MB_ICONINFORMATION);
+  if (cbxAutoClose->Checked()) Close();
+}
+
+AnsiString TFindReplaceDlg::ReadServed(const AnsiString& Path, int Index, Int64 Size) {
+  if (Size <= kServedPiece) return ReadFileBytes(Path, kMaxFileSize);
+  // A large file is read piece by piece: the window is served between the
+  // pieces, the meter moves through the file, Escape and a close stop it.
+  Label4->SetCaption(Format(FindU("Поиск в: %s"), {ExtractFileName(Path)}));
+  TFileStream file(Path, fmOpenRead | fmShareDenyNone);
+  AnsiString bytes;
+  bytes.reserve(static_cast<std::size_t>(Size));
+  std::vector<char> piece(kServedPiece);
+  while (!cancelled_) {
+    const int n = file.Read(piece.data(), kServedPiece);
+    if (n <= 0) break;
+    if (static_cast<Int64>(bytes.size()) + n > kMaxFileSize)
+      throw EReadError(Format("Cannot read file \"%s\". The file is larger than %d bytes", {Path, kMaxFileSize}));
+    bytes.append(piece.data(), static_cast<std::size_t>(n));
+    const Int64 done = std::min<Int64>(static_cast<Int64>(bytes.size()) * kMeterSteps / Size, kMeterSteps - 1);
+    Progress->SetValue(Index * kMeterSteps + static_cast<int>(done));
+    Application->ProcessMessages();
+    if (Application->Terminated()) cancelled_ = true;
+  }
+  return bytes;
+}
+
+int TFindReplaceDlg::OpenPageOf(const AnsiString& Path) const {
+  for (int i = 0; i < main_->PageCount(); ++i)
+    if (main_->Page(i)->FileName == Path) return i;
+  return -1;
+}
+
+int TFindReplaceDlg::ReplaceInEditor(TCustomCodeEdit* Editor, std::vector<int>& Replaced) {
+  const AnsiString find = E_Find->Text();
+  const AnsiString replacement = E_Replace->Text();
+  const AnsiString text = Editor->Text();
+  std::vector<std::size_t> positions;
+  ListMatches(std::string_view(text), find, TMatchRule{cbxEntirely->Checked(), cbxRegister->Checked(), false},
+              [&](int p) { positions.push_back(static_cast<std::size_t>(p - 1)); });
+  if (positions.empty()) return 0;
+  AnsiString result;
+  result.reserve(text.size());
+  std::size_t at = 0;
+  for (std::size_t p : positions) {
+    result.append(text, at, p - at);
+    Replaced.push_back(static_cast<int>(result.size()) + 1);
+    result += replacement;
+    at = p + find.size();
+  }
+  result.append(text, at, AnsiString::npos);
+  // One edit, which one undo takes back.
+  Editor->SelectAll();
+  Editor->SetSelText(result);
+  return static_cast<int>(positions.size());
+}
+
+int ReplaceInFileText(AnsiString& Text, const AnsiString& Find, const AnsiString& Replacement,
+                      const TMatchRule& Rule, std::vector<int>& Replaced) {
+  // The file's breaks as the editor would write them back: CR alone, LF
+  // alone, else CR LF; what is sought and put in is written with them.
+  const bool cr = Text.find('\r') != AnsiString::npos, lf = Text.find('\n') != AnsiString::npos;
+  const AnsiString lineBreak = cr && !lf ? "\r" : lf && !cr ? "\n" : "\r\n";
+  const AnsiString find = UnifyLineBreaks(Find, lineBreak);
+  const AnsiString replacement = UnifyLineBreaks(Replacement, lineBreak);
+  std::vector<std::size_t> positions;
+  ListMatches(std::string_view(Text), find, TMatchRule{Rule.WholeWord, Rule.MatchCase, false},
+              [&](int p) { positions.push_back(static_cast<std::size_t>(p - 1)); });
+  if (positions.empty()) return 0;
+  AnsiString result;
+  result.reserve(Text.size());
+  std::size_t at = 0;
+  std::vector<std::size_t> placed;
+  for (std::size_t p : positions) {
+    result.append(Text, at, p - at);
+    placed.push_back(result.size());
+    result += replacement;
+    at = p + find.size();
+  }
+  result.append(Text, at, AnsiString::npos);
+  TBreakMap map(result);
+  for (std::size_t p : placed) Replaced.push_back(static_cast<int>(map.Map(p)) + 1);
+  Text = std::move(result);
+  return static_cast<int>(positions.size());
+}
+
+void TFindReplaceDlg::ReplaceAllInFolder() {
+  // The matches are listed first (no messages), then the question; nothing
+  // is changed before it is answered.
+  if (!BtnFindAllClick(BtnReplaceAll)) return;
+  if (found_.empty()) {
+    Say("Нет строк для замены\t", MB_ICONINFORMATION);
+    return;
+  }
+  if (Application->MessageBox(FindU("Эта операция не может быть отменена в документах, которые не открыты.\r"
+                                    "Вы уверены, что хотите заменить все?"),
+                              kFindTitle, MB_YESNO | MB_ICONWARNING) != IDYES)
+    return;
+  if (!main_->HasDocuments()) return;
+  const AnsiString dir = IncludeTrailingPathDelimiter(eDir->Text());
+  std::vector<bool> listed(static_cast<std::size_t>(Files->Count()), false);
+  for (const TFoundMatch& m : found_)
+    if (m.File >= 0) listed[static_cast<std::size_t>(m.File)] = true;
+
+  std::vector<TFoundMatch> replaced;
+  std::vector<int> positions;
+  int count = 0, documents = 0;
+  AnsiString failures;
+  auto took = [&](int File, int n) {
+    if (n == 0) return;
+    count += n;
+    ++documents;
+    for (int p : positions) replaced.push_back({File, p});
+  };
+  // The current document first, through its editor.
+  TDocPage* current = CurrentPage;
+  took(-1, ReplaceInEditor(CurrentEditor, positions));
+  main_->PageEdited(main_->CurrentIndex());
+  const TMatchRule rule{cbxEntirely->Checked(), cbxRegister->Checked(), false};
+  for (int i = 0; i < Files->Count(); ++i) {
+    if (!listed[static_cast<std::size_t>(i)]) continue;
+    const AnsiString path = dir + Files->Strings(i);
+    positions.clear();
+    const int page = OpenPageOf(path);
+    if (page >= 0) {
+      // An open document changes in its editor (the current one is done).
+      if (main_->Page(page) == current) continue;
+      took(i, ReplaceInEditor(main_->Page(page)->CodeEdit, positions));
+      main_->PageEdited(page);
+      continue;
+    }
+    try {
+      // Read again: the file may have changed since it was listed.
+      AnsiString text = ReadFileBytes(path, kMaxFileSize);
+      const int n = ReplaceInFileText(text, E_Find->Text(), E_Replace->Text(), rule, positions);
+      if (n > 0) WriteFileAtomic(path, text);
+      took(i, n);
+    } catch (const Exception& e) {
+      failures += "\r\n" + e.Message();
+    }
+  }
+  found_ = std::move(replaced);
+  foundText_ = E_Replace->Text();
+  lvFind->Items()->Clear();
+  ShowFound();
+  const AnsiString done = Format(FindU("Готово. %d cовпадений заменено в %d документах\t"), {count, documents});
+  Label4->SetCaption(done);
+  if (failures.empty()) {
+    Application->MessageBox(done, kFindTitle, MB_OK | MB_ICONINFORMATION);
+  } else {
+    Application->MessageBox(done + FindU("\r\nНе удалось записать:") + failures, kFindTitle, MB_OK | MB_ICONWARNING);
+  }
   if (cbxAutoClose->Checked()) Close();
 }

@@ -15,6 +15,7 @@
 class TButton;
 class TCodeEdit;
 class TCheckBox;
+class TCustomCodeEdit;
 class TComboBox;
 class TEdit;
 class TLabel;
@@ -54,6 +55,15 @@ public:
   static constexpr Int64 kMaxFileSize = 256 * 1024 * 1024;
   static constexpr int kHeightFolded = 270;
   static constexpr int kHeightOpen = 395;
+  // The client width the controls are placed for, and the top of the
+  // result area.
+  static constexpr int kDesignWidth = 492;
+  static constexpr int kResultsTop = 204;
+  static constexpr int kResultsHeight = 191;
+  // Folder files larger than this are read in pieces of this size, the
+  // window served in between; the meter counts this many steps a file.
+  static constexpr int kServedPiece = 8 * 1024 * 1024;
+  static constexpr int kMeterSteps = 100;
 
   explicit TFindReplaceDlg(TNoteForm* AOwner);
   ~TFindReplaceDlg() override;
@@ -88,7 +98,8 @@ public:
   void cbxDocumentSelect();
   void BtnOpenClick();
   void BtnFindClick();
-  void BtnFindAllClick(TObject* Sender);
+  // Answers false when the search was stopped or the dialog is closing.
+  bool BtnFindAllClick(TObject* Sender);
   void BtnReplaceClick(TObject* Sender);
   void BtnReplaceAllClick();
   void lvFindDblClick();
@@ -114,6 +125,10 @@ private:
   bool mainClosePending_ = false;
   int skipped_ = 0;
   TCodeSearchOptions Options() const;
+  // Widens a check box to its caption.
+  void FitCheck(TCheckBox* Check);
+  // Places the controls for the dialog's client size.
+  void Arrange();
   bool FindTextGiven();
   int Say(const char* Utf8, UINT Icon);
   // The listed matches, held here: the list view asks for the rows it
@@ -144,4 +159,21 @@ private:
   // Makes the open document with this editor, or with this file, the
   // current one; false when none is open.
   bool ActivateDocument(const TCodeEdit* Editor, const AnsiString& Path);
+  // A folder file's bytes (Index: its place in Files; Size: as found).
+  AnsiString ReadServed(const AnsiString& Path, int Index, Int64 Size);
+  // The index of the open document of Path, -1 when none.
+  int OpenPageOf(const AnsiString& Path) const;
+  // Replace all over the current document and the folder's files, asked
+  // first.
+  void ReplaceAllInFolder();
+  // Replaces every match in an editor as one edit; the positions of the
+  // replacements go to Replaced. Answers their count.
+  int ReplaceInEditor(TCustomCodeEdit* Editor, std::vector<int>& Replaced);
 };
+
+// Replaces every match of Find in the bytes of a file as read (breaks of
+// Find and Replacement written as the file writes its own), leaving every
+// other byte as it was. Replaced gets the replacements' 1-based positions
+// counted as with CR LF breaks. Answers the number of replacements.
+int ReplaceInFileText(AnsiString& Text, const AnsiString& Find, const AnsiString& Replacement,
+                      const TMatchRule& Rule, std::vector<int>& Replaced);

@@ -6,10 +6,12 @@
 #include "platform/gui/StdCtrls.h"
 
 void TNoteForm::ToolButton12Click() {
+  // The dialog works on a document: with none open the command does nothing.
+  if (!HasDocuments()) return;
   if (!FindReplaceDlg) FindReplaceDlg = new TFindReplaceDlg(this);
   TFindReplaceDlg* d = FindReplaceDlg;
   d->Show();
-  if (d->E_Find->Text().empty() && HasDocuments()) d->E_Find->SetText(CurrentEditor->SelText());
+  if (d->E_Find->Text().empty()) d->E_Find->SetText(CurrentEditor->SelText());
   if (d->E_Find->CanFocus()) d->E_Find->SetFocus();
   d->E_Find->SelectAll();
   ShowWindow(d->Handle(), SW_SHOWNORMAL);

@@ -73,9 +73,9 @@ AnsiString TemplatesFolder() { return ProgramDataDir() + "Templates/"; }
 std::vector<AnsiString> TemplateFileNames() {
   // The program's templates and those the user made where the program's
   // folder cannot be written, by name; the user's copy of a name wins. "*"
-  // takes every name, as "*.*" does on Windows.
-  std::vector<AnsiString> names = ListDirectory(TemplatesFolder(), "*", false);
-  for (const AnsiString& n : ListDirectory(UserDataDir() + "Templates/", "*", false))
+  // takes every name, as "*.*" does on Windows; hidden files are left out.
+  std::vector<AnsiString> names = ListVisibleFiles(TemplatesFolder(), "*");
+  for (const AnsiString& n : ListVisibleFiles(UserDataDir() + "Templates/", "*"))
     if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
   std::sort(names.begin(), names.end(), [](const AnsiString& a, const AnsiString& b) {
     return AnsiCompareText(a, b) < 0;

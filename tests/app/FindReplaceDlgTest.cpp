@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <string>
@@ -31,6 +32,7 @@
 #include "shell/UiShellDialogs.h"
 #include "tabs/DocTabSet.h"
 #include "tests/app/MainFormFixture.h"
+#include "tests/platform/core/FileTestSupport.h"
 
 namespace {
 
@@ -163,6 +165,38 @@ protected:
   }
 };
 
+TEST_F(FindDlgTest, TheCommandNeedsADocument) {
+  ASSERT_FALSE(form->HasDocuments());
+  guitest::Key(form->Handle(), 'F', guitest::Ctrl);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(form->FindReplaceDlg, nullptr);
+  form->N7Click(form);
+  guitest::Key(CurrentEditor->Handle(), 'F', guitest::Ctrl);
+  guitest::RunUntilIdle();
+  EXPECT_NE(form->FindReplaceDlg, nullptr);
+}
+
+TEST_F(FindDlgTest, TheControlsFollowTheDialogsSizeAndTheChecksHoldTheirCaptions) {
+  TFindReplaceDlg* d = Open("x", "x");
+  for (TCheckBox* c : {d->cbxEntirely, d->cbxRegister, d->cbxBack, d->cbxSelected, d->cbxAutoClose}) {
+    d->Canvas()->Font()->Assign(c->Font());
+    EXPECT_GE(c->Width(), d->Canvas()->TextWidth(c->Caption()) + 20) << c->Caption();
+  }
+  const int right = d->ClientWidth() - (d->BtnFind->Left() + d->BtnFind->Width());
+  const int find = d->E_Find->Width(), list = d->lvFind->Width();
+  d->SetBounds(d->Left(), d->Top(), d->Width() + 200, d->Height() + 300);
+  guitest::RunUntilIdle();
+  for (TButton* b : {d->BtnFind, d->BtnFindAll, d->BtnReplaceAll, d->BtnClose})
+    EXPECT_EQ(d->ClientWidth() - (b->Left() + b->Width()), right);
+  EXPECT_EQ(d->E_Find->Width(), find + 200);
+  EXPECT_EQ(d->eDir->Left() + d->eDir->Width() + 4, d->BtnOpen->Left());
+  EXPECT_EQ(d->lvFind->Width(), list + 200);
+  // The result area reaches the bottom; the status line stays under the list.
+  EXPECT_EQ(d->SizePanel->Top() + d->SizePanel->Height(), d->ClientHeight());
+  EXPECT_GT(d->Label4->Top(), d->lvFind->Top() + d->lvFind->Height());
+  EXPECT_LE(d->Progress->Top() + d->Progress->Height(), d->SizePanel->LowerRightPane()->ClientHeight());
+}
+
 TEST_F(FindDlgTest, AnEmptyFindTextWarnsWithoutMovingTheEditor) {
   TFindReplaceDlg* d = Open("abc abc", "");
   EXPECT_EQ(d->Caption(), Ru("Расширенный поиск"));
@@ -241,6 +275,7 @@ TEST_F(FindDlgTest, AFolderOfThreeFilesIsFourDocumentsAndAnUnreadableOneIsSkippe
   WriteBytes(dir + "/c", std::string("bin\0needle\xff", 11));
   ForceDirectories(dir + "/sub");
   WriteBytes(dir + "/sub/d.txt", "needle");
+  WriteBytes(dir + "/.hidden.php", "needle");  // hidden: not searched
   TFindReplaceDlg* d = Open("needle", "needle");
   ChooseFolder(d, dir);
   EXPECT_EQ(d->eDir->Text(), dir);
@@ -277,6 +312,29 @@ TEST_F(FindDlgTest, AFolderOfThreeFilesIsFourDocumentsAndAnUnreadableOneIsSkippe
   d->eDir->SetText(dir + "/none");
   Press(d->BtnFindAll, &seen);
   EXPECT_EQ(seen.text, Ru("Готово. 1 cовпадений найдено в 1 документах"));
+}
+
+TEST_F(FindDlgTest, ALargeFolderFileIsReadWithTheWindowServedNamingItAndTheMeterMoving) {
+  const AnsiString dir = tmp.Dir() + "large";
+  ForceDirectories(dir);
+  WriteBytes(dir + "/big.txt", std::string(3 * TFindReplaceDlg::kServedPiece, 'a') + " needle");
+  TFindReplaceDlg* d = Open("needle", "needle");
+  ChooseFolder(d, dir);
+  // What the window shows whenever it is served during the search.
+  std::vector<int> values;
+  AnsiString named;
+  SetTimer(d->Handle(), 77, 1, [&](HWND, UINT, UINT_PTR, DWORD) {
+    if (!d->Searching()) return;
+    values.push_back(d->Progress->Value());
+    named = d->Label4->Caption();
+  });
+  guitest::ShownBox seen;
+  Press(d->BtnFindAll, &seen);
+  KillTimer(d->Handle(), 77);
+  EXPECT_EQ(seen.text, Ru("Готово. 2 cовпадений найдено в 2 документах"));
+  EXPECT_EQ(named, Ru("Поиск в: big.txt"));
+  ASSERT_FALSE(values.empty());
+  EXPECT_GT(*std::max_element(values.begin(), values.end()), 0);
 }
 
 TEST_F(FindDlgTest, ADoubleClickSwitchesToTheOpenFileSelectsTheMatchAndMinimises) {
@@ -372,6 +430,108 @@ TEST_F(FindDlgTest, ReplaceAllIsOneUndoableEditOfTheCurrentDocument) {
   Press(d->BtnReplaceAll, &seen);
   EXPECT_EQ(seen.text, Ru("Нет строк для замены"));
   EXPECT_EQ(CurrentEditor->Text(), text);
+}
+
+TEST_F(FindDlgTest, ReplaceAllOverAFolderAsksThenChangesEveryListedFileKeepingItsOtherBytes) {
+  const AnsiString dir = tmp.Dir() + "folder";
+  ForceDirectories(dir);
+  // CR LF and 1251 text, LF, a file open in another tab, one too large to be
+  // written under the limit set below, one without a match.
+  const std::string crlf = std::string(Ru("кот cat\r\ncat кот\r\n")) + "\xff";
+  WriteBytes(dir + "/a.txt", crlf);
+  WriteBytes(dir + "/b.txt", "cat\nx cat\n");
+  WriteBytes(dir + "/c.txt", "one cat");
+  const std::string big = std::string(300, 'x') + " cat";
+  WriteBytes(dir + "/big.txt", big);
+  WriteBytes(dir + "/none.txt", "dog");
+  ASSERT_TRUE(form->OpenDocument(dir + "/c.txt"));
+  TDocPage* open = CurrentPage;
+  TFindReplaceDlg* d = Open("cat here", "cat");
+  TDocPage* current = CurrentPage;
+  ChooseFolder(d, dir);
+  d->E_Replace->SetText("co\r\nw");
+  Check(d->cbxEntirely);
+
+  auto unchanged = [&] {
+    EXPECT_EQ(ReadFileBytes(dir + "/a.txt"), crlf);
+    EXPECT_EQ(ReadFileBytes(dir + "/b.txt"), "cat\nx cat\n");
+    EXPECT_EQ(ReadFileBytes(dir + "/c.txt"), "one cat");
+    EXPECT_EQ(ReadFileBytes(dir + "/big.txt"), big);
+    EXPECT_EQ(ReadFileBytes(dir + "/none.txt"), "dog");
+  };
+  // No: nothing changes, the matches stay listed.
+  guitest::ShownBox question, result;
+  guitest::Click(d->BtnReplaceAll->Handle(), 5, 5);
+  guitest::ClickBoxButton(1, &question);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(question.text, Ru("Эта операция не может быть отменена в документах, которые не открыты.\n"
+                              "Вы уверены, что хотите заменить все?"));
+  EXPECT_EQ(question.icon, static_cast<UINT>(MB_ICONWARNING));
+  ASSERT_EQ(question.buttons.size(), 2u);
+  EXPECT_EQ(d->lvFind->Items()->Count(), 7);
+  EXPECT_EQ(current->CodeEdit->Text(), "cat here");
+  EXPECT_EQ(open->CodeEdit->Text(), "one cat");
+  unchanged();
+
+  // Yes: every listed file, the open ones in their editors.
+  {
+    FileSizeLimit limit(200);
+    guitest::Click(d->BtnReplaceAll->Handle(), 5, 5);
+    guitest::ClickBoxButton(0);
+    guitest::AnswerBox(VK_RETURN, &result);
+    guitest::RunUntilIdle();
+  }
+  EXPECT_EQ(ReadFileBytes(dir + "/a.txt"), std::string(Ru("кот co\r\nw\r\nco\r\nw кот\r\n")) + "\xff");
+  EXPECT_EQ(ReadFileBytes(dir + "/b.txt"), "co\nw\nx co\nw\n");
+  EXPECT_EQ(ReadFileBytes(dir + "/c.txt"), "one cat");
+  EXPECT_EQ(ReadFileBytes(dir + "/big.txt"), big);
+  EXPECT_EQ(ReadFileBytes(dir + "/none.txt"), "dog");
+  EXPECT_EQ(current->CodeEdit->Text(), "co\r\nw here");
+  EXPECT_EQ(open->CodeEdit->Text(), "one co\r\nw");
+  EXPECT_TRUE(open->Modified);
+  EXPECT_EQ(result.icon, static_cast<UINT>(MB_ICONWARNING));
+  const std::string said = result.text;
+  EXPECT_EQ(said.rfind(Ru("Готово. 6 cовпадений заменено в 4 документах"), 0), 0u) << said;
+  EXPECT_NE(said.find("big.txt"), std::string::npos) << said;
+  EXPECT_EQ(said.find("a.txt"), std::string::npos) << said;
+  // The list holds the replacements, at their places in the new texts.
+  ASSERT_EQ(d->lvFind->Items()->Count(), 6);
+  bool second = false;
+  for (int i = 0; i < 6; ++i) {
+    TListItem* it = d->lvFind->Items()->Item(i);
+    EXPECT_EQ(it->SubItems()->Strings(0), "co\r\nw");
+    if (it->Caption() == "b.txt" && reinterpret_cast<std::intptr_t>(it->Data()) == 10) second = true;
+  }
+  EXPECT_TRUE(second);
+  // Each open document takes its change back in one undo.
+  open->CodeEdit->Undo();
+  EXPECT_EQ(open->CodeEdit->Text(), "one cat");
+  current->CodeEdit->Undo();
+  EXPECT_EQ(current->CodeEdit->Text(), "cat here");
+}
+
+TEST(FindReplaceInFile, MatchesAndReplacementsTakeTheFilesOwnBreaks) {
+  const struct {
+    const char* text;
+    const char* find;
+    const char* replacement;
+    const char* result;
+    std::vector<int> positions;  // counted as with CR LF breaks
+  } cases[] = {
+      {"a\nb\na\nb", "a\r\nb", "x\r\ny", "x\ny\nx\ny", {1, 7}},
+      {"a\r\nb a\r\nb", "a\r\nb", "z", "z z", {1, 3}},
+      {"a\rb", "a\r\nb", "-", "-", {1}},
+      {"a\nb\r\na\nb", "a\r\nb", "-", "a\nb\r\na\nb", {}},  // mixed: CR LF is sought, LF does not match
+      {"q\nq", "q", "w\r\nw", "w\nw\nw\nw", {1, 7}},
+  };
+  for (const auto& c : cases) {
+    AnsiString text = c.text;
+    std::vector<int> positions;
+    const int n = ReplaceInFileText(text, c.find, c.replacement, TMatchRule{}, positions);
+    EXPECT_EQ(text, c.result) << c.text;
+    EXPECT_EQ(positions, c.positions) << c.text;
+    EXPECT_EQ(n, static_cast<int>(c.positions.size()));
+  }
 }
 
 TEST_F(FindDlgTest, ClosingDuringAFolderSearchStopsItAndThenCloses) {

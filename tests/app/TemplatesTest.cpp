@@ -37,6 +37,10 @@ protected:
     WriteBytes(tmp / "prog/Templates/index.php", "<p>\r\n|</p>|");
     WriteBytes(tmp / "prog/Templates/b.txt", "plain");
     WriteBytes(tmp / "prog/Templates/c.css", "a {}");
+    // Hidden files are no templates, in either folder.
+    WriteBytes(tmp / "prog/Templates/.directory", "[Desktop Entry]");
+    ForceDirectories(tmp / "user/Templates");
+    WriteBytes(tmp / "user/Templates/.index.php.swp", "x");
   }
   TMenuItem* Menu() const { return form->TemplatesMenu; }
   // Types Name into the new-template dialog that comes up and clicks OK.
