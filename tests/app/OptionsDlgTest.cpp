@@ -459,6 +459,8 @@ TEST_F(OptionsDlgTest, TheCodeTemplatesHintShowsEveryLineItWrapsInto) {
   DrawText(dlg->Canvas()->Handle(), hint->Caption().data(), static_cast<int>(hint->Caption().size()), &need,
            DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
   EXPECT_GE(hint->Height(), need.Height());
+  // Across the page beside the list, not a word a line.
+  EXPECT_EQ(hint->Left() + hint->Width(), dlg->seComplete->Left() + dlg->seComplete->Width());
   EXPECT_LE(hint->Top() + hint->Height(), page->ClientHeight());
   EXPECT_LE(dlg->seComplete->Top() + dlg->seComplete->Height(), hint->Top());
   Close(false);
