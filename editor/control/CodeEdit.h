@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "editor/control/CodeEditGlyphs.h"
+#include "editor/CodeEditDocument.h"
 #include "editor/CodeEditGutter.h"
 #include "editor/CodeEditHighlighter.h"
 #include "editor/CodeEditKeyCmds.h"
@@ -237,7 +238,7 @@ UINT CodeEditClipboardFormat();
 // ---------------------------------------------------------------------------
 // The control
 
-class TCustomCodeEdit : public TCustomControl, public ICodeWordWrapOwner {
+class TCustomCodeEdit : public TCustomControl, public ICodeWordWrapOwner, private TCodeEditDocumentWatcher {
 public:
   explicit TCustomCodeEdit(TComponent* AOwner);
   ~TCustomCodeEdit() override;
@@ -253,6 +254,8 @@ public:
   void SetLineText(const AnsiString& Value);
   TCodeEditUndoList* UndoList() const { return undoList_; }
   TCodeEditUndoList* RedoList() const { return redoList_; }
+  // The document shown: the lines and the undo and redo lists.
+  TCodeEditDocument* Document() const { return document_; }
 
   // ---- the shared-text link ----
   // Shows and edits the text of another editor: its lines and its undo and
@@ -802,35 +805,35 @@ protected:
   void ExcludeStateFlag(unsigned f) { stateFlags_ &= ~f; }
 
   // ---- state ----
-  // The buffer and the undo and redo lists in use, and the ones this control
-  // created and owns. They differ only while the control shows the text of
-  // another editor (the shared-text link); unlinking goes back to its own.
+  // The document in use and the one this control created and owns, with
+  // its lines and undo and redo lists at hand. They differ only while the
+  // control shows the text of another editor (the shared-text link);
+  // unlinking goes back to its own.
+  TCodeEditDocument* document_ = nullptr;
+  std::unique_ptr<TCodeEditDocument> ownDocument_;
   TCodeEditStringList* lines_ = nullptr;
-  std::unique_ptr<TCodeEditStringList> ownLines_;
   TCodeEditUndoList* undoList_ = nullptr;
   TCodeEditUndoList* redoList_ = nullptr;
-  std::unique_ptr<TCodeEditUndoList> ownUndoList_;
-  std::unique_ptr<TCodeEditUndoList> ownRedoList_;
-  // The link: the editor whose text is shown, the handlers its buffer and
-  // lists had before this editor linked (run before this editor's own
-  // reactions, and given back on unlinking), and the editors showing this
+  // The link: the editor whose text is shown, and the editors showing this
   // one's own text, in the order they linked.
-  struct TextLinkHandlers {
-    TNotifyEvent change, changing, cleared;
-    TStringListChangeEvent deleted, inserted, put;
-    TNotifyEvent undoAdded, redoAdded;
-  };
   TCustomCodeEdit* linkedTo_ = nullptr;
-  std::unique_ptr<TextLinkHandlers> linkHandlers_;
   std::vector<TCustomCodeEdit*> textUsers_;
+  // Shows Document and hears of its changes (null: none).
+  void UseDocument(TCodeEditDocument* Document);
   // Brings the view to the text now in use: scroll width, positions,
   // modified flag, repaint, and word wrap as it was.
   void TextSwitched(bool WasWrapped);
   // Leaves the link and goes back to the own text and lists; the shared
-  // buffer's handlers are given back only while that text is alive.
+  // document is left only while it is alive.
   void DropTextLink(bool TextAlive);
-  // Swaps the handlers of the owner's buffer and undo lists with H's.
-  static void ExchangeHandlers(TextLinkHandlers& H, TCustomCodeEdit& Owner);
+  // What the document tells its views.
+  void DocumentChanging(TObject* Sender) override { LinesChanging(Sender); }
+  void DocumentChanged(TObject* Sender) override { LinesChanged(Sender); }
+  void DocumentCleared(TObject* Sender) override { ListCleared(Sender); }
+  void DocumentLinesDeleted(TObject* Sender, int Index, int Count) override { ListDeleted(Sender, Index, Count); }
+  void DocumentLinesInserted(TObject* Sender, int Index, int Count) override { ListInserted(Sender, Index, Count); }
+  void DocumentLinesPut(TObject* Sender, int Index, int Count) override { ListPutted(Sender, Index, Count); }
+  void DocumentUndoAdded(TObject* Sender) override { UndoRedoAdded(Sender); }
   TBufferCoord blockBegin_{1, 1};
   TBufferCoord blockEnd_{1, 1};
   int caretX_ = 1;

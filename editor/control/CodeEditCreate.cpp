@@ -17,22 +17,10 @@ void AcceptDroppedFiles(HWND h, bool accept) {
 }  // namespace
 
 TCustomCodeEdit::TCustomCodeEdit(TComponent* AOwner) : TCustomControl(AOwner) {
-  // The buffer, bound to the control's reactions.
-  ownLines_ = std::make_unique<TCodeEditStringList>();
-  lines_ = ownLines_.get();
-  lines_->OnChange = [this](TObject* s) { LinesChanged(s); };
-  lines_->OnChanging = [this](TObject* s) { LinesChanging(s); };
-  lines_->OnCleared = [this](TObject* s) { ListCleared(s); };
-  lines_->OnLinesDeleted = [this](TObject* s, int i, int c) { ListDeleted(s, i, c); };
-  lines_->OnLinesInserted = [this](TObject* s, int i, int c) { ListInserted(s, i, c); };
-  lines_->OnLinePut = [this](TObject* s, int i, int c) { ListPutted(s, i, c); };
+  // The document, told of its changes.
   fontDummy_ = std::make_unique<TFont>();
-  ownUndoList_ = std::make_unique<TCodeEditUndoList>();
-  undoList_ = ownUndoList_.get();
-  undoList_->OnAddedUndo = [this](TObject* s) { UndoRedoAdded(s); };
-  ownRedoList_ = std::make_unique<TCodeEditUndoList>();
-  redoList_ = ownRedoList_.get();
-  redoList_->OnAddedUndo = [this](TObject* s) { UndoRedoAdded(s); };
+  ownDocument_ = std::make_unique<TCodeEditDocument>();
+  UseDocument(ownDocument_.get());
   activeLineColor_ = clNone;
   selectedColor_ = std::make_unique<TCodeSelectedColor>();
   selectedColor_->OnChange = [this](TObject* s) { SelectedColorsChanged(s); };
@@ -126,24 +114,16 @@ TCustomCodeEdit::~TCustomCodeEdit() {
   focusList_.reset();
   selectedColor_.reset();
   undoList_ = nullptr;
-  ownUndoList_.reset();
   redoList_ = nullptr;
-  ownRedoList_.reset();
   gutter_.reset();
   wordWrapGlyph_.reset();
   wordWrapPlugin_.reset();
   textDrawer_.reset();
   internalBookmarkImage_.reset();
   fontDummy_.reset();
-  // The buffer's events point at this control: silence them first.
-  ownLines_->OnChange = nullptr;
-  ownLines_->OnChanging = nullptr;
-  ownLines_->OnCleared = nullptr;
-  ownLines_->OnLinesDeleted = nullptr;
-  ownLines_->OnLinesInserted = nullptr;
-  ownLines_->OnLinePut = nullptr;
-  lines_ = nullptr;
-  ownLines_.reset();
+  // The document tells this control nothing more.
+  UseDocument(nullptr);
+  ownDocument_.reset();
 }
 
 void TCustomCodeEdit::CreateParams(TCreateParams& Params) {
