@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -439,6 +440,7 @@ TEST_F(FtpDlgTest, ClosingWhileTheServerDoesNotAnswerClosesAtOnce) {
   ASSERT_NE(d->Connection, nullptr);
   Pick(d, "stall");
   bool waited = false;
+  std::chrono::steady_clock::time_point closedAt;
   guitest::Key(d->FtpList->Handle(), VK_RETURN);
   // Once the folder is entered and its listing waited for: the window is
   // closed.
@@ -448,12 +450,16 @@ TEST_F(FtpDlgTest, ClosingWhileTheServerDoesNotAnswerClosesAtOnce) {
       return;
     }
     waited = d->Busy();
+    closedAt = std::chrono::steady_clock::now();
     d->Close();
   };
   guitest::Then(closeWhenListing);
+  // The loop that waits for the listing runs inside this one: the window
+  // goes when that wait ends, long before the server's time-out.
   for (int i = 0; i < 100 && FTPDlg; ++i) guitest::RunFor(100);
   EXPECT_TRUE(waited);
   EXPECT_EQ(FTPDlg, nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - closedAt, std::chrono::seconds(20));
 }
 
 TEST_F(FtpDlgTest, TheWindowMovesWhileTheServerIsSlowAndATimeOutIsReported) {
