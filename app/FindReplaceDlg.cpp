@@ -857,6 +857,9 @@ void TFindReplaceDlg::ReplaceAllInFolder() {
       took(i, n);
     } catch (const Exception& e) {
       failures += "\r\n" + e.Message();
+    } catch (const std::exception& e) {
+      // Out of memory, say: this file is named, the others are done.
+      failures += "\r\n" + path + ": " + e.what();
     }
   }
   found_ = std::move(replaced);
