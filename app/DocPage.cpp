@@ -61,6 +61,8 @@ TDocPage::TDocPage(TComponent* EditorOwner, const TOptions* Settings) : FileName
 
 TDocPage::~TDocPage() { delete CodeEdit; }
 
+bool TDocPage::Modified() const { return CodeEdit->Modified(); }
+
 namespace {
 
 const char* const kMasks[10] = {

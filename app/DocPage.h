@@ -39,7 +39,9 @@ public:
 
   TCodeEdit* CodeEdit;
   AnsiString FileName;
-  bool Modified = false;
+  // Whether the text differs from what was last saved or loaded, as the
+  // editor's document keeps it.
+  bool Modified() const;
   Byte Syntax = 0;
   // The file as this document last read or wrote it.
   TFileStamp Stamp;

@@ -65,8 +65,7 @@ void TNoteForm::PageEdited(int Index) {
     CodeEdit1Change(p->CodeEdit);
     return;
   }
-  p->Modified = p->CodeEdit->Modified();
-  SetTabImage(Index, p->Modified);
+  SetTabImage(Index, p->Modified());
 }
 
 void TNoteForm::SetTabImage(int Index, bool Modified) {
@@ -182,7 +181,6 @@ void TNoteForm::History(TMenuItem* Item) {
 void TNoteForm::PageSaved(TDocPage* P, const AnsiString& FileName) {
   P->FileName = FileName;
   P->Stamp = FileStampOf(FileName);
-  P->Modified = false;
   P->CodeEdit->SetModified(false);
   int index = -1;
   for (std::size_t i = 0; i < Pages.size(); ++i)
@@ -267,7 +265,6 @@ void TNoteForm::N81Click(TObject*) {
   }
   p->Stamp = FileStampOf(p->FileName);
   p->CodeEdit->SetModified(false);
-  p->Modified = false;
   SetTabImage(CurrentIndex(), false);
   SetSaveEnabled(false);
   StatusPane3->SetCaption(" Default");
@@ -296,8 +293,7 @@ void TNoteForm::TabChange(int NewTab) {
 void TNoteForm::TabCanClose(int Index, bool& CanClose) {
   if (Index < 0 || Index >= PageCount()) return;
   TDocPage* p = Pages[static_cast<std::size_t>(Index)].get();
-  p->Modified = p->CodeEdit->Modified();
-  if (!p->Modified) return;
+  if (!p->Modified()) return;
   const AnsiString question = Msg("Сохранить изменения в") + " \"" + p->FileName + "\"";
   switch (Ask(question, 0x23)) {
     case IDCANCEL: CanClose = false; break;
@@ -364,7 +360,6 @@ void TNoteForm::CodeEdit1Change(TObject* Sender) {
   const bool modified = e->Modified();
   StatusPane3->SetCaption(modified ? Msg(" Изменен") : AnsiString(" Default"));
   EditRedo->SetEnabled(e->CanRedo());
-  CurrentPage->Modified = modified;
   SetSaveEnabled(modified);
   // The current page's own tab: while the tab bar changes tabs its index still
   // names the tab being left.

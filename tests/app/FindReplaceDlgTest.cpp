@@ -488,7 +488,7 @@ TEST_F(FindDlgTest, ReplaceAllOverAFolderAsksThenChangesEveryListedFileKeepingIt
   EXPECT_EQ(ReadFileBytes(dir + "/none.txt"), "dog");
   EXPECT_EQ(current->CodeEdit->Text(), "co\r\nw here");
   EXPECT_EQ(open->CodeEdit->Text(), "one co\r\nw");
-  EXPECT_TRUE(open->Modified);
+  EXPECT_TRUE(open->Modified());
   EXPECT_EQ(result.icon, static_cast<UINT>(MB_ICONWARNING));
   const std::string said = result.text;
   EXPECT_EQ(said.rfind(Ru("Готово. 6 cовпадений заменено в 4 документах"), 0), 0u) << said;

@@ -143,7 +143,7 @@ TEST_F(NoteFormTest, OpeningSetsTabSyntaxPanesAndHistory) {
   EXPECT_EQ(Pane(form->StatusPane3), U(" Изменен"));
   EXPECT_EQ(form->Tab->DocTabs()->Items(0)->ImageIndex(), 19);
   EXPECT_TRUE(form->SaveItem->Enabled());
-  EXPECT_TRUE(CurrentPage->Modified);
+  EXPECT_TRUE(CurrentPage->Modified());
 
   // The syntax submenu shows and sets the page's syntax.
   form->SkinSMSyntaxPopup();
@@ -193,7 +193,7 @@ TEST_F(NoteFormTest, LineBreaksRoundTripByteForByteThroughOpenEditSave) {
     EXPECT_EQ(Pane(form->StatusPane2), " " + IntToStr(static_cast<int>(c.bytes.size()) + 1) + Ru(" байт"));
     form->ToolButton3Click(form);
     EXPECT_EQ(ReadAll(path), "z" + c.bytes);
-    EXPECT_FALSE(CurrentPage->Modified);
+    EXPECT_FALSE(CurrentPage->Modified());
     EXPECT_EQ(form->Tab->DocTabs()->Items(form->CurrentIndex())->ImageIndex(), 30);
     EXPECT_EQ(Pane(form->StatusPane3), " Default");
   }
@@ -403,7 +403,7 @@ TEST_F(NoteFormTest, ShowingStartsAnUntitledDocumentWhenAsked) {
   guitest::AnswerFileDialog("");
   form->ToolButton3Click(form);
   EXPECT_TRUE(CurrentPage->Untitled());
-  EXPECT_TRUE(CurrentPage->Modified);
+  EXPECT_TRUE(CurrentPage->Modified());
   // Confirmed with the PHP entry, the name gets its extension.
   guitest::AnswerFileDialog(tmp.Dir() + "docs/new", 2);
   form->ToolButton3Click(form);
@@ -513,7 +513,7 @@ TEST_F(NoteFormTest, ReopenReloadsOnlyAModifiedDocumentAfterAsking) {
   guitest::AnswerBox(VK_RETURN);  // OK
   form->N81Click(form);
   EXPECT_EQ(CurrentEditor->Lines()->Text(), "disk");
-  EXPECT_FALSE(CurrentPage->Modified);
+  EXPECT_FALSE(CurrentPage->Modified());
   EXPECT_EQ(Pane(form->StatusPane3), " Default");
   EXPECT_EQ(form->Tab->DocTabs()->Items(0)->ImageIndex(), 30);
 }
@@ -542,7 +542,7 @@ TEST_F(NoteFormTest, NamesOutside1251OpenAndSaveUnderTheirOwnNames) {
   std::stringstream got;
   got << in.rdbuf();
   EXPECT_EQ(got.str(), "x<?php");
-  EXPECT_FALSE(CurrentPage->Modified);
+  EXPECT_FALSE(CurrentPage->Modified());
 }
 
 TEST_F(NoteFormTest, AFailedSaveIsReportedAndTheDocumentStaysAsItWas) {
