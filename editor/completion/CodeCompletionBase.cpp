@@ -65,11 +65,21 @@ void TCodeBaseCompletionProposal::Execute(const AnsiString& s, int x, int y, TCo
   measure->Font()->Assign(form_->ListFont());
   TStringList* items = form_->ItemList();
   switch (kind) {
-    case ctCode:
+    case ctCode: {
       form_->SetCurrentString(input);
       form_->ScrollBar()->SetVisible(true);
       height = h * nbLinesInWindow_ + titleHeight + 2 * form_->FrameSize();
+      // The lines it opens on are not cut (a long signature): as wide as
+      // the longest of them, within the screen (below).
+      TStrings* shown = form_->AssignedList();
+      int widest = 0;
+      for (int i = 0; i < std::min(shown->Count(), nbLinesInWindow_); ++i)
+        widest = std::max(widest, form_->UsePrettyText()
+                                      ? MeasurePrettyText(measure, shown->Strings(i), form_->Columns(), form_->Images())
+                                      : measure->TextWidth(shown->Strings(i)));
+      width = std::max(width, widest + 2 * form_->Margin() + form_->ScrollBar()->Width() + 2 * form_->FrameSize() + 2);
       break;
+    }
     case ctHint: {
       form_->ScrollBar()->SetVisible(false);
       height = items->Count() * h + 2 + 2 * form_->Margin();
@@ -103,6 +113,10 @@ void TCodeBaseCompletionProposal::Execute(const AnsiString& s, int x, int y, TCo
   // that would pass the bottom opens above the line.
   TRect area = WorkArea ? WorkArea(TPoint{x, y}) : Screen->MonitorFromPoint(TPoint{x, y}).WorkareaRect;
   int lineHeight = ed ? ed->LineHeight() : h;
+  if (kind == ctCode) {
+    width = std::min(width, std::max(width_, area.Right - area.Left));
+    form_->widenedTo_ = width > width_ ? width : 0;
+  }
   if (x + width > area.Right) x = std::max(area.Right - width - 5, area.Left);
   if (x < area.Left) x = area.Left;
   if (y + height > area.Bottom) y = std::max(y - height - lineHeight - 2, area.Top);

@@ -433,7 +433,8 @@ void TCodeBaseCompletionProposalForm::DoHide() {
     currentEditor_->SetAlwaysShowCaret(savedCaret_);
   auto* owner = dynamic_cast<TCodeBaseCompletionProposal*>(Owner());
   if (owner && displayType_ == ctCode) {
-    owner->SetWidth(Width());
+    // A width the list was widened to for its lines stays this showing's.
+    if (Width() != widenedTo_) owner->SetWidth(Width());
     owner->SetNbLinesInWindow(linesInWindow_);
   }
   if (owner && owner->OnClose) owner->OnClose(this);

@@ -258,6 +258,9 @@ private:
   AnsiString endOfTokenString_ = "()[]. ";
   TCustomCodeEdit* currentEditor_ = nullptr;
   bool savedCaret_ = false;
+  // The width the list was opened at when it was widened for its lines (0:
+  // not widened); that width is not kept as the component's.
+  int widenedTo_ = 0;
   int mouseWheelAccumulator_ = 0;
   int currentIndex_ = -1;
   TBitmap* bitmap_;

@@ -189,6 +189,29 @@ TEST(Completion, EnterAndTabInsertAsOneUndoStep) {
   }
 }
 
+TEST(Completion, ALineLongerThanTheListWidensItForThatShowingOnly) {
+  Fixture f;
+  const AnsiString longLine = "array_multisort(array &$array, mixed $array1_sort_order = SORT_ASC, mixed ...$rest): bool";
+  f.proposal->ItemList()->Add(longLine);
+  f.SetText("array_mu", 9);
+  f.CtrlSpace();
+  ASSERT_TRUE(f.Open());
+  ASSERT_EQ(f.Shown(), std::vector<AnsiString>{longLine});
+  // The whole line fits left of the scroll bar.
+  TCanvas* c = f.Popup()->Canvas();
+  c->Font()->Assign(f.Popup()->ListFont());
+  const int room = f.Popup()->ClientWidth() - f.Popup()->ScrollBar()->Width() - f.proposal->Margin();
+  EXPECT_GE(room, c->TextWidth(longLine));
+  // Closed, the list keeps the width it was given.
+  f.Press(VK_ESCAPE);
+  EXPECT_FALSE(f.Open());
+  EXPECT_EQ(f.proposal->Width(), 260);
+  f.SetText("str", 4);
+  f.CtrlSpace();
+  ASSERT_TRUE(f.Open());
+  EXPECT_EQ(f.Popup()->Width(), 260);
+}
+
 TEST(Completion, EscapeClosesAndLeavesTheText) {
   Fixture f;
   f.SetText("tr", 3);
