@@ -130,6 +130,16 @@ void TBarDock::SetBackgroundOnToolbars(bool Value) {
   RepaintBackgrounds();
 }
 
+// The windows docked here gain or lose their drag handles: their frames
+// change and the rows are laid out again with the new lengths.
+void TBarDock::SetAllowDrag(bool Value) {
+  if (Value == allowDrag_) return;
+  allowDrag_ = Value;
+  for (TBarCustomDockableWindow* bar : dockList_)
+    if (bar->Parent() == this && bar->HandleAllocated()) RecalcNCArea(bar);
+  ArrangeToolbars();
+}
+
 void TBarDock::SetFixAlign(bool Value) {
   if (Value == fixAlign_) return;
   fixAlign_ = Value;
@@ -988,6 +998,7 @@ void TBarCustomDockableWindow::Notification(TComponent* AComponent, TOperation O
       if (dock == currentDock_ || dock == lastDock_) DockGone(dock);
     }
     if (AComponent == defaultDock_) defaultDock_ = nullptr;
+    std::erase(dockForms_, AComponent);
     if (floatingParent_ && AComponent == floatingParent_->ParentForm()) {
       // The form that owns the floating parent goes.
       if (Parent() != floatingParent_) {
@@ -1120,6 +1131,12 @@ void TBarCustomDockableWindow::DrawDockedNCArea(HDC DC) {
   RestoreDC(DC, saved);
 }
 
+void TBarCustomDockableWindow::SetDockedCloseHot(bool Value) {
+  if (Value == closeHot_) return;
+  closeHot_ = Value;
+  if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
 bool TBarCustomDockableWindow::ControlExistsAtPos(TPoint P) { return ControlAtPos(P, false, true) != nullptr; }
 
 void TBarCustomDockableWindow::TrackDockedCloseButton() {
@@ -1188,6 +1205,16 @@ void TBarCustomDockableWindow::Dispatch(TMessage& Message) {
         DoubleClick();
         return;
       }
+      break;
+    case WM_NCMOUSEMOVE:
+      if (dockedFrame && DockedFrame().CloseButton) {
+        CallTrackMouseEvent(Handle(), TME_LEAVE | TME_NONCLIENT);
+        SetDockedCloseHot(Message.WParam == static_cast<WPARAM>(HT_BAR_CLOSE));
+      }
+      break;
+    case WM_NCMOUSELEAVE:
+    case CM_MOUSELEAVE:
+      SetDockedCloseHot(false);
       break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
@@ -1274,7 +1301,15 @@ void TBarCustomDockableWindow::BeginDragLoop(TPoint ScreenPoint) {
   if (dockMode_ == dmCannotFloatOrChangeDocks) {
     if (docked_ && currentDock_) docks.push_back(currentDock_);
   } else {
-    CollectDocks(form, docks);
+    // The window's own form and the further dock forms, in the screen's
+    // order of forms.
+    std::vector<TCustomForm*> forms;
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+      TCustomForm* f = Screen->Forms(i);
+      if (f == form || std::find(dockForms_.begin(), dockForms_.end(), f) != dockForms_.end()) forms.push_back(f);
+    }
+    if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.insert(forms.begin(), form);
+    for (TCustomForm* f : forms) CollectDocks(f, docks);
   }
   std::vector<DragCandidate> candidates;
   for (TBarDock* d : docks) {
@@ -1545,12 +1580,41 @@ void TBarCustomDockableWindow::BeginSizing(int Edge) {
   const TRect clientStart = BarFloatingClientRect(fp->Frame());
   const TSize frameExtra{start.Width() - clientStart.Width(), start.Height() - clientStart.Height()};
   ResizeBegin(Edge);
+  // Without SmoothDrag only an outline follows the edge; the window takes
+  // its new size when the button is released.
+  const bool smooth = smoothDrag_;
+  TPoint border;
+  GetFloatingBorderSize(border);
+  const TSize outlineSize{border.X, border.Y};
+  bool locked = false;
+  HDC screenDC = nullptr;
+  bool outlineShown = false;
+  TRect outline;
+  auto drawOutline = [&](const TRect* r) {
+    if (!screenDC) return;
+    DrawHalftoneInvertRect(screenDC, r, outlineShown ? &outline : nullptr, outlineSize, outlineSize);
+    outlineShown = r != nullptr;
+    if (r) outline = *r;
+  };
+  if (!smooth) {
+    locked = LockWindowUpdate(GetDesktopWindow());
+    screenDC = GetDCEx(GetDesktopWindow(), nullptr, DCX_WINDOW | DCX_CACHE | DCX_LOCKWINDOWUPDATE);
+  }
   SetCapture(wnd);
   ScopeGuard release([&] {
     if (GetCapture() == wnd) ReleaseCapture();
+    if (screenDC) {
+      if (outlineShown) drawOutline(nullptr);
+      ReleaseDC(GetDesktopWindow(), screenDC);
+    }
+    if (locked) LockWindowUpdate(nullptr);
     ResizeEnd();
   });
-  auto apply = [&](TPoint p) {
+  struct Sized {
+    TRect Frame;
+    TSize Client;
+  };
+  auto compute = [&](TPoint p) {
     int dx = p.X - pressed.X, dy = p.Y - pressed.Y;
     TRect r = start;
     if (Edge == HTLEFT || Edge == HTTOPLEFT || Edge == HTBOTTOMLEFT) r.Left += dx;
@@ -1575,18 +1639,23 @@ void TBarCustomDockableWindow::BeginSizing(int Edge) {
     else r.Right = r.Left + w + frameExtra.cx;
     if (Edge == HTTOP || Edge == HTTOPLEFT || Edge == HTTOPRIGHT) r.Top = r.Bottom - h - frameExtra.cy;
     else r.Bottom = r.Top + h + frameExtra.cy;
-    ResizeTrackAccept(TSize{w, h});
+    return Sized{r, TSize{w, h}};
+  };
+  auto apply = [&](const Sized& s) {
+    ResizeTrackAccept(s.Client);
     BeginUpdate();
     ScopeGuard unlock([this] {
       arrangePending_ = false;
       EndUpdate();
     });
-    fp->SetBoundsRect(r);
-    SetBounds(0, 0, w, h);
-    floatingPosition_ = r.TopLeft();
+    fp->SetBoundsRect(s.Frame);
+    SetBounds(0, 0, s.Client.cx, s.Client.cy);
+    floatingPosition_ = s.Frame.TopLeft();
   };
   MSG msg;
   bool accept = false;
+  bool moved = false;
+  Sized last{start, TSize{clientStart.Width(), clientStart.Height()}};
   while (GetCapture() == wnd) {
     const int got = GetMessage(&msg, nullptr, 0, 0);
     if (got <= 0) {
@@ -1599,14 +1668,23 @@ void TBarCustomDockableWindow::BeginSizing(int Edge) {
     }
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) break;
     if (msg.message == WM_MOUSEMOVE) {
-      apply(GetMessagePos());
+      last = compute(GetMessagePos());
+      moved = true;
+      if (smooth) apply(last);
+      else drawOutline(&last.Frame);
       continue;
     }
     if (msg.message >= WM_LBUTTONDOWN && msg.message <= WM_MBUTTONDBLCLK) continue;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }
-  if (!accept) apply(pressed);
+  if (smooth) {
+    if (!accept) apply(compute(pressed));
+  } else {
+    // The outline goes before the window takes its place.
+    if (outlineShown) drawOutline(nullptr);
+    if (accept && moved) apply(last);
+  }
   KeepOnScreen(true);
 }
 
@@ -1822,6 +1900,19 @@ TRect TBarCustomDockableWindow::GetDockedCloseButtonRect(bool LeftRight) {
 void TBarCustomDockableWindow::GetMinMaxSize(TPoint& AMinClientSize, TPoint& AMaxClientSize) {
   AMinClientSize = TPoint{0, 0};
   AMaxClientSize = TPoint{0, 0};
+}
+
+void TBarCustomDockableWindow::AddDockForm(TCustomForm* Form) {
+  if (!Form || std::find(dockForms_.begin(), dockForms_.end(), Form) != dockForms_.end()) return;
+  dockForms_.push_back(Form);
+  Form->FreeNotification(this);
+}
+
+void TBarCustomDockableWindow::RemoveDockForm(TCustomForm* Form) {
+  const auto it = std::find(dockForms_.begin(), dockForms_.end(), Form);
+  if (it == dockForms_.end()) return;
+  dockForms_.erase(it);
+  Form->RemoveFreeNotification(this);
 }
 
 bool TBarCustomDockableWindow::CanDockTo(TBarDock* Dock) { return Dock && dockableTo_.Contains(Dock->Position()); }

@@ -197,7 +197,7 @@ public:
   TBarDockPosition Position() const { return position_; }
   void SetPosition(TBarDockPosition Value);
   bool AllowDrag() const { return allowDrag_; }
-  void SetAllowDrag(bool Value) { allowDrag_ = Value; }
+  void SetAllowDrag(bool Value);
   TBarDockBoundLines BoundLines() const { return boundLines_; }
   void SetBoundLines(TBarDockBoundLines Value);
   TBarBasicBackground* Background() const { return background_; }
@@ -211,7 +211,6 @@ public:
 
   TBarInsertRemoveEvent OnInsertRemoveBar;
   TBarRequestDockEvent OnRequestDock;
-  TNotifyEvent OnResize;
 
   void BeginUpdate();
   void EndUpdate();
@@ -371,7 +370,6 @@ public:
   TNotifyEvent OnMove;
   TNotifyEvent OnRecreated;
   TNotifyEvent OnRecreating;
-  TNotifyEvent OnResize;
   TNotifyEvent OnVisibleChanged;
 
   // To float (within the owning form's floating parent) or back onto the
@@ -381,6 +379,11 @@ public:
   void KeepOnScreen(bool OnlyIfFullyOffscreen);
   bool CanDrag();
   virtual bool CanDockTo(TBarDock* Dock);
+  // Further forms whose docks take the window while it is dragged, besides
+  // its own form's. A form that is freed leaves the list.
+  void AddDockForm(TCustomForm* Form);
+  void RemoveDockForm(TCustomForm* Form);
+  const std::vector<TCustomForm*>& DockForms() const { return dockForms_; }
   // The double-click action: a docked window floats (when it may), a
   // floating one docks to LastDock or DefaultDock; without either nothing
   // happens.
@@ -531,12 +534,15 @@ private:
   bool closeHot_ = false;
   bool closePushed_ = false;
   bool savedAtRunTime_ = false;
+  std::vector<TCustomForm*> dockForms_;
 
   TBarDockedFrame DockedFrame();
   // The dock's background over R (window coordinates), R lying at Offset
   // within the dock.
   void DrawDockBackground(HDC DC, const TRect& R, TPoint Offset);
   void TrackDockedCloseButton();
+  // The docked close button under the pointer or not; redraws the frame.
+  void SetDockedCloseHot(bool Value);
 };
 
 // The small tool-window form a floating dockable window lives in: it draws

@@ -663,16 +663,28 @@ void TBarCustomItem::SetChildOrder(TComponent* Child, int Order) {
 }
 
 TComponent* TBarCustomItem::GetParentComponent() const {
-  return parentComponent_ ? parentComponent_ : parent_;
+  // A stand-in (a toolbar for its root item or for the items it holds)
+  // counts only while the item is still where the stand-in put it; an item
+  // moved on reports where it is now.
+  if (parentComponent_) {
+    if (!parent_) return parentComponent_;
+    if (auto* provider = dynamic_cast<IBarItems*>(parentComponent_); provider && provider->GetItems() == parent_)
+      return parentComponent_;
+  }
+  return parent_;
 }
 
 void TBarCustomItem::SetParentComponent(TComponent* Value) {
   if (parent_) parent_->Remove(this);
-  parentComponent_ = Value;
+  if (parentComponent_) parentComponent_->RemoveFreeNotification(this);
+  parentComponent_ = nullptr;
   if (!Value) return;
   if (auto* item = dynamic_cast<TBarCustomItem*>(Value)) {
+    // An item parent is the parent itself: nothing to stand in for it.
     item->Add(this);
   } else if (auto* provider = dynamic_cast<IBarItems*>(Value)) {
+    parentComponent_ = Value;
+    Value->FreeNotification(this);
     if (TBarCustomItem* root = provider->GetItems()) root->Add(this);
   }
 }
@@ -700,6 +712,7 @@ void TBarCustomItem::SetName(const AnsiString& NewName) {
 void TBarCustomItem::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
   if (Operation != TOperation::opRemove) return;
+  if (AComponent == parentComponent_) parentComponent_ = nullptr;
   if (auto* item = dynamic_cast<TBarCustomItem*>(AComponent)) EraseValue(linkParents_, item);
   if (actionLink_ && (!actionLink_->Action() || actionLink_->Action() == AComponent)) SetAction(nullptr);
   // A list being freed has already let go of its change links.

@@ -81,6 +81,11 @@ private:
       if (c && v->Window() == c) return v;
     return nullptr;
   }
+  bool AnyCaptured() const {
+    for (TBarView* v = root_; v; v = v->OpenViewerView)
+      if (v->Captured) return true;
+    return false;
+  }
   bool ButtonHeld() const {
     return GetKeyState(VK_LBUTTON) < 0 || (options_.Contains(bmoRightButton) && GetKeyState(VK_RBUTTON) < 0);
   }
@@ -320,8 +325,15 @@ void MenuLoop::Run(TBarItemViewer* keyboardViewer) {
       PostQuitMessage(static_cast<int>(m.wParam));
       break;
     }
+    const bool held = AnyCaptured();
     Handle(m);
     if (!MayContinue()) break;
+    // A viewer that was held down and is let go: the selections follow
+    // where the mouse is now, not where it was last seen moving.
+    if (held && !AnyCaptured()) {
+      GetCursorPos(&lastPos_);
+      UpdateCursor();
+    }
     // The long hint of the deepest selection for the status line.
     if (Application) {
       TBarItemViewer* sel = Deepest()->Selected();
@@ -347,6 +359,7 @@ void TBarView::EnterModalLoop(TBarModalOptions Options, TBarItemViewer* Keyboard
     TBarModalHandler handler(window_->Handle(), this);
     State = (State * TBarViewState{vsShowAccels}) + vsModal;
     ClearDoneAction();
+    if (selected_) NotifyViewerFocus(selected_);
     ScopeGuard leave([&] {
       State -= vsModal;
       StopAllTimers();

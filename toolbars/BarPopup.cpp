@@ -254,6 +254,11 @@ TWinControl* TBarCustomItem::CreatePopup(TBarView* ParentView, TBarItemViewer* P
     PlaySound("MenuPopup", nullptr, SND_ALIAS | SND_ASYNC | SND_NODEFAULT | SND_NOSTOP);
     result->SetVisible(true);
   }
+  // Readers hear of the menu whether it slides in or shows at once.
+  if (result->HandleAllocated()) {
+    CallNotifyWinEvent(EVENT_SYSTEM_MENUPOPUPSTART, result->Handle(), OBJID_CLIENT, CHILDID_SELF);
+    if (view->Selected()) NotifyViewerFocus(view->Selected());
+  }
   return result;
 }
 
@@ -394,8 +399,6 @@ void TBarPopupWindow::ShowingChanged() {
                          : SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
   if (Visible()) {
     SendNotifyMessage(h, WM_BARPOPUPDISPLAY, 3, 0);
-    CallNotifyWinEvent(EVENT_SYSTEM_MENUPOPUPSTART, h, OBJID_CLIENT, CHILDID_SELF);
-    if (view_ && view_->Selected()) NotifyViewerFocus(view_->Selected());
   }
 }
 

@@ -57,7 +57,7 @@ TBarView::TBarView(TComponent* AOwner, TBarView* AParentView, TBarCustomItem* AP
     parentView_->FreeNotification(this);
     if (isPopup_) {
       if (parentView_->State.Contains(vsShowAccels)) State += vsShowAccels;
-      if (parentView_->Style.Contains(vsUseHiddenAccels) || !parentView_->ParentView()) Style += vsUseHiddenAccels;
+      if (parentView_->Style.Contains(vsUseHiddenAccels)) Style += vsUseHiddenAccels;
     }
   } else if (isPopup_) {
     Style += vsUseHiddenAccels;
@@ -80,6 +80,10 @@ TBarView::~TBarView() {
   priority_.clear();
   for (TBarItemViewer* v : viewers_) delete v;
   viewers_.clear();
+  // The focus goes back to the view this one opened from.
+  if (parentView_ && !parentView_->ComponentState().Contains(TComponentStateE::csDestroying) &&
+      parentView_->Selected())
+    NotifyViewerFocus(parentView_->Selected());
 }
 
 void TBarView::ReadSubitemSource() {

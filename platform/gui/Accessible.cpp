@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Cp1251.h"
@@ -358,7 +359,19 @@ void AccessibleObjectDisconnected(IAccessibleObject* Object) {
   }
 }
 
+namespace {
+struct EventRecord {
+  bool on = false;
+  std::vector<acctree::Event> events;
+};
+EventRecord& Recorded() {
+  static EventRecord r;
+  return r;
+}
+}  // namespace
+
 void NotifyWinEvent(DWORD Event, HWND Wnd, long ObjectId, long ChildId) {
+  if (Recorded().on && ObjectId == OBJID_CLIENT) Recorded().events.push_back({Event, Wnd, ChildId});
   if (!QAccessible::isActive() || !layer::Valid(Wnd) || !Wnd->widget || ObjectId != OBJID_CLIENT) return;
   QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(Wnd->widget);
   if (!iface) return;
@@ -466,5 +479,12 @@ int ChildAt(HWND Wnd, const std::vector<int>& Path, TPoint ScreenPoint) {
   QAccessibleInterface* c = i->childAt(ScreenPoint.X, ScreenPoint.Y);
   return c ? i->indexOfChild(c) : -1;
 }
+
+void RecordEvents(bool On) {
+  Recorded().on = On;
+  Recorded().events.clear();
+}
+
+std::vector<Event> TakeEvents() { return std::exchange(Recorded().events, {}); }
 
 }  // namespace acctree

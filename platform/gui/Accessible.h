@@ -140,4 +140,13 @@ Node ById(unsigned Id);
 bool DoAction(HWND Wnd, const std::vector<int>& Path, const std::string& Action);
 // The child of a node at a screen point (its index), -1 when none.
 int ChildAt(HWND Wnd, const std::vector<int>& Path, TPoint ScreenPoint);
+// The events windows send (NotifyWinEvent), kept while recording is on.
+struct Event {
+  DWORD event = 0;
+  HWND wnd = nullptr;
+  long childId = 0;
+};
+void RecordEvents(bool On);
+// The events kept since the last call; the record starts empty again.
+std::vector<Event> TakeEvents();
 }  // namespace acctree

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -241,6 +242,37 @@ TEST_F(BarDockTest, AnEmptyDockIsThinAndADockKeepsItsAlignedEdge) {
   EXPECT_EQ(left->Width(), v->base.X + 4);
   EXPECT_EQ(v->Width(), v->base.X + 4);
   EXPECT_EQ(v->Height(), v->base.Y + 4 + 6);  // the drag handle runs across the top
+}
+
+TEST_F(BarDockTest, ResizeHandlersOfTheDockAndItsWindowsRunAndDraggingIsLaidOutAtOnce) {
+  // Handlers set on the dock and on a window hear their size changes.
+  std::vector<TObject*> resized;
+  dock->OnResize = [&](TObject* Sender) { resized.push_back(Sender); };
+  StubBar* a = Add(100, 0, 0);
+  a->OnResize = [&](TObject* Sender) { resized.push_back(Sender); };
+  guitest::RunUntilIdle();
+  ASSERT_EQ(dock->Height(), kThick);
+  EXPECT_NE(std::find(resized.begin(), resized.end(), dock), resized.end());
+  resized.clear();
+  a->base.X += 30;
+  dock->ArrangeToolbars();
+  EXPECT_EQ(a->Width(), 130);
+  EXPECT_NE(std::find(resized.begin(), resized.end(), a), resized.end());
+
+  // Allowing drags gives the docked windows their handles (6 pixels of
+  // the single style) at once, and taking it back takes them away.
+  StubBar* b = Add(100, 0, 200);
+  ASSERT_EQ(b->Width(), 100);
+  dock->SetAllowDrag(true);
+  EXPECT_EQ(a->Width(), 136);
+  EXPECT_EQ(b->Width(), 106);
+  TRect wr;
+  GetWindowRect(b->Handle(), &wr);
+  EXPECT_EQ(b->ClientOrigin().X - wr.Left, 2 + 6);
+  dock->SetAllowDrag(false);
+  EXPECT_EQ(b->Width(), 100);
+  GetWindowRect(b->Handle(), &wr);
+  EXPECT_EQ(b->ClientOrigin().X - wr.Left, 2);
 }
 
 TEST_F(BarDockTest, RowsByOffsetAndThickness) {

@@ -683,3 +683,103 @@ TEST_F(BarDockableTest, TheSizingLoopFollowsTheEdgeWithinTheLimitsAndEscapeTakes
   EXPECT_EQ(sizing->hooks.back(), "end");
   EXPECT_EQ(GetCapture(), nullptr);
 }
+
+TEST_F(BarDockableTest, TheDockedCloseButtonShowsWhileThePointerIsOverIt) {
+  bar->SetCloseButtonWhenDocked(true);
+  guitest::RunUntilIdle();
+  // The button: 11 pixels square at (3, 2) of the window; the client
+  // starts after the 2-pixel frame and the 14-pixel handle.
+  const TRect button = Bounds(3, 2, 11, 11);
+  const TPoint inButton{button.Left + 5 - 16, button.Top + 5 - 2};
+  auto corners = [&] {
+    const guitest::Pixels px = guitest::WindowPixels(bar->Handle());
+    return std::make_pair(px.At(button.Left, button.Top), px.At(button.Right - 1, button.Bottom - 1));
+  };
+  const COLORREF face = static_cast<COLORREF>(ColorToRGB(bar->Color()));
+  EXPECT_EQ(corners(), std::make_pair(face, face));  // flat
+  guitest::MouseMove(bar->Handle(), inButton.X, inButton.Y);
+  guitest::RunUntilIdle();
+  // Raised: highlight above and left, shadow below and right.
+  EXPECT_EQ(corners(), std::make_pair(static_cast<COLORREF>(GetSysColor(COLOR_BTNHIGHLIGHT)),
+                                      static_cast<COLORREF>(GetSysColor(COLOR_BTNSHADOW))));
+  // Into the window's body: flat again.
+  guitest::MouseMove(bar->Handle(), 30, 8);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(corners(), std::make_pair(face, face));
+}
+
+TEST_F(BarDockableTest, WithoutSmoothDragSizingMovesAnOutlineAndTheWindowOnlyOnRelease) {
+  bar->SetSmoothDrag(false);
+  bar->SetFloatingPosition(TPoint{200, 200});
+  bar->MakeFloating(true);
+  guitest::RunUntilIdle();
+  TBarFloatingWindowParent* fp = bar->FloatingParent();
+  ASSERT_NE(fp, nullptr);
+  const int startWidth = bar->ClientWidth();
+  TRect wr;
+  GetWindowRect(fp->Handle(), &wr);
+  const TRect area = Rect(wr.Left - 20, wr.Top - 20, wr.Right + 80, wr.Bottom + 20);
+  const TPoint edge{wr.Right - 1, (wr.Top + wr.Bottom) / 2};
+  ASSERT_EQ(SendMessage(fp->Handle(), WM_NCHITTEST, 0, MAKELPARAM(edge.X, edge.Y)), HTRIGHT);
+  auto pressEdge = [&] {
+    SetCursorPos(edge.X, edge.Y);
+    PostMessage(fp->Handle(), WM_NCLBUTTONDOWN, HTRIGHT, MAKELPARAM(edge.X, edge.Y));
+    guitest::RunUntilIdle();
+  };
+  auto changed = [&](const guitest::Pixels& a, const guitest::Pixels& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i) n += a.rgb[i] != b.rgb[i];
+    return n;
+  };
+  const guitest::Pixels before = guitest::ScreenPixels(area);
+  const TPoint out = form->ScreenToClient(TPoint{edge.X + 40, edge.Y});
+  // While the edge is dragged only an outline moves; Escape leaves the
+  // size and no outline pixel behind.
+  int widthDuring = 0, outlinePixels = 0;
+  Input({form->ScreenToClient(TPoint{edge.X + 10, edge.Y}), out}, End::Escape, false, [&] {
+    widthDuring = bar->ClientWidth();
+    outlinePixels = changed(guitest::ScreenPixels(area), before);
+  });
+  pressEdge();
+  EXPECT_EQ(widthDuring, startWidth);
+  EXPECT_GT(outlinePixels, 40);
+  EXPECT_EQ(bar->ClientWidth(), startWidth);
+  EXPECT_EQ(changed(guitest::ScreenPixels(area), before), 0);
+  EXPECT_EQ(GetCapture(), nullptr);
+  // Released: the window takes the outline's size.
+  Input({form->ScreenToClient(TPoint{edge.X + 10, edge.Y}), out});
+  pressEdge();
+  EXPECT_EQ(bar->ClientWidth(), startWidth + 40);
+  GetWindowRect(fp->Handle(), &wr);
+  EXPECT_EQ(wr.Right - 1, edge.X + 40);
+}
+
+TEST_F(BarDockableTest, DocksOfFurtherDockFormsTakeTheWindow) {
+  auto* other = new TForm(nullptr);
+  other->SetBorderStyle(TFormBorderStyle::bsNone);
+  other->SetBounds(100, 450, 500, 200);
+  auto* otherTop = new TBarDock(other);
+  otherTop->SetFixAlign(true);
+  otherTop->SetParent(other);
+  other->Show();
+  guitest::RunUntilIdle();
+  const TPoint target = form->ScreenToClient(otherTop->ClientToScreen(TPoint{60, 0}));
+  const std::vector<TPoint> path{TPoint{target.X, target.Y - 40}, TPoint{target.X, target.Y + 10},
+                                 TPoint{target.X, target.Y + 4}};
+  // Not listed: the window floats over the other form's dock.
+  Input(path);
+  PressBar({10, 10});
+  EXPECT_TRUE(bar->Floating());
+  bar->SetCurrentDock(top);
+  guitest::RunUntilIdle();
+  // Listed: it docks there.
+  bar->AddDockForm(other);
+  Input(path);
+  PressBar({10, 10});
+  EXPECT_EQ(bar->CurrentDock(), otherTop);
+  bar->SetCurrentDock(top);
+  guitest::RunUntilIdle();
+  // A freed form leaves the list.
+  delete other;
+  EXPECT_TRUE(bar->DockForms().empty());
+}

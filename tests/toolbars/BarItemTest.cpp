@@ -640,6 +640,20 @@ TEST_F(BarItemTest, StreamingParentsAndChildOrder) {
   r.Watch(root);
   b->SetName("SaveItem");
   EXPECT_EQ(log.back().code, chNameChanged);
+  // Moved on, an item reports the parent it has now, not the stand-in it
+  // was streamed with; a stand-in that is freed is forgotten.
+  TBarCustomItem* other = New();
+  root->Remove(a);
+  other->Add(a);
+  EXPECT_EQ(a->GetParentComponent(), other);
+  auto* gone = new Provider(nullptr);
+  gone->root = root;
+  TBarCustomItem* c = New();
+  c->SetParentComponent(gone);
+  EXPECT_EQ(c->GetParentComponent(), gone);
+  delete gone;
+  EXPECT_EQ(c->GetParentComponent(), root);
+  delete other;
   delete root;
 }
 

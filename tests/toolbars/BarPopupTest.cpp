@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/gui/Accessible.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestSupport.h"
 #include "toolbars/BarAnim.h"
@@ -347,6 +349,99 @@ TEST_F(MenuLoopTest, WithoutAnimationAPopupShowsAtOnceWithTheNotice) {
   EXPECT_EQ(wr.Top, below.Y);
   bar()->State -= vsModal;
   bar()->CloseChildPopups();
+}
+
+namespace {
+int Seen(const std::vector<acctree::Event>& events, DWORD event, HWND wnd, long child = -1) {
+  int n = 0;
+  for (const acctree::Event& e : events) n += e.event == event && e.wnd == wnd && (child < 0 || e.childId == child);
+  return n;
+}
+}  // namespace
+
+TEST_F(MenuLoopTest, ReadersHearOfTheLoopItsPopupsAnimatedOrNotAndWhereTheFocusGoesBack) {
+  guitest::SetFunctionPresent("NotifyWinEvent", true);
+  guitest::SetFunctionPresent("UpdateLayeredWindow", false);
+  acctree::RecordEvents(true);
+  ScopeGuard reset([] {
+    StopPopupAnimation();
+    acctree::RecordEvents(false);
+    guitest::ResetFunctionPresence("NotifyWinEvent");
+    guitest::ResetFunctionPresence("UpdateLayeredWindow");
+  });
+  // The loop starts by telling of the selection it starts with (File, the
+  // first child of the strip).
+  bar()->SetSelected(bar()->Find(file));
+  guitest::RunUntilIdle();
+  acctree::TakeEvents();
+  guitest::Then([&] { guitest::Key(h(), VK_MENU); });
+  bar()->EnterModalLoop({});
+  std::vector<acctree::Event> events = acctree::TakeEvents();
+  EXPECT_EQ(Seen(events, EVENT_SYSTEM_MENUSTART, strip->Handle()), 1);
+  EXPECT_GE(Seen(events, EVENT_OBJECT_FOCUS, strip->Handle(), 1), 1);
+
+  // A drop-down that slides in is announced as one that shows at once.
+  SystemParametersInfo(SPI_SETMENUANIMATION, 0, reinterpret_cast<void*>(1), 0);
+  bar()->SetSelected(bar()->Find(file));
+  bar()->State += vsModal;
+  bar()->OpenChildPopup(false);
+  TWinControl* popup = bar()->OpenViewerWindow;
+  ASSERT_NE(popup, nullptr);
+  const HWND popupWnd = popup->Handle();
+  EXPECT_TRUE(IsPopupAnimating(popupWnd));
+  guitest::RunUntilIdle();
+  events = acctree::TakeEvents();
+  EXPECT_EQ(Seen(events, EVENT_SYSTEM_MENUPOPUPSTART, popupWnd), 1);
+  // Closed: its end, and the focus back on File in the strip.
+  bar()->CloseChildPopups();
+  guitest::RunUntilIdle();
+  events = acctree::TakeEvents();
+  EXPECT_EQ(Seen(events, EVENT_SYSTEM_MENUPOPUPEND, popupWnd), 1);
+  EXPECT_GE(Seen(events, EVENT_OBJECT_FOCUS, strip->Handle(), 1), 1);
+  bar()->State -= vsModal;
+  bar()->SetSelected(nullptr);
+}
+
+TEST_F(MenuLoopTest, LettingGoOfAHeldItemSelectsWhatThePointerIsOverNow) {
+  // Open is drawn as a button: a press holds it down.
+  open->SetOptions({boToolbarStyle});
+  // Where things are: File's menu measured once.
+  bar()->SetSelected(bar()->Find(file));
+  bar()->OpenChildPopup(true);
+  TBarView* menu = bar()->OpenViewerView;
+  ASSERT_NE(menu, nullptr);
+  const TPoint openAt = At(menu, open), sendAt = At(menu, send);
+  bar()->CloseChildPopups();
+  bar()->SetSelected(nullptr);
+
+  // Pressed on Open, held while moving onto Send (Open stays selected),
+  // let go there: nothing runs, and Send is selected at once, with no
+  // further move.
+  TBarCustomItem* selectedAfter = nullptr;
+  bool heldDuring = false;
+  guitest::Then([&] {
+    TWinControl* w = bar()->OpenViewerWindow;
+    ASSERT_NE(w, nullptr);
+    const TPoint o = w->ScreenToClient(form->ClientToScreen(openAt));
+    const TPoint s = w->ScreenToClient(form->ClientToScreen(sendAt));
+    guitest::MouseMove(w->Handle(), o.X, o.Y);
+    guitest::MouseDown(w->Handle(), o.X, o.Y);
+    guitest::MouseMove(w->Handle(), s.X, s.Y, guitest::None, true);
+    guitest::Then([&, w, s] {
+      TBarView* v = bar()->OpenViewerView;
+      heldDuring = v && v->Captured && v->Selected() && v->Selected()->Item() == open;
+      guitest::MouseUp(w->Handle(), s.X, s.Y);
+      guitest::Then([&] {
+        TBarView* v2 = bar()->OpenViewerView;
+        selectedAfter = v2 && v2->Selected() ? v2->Selected()->Item() : nullptr;
+        guitest::Key(h(), VK_MENU);
+      });
+    });
+  });
+  Loop({bmoKeyboard, bmoExecute}, file);
+  EXPECT_TRUE(heldDuring);
+  EXPECT_EQ(selectedAfter, send);
+  EXPECT_TRUE(clicks.empty());
 }
 
 // ---------------------------------------------------------------------------

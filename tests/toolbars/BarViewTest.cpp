@@ -830,6 +830,50 @@ TEST_F(PaintTest, AcceleratorsAreUnderlinedOnlyWhenTheViewShowsThem) {
   EXPECT_EQ(picture(), hidden);
 }
 
+TEST_F(PaintTest, OnlyAMenuBarsDropDownsHideTheirAccelerators) {
+  // With the desktop's keyboard cues off, a drop-down of a plain toolbar
+  // underlines its accelerators; one of a menu bar, or a popup menu of its
+  // own, waits until a key asks for them.
+  ASSERT_FALSE(AreKeyboardCuesEnabled());
+  auto* sub = Add<SubmenuItem>(root, u"&File");
+  TBarCustomItem* item = Add(sub, u"&Open");
+  struct Case {
+    const char* name;
+    bool parentIsToolbar;
+    bool menuBar;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"a plain toolbar's drop-down", true, false, false},
+      {"a menu bar's drop-down", true, true, true},
+      {"a popup menu of its own", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBarView* parent = nullptr;
+    if (c.parentIsToolbar) {
+      parent = NewView(true);
+      if (c.menuBar) parent->Style += TBarViewStyle{vsMenuBar, vsUseHiddenAccels};
+    }
+    views.push_back(std::make_unique<TBarView>(nullptr, parent, sub, nullptr, false, false, true));
+    TBarView* menu = views.back().get();
+    menu->ValidatePositions();
+    const TRect r = menu->Find(item)->BoundsRect;
+    auto picture = [&] {
+      Fill(Sys(COLOR_MENU));
+      menu->DrawItem(&canvas, menu->Find(item), false);
+      std::vector<COLORREF> v;
+      for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) v.push_back(At(x, y));
+      return v;
+    };
+    const auto now = picture();
+    menu->UpdateAccelVisibility(true);
+    const auto underlined = picture();
+    EXPECT_EQ(now != underlined, c.hidden);
+  }
+}
+
 TEST(ViewWindow, OffscreenPaintsEraseWithTheWindowsBackground) {
   TComponent owner(nullptr);
   auto* root = new TBarRootItem(&owner);
