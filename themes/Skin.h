@@ -389,6 +389,8 @@ class TShadows;
 class TSkinPopupView : public TBarPopupView {
 public:
   using TBarPopupView::TBarPopupView;
+  // F4 closes the list of a drop-down or combo box as it opened it.
+  void KeyDown(Word& Key, TShiftState Shift) override;
 };
 
 // A popup menu's window: border and background through the theme, and a

@@ -585,6 +585,11 @@ void TSkinDefaultTheme::PaintFramedButtonPart(HDC DC, const TRect& ARect, const 
       TRect e = r;
       Edge(DC, e, pressed ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT | BF_ADJUST | BF_MIDDLE);
     }
+    if (dir == 1 && B.ButtonType == 1) {
+      // A drop-down button's arrow is the theme's drop-down arrow.
+      PaintDropDownArrow(DC, r, ItemInfo);
+      return;
+    }
     TRect g = r;
     if (pressed) OffsetRect(g, 1, 1);
     PolygonOrEmbossed(DC, Triangle(g, dir, 2), !disabled, clBtnText);

@@ -1111,7 +1111,12 @@ void TSkinMultiDock::ArrangeToolbars() {
   }
   if (thickness > 0) thickness_ = thickness;
 
-  // 9. Bounds.
+  // 9. Bounds. The shared thickness is the dock's: each panel keeps its
+  // own docked size for when it stands alone or the others leave.
+  for (TSkinDockablePanel* p : panels) ++p->ownSize_;
+  ScopeGuard ownSizes([&] {
+    for (TSkinDockablePanel* p : panels) --p->ownSize_;
+  });
   for (std::size_t i = 0; i < panels.size(); ++i) {
     TSkinDockablePanel* p = panels[i];
     p->SetEffectivePlace(0, positions[i], thickness);

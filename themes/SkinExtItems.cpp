@@ -199,7 +199,7 @@ TWinControl* TSkinComboBoxItem::CreatePopup(TBarView* ParentView, TBarItemViewer
 }
 
 bool TSkinComboBoxItem::AutoCompleteText(WideString& Text) {
-  if (Text.empty()) return false;
+  if (!autoComplete_ || Text.empty()) return false;
   const TStringListW* lines = list_->Lines();
   const size_t length = Text.size();
   int best = -1;

@@ -38,6 +38,17 @@ TSize TSkinPopupWindow::GetNCSize() const {
   return TSize{border.X, border.Y};
 }
 
+void TSkinPopupView::KeyDown(Word& Key, TShiftState Shift) {
+  TBarView* parent = ParentView();
+  if (Key == VK_F4 && parent && dynamic_cast<TSkinDropDownItemViewer*>(parent->OpenViewer)) {
+    Key = 0;
+    // This view goes with its window: nothing of it is touched after.
+    parent->CloseChildPopups();
+    return;
+  }
+  TBarPopupView::KeyDown(Key, Shift);
+}
+
 TBarView* TSkinPopupWindow::CreateView(TBarView* ParentView, TBarCustomItem* Item, bool Customizing) {
   return new TSkinPopupView(nullptr, ParentView, Item, this, false, Customizing, false);
 }

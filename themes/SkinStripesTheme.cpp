@@ -433,12 +433,11 @@ void TSkinStripesTheme::PaintSeparator(HDC DC, const TRect& ARect, const TSkinIt
 void TSkinStripesTheme::PaintCaptionButton(HDC DC, const TRect& ARect, int ButtonKind,
                                            const TSkinItemInfo& ItemInfo) {
   PaintButton(DC, ARect, ItemInfo);
-  // Close, minimize, maximize and restore take the glyphs 0, 2, 1 and 3.
+  // Kinds 0, 1 and 3 take the glyphs 0, 2 and 3; the others have none.
   int index = -1;
   switch (ButtonKind) {
     case 0: index = 0; break;
     case 1: index = 2; break;
-    case 2: index = 1; break;
     case 3: index = 3; break;
     default: return;
   }
@@ -552,7 +551,7 @@ void TSkinStripesTheme::PaintFloatingBorder(HDC DC, const TRect& ARect, const TS
     }
     HLine(DC, bar.Left, bar.Right, bar.Bottom - 2, clBtnFace);
     HLine(DC, bar.Left - 1, bar.Right + 1, bar.Bottom - 1, disabledTextColor_);
-    TRect textRect{area.Left + 2, area.Top, area.Right - 2, area.Bottom - 2};
+    TRect textRect{bar.Left + 2, bar.Top, bar.Right - 2, bar.Bottom - 2};
     Text(DC, W.Caption, textRect, DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_HIDEPREFIX,
          clBtnText);
     SelectObject(DC, old);

@@ -479,3 +479,40 @@ TEST_F(DefaultThemeTest, ColoursFollowTheSystemAfterNotice2) {
 }
 
 }  // namespace
+
+namespace {
+// Counts the drop-down arrows it is asked for.
+class ArrowCounting : public TSkinDefaultTheme {
+public:
+  using TSkinDefaultTheme::TSkinDefaultTheme;
+  int arrows = 0;
+  void PaintDropDownArrow(HDC DC, const TRect& R, const TSkinItemInfo& I) override {
+    ++arrows;
+    TSkinDefaultTheme::PaintDropDownArrow(DC, R, I);
+  }
+};
+}  // namespace
+
+TEST_F(DefaultThemeTest, AFramedDropDownButtonsArrowIsTheThemesDropDownArrow) {
+  ArrowCounting probe("Probe");
+  TSkinItemInfo item;
+  item.ViewType = svtToolbar;
+  item.ItemOptions = sioToolbarStyle;
+  item.Enabled = true;
+  TSkinButtonInfo button;
+  button.ButtonType = 1;
+  for (int state : {0, 0x01, 0x02, 0x04}) {
+    button.ButtonState = state;
+    probe.arrows = 0;
+    probe.PaintFramedButtonPart(dc(), TRect{0, 0, 14, 20}, item, button);
+    EXPECT_EQ(probe.arrows, 1) << state;
+  }
+  // The arrow stands in the button, in the text colour of menus or buttons.
+  button.ButtonState = 0;
+  dib.Fill(0xFF000000 | kPaper);
+  probe.PaintFramedButtonPart(dc(), TRect{0, 0, 14, 20}, item, button);
+  int ink = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 3; x < 14; ++x) ink += At(x, y) == Rgb(COLOR_BTNTEXT) || At(x, y) == Rgb(COLOR_MENUTEXT);
+  EXPECT_GE(ink, 4);
+}

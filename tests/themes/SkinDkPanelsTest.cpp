@@ -463,6 +463,39 @@ TEST_F(SkinDkPanelsTest, AToolbarDraggedOverTheMultiDockIsNotTakenInAndTheDragGo
   EXPECT_TRUE(bar->Floating());
 }
 
+TEST_F(SkinDkPanelsTest, EachPanelKeepsItsOwnDockedWidthBesideAWiderOne) {
+  TPoint nc;
+  panels[0]->GetDockedNCAreaSize(nc);
+  const int widths[] = {60, 150, 60};
+  for (int i = 0; i < 3; ++i) panels[i]->SetDockedWidth(widths[i]);
+  guitest::RunUntilIdle();
+  // The widest sets the dock's thickness; the others keep their own.
+  EXPECT_EQ(multi->Width(), 150 + nc.X);
+  EXPECT_EQ(panels[0]->Width(), 150 + nc.X);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(panels[i]->DockedWidth(), widths[i]) << i;
+  const std::string path = std::string(::testing::TempDir()) + "skin-dk-widths.ini";
+  std::remove(path.c_str());
+  SaveDockPositionsToIni(form, path.c_str(), "");
+  {
+    TIniFile ini(path.c_str());
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(ini.ReadInteger(("Panel" + IntToStr(i + 1)).c_str(), "DPDockedWidth", 0), widths[i]) << i;
+  }
+  // The wide one leaves: the dock narrows to the others' own width.
+  panels[1]->Hide();
+  guitest::RunUntilIdle();
+  EXPECT_EQ(multi->Width(), 60 + nc.X);
+  EXPECT_EQ(panels[0]->Width(), 60 + nc.X);
+  // Read back as the next start reads it: the same widths.
+  panels[1]->Show();
+  for (TSkinDockablePanel* p : panels) p->SetDockedWidth(100);
+  LoadDockPositionsFromIni(form, path.c_str(), "");
+  guitest::RunUntilIdle();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(panels[i]->DockedWidth(), widths[i]) << i;
+  EXPECT_EQ(multi->Width(), 150 + nc.X);
+  std::remove(path.c_str());
+}
+
 TEST_F(SkinDkPanelsTest, SizesSavedAndReadBackClampedToTheScreen) {
   Shape(300, 50, 300, 100);
   // One panel floats.

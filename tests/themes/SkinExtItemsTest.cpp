@@ -160,6 +160,11 @@ TEST_F(SkinExtItemsTest, CompletionPicksTheShortestLine) {
     EXPECT_EQ(combo->AutoCompleteText(text), c.changed) << WideToAnsi(c.typed);
     EXPECT_EQ(text, WideString(c.result)) << WideToAnsi(c.typed);
   }
+  // Without AutoComplete the combo box completes nothing either.
+  combo->SetAutoComplete(false);
+  WideString off = u"ar";
+  EXPECT_FALSE(combo->AutoCompleteText(off));
+  EXPECT_EQ(off, WideString(u"ar"));
   // A plain edit item completes nothing.
   TSkinEditItem plain(nullptr);
   WideString t = u"ar";
@@ -432,6 +437,44 @@ TEST_F(SkinExtItemsTest, F4OpensTheListWhileTyping) {
   EXPECT_TRUE(listSelected);
   EXPECT_EQ(accepted, "Times");  // typed and completed before the list opened
   EXPECT_FALSE(bar->View()->State.Contains(vsModal));
+}
+
+TEST_F(SkinExtItemsTest, F4ClosesTheOpenListOfAComboBoxAndADropDown) {
+  TSkinComboBoxItem* combo = Fonts();
+  auto* drop = new TSkinCustomDropDownItem(form);
+  drop->SetEditWidth(80);
+  auto* inside = new TBarCustomItem(form);
+  inside->SetCaption(u"&Inside");
+  drop->Add(inside);
+  bar->Items()->Add(drop);
+  guitest::RunUntilIdle();
+  for (TBarCustomItem* item : std::vector<TBarCustomItem*>{combo, drop}) {
+    SCOPED_TRACE(item == combo ? "combo box" : "drop-down");
+    bool opened = false, closed = false, stillInMenu = false;
+    TSkinEditItemViewer* v = ViewerOf(item);
+    ASSERT_NE(v, nullptr);
+    // The item selected from the keyboard: F4 opens its list, F4 in the
+    // list closes it and leaves the item selected.
+    guitest::Then([&] {
+      guitest::Key(bar->Handle(), VK_F4);
+      guitest::Then([&] {
+        TBarView* popup = bar->View()->OpenViewerView;
+        opened = popup != nullptr;
+        if (popup) guitest::Key(popup->Window()->Handle(), VK_F4);
+        guitest::Then([&] {
+          closed = bar->View()->OpenViewerView == nullptr;
+          stillInMenu = bar->View()->State.Contains(vsModal) && bar->View()->Selected() == v;
+          guitest::Key(bar->Handle(), VK_ESCAPE);
+        });
+      });
+    });
+    bar->View()->EnterModalLoop({bmoKeyboard}, v);
+    guitest::RunUntilIdle();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(stillInMenu);
+    EXPECT_FALSE(bar->View()->State.Contains(vsModal));
+  }
 }
 
 TEST_F(SkinExtItemsTest, EditItemInAToolBoxPopupHasToolbarSize) {

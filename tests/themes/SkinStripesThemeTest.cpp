@@ -14,6 +14,7 @@
 #include "platform/gui/Gdi.h"
 #include "platform/gui/ImgList.h"
 #include "themes/Skin.h"
+#include "themes/SkinDefaultTheme.h"
 #include "themes/SkinGraphics.h"
 #include "themes/SkinStripesTheme.h"
 #include "themes/SkinUtils.h"
@@ -408,14 +409,67 @@ TEST_F(StripesThemeTest, SharedGlyphsLiveWithTheInstances) {
   EXPECT_EQ(At(2 + 4, 2 + 4), Rgb(COLOR_BTNTEXT));
   EXPECT_EQ(At(2 + 11, 2 + 4), Rgb(COLOR_BTNTEXT));
   EXPECT_EQ(At(2 + 8, 2 + 4), kPaper);
-  // Maximize has its glyph too.
-  Clear();
-  theme->PaintCaptionButton(dc(), TRect{0, 0, 20, 20}, 2, item);
-  EXPECT_EQ(At(2 + 7, 2 + 3), Rgb(COLOR_BTNTEXT));
+  // Kinds 1 and 3 have glyphs; kind 2 is the bare button, as a kind
+  // without a glyph is.
+  auto picture = [&](int kind) {
+    Clear();
+    theme->PaintCaptionButton(dc(), TRect{0, 0, 20, 20}, kind, item);
+    std::vector<Cardinal> v;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) v.push_back(At(x, y));
+    return v;
+  };
+  const std::vector<Cardinal> bare = picture(7);
+  EXPECT_NE(picture(1), bare);
+  EXPECT_NE(picture(3), bare);
+  EXPECT_EQ(picture(2), bare);
 
   SelectThemeByName("Default");
   EXPECT_EQ(TSkinStripesTheme::InstanceCount(), 0);
   EXPECT_EQ(TSkinStripesTheme::Glyphs(), nullptr);
+}
+
+TEST_F(StripesThemeTest, FloatingCaptionTextCentredAboveTheTwoClosingLines) {
+  // The text is centred in the bar less its two closing lines: its ink
+  // lies as DrawText lays it in a rectangle of that height.
+  const int capH = GetSystemMetrics(SM_CYSMCAPTION);
+  auto inkRows = [](TDIB32& d, int top, int bottom, int left, int right) {
+    std::pair<int, int> rows{-1, -1};
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) {
+        const Cardinal c = d.Scanline(y)[x] & 0xFFFFFF;
+        if ((c & 0xFF) < 0x50 && ((c >> 8) & 0xFF) < 0x50 && ((c >> 16) & 0xFF) < 0x50) {
+          if (rows.first < 0) rows.first = y - top;
+          rows.second = y - top;
+          break;
+        }
+      }
+    return rows;
+  };
+  TDIB32 painted{140, 60};
+  painted.Fill(0xFF000000 | kPaper);
+  TSkinWindowInfo w;
+  w.ShowCaption = true;
+  w.Caption = "HH";
+  w.FloatingBorderSize = {3, 3};
+  w.ClientWidth = 134;
+  w.ClientHeight = 20;
+  theme->PaintFloatingBorder(painted.DC(), TRect{0, 0, 140, 3 + capH + 20 + 3}, w);
+  // Inside the border (3 pixels) and the text's own margins (2).
+  const auto got = inkRows(painted, 3, 3 + capH - 2, 5, 135);
+
+  TDIB32 reference{140, 60};
+  reference.Fill(0xFFFFFFFF);
+  HDC dc = reference.DC();
+  HFONT old = SelectObject(dc, SkinSmallCaptionFont());
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkMode(dc, TRANSPARENT);
+  TRect r{0, 0, 130, capH - 2};
+  DrawText(dc, "HH", 2, &r, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+  SelectObject(dc, old);
+  const auto expected = inkRows(reference, 0, capH - 2, 0, 130);
+  ASSERT_GE(expected.first, 0);
+  EXPECT_EQ(got, expected);
 }
 
 TEST_F(StripesThemeTest, SeparatorsAndPopupFrame) {
