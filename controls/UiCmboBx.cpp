@@ -257,6 +257,8 @@ void TUiCustomComboBox::EditBackspace(TMessage& m) {
     if (keepSearchCase_ || !Text().empty()) ::SetWindowText(Handle(), "");
     listChange_ = false;
     NotifyChangeAndSelect();
+    char key = VK_BACK;
+    KeyPress(key);
     m.Result = 0;
     return;
   }
@@ -285,6 +287,8 @@ void TUiCustomComboBox::EditChar(TMessage& m) {
     }
     searchString_.clear();
     NotifyChangeAndSelect();
+    char key = VK_ESCAPE;
+    KeyPress(key);
     if (!dropped) return;
     Base::EditWndProc(m);
     return;
@@ -491,6 +495,10 @@ void TUiCustomComboBox::KeyPress(char& Key) {
     Key = 0;
   }
   Base::KeyPress(Key);
+  // Typing into a closed list opens it.
+  if (autoDropDown_ && !readOnly_ && static_cast<unsigned char>(Key) >= 32 && Style() != csSimple &&
+      HandleAllocated() && !DroppedDown())
+    SetDroppedDown(true);
 }
 
 bool TUiCustomComboBox::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {

@@ -195,8 +195,10 @@ void TUiFrameController::Assign(TPersistent* Source) {
   }
   BeginUpdate();
   ScopeGuard end([&] { EndUpdate(); });
+  // The colour first (setting it clears ParentColor), then whether the
+  // parent's colour stands in for it: a copy keeps both.
+  SetColor(src->Color());
   SetParentColor(src->ParentColor());
-  if (!src->ParentColor()) SetColor(src->Color());
   SetDisabledColor(src->DisabledColor());
   SetFocusColor(src->FocusColor());
   SetFlatButtonColor(src->FlatButtonColor());

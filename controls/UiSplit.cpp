@@ -147,6 +147,14 @@ void TUiSplitterPane::Dispatch(TMessage& m) {
   if (m.Msg == CM_VISIBLECHANGED && splitter_) splitter_->UpdatePanes();
 }
 
+void TUiSplitterPane::GetSiteInfo(TControl* Client, TRect& InfluenceRect, TPoint MousePos, bool& CanDock) {
+  if (OnGetSiteInfo) OnGetSiteInfo(this, Client, InfluenceRect, MousePos, CanDock);
+}
+
+void TUiSplitterPane::DockOver(TControl* Client, int X, int Y, bool& Accept) {
+  if (OnDockOver) OnDockOver(this, Client, X, Y, Accept);
+}
+
 void TUiSplitterPane::DockDropped(TControl* Client) {
   if (OnDockDrop) OnDockDrop(this, Client);
 }
@@ -238,6 +246,20 @@ TUiSplitter::TUiSplitter(TComponent* AOwner) : TUiCustomPanel(AOwner) {
       if (this->*event) (this->*event)(this, client, allow);
     };
   };
+  auto forwardSiteInfo = [this](TPaneGetSiteInfoEvent TUiSplitter::*event) {
+    return [this, event](TObject*, TControl* client, TRect& influence, TPoint mouse, bool& canDock) {
+      if (this->*event) (this->*event)(this, client, influence, mouse, canDock);
+    };
+  };
+  auto forwardOver = [this](TPaneDockOverEvent TUiSplitter::*event) {
+    return [this, event](TObject*, TControl* client, int x, int y, bool& accept) {
+      if (this->*event) (this->*event)(this, client, x, y, accept);
+    };
+  };
+  pane1_->OnGetSiteInfo = forwardSiteInfo(&TUiSplitter::OnULGetSiteInfo);
+  pane2_->OnGetSiteInfo = forwardSiteInfo(&TUiSplitter::OnLRGetSiteInfo);
+  pane1_->OnDockOver = forwardOver(&TUiSplitter::OnULDockOver);
+  pane2_->OnDockOver = forwardOver(&TUiSplitter::OnLRDockOver);
   pane1_->OnDockDrop = forwardDrop(&TUiSplitter::OnULDockDrop);
   pane2_->OnDockDrop = forwardDrop(&TUiSplitter::OnLRDockDrop);
   pane1_->OnUnDock = forwardUnDock(&TUiSplitter::OnULUnDock);

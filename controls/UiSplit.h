@@ -21,6 +21,9 @@ enum class TSelectedPane { spUpperLeft, spLowerRight };
 using TPositionChangingEvent = std::function<void(TObject* Sender, int NewPos, bool& AllowChange)>;
 // A control docked into a pane (DockDrop) or taken out of it (UnDock; the
 // handler may refuse by clearing Allow).
+using TPaneGetSiteInfoEvent =
+    std::function<void(TObject* Sender, TControl* Client, TRect& InfluenceRect, TPoint MousePos, bool& CanDock)>;
+using TPaneDockOverEvent = std::function<void(TObject* Sender, TControl* Client, int X, int Y, bool& Accept)>;
 using TPaneDockDropEvent = std::function<void(TObject* Sender, TControl* Client)>;
 using TPaneUnDockEvent = std::function<void(TObject* Sender, TControl* Client, bool& Allow)>;
 
@@ -55,10 +58,14 @@ public:
   // Shows or hides the pane, then lays the splitter out again.
   void SetPaneVisible(bool v);
 
+  TPaneGetSiteInfoEvent OnGetSiteInfo;
+  TPaneDockOverEvent OnDockOver;
   TPaneDockDropEvent OnDockDrop;
   TPaneUnDockEvent OnUnDock;
 
   void Dispatch(TMessage& Message) override;
+  void GetSiteInfo(TControl* Client, TRect& InfluenceRect, TPoint MousePos, bool& CanDock) override;
+  void DockOver(TControl* Client, int X, int Y, bool& Accept) override;
   void DockDropped(TControl* Client) override;
   bool UnDocking(TControl* Client) override;
   void Paint() override;
@@ -180,6 +187,8 @@ public:
   TNotifyEvent OnChange;
   TPositionChangingEvent OnChanging;
   TNotifyEvent OnHotSpotClick;
+  TPaneGetSiteInfoEvent OnULGetSiteInfo, OnLRGetSiteInfo;
+  TPaneDockOverEvent OnULDockOver, OnLRDockOver;
   TPaneDockDropEvent OnULDockDrop, OnLRDockDrop;
   TPaneUnDockEvent OnULUnDock, OnLRUnDock;
 

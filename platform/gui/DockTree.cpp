@@ -81,6 +81,21 @@ void TDockTree::PaintDockFrame(TCanvas* Canvas, TControl* Control, const TRect& 
 bool ManualDock(TControl* Control, TWinControl* Site) {
   auto* site = dynamic_cast<IDockSite*>(Site);
   if (!Control || !site) return false;
+  // The site's window rectangle on the screen; the control docks at its
+  // centre.
+  TRect influence = Site->BoundsRect();
+  if (TWinControl* parent = Site->Parent()) {
+    const TPoint o = parent->ClientToScreen(TPoint{0, 0});
+    OffsetRect(influence, o.X, o.Y);
+  }
+  const TPoint at{(influence.Left + influence.Right) / 2, (influence.Top + influence.Bottom) / 2};
+  bool canDock = true;
+  site->GetSiteInfo(Control, influence, at, canDock);
+  if (!canDock) return false;
+  bool accept = true;
+  const TPoint client = Site->ScreenToClient(at);
+  site->DockOver(Control, client.X, client.Y, accept);
+  if (!accept) return false;
   if (Control->Parent() != Site) {
     if (!UndockControl(Control)) return false;
     Control->SetParent(Site);

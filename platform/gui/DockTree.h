@@ -52,6 +52,23 @@ public:
   virtual ~IDockSite() = default;
   // Null when the site lays out its docked controls itself.
   virtual TDockTree* DockManager() = 0;
+  // Asked first whether the site takes the control at all; InfluenceRect
+  // (screen) starts as the site's window rectangle, MousePos is the screen
+  // point the control docks at, CanDock starts true.
+  virtual void GetSiteInfo(TControl* Client, TRect& InfluenceRect, TPoint MousePos, bool& CanDock) {
+    (void)Client;
+    (void)InfluenceRect;
+    (void)MousePos;
+    (void)CanDock;
+  }
+  // Then whether it accepts the control at that point (client
+  // coordinates of the site); Accept starts true.
+  virtual void DockOver(TControl* Client, int X, int Y, bool& Accept) {
+    (void)Client;
+    (void)X;
+    (void)Y;
+    (void)Accept;
+  }
   // Told after a control was docked into the site by code.
   virtual void DockDropped(TControl* Client) { (void)Client; }
   // Asked before a docked control is taken out; false keeps it docked.
@@ -62,8 +79,10 @@ public:
 };
 
 // Docks the control into the site by code: it becomes the site's child and,
-// when the site has a dock manager, gets a zone. False when Site is no dock
-// site or the site holding the control refuses to let it go.
+// when the site has a dock manager, gets a zone. The site is asked first
+// (GetSiteInfo, then DockOver at the centre of its influence rectangle).
+// False when Site is no dock site, it refuses the control, or the site
+// holding the control refuses to let it go.
 bool ManualDock(TControl* Control, TWinControl* Site);
 // Takes a docked control out of its site's zones (it stays the child);
 // false when the site refused to let it go.

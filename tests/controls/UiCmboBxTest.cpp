@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "controls/UiCmboBx.h"
 #include "platform/gui/ComboBox.h"
 #include "platform/gui/ListBox.h"
@@ -74,6 +77,44 @@ TEST_F(UiCmboBxTest, TypeAheadCompletesAndLeavesTheTailSelected) {
   // With AllowEdit text matching nothing may be typed.
   Type("x");
   EXPECT_EQ(combo->Text(), "apx");
+}
+
+TEST_F(UiCmboBxTest, AutoDropDownOpensTheListOnTypingInEitherStyle) {
+  for (TComboBoxStyle style : {csDropDown, csDropDownList}) {
+    for (bool autoDropDown : {false, true}) {
+      SCOPED_TRACE(std::string(style == csDropDown ? "drop-down" : "drop-down list") +
+                   (autoDropDown ? ", AutoDropDown" : ""));
+      delete combo;
+      combo = new TUiComboBox(form);
+      combo->SetParent(form);
+      combo->SetBounds(10, 10, 200, 21);
+      combo->SetStyle(style);
+      combo->SetAutoDropDown(autoDropDown);
+      for (const char* s : {"Apple", "apricot", "Banana"}) combo->Items()->Add(s);
+      guitest::RunUntilIdle();
+      Focus();
+      // A letter typed into the closed box: the list opens with it only
+      // with AutoDropDown; the choice goes on as typed either way.
+      Type("b");
+      EXPECT_EQ(combo->DroppedDown(), autoDropDown);
+      EXPECT_EQ(combo->Text(), "Banana");
+      combo->SetDroppedDown(false);
+      guitest::RunUntilIdle();
+    }
+  }
+}
+
+TEST_F(UiCmboBxTest, EscapeInAClosedComboIsReportedAsAKeyPress) {
+  std::vector<int> keys;
+  combo->OnKeyPress = [&](TObject*, char& Key) { keys.push_back(static_cast<unsigned char>(Key)); };
+  Focus();
+  Type("b");
+  ASSERT_EQ(combo->Text(), "Banana");
+  keys.clear();
+  guitest::Key(Typing(), VK_ESCAPE);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(combo->ItemIndex(), -1);
+  EXPECT_EQ(keys, std::vector<int>{VK_ESCAPE});
 }
 
 TEST_F(UiCmboBxTest, KeepSearchCaseKeepsTheTypedLetters) {

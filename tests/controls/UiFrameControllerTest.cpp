@@ -179,6 +179,17 @@ TEST(UiFrameController, UpdateBracketsNotificationAndMissingProperties) {
   EXPECT_EQ(fc.FrameStyle(), fsBump);
   EXPECT_EQ(fc.FrameHotStyle(), fsRaised);
   EXPECT_EQ(n.kinds, (std::vector<TFrameChangeKind>{fcAll}));
+  // A source taking its parent's colour still hands on its own colour, for
+  // when ParentColor is switched off again.
+  TUiFrameController parented(nullptr);
+  parented.SetColor(clYellow);
+  parented.SetParentColor(true);
+  TUiFrameController copy(nullptr);
+  copy.Assign(&parented);
+  EXPECT_TRUE(copy.ParentColor());
+  EXPECT_EQ(copy.Color(), clYellow);
+  copy.SetParentColor(false);
+  EXPECT_EQ(copy.Color(), clYellow);
 }
 
 TEST(UiFrameController, ADestroyedControlOrLinkLeavesTheController) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "controls/UiSplit.h"
 #include "platform/core/Filer.h"
 #include "platform/core/SysUtils.h"
@@ -447,6 +450,42 @@ TEST_F(UiSplitTest, PaneDockEventsReachTheSplitter) {
   allow = true;
   EXPECT_TRUE(ManualDock(tool, other));
   EXPECT_EQ(senders, (std::vector<TObject*>{s, s, s}));
+
+  // The lower-right pane is asked first whether it takes the control at
+  // all and then whether it takes it at the point: either may refuse.
+  s->LowerRight()->SetDockSite(true);
+  TUiSplitterPane* lr = s->LowerRightPane();
+  bool canDock = false, accept = false;
+  std::vector<std::string> asked;
+  TRect influence{};
+  TPoint over{-1, -1};
+  s->OnLRGetSiteInfo = [&](TObject* sender, TControl* client, TRect& r, TPoint, bool& can) {
+    EXPECT_EQ(sender, s);
+    EXPECT_EQ(client, tool);
+    asked.push_back("site info");
+    influence = r;
+    can = canDock;
+  };
+  s->OnLRDockOver = [&](TObject* sender, TControl* client, int x, int y, bool& a) {
+    EXPECT_EQ(sender, s);
+    EXPECT_EQ(client, tool);
+    asked.push_back("over");
+    over = TPoint{x, y};
+    a = accept;
+  };
+  EXPECT_FALSE(ManualDock(tool, lr));
+  EXPECT_EQ(asked, (std::vector<std::string>{"site info"}));
+  TRect wr;
+  GetWindowRect(lr->Handle(), &wr);
+  EXPECT_EQ(influence, wr);
+  canDock = true;
+  EXPECT_FALSE(ManualDock(tool, lr));
+  EXPECT_EQ(asked, (std::vector<std::string>{"site info", "site info", "over"}));
+  EXPECT_EQ(over, lr->ScreenToClient(TPoint{(wr.Left + wr.Right) / 2, (wr.Top + wr.Bottom) / 2}));
+  EXPECT_EQ(tool->Parent(), other);
+  accept = true;
+  EXPECT_TRUE(ManualDock(tool, lr));
+  EXPECT_EQ(tool->Parent(), lr);
 }
 
 // ---------------------------------------------------------------------------
