@@ -152,6 +152,12 @@ HRESULT SplitAbsIdList(LPCITEMIDLIST AbsIdList, std::shared_ptr<IShellFolder>& P
                        LPITEMIDLIST& ParentIdList, LPITEMIDLIST& ItemIdList);
 // The context menu of one item named by its absolute list.
 HRESULT GetUIObjectOfAbsIdList(LPCITEMIDLIST AbsIdList, std::shared_ptr<IContextMenu>& ContextMenu);
+// The drop target of one folder named by its absolute list (a new object
+// with one reference; the desktop is its folder on disk). E_NOINTERFACE,
+// and no target, for an item that is no folder on disk.
+HRESULT GetUIObjectOfAbsIdList(LPCITEMIDLIST AbsIdList, IDropTarget*& Target);
+// The drop target of the desktop's folder on disk.
+HRESULT GetDesktopDirDropTarget(IDropTarget*& Target);
 // The desktop folder's list split into its parent part and its last item.
 HRESULT SplitDesktopDirIdList(LPITEMIDLIST& ParentIdList, LPITEMIDLIST& ItemIdList);
 // A name with raw SHGDN flags (Folder null: the desktop); empty on failure.

@@ -9,6 +9,7 @@
 #include "platform/core/ScopeGuard.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/WinMenus.h"
+#include "platform/shell/ShellDropTarget.h"
 #include "shell/UiShellCtrls.h"
 #include "shell/UiShellUtils.h"
 
@@ -55,6 +56,24 @@ HRESULT GetUIObjectOfAbsIdList(LPCITEMIDLIST AbsIdList, std::shared_ptr<IContext
   if (FAILED(hr)) return hr;
   LPCITEMIDLIST items[] = {item};
   return parent->GetUIObjectOf(nullptr, 1, items, &ContextMenu);
+}
+
+HRESULT GetUIObjectOfAbsIdList(LPCITEMIDLIST AbsIdList, IDropTarget*& Target) {
+  Target = nullptr;
+  // The desktop itself is its folder on disk, as SplitAbsIdList takes it.
+  const AnsiString path =
+      IdListSize(AbsIdList) <= 2 ? SpecialFolderPath(nullptr, CSIDL_DESKTOP) : IdListToPath(AbsIdList);
+  if (path.empty() || !DirectoryExists(path)) return E_NOINTERFACE;
+  Target = shellops::CreateFolderDropTarget(nullptr, ToNativePath(path));
+  return Target ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT GetDesktopDirDropTarget(IDropTarget*& Target) {
+  Target = nullptr;
+  LPITEMIDLIST list = nullptr;
+  if (HRESULT hr = PathToIdList(SpecialFolderPath(nullptr, CSIDL_DESKTOP), list); FAILED(hr)) return hr;
+  ScopeGuard freeList([&] { ShellMemFree(list); });
+  return GetUIObjectOfAbsIdList(list, Target);
 }
 
 HRESULT SplitDesktopDirIdList(LPITEMIDLIST& ParentIdList, LPITEMIDLIST& ItemIdList) {

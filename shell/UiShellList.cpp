@@ -159,9 +159,15 @@ AnsiString TUiShellListData::GetColumnText(int Column) {
 // ---------------------------------------------------------------------------
 // The list
 
+namespace {
+constexpr int kShellListAllocBy = 256;
+}  // namespace
+
 TUiCustomShellList::TUiCustomShellList(TComponent* AOwner) : TUiCustomListView(AOwner) {
   InitShellControls();
   SetFillLastColumn(false);
+  SetAutoArrange(true);
+  SetAllocBy(kShellListAllocBy);
   folder_ = std::make_unique<TUiShellLocator>();
   folder_->OnChange = [this](TObject* s) { FolderLocatorChanged(s); };
   changeTimer_ = std::make_unique<TTimer>(nullptr);
@@ -253,16 +259,15 @@ void TUiCustomShellList::SetFileFilter(const AnsiString& Value) {
 
 void TUiCustomShellList::SetShellTree(TUiCustomShellTree* Value) {
   if (Value == shellTree_) return;
+  if (Value) {
+    // The tree links both ways (TreeLinked) and shows the list its folder.
+    Value->SetShellList(this);
+    return;
+  }
   TUiCustomShellTree* old = shellTree_;
   shellTree_ = nullptr;
-  if (old && old->ShellList() == this) old->SetShellList(nullptr);
-  if (old) old->RemoveFreeNotification(this);
-  shellTree_ = Value;
-  if (!Value) return;
-  Value->FreeNotification(this);
-  Value->SetShellList(this);
-  // Folders the tree shows may have to leave the list.
-  if (HandleAllocated() && HideFoldersWhenLinkedToTree()) FillList();
+  if (old->ShellList() == this) old->SetShellList(nullptr);
+  old->RemoveFreeNotification(this);
 }
 
 void TUiCustomShellList::Notification(TComponent* AComponent, TOperation Operation) {
@@ -783,18 +788,11 @@ void TUiCustomShellList::KeyDown(Word& Key, TShiftState Shift) {
     case 2: InvokeVerbOnSelection("copy"); if (FolderOnNetwork()) Refresh(); break;
     case 3: InvokeVerbOnSelection("cut"); if (FolderOnNetwork()) Refresh(); break;
     case 4: {
-      // Paste goes through the folder's own menu.
-      LPITEMIDLIST parent = nullptr, item = nullptr;
-      std::shared_ptr<IShellFolder> parentFolder;
+      // Paste goes through the folder's own menu; the root (the desktop)
+      // is its folder on disk.
       std::shared_ptr<IContextMenu> menu;
-      if (folderIdList_ && IdListSize(folderIdList_) > 2 &&
-          SUCCEEDED(SplitAbsIdList(folderIdList_, parentFolder, parent, item)) && parentFolder) {
-        LPCITEMIDLIST items[] = {item};
-        if (SUCCEEDED(parentFolder->GetUIObjectOf(GetParentFormHandle(this), 1, items, &menu)) && menu)
-          ::InvokeVerb(GetParentFormHandle(this), menu.get(), AnsiString("paste"));
-      }
-      ShellMemFree(parent);
-      ShellMemFree(item);
+      if (SUCCEEDED(GetUIObjectOfAbsIdList(folderIdList_, menu)) && menu)
+        ::InvokeVerb(GetParentFormHandle(this), menu.get(), AnsiString("paste"));
       Refresh();
       break;
     }
@@ -1080,7 +1078,10 @@ void TUiCustomShellList::Refresh() {
   {
     Items()->BeginUpdate();
     ++selectLock_;
+    // Room for the new items at once, then the usual step again.
+    SetAllocBy(static_cast<int>(added.size()));
     ScopeGuard done([this] {
+      SetAllocBy(kShellListAllocBy);
       --selectLock_;
       Items()->EndUpdate();
     });
@@ -1173,7 +1174,26 @@ bool TUiCustomShellList::HideFoldersWhenLinkedToTree() const {
   return options_.Contains(TUiShellListOption::sloHideFoldersWhenLinkedToTree);
 }
 
-void TUiCustomShellList::TreeUnlinked() { shellTree_ = nullptr; }
+void TUiCustomShellList::TreeLinked(TUiCustomShellTree* Tree) {
+  if (Tree == shellTree_) return;
+  // Another tree that drove the list lets go of it.
+  TUiCustomShellTree* old = shellTree_;
+  shellTree_ = nullptr;
+  if (old) {
+    if (old->ShellList() == this) old->SetShellList(nullptr);
+    old->RemoveFreeNotification(this);
+  }
+  shellTree_ = Tree;
+  if (!Tree) return;
+  Tree->FreeNotification(this);
+  // Folders the tree shows may have to leave the list.
+  if (HandleAllocated() && HideFoldersWhenLinkedToTree()) FillList();
+}
+
+void TUiCustomShellList::TreeUnlinked() {
+  if (shellTree_) shellTree_->RemoveFreeNotification(this);
+  shellTree_ = nullptr;
+}
 
 void TUiCustomShellList::WndProc(TMessage& Message) {
   if (HandleShellMenuMessage(Message, currentContextMenu_.get(), this, OnPopupHint)) return;

@@ -129,6 +129,7 @@ public:
   // The tree's calls.
   void TreeFolderSelected(LPCITEMIDLIST AbsIdList) override;
   bool HideFoldersWhenLinkedToTree() const override;
+  void TreeLinked(TUiCustomShellTree* Tree) override;
   void TreeUnlinked() override;
 
 protected:

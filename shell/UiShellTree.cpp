@@ -199,7 +199,10 @@ void TUiCustomShellTree::SetOptions(TUiShellTreeOptions Value) {
 void TUiCustomShellTree::SetShellList(IUiShellTreeLink* Value) {
   if (shellList_ && shellList_ != Value) shellList_->TreeUnlinked();
   shellList_ = Value;
-  if (shellList_) shellList_->TreeFolderSelected(selectedFolder_->IdList());
+  if (!shellList_) return;
+  shellList_->TreeLinked(this);
+  // The list may have let go of the tree meanwhile (another tree took it).
+  if (shellList_ == Value) shellList_->TreeFolderSelected(selectedFolder_->IdList());
 }
 
 AnsiString TUiCustomShellTree::SelectedPathName() {

@@ -86,6 +86,8 @@ public:
   // The list shows no folders while linked: the tree opens the last node
   // of a selected path.
   virtual bool HideFoldersWhenLinkedToTree() const = 0;
+  // The tree took the list (the list learns which tree drives it).
+  virtual void TreeLinked(TUiCustomShellTree* Tree) = 0;
   // The tree lets go of the list.
   virtual void TreeUnlinked() = 0;
 };

@@ -493,6 +493,12 @@ public:
   void SetReadOnly(bool v) { SetStyleFlag(readOnly_, v); }
   bool HideSelection() const { return hideSelection_; }
   void SetHideSelection(bool v) { SetStyleFlag(hideSelection_, v); }
+  // The icon views keep their icons arranged (LVS_AUTOARRANGE).
+  bool AutoArrange() const { return autoArrange_; }
+  void SetAutoArrange(bool v) { SetStyleFlag(autoArrange_, v); }
+  // How many items the list makes room for at once (LVM_SETITEMCOUNT).
+  int AllocBy() const { return allocBy_; }
+  void SetAllocBy(int v);
   // The rows are the program's: Items()->SetCount gives their number, and
   // OnData fills an item (caption, sub-items, image, data) for a row when
   // it is painted or asked for; the cost follows the rows shown. Set
@@ -580,6 +586,8 @@ private:
   bool readOnly_ = false;
   bool hideSelection_ = true;
   bool showColumnHeaders_ = true;
+  bool autoArrange_ = false;
+  int allocBy_ = 0;
   bool ownerData_ = false;
   bool destroying_ = false;
 };

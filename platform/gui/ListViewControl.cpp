@@ -352,7 +352,16 @@ DWORD TCustomListView::WindowStyle() const {
   if (!hideSelection_) s |= LVS_SHOWSELALWAYS;
   if (!showColumnHeaders_) s |= LVS_NOCOLUMNHEADER;
   if (ownerData_) s |= LVS_OWNERDATA;
+  if (autoArrange_) s |= LVS_AUTOARRANGE;
   return s;
+}
+
+void TCustomListView::SetAllocBy(int v) {
+  if (v == allocBy_) return;
+  allocBy_ = v;
+  // Room for the items: a list of items of its own only; the rows of an
+  // owner-data list are its count.
+  if (HandleAllocated() && !ownerData_) SendMessage(handle_, LVM_SETITEMCOUNT, static_cast<WPARAM>(v), 0);
 }
 
 DWORD TCustomListView::ExtendedStyle() const {
@@ -375,7 +384,8 @@ void TCustomListView::SetStyleFlag(bool& flag, bool v) {
   flag = v;
   if (!HandleAllocated()) return;
   constexpr DWORD own =
-      LVS_TYPEMASK | LVS_SINGLESEL | LVS_EDITLABELS | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER | LVS_OWNERDATA;
+      LVS_TYPEMASK | LVS_SINGLESEL | LVS_EDITLABELS | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER | LVS_OWNERDATA |
+      LVS_AUTOARRANGE;
   DWORD style = static_cast<DWORD>(GetWindowLong(handle_, GWL_STYLE));
   SetWindowLong(handle_, GWL_STYLE, static_cast<LONG>((style & ~own) | WindowStyle()));
   // The window lays itself out again for the new style.

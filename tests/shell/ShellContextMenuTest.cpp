@@ -25,6 +25,7 @@
 #include "platform/shell/ShellMenu.h"
 #include "platform/shell/ShellTestSupport.h"
 #include "shell/UiShellCtrls.h"
+#include "shell/UiShellDataObjects.h"
 
 namespace shelltests {
 namespace {
@@ -538,6 +539,67 @@ TEST_F(ContextMenu, SplitsListsAndGivesHelpOfTheCommandUnderTheMouse) {
   Screen->SetCursor(crDefault);
   WaitCursorSleep(1);
   EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+// A data object of one file, as the tree and the list make them.
+IDataObject* FileData(const std::string& dir, const std::string& name) {
+  LPITEMIDLIST parent = nullptr;
+  EXPECT_EQ(PathToIdList(FromNativePath(dir), parent), S_OK);
+  ListHolder parentHolder(parent);
+  std::shared_ptr<IShellFolder> folder;
+  EXPECT_EQ(BindToFolder(parent, folder), S_OK);
+  LPITEMIDLIST rel = nullptr;
+  EXPECT_EQ(folder->ParseDisplayName(FromNativePath(name), nullptr, &rel, nullptr), S_OK);
+  ListHolder relHolder(rel);
+  std::vector<LPCITEMIDLIST> items{rel};
+  return TUiShellDataObject::Create(parent, items, {FromNativePath(dir + "/" + name)});
+}
+
+TEST_F(ContextMenu, FoldersAndTheDesktopHandOutDropTargets) {
+  MakeFile("w/f", "data");
+  MakeDir("w/sub");
+  IDataObject* data = FileData(P("w"), "f");
+  ASSERT_NE(data, nullptr);
+  struct Case {
+    const char* name;
+    std::string path;  // empty: the desktop itself
+    HRESULT result;
+    std::string landsIn;
+  };
+  const Case cases[] = {
+      {"a folder", P("w/sub"), S_OK, P("w/sub")},
+      {"the desktop", "", S_OK, desktop},
+      {"a file", P("w/f"), E_NOINTERFACE, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LPITEMIDLIST abs = nullptr;
+    if (!c.path.empty()) {
+      ASSERT_EQ(PathToIdList(FromNativePath(c.path), abs), S_OK);
+    }
+    ListHolder holder(abs);
+    IDropTarget* target = reinterpret_cast<IDropTarget*>(1);
+    EXPECT_EQ(GetUIObjectOfAbsIdList(abs, target), c.result);
+    if (FAILED(c.result)) {
+      EXPECT_EQ(target, nullptr);
+      continue;
+    }
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(DropOnShellTarget(target, data, MK_CONTROL, TPoint{0, 0}, DROPEFFECT_COPY), DROPEFFECT_COPY);
+    target->Release();
+    guitest::RunUntilIdle();
+    EXPECT_EQ(ReadAll(c.landsIn + "/f"), "data");
+    std::remove((c.landsIn + "/f").c_str());
+  }
+  // The desktop's folder on disk by its own routine.
+  IDropTarget* desk = nullptr;
+  ASSERT_EQ(GetDesktopDirDropTarget(desk), S_OK);
+  ASSERT_NE(desk, nullptr);
+  EXPECT_EQ(DropOnShellTarget(desk, data, MK_CONTROL, TPoint{0, 0}, DROPEFFECT_COPY), DROPEFFECT_COPY);
+  desk->Release();
+  guitest::RunUntilIdle();
+  EXPECT_EQ(ReadAll(desktop + "/f"), "data");
+  data->Release();
 }
 
 }  // namespace

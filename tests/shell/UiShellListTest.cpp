@@ -113,6 +113,10 @@ protected:
 TEST_F(ShellList, FillsFoldersFirstWithTextsOnRequest) {
   Make();
   EXPECT_EQ(Shown(), (std::vector<AnsiString>{"Alpha", "zeta", ".hidden.php", "a.css", "b.txt", "index.php"}));
+  // The icon views keep their icons arranged; room is made 256 items at a
+  // time.
+  EXPECT_NE(GetWindowLong(list->Handle(), GWL_STYLE) & LVS_AUTOARRANGE, 0);
+  EXPECT_EQ(list->AllocBy(), 256);
   ASSERT_EQ(list->Columns()->Count(), 4);
   // The folder's own columns (name, size, type, modified), at 7 pixels a
   // character of the width it gives.
@@ -395,6 +399,15 @@ TEST_F(ShellList, CopyAndPasteBetweenTwoLists) {
   EXPECT_TRUE(fs::exists(P("w/b.txt")));
   other->Refresh();
   EXPECT_EQ(other->Items()->Count(), 1);
+  // Into the root of the namespace, the desktop: its folder on disk.
+  other->Folder()->SetIdList(nullptr);
+  guitest::RunUntilIdle();
+  ASSERT_EQ(IdListSize(other->FolderIdList()), 2u);
+  other->SetFocus();
+  guitest::RunUntilIdle();
+  guitest::Key(other->Handle(), 'V', guitest::Ctrl);
+  for (int n = 0; n < 40 && !fs::exists(desktop + "/b.txt"); ++n) guitest::RunFor(50);
+  EXPECT_TRUE(fs::exists(desktop + "/b.txt"));
 }
 
 TEST_F(ShellList, AFailingFillKeepsOneFolderTogether) {
@@ -428,37 +441,46 @@ TEST_F(ShellList, DeviceChangesRefillOnlyComputer) {
 }
 
 TEST_F(ShellList, FollowsALinkedTreeAndHidesItsFolders) {
-  Make();
-  auto* tree = new TUiShellTree(form);
-  tree->SetParent(form);
-  tree->SetBounds(10, 10, 150, 300);
-  TUiShellLocator base;
-  LPITEMIDLIST l = nullptr;
-  ASSERT_EQ(PathToIdList(FromNativePath(P("w")), l), S_OK);
-  base.SetIdList(l);
-  ShellMemFree(l);
-  tree->SetBaseFolder(&base);
-  guitest::RunUntilIdle();
-  list->SetOptions(list->Options() + TUiShellListOption::sloHideFoldersWhenLinkedToTree);
-  list->SetShellTree(tree);
-  guitest::RunUntilIdle();
-  EXPECT_EQ(FolderPath(), FromNativePath(P("w")));
-  EXPECT_EQ(IndexOf("zeta"), -1);
-  EXPECT_GE(IndexOf("index.php"), 0);
-  // The list's folder moves the tree.
-  GoTo("w/zeta");
-  ASSERT_NE(tree->Selected(), nullptr);
-  EXPECT_EQ(tree->Selected()->Text(), "zeta");
-  EXPECT_EQ(Shown(), std::vector<AnsiString>{"inner.txt"});
-  // Backspace goes up through the tree.
-  list->SetFocus();
-  guitest::RunUntilIdle();
-  guitest::Key(list->Handle(), VK_BACK);
-  guitest::RunUntilIdle();
-  EXPECT_EQ(tree->Selected()->Text(), "w");
-  EXPECT_EQ(FolderPath(), FromNativePath(P("w")));
-  delete tree;
-  EXPECT_EQ(list->ShellTree(), nullptr);
+  // Linked from either side, the two know each other.
+  for (bool byTree : {false, true}) {
+    SCOPED_TRACE(byTree ? "linked by the tree" : "linked by the list");
+    Make();
+    auto* tree = new TUiShellTree(form);
+    tree->SetParent(form);
+    tree->SetBounds(10, 10, 150, 300);
+    TUiShellLocator base;
+    LPITEMIDLIST l = nullptr;
+    ASSERT_EQ(PathToIdList(FromNativePath(P("w")), l), S_OK);
+    base.SetIdList(l);
+    ShellMemFree(l);
+    tree->SetBaseFolder(&base);
+    guitest::RunUntilIdle();
+    list->SetOptions(list->Options() + TUiShellListOption::sloHideFoldersWhenLinkedToTree);
+    if (byTree) tree->SetShellList(list);
+    else list->SetShellTree(tree);
+    guitest::RunUntilIdle();
+    EXPECT_EQ(list->ShellTree(), tree);
+    EXPECT_EQ(tree->ShellList(), list);
+    EXPECT_EQ(FolderPath(), FromNativePath(P("w")));
+    EXPECT_EQ(IndexOf("zeta"), -1);
+    EXPECT_GE(IndexOf("index.php"), 0);
+    // The list's folder moves the tree.
+    GoTo("w/zeta");
+    ASSERT_NE(tree->Selected(), nullptr);
+    EXPECT_EQ(tree->Selected()->Text(), "zeta");
+    EXPECT_EQ(Shown(), std::vector<AnsiString>{"inner.txt"});
+    // Backspace goes up through the tree.
+    list->SetFocus();
+    guitest::RunUntilIdle();
+    guitest::Key(list->Handle(), VK_BACK);
+    guitest::RunUntilIdle();
+    EXPECT_EQ(tree->Selected()->Text(), "w");
+    EXPECT_EQ(FolderPath(), FromNativePath(P("w")));
+    delete tree;
+    EXPECT_EQ(list->ShellTree(), nullptr);
+    delete list;
+    list = nullptr;
+  }
 }
 
 TEST_F(ShellList, TheShellMenuOfTheSelection) {

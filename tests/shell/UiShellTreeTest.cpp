@@ -34,6 +34,7 @@ struct CountingList : IUiShellTreeLink {
     last = IdListToPath(AbsIdList);
   }
   bool HideFoldersWhenLinkedToTree() const override { return false; }
+  void TreeLinked(TUiCustomShellTree*) override {}
   void TreeUnlinked() override {}
 };
 
