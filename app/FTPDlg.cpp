@@ -29,6 +29,7 @@
 #include "shell/UiShellCtrls.h"
 #include "shell/UiShellList.h"
 #include "themes/Skin.h"
+#include "themes/SkinGraphics.h"
 #include "themes/SkinExtItems.h"
 
 TFTPDlg* FTPDlg = nullptr;

@@ -48,6 +48,7 @@ class TSkinDock;
 class TSkinDockablePanel;
 class TSkinMultiDock;
 class TSkinEditItem;
+class TSkinImageList;
 class TSkinItem;
 class TSkinSubmenuItem;
 class TSkinToolPalette;
@@ -264,11 +265,13 @@ public:
   // The documents' bookmark marks, 0 to 9.
   TImageList* BookImage;
   // The toolbars: the main toolbar (row 0) and the HTML toolbar (row 1) in
-  // the top dock, their glyphs in BarImages (in the order of TBarImage).
+  // the top dock, their glyphs in BarImages (in the order of TBarImage): the
+  // themed list, its strip taken from BarGlyphs, where they are drawn.
   TSkinDock* TopDock;
   TSkinToolbar* Toolbar;
   TSkinToolbar* HtmlToolbar;
-  TImageList* BarImages;
+  TSkinImageList* BarImages;
+  TImageList* BarGlyphs;
   TSkinItem* SkinItem16;    // the toolbar's save item
   TSkinItem* ToolButton19;  // the toolbar's word-wrap item
   enum TBarImage {

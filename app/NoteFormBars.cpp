@@ -15,6 +15,7 @@
 #include "platform/gui/ImgList.h"
 #include "platform/gui/Menus.h"
 #include "themes/Skin.h"
+#include "themes/SkinGraphics.h"
 
 namespace {
 
@@ -144,9 +145,14 @@ void TNoteForm::BuildToolbars() {
   StartSkinThemes();
   StartSkin();
 
-  BarImages = new TImageList(this);
-  BarImages->SetSize(16, 16);
-  DrawGlyphs(BarImages);
+  // The glyphs are drawn into a plain list; the toolbars draw them from
+  // the themed list's strip.
+  BarGlyphs = new TImageList(this);
+  BarGlyphs->SetSize(16, 16);
+  DrawGlyphs(BarGlyphs);
+  BarImages = new TSkinImageList(this);
+  BarImages->SetName("BarImages");
+  BarImages->Assign(BarGlyphs);
 
   TopDock = new TSkinDock(this);
   TopDock->SetName("TopDock");

@@ -20,6 +20,7 @@
 #include "platform/gui/StdActns.h"
 #include "themes/Skin.h"
 #include "themes/SkinExtItems.h"
+#include "themes/SkinGraphics.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 #include "themes/Skin.h"
+#include "themes/SkinGraphics.h"
 #include "themes/SkinExtItems.h"
 #include "themes/SkinToolPals.h"
 

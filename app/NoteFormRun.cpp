@@ -21,6 +21,7 @@
 #include "platform/gui/Menus.h"
 #include "platform/gui/WebBrowser.h"
 #include "themes/Skin.h"
+#include "themes/SkinGraphics.h"
 #include "themes/SkinDkPanels.h"
 
 namespace {
@@ -107,7 +108,8 @@ void TNoteForm::BuildRunPanels() {
 
 void TNoteForm::BuildRunToolbar() {
   int first = 0;
-  DrawRunGlyphs(BarImages, first);
+  DrawRunGlyphs(BarGlyphs, first);
+  BarImages->Assign(BarGlyphs);
   RunToolbar = new TSkinToolbar(this);
   RunToolbar->SetName("RunToolbar");
   RunToolbar->SetCaption(u"Run");

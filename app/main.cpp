@@ -11,6 +11,7 @@
 #include "platform/gui/InstanceLink.h"
 #include "platform/gui/WebBrowser.h"
 #include "themes/Skin.h"
+#include "toolbars/BarAcc.h"
 
 int main(int argc, char** argv) {
   // Before anything starts the window system.
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
   Application->Run();
   // The window's themed toolbars go before the themed layer ends.
   delete form;
+  // Readers that still hold objects of the toolbars and menus are cut off.
+  DisconnectAccObjects();
   EndSkin();
   EndSkinThemes();
   StopServingWindows();

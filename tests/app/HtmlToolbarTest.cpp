@@ -23,6 +23,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "themes/Skin.h"
 #include "themes/SkinExtItems.h"
+#include "themes/SkinGraphics.h"
 #include "themes/SkinToolPals.h"
 #include "toolbars/BarDock.h"
 #include "toolbars/BarToolbar.h"
@@ -178,6 +179,30 @@ const TCellCase kCells[] = {
     {5, 1, 1, "&#148;", 0},
     {5, 2, 1, "&#151;", 0},
 };
+
+TEST_F(HtmlToolbarTest, TheToolbarsDrawFromTheThemedImageListOfTheWindow) {
+  Make(false);
+  // One themed list for the window's toolbars; its strip holds every glyph
+  // drawn, the run toolbar's included.
+  for (TSkinToolbar* bar : {form->Toolbar, form->HtmlToolbar, form->RunToolbar}) {
+    auto* images = dynamic_cast<TSkinImageList*>(bar->Images());
+    ASSERT_NE(images, nullptr) << WideToAnsi(bar->Caption());
+    EXPECT_EQ(images, form->BarImages);
+  }
+  ASSERT_GT(form->BarGlyphs->Count(), 0);
+  EXPECT_EQ(form->BarImages->Count(), form->BarGlyphs->Count());
+  EXPECT_EQ(form->BarImages->DIBList()->Count(), form->BarGlyphs->Count());
+  // The glyph of New (a white page framed in ink) is on the toolbar, from
+  // the strip: transparent around the page.
+  TDIB32 strip(16, 16);
+  strip.Fill(0xFF00FF00);
+  form->BarImages->Draw(strip.DC(), 0, 0, TNoteForm::biNew, true);
+  EXPECT_EQ(strip.Scanline(0)[0] & 0xFFFFFF, 0x00FF00u);
+  int page = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) page += (strip.Scanline(y)[x] & 0xFFFFFF) == 0xFFFFFF;
+  EXPECT_GT(page, 20);
+}
 
 TEST_F(HtmlToolbarTest, EveryPaletteCellWritesItsTextOverTheSelectionAndMovesTheCaretBack) {
   Make();
