@@ -6,7 +6,12 @@
 // the windows are is read from docking.ini beside the program when the form
 // shows and written there when it closes.
 //
-//   docking-example
+//   docking-example [--outline]
+//
+// --outline moves and sizes the windows by an outline on the screen, the
+// window following on release, instead of live.
+
+#include <string>
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
@@ -112,10 +117,14 @@ private:
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   Application->Initialize();
   DockForm* form = Application->CreateForm<DockForm>();
   form->SetBounds(60, 60, 560, 380);
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--outline")
+      for (int c = 0; c < form->ComponentCount(); ++c)
+        if (auto* bar = dynamic_cast<TBarCustomDockableWindow*>(form->Components(c))) bar->SetSmoothDrag(false);
   Application->Run();
   return 0;
 }

@@ -104,6 +104,7 @@ void ListsPage(TForm* form) {
   pick->SetParent(form);
   pick->SetBounds(548, 40, 180, 22);
   pick->SetStyle(csDropDownList);
+  pick->SetAutoDropDown(true);  // typing a letter opens the list
   pick->SetFlatButtons(true);
   pick->SetFrameVisible(true);
   for (const char* s : fruit) pick->Items()->Add(s);
