@@ -464,7 +464,8 @@ TEST_F(SkinExtItemsTest, F4ClosesTheOpenListOfAComboBoxAndADropDown) {
         guitest::Then([&] {
           closed = bar->View()->OpenViewerView == nullptr;
           stillInMenu = bar->View()->State.Contains(vsModal) && bar->View()->Selected() == v;
-          guitest::Key(bar->Handle(), VK_ESCAPE);
+          // Alt ends the loop at any depth.
+          guitest::Key(bar->Handle(), VK_MENU);
         });
       });
     });

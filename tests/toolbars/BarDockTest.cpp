@@ -54,6 +54,7 @@ constexpr int kThick = 24;   // a row: contents 20 across plus the 4-pixel frame
 
 class BarDockTest : public ::testing::Test {
 protected:
+  static void SetUpTestSuite() { Application->Initialize(); }
   void SetUp() override {
     form = new TForm(nullptr);
     form->SetBounds(0, 0, 600, 400);

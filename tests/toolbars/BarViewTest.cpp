@@ -451,6 +451,16 @@ protected:
     DeleteObject(b);
   }
   COLORREF At(int x, int y) { return GetPixel(dc, x, y); }
+  // A menu item painted alone on the menu colour: its pixels.
+  std::vector<COLORREF> MenuItemPicture(TBarView* menu, TBarCustomItem* item) {
+    const TRect r = menu->Find(item)->BoundsRect;
+    Fill(Sys(COLOR_MENU));
+    menu->DrawItem(&canvas, menu->Find(item), false);
+    std::vector<COLORREF> v;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) v.push_back(At(x, y));
+    return v;
+  }
   bool AnyIn(const TRect& r, COLORREF c) {
     for (int y = r.Top; y < r.Bottom; ++y)
       for (int x = r.Left; x < r.Right; ++x)
@@ -812,15 +822,7 @@ TEST_F(PaintTest, AcceleratorsAreUnderlinedOnlyWhenTheViewShowsThem) {
   menu->ValidatePositions();
   ASSERT_FALSE(AreKeyboardCuesEnabled());
   ASSERT_TRUE(menu->Style.Contains(vsUseHiddenAccels));
-  const TRect r = menu->Find(item)->BoundsRect;
-  auto picture = [&] {
-    Fill(Sys(COLOR_MENU));
-    menu->DrawItem(&canvas, menu->Find(item), false);
-    std::vector<COLORREF> v;
-    for (int y = r.Top; y < r.Bottom; ++y)
-      for (int x = r.Left; x < r.Right; ++x) v.push_back(At(x, y));
-    return v;
-  };
+  auto picture = [&] { return MenuItemPicture(menu, item); };
   const auto hidden = picture();
   menu->UpdateAccelVisibility(true);
   EXPECT_TRUE(menu->State.Contains(vsShowAccels));
@@ -858,18 +860,9 @@ TEST_F(PaintTest, OnlyAMenuBarsDropDownsHideTheirAccelerators) {
     views.push_back(std::make_unique<TBarView>(nullptr, parent, sub, nullptr, false, false, true));
     TBarView* menu = views.back().get();
     menu->ValidatePositions();
-    const TRect r = menu->Find(item)->BoundsRect;
-    auto picture = [&] {
-      Fill(Sys(COLOR_MENU));
-      menu->DrawItem(&canvas, menu->Find(item), false);
-      std::vector<COLORREF> v;
-      for (int y = r.Top; y < r.Bottom; ++y)
-        for (int x = r.Left; x < r.Right; ++x) v.push_back(At(x, y));
-      return v;
-    };
-    const auto now = picture();
+    const auto now = MenuItemPicture(menu, item);
     menu->UpdateAccelVisibility(true);
-    const auto underlined = picture();
+    const auto underlined = MenuItemPicture(menu, item);
     EXPECT_EQ(now != underlined, c.hidden);
   }
 }
