@@ -69,17 +69,25 @@ AnsiString CmdLineParamOf(const AnsiString& CommandLine, int n) {
   return result;
 }
 
+namespace {
+// The process's arguments as parameters: each argument whole, whatever it
+// holds; an empty one stands for nothing, as an empty pair of quotes does in
+// a command-line text.
+std::vector<AnsiString> Params() {
+  std::vector<AnsiString> params;
+  for (int i = 1; i <= ParamCount(); ++i)
+    if (AnsiString arg = ParamStr(i); !arg.empty()) params.push_back(std::move(arg));
+  return params;
+}
+}  // namespace
+
 AnsiString CmdLineParam(int n) {
   if (n == 0) return ParamStr(0);
-  return CmdLineParamOf(GetCommandLineA(), n);
+  const std::vector<AnsiString> params = Params();
+  return n > 0 && n <= static_cast<int>(params.size()) ? params[static_cast<std::size_t>(n - 1)] : AnsiString();
 }
 
-int CmdLineParamCount() {
-  const AnsiString text = GetCommandLineA();
-  int k = 1;
-  while (!CmdLineParamOf(text, k).empty()) ++k;
-  return k - 1;
-}
+int CmdLineParamCount() { return static_cast<int>(Params().size()); }
 
 // ---------------------------------------------------------------------------
 // Strings and paths
@@ -284,16 +292,19 @@ std::unique_ptr<TInstanceLock>& InstanceLock() {
 }  // namespace
 
 bool IsFirstInstance(const AnsiString& Identifier) {
-  if (!InstanceLock()) InstanceLock() = std::make_unique<TInstanceLock>(Identifier);
+  // One instance for each display: a start on another display has windows
+  // of its own there.
+  const AnsiString name = PerDisplayName(Identifier);
+  if (!InstanceLock()) InstanceLock() = std::make_unique<TInstanceLock>(name);
   if (!InstanceLock()->TryAcquire()) {
-    UseWindowLink(Identifier);
+    UseWindowLink(name);
     return false;
   }
   // Later starts reach this process's windows through the link. Without it
   // they could not hand anything over, but this start still runs.
-  if (!ServeWindows(Identifier))
+  if (!ServeWindows(name))
     std::fprintf(stderr, "vellumar: later starts cannot reach this one: no socket at %s\n",
-                 ToNativePath(WindowLinkSocketName(Identifier)).c_str());
+                 ToNativePath(WindowLinkSocketName(name)).c_str());
   return true;
 }
 

@@ -26,9 +26,11 @@ AnsiString GetCommandLineA();
 // blanks included; a parameter wholly in double quotes loses them. Empty when
 // the text has fewer parameters.
 AnsiString CmdLineParamOf(const AnsiString& CommandLine, int n);
-// n = 0: the full path of the program; n >= 1: parameter n of GetCommandLineA.
+// n = 0: the full path of the program; n >= 1: the n-th non-empty argument of
+// the process, whole (what a text from GetCommandLineA would give, without
+// splitting an argument that holds quotes).
 AnsiString CmdLineParam(int n);
-// The number of non-empty parameters before the first empty one.
+// The number of non-empty arguments.
 int CmdLineParamCount();
 
 // --- strings and paths --------------------------------------------------------

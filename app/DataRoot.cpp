@@ -1,18 +1,21 @@
 #include "app/DataRoot.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "app/AppUtils.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/UserFolders.h"
 
 namespace {
 
@@ -50,14 +53,11 @@ AnsiString ProgramDataDir() {
 
 AnsiString UserDataDir() {
   if (TestRoots()) return IncludeTrailingPathDelimiter(TestRoots()->UserData);
-  std::string base;
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
-    base = x;
-  else if (const char* h = std::getenv("HOME"); h && *h)
-    base = std::string(h) + "/.local/share";
-  else
-    base = "/tmp";
-  return FromNativePath(base + "/vellumar/");
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return FromNativePath(std::string(x) + "/vellumar/");
+  if (const AnsiString home = UserHomeDir(); !home.empty())
+    return IncludeTrailingPathDelimiter(home) + ".local/share/vellumar/";
+  // No home folder at all: beside the settings, in a folder of the user's own.
+  return UserConfigFolder() + "data/";
 }
 
 bool ProgramDirWritable() {
@@ -100,6 +100,54 @@ void SetDataRootsForTesting(const AnsiString& ProgramDir, const AnsiString& User
 }
 
 void ResetDataRootsForTesting() { TestRoots().reset(); }
+
+namespace {
+
+// The system's reason, in words for the user.
+AnsiString ReasonText(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM: return Utf8ToAnsi("нет прав на запись");
+    case EROFS: return Utf8ToAnsi("файловая система только для чтения");
+    case ENOSPC: return Utf8ToAnsi("нет места на диске");
+    case EDQUOT: return Utf8ToAnsi("превышена дисковая квота");
+    case ENOENT: return Utf8ToAnsi("папки нет");
+    case ENOTDIR: return Utf8ToAnsi("на пути к файлу стоит файл, а не папка");
+    case EISDIR: return Utf8ToAnsi("это папка");
+    default: return SysErrorMessage(error);
+  }
+}
+
+// The error a write of the file meets: making its folder, making a file in
+// it, opening the file itself; 0 when none of them fails now.
+int WriteErrorOf(const AnsiString& FileName) {
+  const std::string file = ToNativePath(FileName);
+  const std::string folder = ToNativePath(ExcludeTrailingPathDelimiter(ExtractFilePath(FileName)));
+  std::error_code ec;
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  if (ec) return ec.value();
+  std::string probe = (folder.empty() ? std::string(".") : folder) + "/.vellumar-XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return errno;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  const int existing = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  if (existing < 0) return errno == ENOENT ? 0 : errno;
+  ::close(existing);
+  return 0;
+}
+
+}  // namespace
+
+AnsiString SettingsNotSavedText(const AnsiString& FileName) {
+  AnsiString text = Utf8ToAnsi("Настройки не сохранены: не удалось записать файл ") + FileName;
+  if (const int error = WriteErrorOf(FileName); error != 0) text += " (" + ReasonText(error) + ")";
+  text += ".";
+  if (!ProgramDirWritable())
+    text += "\n" + Utf8ToAnsi("Папка программы ") + ExcludeTrailingPathDelimiter(ProgramDataDir()) +
+            Utf8ToAnsi(" закрыта для записи.");
+  return text;
+}
 
 std::vector<AnsiString> UnreadableDataFolders() {
   std::vector<AnsiString> result;

@@ -27,6 +27,12 @@ AnsiString IniFileNameFor(const AnsiString& ProgramPath);
 // the same name in the user's configuration folder.
 AnsiString SettingsFileName();
 
+// Why the settings could not be written to FileName, for the user, in one
+// text: the file, the reason the system gives (found by trying again), and
+// the program's folder when the settings are not beside the program
+// because it is closed for writing.
+AnsiString SettingsNotSavedText(const AnsiString& FileName);
+
 // A data file by its name relative to the program's folder
 // ("Syntax\php.ini"): the user's copy when there is one, else the program's.
 AnsiString DataFileToRead(const AnsiString& Relative);

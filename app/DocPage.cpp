@@ -1,5 +1,7 @@
 #include "app/DocPage.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "app/AppUtils.h"
@@ -12,6 +14,13 @@
 const AnsiString& UntitledName() {
   static const AnsiString name = Utf8ToAnsi("Безымянный");
   return name;
+}
+
+bool SameFile(const AnsiString& A, const AnsiString& B) {
+  struct stat a {}, b {};
+  if (::stat(ToNativePath(A).c_str(), &a) == 0 && ::stat(ToNativePath(B).c_str(), &b) == 0)
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return ExpandFileName(A) == ExpandFileName(B);
 }
 
 TFileStamp FileStampOf(const AnsiString& FileName) {

@@ -25,6 +25,9 @@ struct TFileStamp {
   bool operator==(const TFileStamp&) const = default;
 };
 TFileStamp FileStampOf(const AnsiString& FileName);
+// True when both names reach the same file (through links, "..", another
+// hard link); names of which either reaches nothing are compared expanded.
+bool SameFile(const AnsiString& A, const AnsiString& B);
 
 class TDocPage {
 public:

@@ -91,8 +91,10 @@ public:
   // was loaded.
   bool OpenFileInPage(const AnsiString& Path);
   // N7Click and OpenFileInPage; a path that names no file is reported and
-  // opens nothing.
+  // opens nothing, a file open already has its tab made current.
   bool OpenDocument(const AnsiString& Path);
+  // The index of the page holding that file, -1 when none does.
+  int PageOfFile(const AnsiString& Path) const;
   void FileOpen1Accept(const AnsiString& FileName);
   void ToolButton3Click(TObject* Sender);
   // Save As of the page being saved (the current one unless the close
@@ -140,6 +142,8 @@ public:
   void ToolButton16Click();  // font smaller
   void SetPageSyntax(int Syntax);
   void bufChange();
+  // Opens the files handed over since the last time (posted by bufChange).
+  void OpenHandedOver();
   void WMDropFiles(TMessage& Message);
   void TabChange(int NewTab);
   void TabCanClose(int Index, bool& CanClose);
@@ -438,6 +442,8 @@ private:
   // The user's help of a mode (0 PHP, 1 HTML) opened, or its path asked.
   void OpenUserHelp(int Mode);
 
+  static constexpr UINT kOpenHandedOver = WM_APP + 0x4F48;
+  std::vector<AnsiString> handedOver_;
   bool created_ = false;
   bool closing_ = false;
   bool shown_ = false;

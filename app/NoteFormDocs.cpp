@@ -141,10 +141,22 @@ bool TNoteForm::OpenFileInPage(const AnsiString& Path) {
   return true;
 }
 
+int TNoteForm::PageOfFile(const AnsiString& Path) const {
+  for (int i = 0; i < PageCount(); ++i)
+    if (!Page(i)->Untitled() && SameFile(Page(i)->FileName, Path)) return i;
+  return -1;
+}
+
 bool TNoteForm::OpenDocument(const AnsiString& Path) {
   if (!FileExists(Path)) {
     Report(Msg("Файл не найден:") + " " + Path);
     return false;
+  }
+  // A file has one page: a second would save over the first one's edits.
+  if (const int open = PageOfFile(Path); open >= 0) {
+    Tab->SetTabIndex(open);
+    if (CurrentPage != Page(open)) TabChange(open);
+    return true;
   }
   N7Click(this);
   return OpenFileInPage(Path);
@@ -511,7 +523,17 @@ void TNoteForm::bufChange() {
     return;
   }
   buf->SetText("");
-  for (const AnsiString& path : HandOverPaths(text)) OpenDocument(path);
+  // The later start waits for the edit's answer: the files open after it
+  // has it, so that a question or an error shown meanwhile keeps nobody
+  // waiting.
+  for (AnsiString& path : HandOverPaths(text)) handedOver_.push_back(std::move(path));
+  PostMessage(Handle(), kOpenHandedOver, 0, 0);
+}
+
+void TNoteForm::OpenHandedOver() {
+  const std::vector<AnsiString> paths = std::exchange(handedOver_, {});
+  if (paths.empty()) return;
+  for (const AnsiString& path : paths) OpenDocument(path);
   Application->Restore();
   SetForegroundWindow(Handle());
 }

@@ -88,7 +88,8 @@ void TNoteForm::FormShow() {
   if (shown_) return;
   shown_ = true;
   // 1. The documents open at the last close, each at its caret line; a
-  //    file deleted since is reported, a bad entry opens at line 1.
+  //    file deleted since is passed over without a word, a bad entry opens
+  //    at line 1.
   if (Options) {
     std::unique_ptr<TMemIniFile> file = ReadSettingsFile(Options->IniFileName());
     TMemIniFile& ini = *file;
@@ -97,7 +98,7 @@ void TNoteForm::FormShow() {
       AnsiString path;
       int line = 1;
       if (!ParseAutoOpenEntry(ini.ReadString("AutoOpen", IntToDecStr(i), ""), path, line)) continue;
-      if (OpenDocument(path)) CurrentEditor->SetCaretY(line);
+      if (FileExists(path) && OpenDocument(path)) CurrentEditor->SetCaretY(line);
     }
   }
   // 2. The command line.
@@ -136,16 +137,20 @@ void TNoteForm::FormClose() {
   Application->OnDeactivate = nullptr;
   StopScriptOnClose();
   if (Options) {
+    // Settings that cannot be written are said to be lost once, with where
+    // and why, whichever part failed first.
+    bool saved = true;
     try {
       SaveDockPositionsToIni(this, Options->IniFileName(), "");
-    } catch (const std::exception& e) {
-      Application->ShowException(e);
+    } catch (const std::exception&) {
+      saved = false;
     }
     try {
       Options->SaveForm(*this);
-    } catch (const std::exception& e) {
-      Application->ShowException(e);
+    } catch (const std::exception&) {
+      saved = false;
     }
+    if (!saved) Report(SettingsNotSavedText(Options->IniFileName()));
     delete Options;
     Options = nullptr;
   }
@@ -160,6 +165,10 @@ void TNoteForm::FormClose() {
 void TNoteForm::WndProc(TMessage& Message) {
   if (Message.Msg == WM_DROPFILES) {
     WMDropFiles(Message);
+    return;
+  }
+  if (Message.Msg == kOpenHandedOver) {
+    if (!closing_) OpenHandedOver();
     return;
   }
   TForm::WndProc(Message);

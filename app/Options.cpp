@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/AppUtils.h"
+#include "app/DocPage.h"
 #include "platform/core/Classes.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/IniFiles.h"
@@ -63,6 +64,9 @@ std::vector<int> UnparsedLines(const TMemIniFile& Ini) {
   }
   return result;
 }
+// A value the settings file's lines can hold.
+bool Storable(const AnsiString& Value) { return Value.find_first_of("\r\n") == AnsiString::npos; }
+
 void WriteColor(TIniFile& ini, const char* key, TColor value) { ini.WriteInteger(kOptions, key, value); }
 
 }  // namespace
@@ -210,8 +214,14 @@ void TOptions::SaveForm(const IOptionsForm& Form) {
   ini.WriteBool(kForm, "Story", Form.StoryOn());
   ini.WriteBool(kForm, "Left_P", Form.SidePanelVisible());
 
-  const int history = std::min(Form.HistoryCount(), kHistoryMax);
-  for (int i = 0; i < history; ++i) ini.WriteString(kHistory, IntToDecStr(i), Form.HistoryItem(i));
+  // A name the file's lines cannot hold (one with a line break) is left
+  // out; the entries after it move up, and keys no longer used go.
+  int written = 0;
+  for (int i = 0; i < Form.HistoryCount() && written < kHistoryMax; ++i) {
+    const AnsiString path = Form.HistoryItem(i);
+    if (Storable(path)) ini.WriteString(kHistory, IntToDecStr(written++), path);
+  }
+  for (int i = written; i < kHistoryMax; ++i) ini.DeleteKey(kHistory, IntToDecStr(i));
 
   ini.WriteString(kOptions, "FontName", FontName);
   ini.WriteInteger(kOptions, "FontSize", FontSize);
@@ -226,14 +236,17 @@ void TOptions::SaveForm(const IOptionsForm& Form) {
     if (TryStrToInt(keys.Strings(i), n) && n >= 0 && n < oldCount && keys.Strings(i) == IntToDecStr(n))
       ini.DeleteKey(kAutoOpen, keys.Strings(i));
   }
-  int k = 0;
+  // Each file once.
+  std::vector<AnsiString> listed;
   for (int i = 0; i < Form.DocumentCount(); ++i) {
     const AnsiString path = Form.DocumentFileName(i);
-    if (path.empty() || !FileExists(path)) continue;
-    ini.WriteString(kAutoOpen, IntToDecStr(k), path + "," + IntToDecStr(Form.DocumentCaretLine(i)));
-    ++k;
+    if (path.empty() || !Storable(path) || !FileExists(path)) continue;
+    if (std::any_of(listed.begin(), listed.end(), [&](const AnsiString& p) { return SameFile(p, path); })) continue;
+    ini.WriteString(kAutoOpen, IntToDecStr(static_cast<int>(listed.size())),
+                    path + "," + IntToDecStr(Form.DocumentCaretLine(i)));
+    listed.push_back(path);
   }
-  ini.WriteInteger(kAutoOpen, "Count", k);
+  ini.WriteInteger(kAutoOpen, "Count", static_cast<int>(listed.size()));
 }
 
 void TOptions::EraseHistory() {

@@ -9,20 +9,17 @@
 #include <string>
 
 #include "platform/core/SysUtils.h"
+#include "platform/core/UserFolders.h"
 
 AnsiString UserRuntimeDir() {
-  if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x) {
+  // The session's runtime folder, when it is this user's alone.
+  if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x == '/') {
     struct stat st {};
-    if (::stat(x, &st) == 0 && S_ISDIR(st.st_mode)) return IncludeTrailingPathDelimiter(FromNativePath(x));
+    if (::stat(x, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0)
+      return IncludeTrailingPathDelimiter(FromNativePath(x));
   }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/vellumar-" + std::to_string(::getuid());
-  ::mkdir(dir.c_str(), 0700);
-  // A folder of that name that another user made (or a link) is not used.
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-    return UserConfigDir();
-  return IncludeTrailingPathDelimiter(FromNativePath(dir));
+  if (AnsiString temp = UserTempDir(); !temp.empty()) return temp;
+  return UserConfigDir();
 }
 
 TInstanceLock::TInstanceLock(const AnsiString& Name)

@@ -7,8 +7,8 @@
 #include "platform/core/Types.h"
 
 // The user's runtime folder with a trailing delimiter: $XDG_RUNTIME_DIR
-// when it is set and is a folder, else a folder "vellumar-<uid>" of the
-// user's own (mode 0700) in the temporary folder.
+// when it is a folder of this user's that nobody else may enter, else
+// UserTempDir, else (that name being taken) the configuration folder.
 AnsiString UserRuntimeDir();
 
 class TInstanceLock {

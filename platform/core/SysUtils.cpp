@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/ScopeGuard.h"
+#include "platform/core/UserFolders.h"
 #include "platform/core/detail/SafeFile.h"
 
 namespace fs = std::filesystem;
@@ -737,16 +739,57 @@ int ParamCount() { return Args().empty() ? 0 : static_cast<int>(Args().size()) -
 
 AnsiString ExeDir() { return ExtractFilePath(ParamStr(0)); }
 
+AnsiString UserHomeDir() {
+  if (const char* h = std::getenv("HOME"); h && *h == '/') return FromNativePath(h);
+  std::vector<char> buf(16384);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/')
+    return FromNativePath(found->pw_dir);
+  return {};
+}
+
+bool IsPrivateFolder(const AnsiString& Dir) {
+  struct stat st {};
+  const std::string native = ToNativePath(ExcludeTrailingPathDelimiter(Dir));
+  return ::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+         (st.st_mode & 077) == 0;
+}
+
+AnsiString UserTempDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/vellumar-" + std::to_string(::getuid());
+  ::mkdir(dir.c_str(), 0700);
+  // A folder of that name that another user made, one others may enter (and
+  // may have put things in), or a link is not used.
+  const AnsiString result = FromNativePath(dir);
+  return IsPrivateFolder(result) ? IncludeTrailingPathDelimiter(result) : AnsiString();
+}
+
+namespace {
+// A private folder made for this process when no other is to be had.
+const std::string& ProcessTempDir() {
+  static const std::string dir = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/vellumar-XXXXXX";
+    return ::mkdtemp(pattern.data()) ? pattern : std::string();
+  }();
+  return dir;
+}
+}  // namespace
+
 AnsiString UserConfigDir() {
-  std::string base;
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) {
-    base = x;
-  } else if (const char* h = std::getenv("HOME"); h && *h) {
-    base = std::string(h) + "/.config";
+  AnsiString dir;
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') {
+    dir = FromNativePath(std::string(x) + "/vellumar/");
+  } else if (const AnsiString home = UserHomeDir(); !home.empty()) {
+    dir = IncludeTrailingPathDelimiter(home) + ".config/vellumar/";
+  } else if (const AnsiString temp = UserTempDir(); !temp.empty()) {
+    dir = temp + "config/";
   } else {
-    base = "/tmp";
+    dir = FromNativePath(ProcessTempDir() + "/config/");
   }
-  AnsiString dir = FromNativePath(base + "/vellumar/");
   ForceDirectories(dir);
   return dir;
 }

@@ -228,7 +228,11 @@ std::string ProgramPathOfLink(const std::string& link);
 AnsiString ParamStr(int index);
 int ParamCount();
 void SetCommandLine(int argc, char** argv);
-// The user's configuration folder for this program (created on demand).
+// The user's configuration folder for this program (created on demand):
+// $XDG_CONFIG_HOME/vellumar, else <home>/.config/vellumar. Without a home
+// folder it is a folder inside UserTempDir, or, when even that is taken, a
+// private folder made for this process alone; never a folder other users
+// could have made (platform/core/UserFolders.h).
 AnsiString UserConfigDir();
 // Names (not paths) of the entries in dir that match a mask with * and ?
 // (case-insensitive); folders only or files only.

@@ -10,6 +10,7 @@
 #include "platform/core/Process.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/XdgMimeApps.h"
+#include "platform/core/UserFolders.h"
 
 namespace {
 
@@ -20,8 +21,9 @@ constexpr int kToolMilliseconds = 60000;
 
 AnsiString EnvFolder(const char* name, const char* homeRelative) {
   if (const char* v = std::getenv(name); v && *v == '/') return FromNativePath(v);
-  const char* home = std::getenv("HOME");
-  return FromNativePath(std::string(home && *home ? home : "/tmp") + homeRelative);
+  // Without a home folder, a private folder of the user's own.
+  const AnsiString home = UserHomeDir();
+  return home.empty() ? UserConfigDir() + (homeRelative + 1) : home + homeRelative;
 }
 
 AnsiString ConfigHome() { return EnvFolder("XDG_CONFIG_HOME", "/.config"); }

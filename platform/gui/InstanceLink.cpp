@@ -23,7 +23,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +39,7 @@
 #include "platform/core/InstanceLock.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/UserFolders.h"
 #include "platform/gui/detail/Layer.h"
 
 namespace {
@@ -43,6 +47,10 @@ namespace {
 constexpr std::uint32_t kMaxFrame = 16u << 20;  // far above any path list
 constexpr int kReplyTimeoutMs = 10000;          // the receiver may ask the user something
 constexpr int kRequestTimeoutMs = 2000;
+// Connections served at once: starts of the program come one by one, and a
+// process that opens many only takes descriptors the program needs.
+constexpr std::size_t kMaxConnections = 16;
+constexpr UINT kSweepMs = 250;
 
 // ---------------------------------------------------------------------------
 // Frames
@@ -103,22 +111,39 @@ struct Fd {
   }
 };
 
-// The socket's file; when its path is too long for a socket address, a name
-// in the abstract namespace made from that path (no file; the peer's user is
-// checked all the same). Answers the address's length.
-socklen_t SocketAddress(const AnsiString& name, sockaddr_un& addr) {
+// The socket file's path for a link name: its name in the runtime folder,
+// or, when that path is too long for a socket address, a short name made
+// from it in the user's private temporary folder. Empty when neither fits.
+std::string SocketPath(const AnsiString& name) {
+  constexpr std::size_t kRoom = sizeof(sockaddr_un::sun_path);
   const std::string path = ToNativePath(WindowLinkSocketName(name));
+  if (path.size() < kRoom) return path;
+  // FNV-1a: the same short name in every process for the same link.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : path) hash = (hash ^ c) * 1099511628211ull;
+  char shortName[40];
+  std::snprintf(shortName, sizeof shortName, "link-%016llx.sock", static_cast<unsigned long long>(hash));
+  const AnsiString temp = UserTempDir();
+  const std::string alt = temp.empty() ? std::string() : ToNativePath(temp) + shortName;
+  return !alt.empty() && alt.size() < kRoom ? alt : std::string();
+}
+
+// Fills a socket address with the path; false when there is none.
+bool SocketAddress(const std::string& path, sockaddr_un& addr) {
   std::memset(&addr, 0, sizeof addr);
   addr.sun_family = AF_UNIX;
-  if (path.size() < sizeof(addr.sun_path)) {
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    return sizeof addr;
-  }
-  char abstract[64];
-  const int n = std::snprintf(abstract, sizeof abstract, "vellumar-link-%u-%016zx", unsigned(::getuid()),
-                              std::hash<std::string>{}(path));
-  std::memcpy(addr.sun_path + 1, abstract, static_cast<std::size_t>(n));
-  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + static_cast<std::size_t>(n));
+  if (path.empty() || path.size() >= sizeof(addr.sun_path)) return false;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+// The user of the process at the other end of a connected socket is this
+// process's user.
+bool PeerIsOwnUser(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && len == sizeof cred &&
+         cred.uid == ::getuid();
 }
 
 // Waits until fd is ready; false at the deadline.
@@ -167,10 +192,12 @@ std::uint64_t RemoteId(HWND hwnd) {
 bool Exchange(const std::string& request, std::uint64_t& answer) {
   if (LinkName().empty()) return false;
   sockaddr_un addr{};
-  const socklen_t addrLen = SocketAddress(LinkName(), addr);
+  if (!SocketAddress(SocketPath(LinkName()), addr)) return false;
   Fd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (s.fd < 0) return false;
-  if (::connect(s.fd, reinterpret_cast<sockaddr*>(&addr), addrLen) != 0) return false;
+  if (::connect(s.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
+  // The paths handed over go to this user's own process or to nobody.
+  if (!PeerIsOwnUser(s.fd)) return false;
   std::string frame;
   PutU32(frame, static_cast<std::uint32_t>(request.size()));
   frame += request;
@@ -248,11 +275,16 @@ std::uint64_t Serve(const std::string& request) {
 // One client's request: read as it arrives, run from the loop, answered once.
 class Connection {
 public:
-  Connection(int fd, HWND server) : fd_(fd), server_(server), notifier_(fd, QSocketNotifier::Read) {
+  Connection(int fd, HWND server)
+      : fd_(fd), server_(server), notifier_(fd, QSocketNotifier::Read), since_(std::chrono::steady_clock::now()) {
     QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { OnReadable(); });
   }
   ~Connection() { ::close(fd_); }
   bool Done() const { return done_; }
+  // Its request has not come whole within the time a client has to send it.
+  bool Overdue(std::chrono::steady_clock::time_point now) const {
+    return !posted_ && !done_ && now - since_ > std::chrono::milliseconds(kRequestTimeoutMs);
+  }
   // A whole request waits to be run.
   bool Waiting() const { return posted_ && !done_; }
   // Runs the request and answers it, also when running it raised.
@@ -282,6 +314,7 @@ private:
   QSocketNotifier notifier_;
   std::string in_;
   std::string request_;
+  std::chrono::steady_clock::time_point since_;
   bool posted_ = false;
   bool done_ = false;
 };
@@ -296,11 +329,19 @@ public:
 
 private:
   void OnAccept();
-  // Finished connections go; the one being run stays.
+  // Finished connections and those whose request is overdue go; the one
+  // being run stays.
   void Sweep(const Connection* keep) {
+    const auto now = std::chrono::steady_clock::now();
     for (auto it = connections_.begin(); it != connections_.end();)
-      it = it->second->Done() && it->first != keep ? connections_.erase(it) : std::next(it);
+      it = (it->second->Done() || it->second->Overdue(now)) && it->first != keep ? connections_.erase(it)
+                                                                                  : std::next(it);
   }
+  // Accepting stops while the connections are at their cap or the process
+  // is short of descriptors (the listening socket would stay readable, and
+  // the loop would wake for it without end); a timer sweeps and looks again.
+  void SetAccepting(bool on);
+  void OnTimer();
   LRESULT WindowProc(HWND h, UINT msg, WPARAM w, LPARAM l);
 
   int fd_ = -1;
@@ -308,6 +349,8 @@ private:
   HWND window_ = nullptr;  // runs the requests from the program's loop
   std::unique_ptr<QSocketNotifier> notifier_;
   std::map<Connection*, std::unique_ptr<Connection>> connections_;
+  bool accepting_ = true;
+  bool timer_ = false;
 };
 
 // Never destroyed: Qt may be gone by the time static objects are.
@@ -338,6 +381,10 @@ void Connection::OnReadable() {
 }
 
 LRESULT Server::WindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_TIMER && h == window_) {
+    OnTimer();
+    return 0;
+  }
   if (msg != kRunRequest) return DefWindowProc(h, msg, w, l);
   auto* conn = reinterpret_cast<Connection*>(l);
   auto it = connections_.find(conn);
@@ -351,15 +398,15 @@ bool Server::Start(const AnsiString& name) {
   // Its own windows it finds itself: a process that serves asks nobody.
   LinkName().clear();
   sockaddr_un addr{};
-  const socklen_t addrLen = SocketAddress(name, addr);
+  if (!SocketAddress(SocketPath(name), addr)) return false;
   layer::EnsureQt();
   Fd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (s.fd < 0) return false;
   // The caller holds the instance lock: a socket file still there was left
   // by a process that has ended.
-  if (addr.sun_path[0]) ::unlink(addr.sun_path);
+  ::unlink(addr.sun_path);
   const mode_t old = ::umask(0177);
-  const int bound = ::bind(s.fd, reinterpret_cast<sockaddr*>(&addr), addrLen);
+  const int bound = ::bind(s.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   ::umask(old);
   if (bound != 0 || ::listen(s.fd, 16) != 0) return false;
   WNDCLASS wc;
@@ -369,35 +416,62 @@ bool Server::Start(const AnsiString& name) {
                                  [this](HWND h, UINT m, WPARAM w, LPARAM l) { return WindowProc(h, m, w, l); });
   fd_ = s.fd;
   s.fd = -1;
-  path_ = addr.sun_path;  // empty for an abstract name
+  path_ = addr.sun_path;
   notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
   QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { OnAccept(); });
+  accepting_ = true;
   return true;
 }
 
 void Server::Stop() {
   notifier_.reset();
   connections_.clear();
+  timer_ = false;
   if (window_) {
     DestroyWindow(window_);
     window_ = nullptr;
   }
   if (fd_ >= 0) {
     ::close(fd_);
-    if (!path_.empty()) ::unlink(path_.c_str());
+    ::unlink(path_.c_str());
     fd_ = -1;
   }
+}
+
+void Server::SetAccepting(bool on) {
+  accepting_ = on;
+  if (notifier_) notifier_->setEnabled(on);
+  // The timer runs while there is anything to sweep or to look at again.
+  const bool wanted = !on || !connections_.empty();
+  if (wanted != timer_ && window_) {
+    timer_ = wanted;
+    if (wanted)
+      SetTimer(window_, 1, kSweepMs);
+    else
+      KillTimer(window_, 1);
+  }
+}
+
+void Server::OnTimer() {
+  Sweep(nullptr);
+  SetAccepting(connections_.size() < kMaxConnections);
+  if (accepting_) OnAccept();
 }
 
 void Server::OnAccept() {
   Sweep(nullptr);
   for (;;) {
+    if (connections_.size() >= kMaxConnections) return SetAccepting(false);
     const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (c < 0) return;
+    if (c < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      // Out of descriptors or memory: the pending connection stays queued
+      // until some are free again.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) return SetAccepting(false);
+      return SetAccepting(true);
+    }
     // Only the user who serves may use the link.
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    if (::getsockopt(c, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
+    if (!PeerIsOwnUser(c)) {
       ::close(c);
       continue;
     }
@@ -411,6 +485,40 @@ void Server::OnAccept() {
 
 AnsiString WindowLinkSocketName(const AnsiString& Name) {
   return UserRuntimeDir() + Name + "-" + std::to_string(::getuid()) + ".sock";
+}
+
+namespace {
+// Bytes a file name holds as they are; any other as "%" and two digits.
+std::string FileNameSafe(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (std::isalnum(c) || c == '.' || c == '-' || c == '_') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+}  // namespace
+
+AnsiString PerDisplayName(const AnsiString& Name) {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const bool x = platform && std::strncmp(platform, "xcb", 3) == 0;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland && *wayland && !x) return Name + "-W" + FileNameSafe(wayland);
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return Name;
+  // "[host]:number[.screen]"; "unix:" is the local host written out.
+  std::string d = display;
+  const std::size_t colon = d.rfind(':');
+  std::string host = colon == std::string::npos ? std::string() : d.substr(0, colon);
+  std::string number = colon == std::string::npos ? d : d.substr(colon + 1);
+  if (host == "unix") host.clear();
+  if (const std::size_t dot = number.find('.'); dot != std::string::npos) number.resize(dot);
+  return Name + "-X" + FileNameSafe(host) + "." + FileNameSafe(number);
 }
 
 bool ServeWindows(const AnsiString& Name) { return TheServer().Start(Name); }

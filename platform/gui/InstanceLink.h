@@ -3,8 +3,10 @@
 //
 // The process that owns a link (ServeWindows) listens on a local socket in
 // the user's runtime folder ("<name>-<uid>.sock", mode 0600; where that path
-// is too long for a socket, a name in the abstract namespace made from it);
-// only processes of the same user are answered. Another process
+// is too long for a socket address, a short name made from it in the user's
+// private temporary folder); only processes of the same user are answered,
+// and a process that uses the link sends nothing to a process of another
+// user. Another process
 // of the same user that opened the link under the same name (UseWindowLink)
 // finds that process's windows by class name and title and sends them
 // messages: FindLinkedWindow and FindLinkedWindowEx answer handles that
@@ -30,6 +32,13 @@ bool ServeWindows(const AnsiString& Name);
 void StopServingWindows();
 // The socket's file for a link name.
 AnsiString WindowLinkSocketName(const AnsiString& Name);
+
+// Name made particular to the display this process's windows go to, for a
+// lock and a link of one instance per user and display: the Wayland socket
+// ($WAYLAND_DISPLAY) unless the window system is set to X, else the X
+// display ($DISPLAY, its screen left out: one display, one instance). Name
+// alone when neither is set.
+AnsiString PerDisplayName(const AnsiString& Name);
 
 // The link that FindWindow, FindWindowEx and SendMessage use for windows
 // this process does not have. A process that serves uses no link.

@@ -18,6 +18,8 @@
 #include <random>
 
 #include "platform/core/ScopeGuard.h"
+#include "platform/core/SysUtils.h"
+#include "platform/core/UserFolders.h"
 
 namespace shellops {
 
@@ -478,8 +480,8 @@ std::string PercentEncodePath(const std::string& path) {
 std::string TrashDir() {
   const char* data = std::getenv("XDG_DATA_HOME");
   if (data && *data == '/') return Join(data, "Trash");
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) return {};
+  const std::string home = ToNativePath(UserHomeDir());
+  if (home.empty()) return {};
   return Join(home, ".local/share/Trash");
 }
 

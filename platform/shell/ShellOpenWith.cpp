@@ -17,6 +17,7 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/UserFolders.h"
 #include "platform/core/XdgAssociations.h"
 #include "platform/gui/DataObject.h"
 #include "platform/shell/ShellMenu.h"
@@ -50,8 +51,7 @@ std::string Env(const char* name, const std::string& fallback) {
 }
 
 std::string Home() {
-  const char* h = std::getenv("HOME");
-  return h ? h : "";
+  return ToNativePath(UserHomeDir());
 }
 
 std::vector<std::string> SplitList(const std::string& s, char sep) {

@@ -67,6 +67,15 @@ TEST(CmdLineParam, TheProcessArgumentsComeBackWhole) {
   EXPECT_EQ(CmdLineParam(0), ParamStr(0));
 }
 
+TEST(CmdLineParam, AnArgumentHoldingQuotesStaysOnePath) {
+  const std::vector<std::string> odd = {"a\" b.php", "\"", "x\"\"y", "\"quoted\"", "end\" ", "\" lead"};
+  std::vector<std::string> args = {"vellumar"};
+  args.insert(args.end(), odd.begin(), odd.end());
+  Args process(args);
+  ASSERT_EQ(CmdLineParamCount(), static_cast<int>(odd.size()));
+  for (std::size_t i = 0; i < odd.size(); ++i) EXPECT_EQ(CmdLineParam(static_cast<int>(i) + 1), odd[i]);
+}
+
 TEST(CmdLineParam, CountStopsAtTheFirstEmptyParameter) {
   {
     // An empty argument is a pair of quotes, which counts as blank.

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,9 +17,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,6 +32,7 @@
 #include "platform/gui/InstanceLink.h"
 #include "platform/core/IniFiles.h"
 #include "platform/core/InstanceLock.h"
+#include "platform/core/ScopeGuard.h"
 #include "tests/app/AppTestSupport.h"
 
 extern char** environ;
@@ -39,15 +46,18 @@ public:
   // Starts the program in `cwd` with its output in `out`; `platform` is the
   // window system it may use ("nowindow" is none at all: a start that makes
   // a window fails).
+  // `extra` sets more of the environment ("NAME=value").
   Program(const std::vector<std::string>& args, const std::string& runtime, const std::string& cwd,
-          const std::string& out, const char* platform = "offscreen", const std::string& program = VELLUMAR_PROGRAM) {
+          const std::string& out, const char* platform = "offscreen", const std::string& program = VELLUMAR_PROGRAM,
+          const std::vector<std::string>& extra = {}) {
     std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime, std::string("QT_QPA_PLATFORM=") + platform,
                                     "ASAN_OPTIONS=detect_leaks=0"};
+    env.insert(env.end(), extra.begin(), extra.end());
     for (char** e = environ; *e; ++e) {
       const std::string s = *e;
-      if (s.rfind("XDG_RUNTIME_DIR=", 0) != 0 && s.rfind("QT_QPA_PLATFORM=", 0) != 0 &&
-          s.rfind("ASAN_OPTIONS=", 0) != 0)
-        env.push_back(s);
+      bool set = false;
+      for (const std::string& v : env) set = set || s.compare(0, v.find('=') + 1, v, 0, v.find('=') + 1) == 0;
+      if (!set) env.push_back(s);
     }
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -115,7 +125,7 @@ protected:
     fs::create_hard_link(VELLUMAR_PROGRAM, Program_());
     std::ofstream(tmp.Dir() + "prog/vellumar.ini") << "[Options]\nNewDocument=0\n";
     ::setenv("XDG_RUNTIME_DIR", Runtime().c_str(), 1);
-    UseWindowLink("_Vellumar");
+    UseWindowLink(PerDisplayName("_Vellumar"));
   }
   ~InstanceTest() override {
     UseWindowLink("");
@@ -162,13 +172,14 @@ protected:
 
 TEST_F(InstanceTest, ASecondStartHandsItsPathsOverAndEndsWithoutAWindow) {
   const std::string own = File("own.php"), rel = File("elsewhere/rel/a.php"),
-                    odd = File("with blank;and semi.txt");
+                    odd = File("with blank;and semi.txt"), quoted = File("q\" x.txt");
   Program first({"own.php"}, Runtime(), tmp.Dir(), Out("first.out"), "offscreen", Program_());
   ASSERT_NE(WaitForWindow(), nullptr) << Read(Out("first.out.err"));
   // Started from another folder, with a window system it could not open:
-  // a start that made any window would fail.
-  Program second({"rel/a.php", odd}, Runtime(), tmp.Dir() + "elsewhere", Out("second.out"), "nowindow",
-                 Program_());
+  // a start that made any window would fail. A file open already is not
+  // opened twice; a name with a quote and a blank stays one name.
+  Program second({"rel/a.php", odd, own, quoted}, Runtime(), tmp.Dir() + "elsewhere", Out("second.out"),
+                 "nowindow", Program_());
   EXPECT_EQ(second.Wait(10s), 0) << Read(Out("second.out.err"));
   // Without arguments the running instance still hears of it (and comes to the front).
   Program third({}, Runtime(), tmp.Dir(), Out("third.out"), "nowindow", Program_());
@@ -180,9 +191,9 @@ TEST_F(InstanceTest, ASecondStartHandsItsPathsOverAndEndsWithoutAWindow) {
   HWND form = WaitForWindow();
   ASSERT_NE(form, nullptr);
   EXPECT_NE(FindWindowEx(form, nullptr, "TEdit", nullptr), nullptr);
-  EXPECT_EQ(CloseAndListDocuments(first), (std::vector<std::string>{own, rel, odd}))
+  EXPECT_EQ(CloseAndListDocuments(first), (std::vector<std::string>{own, rel, odd, quoted}))
       << Read(Out("first.out.err"));
-  EXPECT_FALSE(std::filesystem::exists(Runtime() + "/_Vellumar-" + std::to_string(::getuid()) + ".sock"));
+  EXPECT_FALSE(std::filesystem::exists(ToNativePath(WindowLinkSocketName(PerDisplayName("_Vellumar")))));
   EXPECT_EQ(FindWindow("TNoteForm", nullptr), nullptr);
 }
 
@@ -236,7 +247,7 @@ TEST_F(InstanceTest, AKilledInstanceFreesTheLock) {
 
 TEST_F(InstanceTest, NoRunningWindowIsReportedAfterRetrying) {
   // Someone holds the lock but serves no window: the start reports and fails.
-  TInstanceLock lock("_Vellumar");
+  TInstanceLock lock(PerDisplayName("_Vellumar"));
   ASSERT_TRUE(lock.TryAcquire());
   Program start({"/lost.php"}, Runtime(), tmp.Dir(), Out("start.out"), "nowindow");
   EXPECT_EQ(start.Wait(30s), 1);
@@ -317,6 +328,241 @@ TEST_F(InstanceTest, ARequestThatRaisesIsAnsweredAndTheErrorHandledByTheLoop) {
   UseWindowLink("");
   DestroyWindow(form);
   ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST_F(InstanceTest, TheHandOverIsAnsweredBeforeTheFilesOpen) {
+  Program first({}, Runtime(), tmp.Dir(), Out("first.out"), "offscreen", Program_());
+  ASSERT_NE(WaitForWindow(), nullptr) << Read(Out("first.out.err"));
+  // The running window says it cannot find the file (and nobody answers
+  // that box here); the later start has its answer all the same.
+  Program missing({tmp.Dir() + "missing.php"}, Runtime(), tmp.Dir(), Out("missing.out"), "nowindow", Program_());
+  EXPECT_EQ(missing.Wait(15s), 0) << Read(Out("missing.out.err"));
+  // While that box is up, another start is answered too.
+  const std::string more = File("more.php");
+  Program next({more}, Runtime(), tmp.Dir(), Out("next.out"), "nowindow", Program_());
+  EXPECT_EQ(next.Wait(15s), 0) << Read(Out("next.out.err"));
+}
+
+TEST_F(InstanceTest, EachDisplayHasItsOwnInstance) {
+  const char* wasWayland = std::getenv("WAYLAND_DISPLAY");
+  const char* wasDisplay = std::getenv("DISPLAY");
+  const std::string oldWayland = wasWayland ? wasWayland : "", oldDisplay = wasDisplay ? wasDisplay : "";
+  ScopeGuard restore([&] {
+    for (auto [name, value] : {std::pair{"WAYLAND_DISPLAY", &oldWayland}, std::pair{"DISPLAY", &oldDisplay}})
+      value->empty() ? ::unsetenv(name) : ::setenv(name, value->c_str(), 1);
+    UseWindowLink(PerDisplayName("_Vellumar"));
+  });
+  ::unsetenv("WAYLAND_DISPLAY");
+  const std::string a = File("a.php"), b = File("b.php");
+  const std::vector<std::string> onFirst = {"DISPLAY=:91.0"}, onSecond = {"DISPLAY=:92"};
+  Program first({a}, Runtime(), tmp.Dir(), Out("first.out"), "offscreen", Program_(), onFirst);
+  ::setenv("DISPLAY", ":91", 1);  // the same display, another screen number
+  UseWindowLink(PerDisplayName("_Vellumar"));
+  ASSERT_NE(WaitForWindow(), nullptr) << Read(Out("first.out.err"));
+  // A start on another display opens a window there and runs on.
+  Program second({b}, Runtime(), tmp.Dir(), Out("second.out"), "offscreen", Program_(), onSecond);
+  EXPECT_EQ(second.Wait(3s), -1) << Read(Out("second.out.err"));
+  // One on the first display hands its file to the first.
+  Program third({b}, Runtime(), tmp.Dir(), Out("third.out"), "nowindow", Program_(), {"DISPLAY=unix:91"});
+  EXPECT_EQ(third.Wait(10s), 0) << Read(Out("third.out.err"));
+  EXPECT_EQ(CloseAndListDocuments(first), (std::vector<std::string>{a, b}));
+  EXPECT_EQ(second.Wait(0ms), -1);
+}
+
+// A window this process serves, found through the link by another thread
+// while this one runs the loop that answers.
+HWND FindServedWindow(const char* ClassName) {
+  std::atomic<bool> done{false};
+  HWND found = nullptr;
+  std::thread client([&] {
+    found = FindLinkedWindow(ClassName, nullptr);
+    done = true;
+  });
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (!done && std::chrono::steady_clock::now() < end) {
+    Application->ProcessMessages();
+    std::this_thread::sleep_for(5ms);
+  }
+  client.join();
+  return found;
+}
+
+// A link whose socket path is too long for a socket address: the socket is
+// a file in the user's private folder, never a name any user can see and
+// take in the abstract namespace.
+TEST_F(InstanceTest, ALongLinkPathStaysAFileInAPrivateFolder) {
+  std::string runtime = tmp.Dir() + "rt/" + std::string(90, 'r');
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  char shortTmp[] = "/tmp/vlk-XXXXXX";
+  ASSERT_NE(::mkdtemp(shortTmp), nullptr);
+  ::setenv("TMPDIR", shortTmp, 1);
+  WNDCLASS wc;
+  wc.lpszClassName = "LongLinkForm";
+  RegisterClass(wc);
+  HWND form = CreateWindowEx(0, "LongLinkForm", "t", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(ServeWindows("_VellumarLongLink"));
+  // No socket of this process has a name in the abstract namespace.
+  std::set<std::string> own;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+    if (target.rfind("socket:[", 0) == 0) own.insert(target.substr(8, target.size() - 9));
+  }
+  std::istringstream table(Read("/proc/net/unix"));
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream fields(line);
+    std::string num, refs, protocol, flags, type, state, inode, name;
+    fields >> num >> refs >> protocol >> flags >> type >> state >> inode >> name;
+    if (own.count(inode)) {
+      EXPECT_NE(name.rfind('@', 0), 0u) << line;
+    }
+  }
+  std::vector<std::string> sockets;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(shortTmp) + "/vellumar-" + std::to_string(::getuid())))
+    if (e.is_socket()) sockets.push_back(e.path().string());
+  EXPECT_EQ(sockets.size(), 1u);
+  UseWindowLink("_VellumarLongLink");
+  EXPECT_NE(FindServedWindow("LongLinkForm"), nullptr);
+  StopServingWindows();
+  UseWindowLink("");
+  DestroyWindow(form);
+  ::unsetenv("TMPDIR");
+  ::unsetenv("XDG_RUNTIME_DIR");
+  std::filesystem::remove_all(shortTmp);
+}
+
+// Whoever answers at the link's socket must be this user: a process of
+// another user that got there first hears nothing.
+TEST_F(InstanceTest, NothingIsSentToAnotherUsersSocket) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to serve as another user";
+  const std::string path = ToNativePath(WindowLinkSocketName("_VellumarForeign"));
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // Bound here, listening as another user: that user is the peer.
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::_exit(3);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::listen(s, 4) != 0) ::_exit(4);
+    (void)!::write(ready[1], "r", 1);
+    pollfd p{s, POLLIN, 0};
+    if (::poll(&p, 1, 10000) <= 0) ::_exit(5);
+    const int c = ::accept(s, nullptr, nullptr);
+    pollfd q{c, POLLIN, 0};
+    char buf[64];
+    // Bytes received: what the client sent a stranger.
+    const bool heard = ::poll(&q, 1, 3000) > 0 && ::recv(c, buf, sizeof buf, 0) > 0;
+    ::_exit(heard ? 1 : 0);
+  }
+  ::close(ready[1]);
+  char r = 0;
+  ASSERT_EQ(::read(ready[0], &r, 1), 1);
+  ::close(ready[0]);
+  UseWindowLink("_VellumarForeign");
+  EXPECT_EQ(FindLinkedWindow("TNoteForm", nullptr), nullptr);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the client sent its request to another user";
+  ::unlink(path.c_str());
+  UseWindowLink("");
+}
+
+// Connections that send nothing: a few at a time are served, each dropped
+// after the request time-out; while descriptors run out the program neither
+// spins on the listening socket nor stops answering once they are back.
+TEST_F(InstanceTest, IdleConnectionsAreCappedDroppedAndNeverMakeTheLoopSpin) {
+  WNDCLASS wc;
+  wc.lpszClassName = "IdleLinkForm";
+  RegisterClass(wc);
+  HWND form = CreateWindowEx(0, "IdleLinkForm", "t", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr);
+  // A runtime folder with a path short enough for a socket address.
+  char runtime[] = "/tmp/vli-XXXXXX";
+  ASSERT_NE(::mkdtemp(runtime), nullptr);
+  ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+  ScopeGuard removeRuntime([&] {
+    ::setenv("XDG_RUNTIME_DIR", Runtime().c_str(), 1);
+    std::filesystem::remove_all(runtime);
+  });
+  ASSERT_TRUE(ServeWindows("_VellumarIdle"));
+  const std::string path = ToNativePath(WindowLinkSocketName("_VellumarIdle"));
+  ASSERT_TRUE(std::filesystem::is_socket(path));
+  auto connect = [&] {
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    if (::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      ::close(s);
+      return -1;
+    }
+    return s;
+  };
+  auto openFds = [] {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  auto pump = [](std::chrono::milliseconds d) {
+    const auto end = std::chrono::steady_clock::now() + d;
+    while (std::chrono::steady_clock::now() < end) {
+      Application->ProcessMessages();
+      std::this_thread::sleep_for(2ms);
+    }
+  };
+  auto cpuSeconds = [] {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  };
+  std::vector<int> idle;
+  // One connection while descriptors are plenty (the sanitizers check a
+  // call the first time it is made, with a descriptor of their own).
+  idle.push_back(connect());
+  pump(200ms);
+  const int before = openFds();
+  // The process has few descriptors left: accepting fails with EMFILE.
+  rlimit old{};
+  ::getrlimit(RLIMIT_NOFILE, &old);
+  rlimit low = old;
+  low.rlim_cur = static_cast<rlim_t>(before + 2);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  for (int i = 0; i < 4; ++i)
+    if (const int s = connect(); s >= 0) idle.push_back(s);
+  const double cpu = cpuSeconds();
+  pump(1500ms);
+  EXPECT_LT(cpuSeconds() - cpu, 0.6) << "the loop spun while descriptors were short";
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  // Served at once are only a few, whatever waits.
+  for (int i = 0; i < 30; ++i) {
+    if (const int s = connect(); s >= 0) idle.push_back(s);
+    pump(5ms);
+  }
+  pump(300ms);
+  EXPECT_GE(idle.size(), 20u);
+  EXPECT_LE(openFds() - before - static_cast<int>(idle.size()), 16 + 4);
+  // Past the time-out the idle ones are dropped (their clients read the end)
+  // and a real request is answered.
+  pump(6s);
+  int dropped = 0;
+  for (int s : idle) {
+    char c;
+    if (::recv(s, &c, 1, MSG_DONTWAIT) == 0) ++dropped;
+  }
+  EXPECT_GE(dropped, 16);
+  UseWindowLink("_VellumarIdle");
+  EXPECT_NE(FindServedWindow("IdleLinkForm"), nullptr);
+  for (int s : idle) ::close(s);
+  StopServingWindows();
+  UseWindowLink("");
+  DestroyWindow(form);
 }
 
 }  // namespace

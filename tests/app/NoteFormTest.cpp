@@ -164,11 +164,12 @@ TEST_F(NoteFormTest, HistoryHoldsFiveNewestFirstAndKeepsPathsWithAmpersands) {
   ASSERT_TRUE(form->OpenDocument(paths[2]));
   EXPECT_EQ(form->HistoryItem(3), paths[2]);
   EXPECT_EQ(form->HistoryMenu->Items(3)->Caption(), MenuCaptionOfPath(paths[2]));
-  // A click on the item opens that very file.
+  // A click on the item shows that very file, in the tab it has already.
   const int before = form->PageCount();
   form->HistoryMenu->Items(3)->Click();
-  ASSERT_EQ(form->PageCount(), before + 1);
+  ASSERT_EQ(form->PageCount(), before);
   EXPECT_EQ(CurrentPage->FileName, paths[2]);
+  EXPECT_EQ(form->Tab->TabIndex(), 2);
   // The menus are flat, items 20 pixels high, new history items too.
   EXPECT_TRUE(form->MainMenu1->OwnerDraw());
   EXPECT_TRUE(form->PopupMenu1->OwnerDraw());
@@ -373,21 +374,24 @@ TEST_F(NoteFormTest, AutoOpenSkipsADeletedFileAndOpensTheOthersAtTheirLines) {
     ini.WriteString("AutoOpen", "2", c + ",x");
     ini.WriteString("AutoOpen", "3", c + ",2");
   }
+  // The deleted file is passed over without a word; a file listed twice
+  // has one tab, at the line listed last.
   guitest::ShownBox seen;
   guitest::AnswerBox(VK_RETURN, &seen);
   Make();
-  EXPECT_NE(seen.text.find("deleted.txt"), AnsiString::npos);
-  ASSERT_EQ(form->PageCount(), 3);
+  EXPECT_EQ(seen.text, "");
+  if (seen.text.empty()) Application->MessageBox("", "", MB_OK);  // takes the answer given above
+  ASSERT_EQ(form->PageCount(), 2);
   EXPECT_EQ(form->Page(0)->FileName, a);
   EXPECT_EQ(form->Page(0)->CodeEdit->CaretY(), 3);
   EXPECT_EQ(form->Page(1)->FileName, c);
-  EXPECT_EQ(form->Page(1)->CodeEdit->CaretY(), 1);
-  EXPECT_EQ(form->Page(2)->CodeEdit->CaretY(), 2);
-  // Closing writes the open files back with their caret lines.
+  EXPECT_EQ(form->Page(1)->CodeEdit->CaretY(), 2);
+  // Closing writes the open files back with their caret lines, each once.
   Close();
   TIniFile ini(SettingsFileName());
-  EXPECT_EQ(ini.ReadInteger("AutoOpen", "Count", 0), 3);
+  EXPECT_EQ(ini.ReadInteger("AutoOpen", "Count", 0), 2);
   EXPECT_EQ(ini.ReadString("AutoOpen", "0", ""), a + ",3");
+  EXPECT_EQ(ini.ReadString("AutoOpen", "1", ""), c + ",2");
 }
 
 TEST_F(NoteFormTest, ShowingStartsAnUntitledDocumentWhenAsked) {
@@ -463,10 +467,65 @@ TEST_F(NoteFormTest, HandedOverAndDroppedFilesOpen) {
   guitest::RunUntilIdle();
   ASSERT_EQ(form->PageCount(), 2);
   EXPECT_EQ(form->Page(1)->FileName, b);
-  guitest::DropFiles(form->Handle(), 100, 100, {a, b});
+  // Files open already are shown in their tabs, not opened again.
+  guitest::DropFiles(form->Handle(), 100, 100, {b, a});
   guitest::RunUntilIdle();
-  ASSERT_EQ(form->PageCount(), 4);
-  EXPECT_EQ(form->Page(3)->FileName, b);
+  ASSERT_EQ(form->PageCount(), 2);
+  EXPECT_EQ(CurrentPage, form->Page(0));
+  EXPECT_EQ(form->Tab->TabIndex(), 0);
+}
+
+TEST_F(NoteFormTest, TheHandOverIsTakenBeforeItsFilesOpen) {
+  Make();
+  const AnsiString a = Doc("a.php", "<?php");
+  const AnsiString missing = tmp.Dir() + "docs/missing.php";
+  // The edit takes the text at once; what opening says comes after.
+  guitest::ShownBox seen;
+  guitest::AnswerBox(VK_RETURN, &seen);
+  form->buf->SetText(HandOverText({missing, a}));
+  EXPECT_EQ(seen.text, "");
+  EXPECT_EQ(form->PageCount(), 0);
+  guitest::RunUntilIdle();
+  EXPECT_NE(seen.text.find(U("Файл не найден")), AnsiString::npos) << seen.text;
+  ASSERT_EQ(form->PageCount(), 1);
+  EXPECT_EQ(form->Page(0)->FileName, a);
+}
+
+TEST_F(NoteFormTest, AFileOpenAlreadyHasOneTabWhicheverNameReachesIt) {
+  Make();
+  const AnsiString a = Doc("a.php", "<?php");
+  const AnsiString b = Doc("b.php", "<?php");
+  ASSERT_EQ(::symlink(ToNativePath(a).c_str(), ToNativePath(tmp.Dir() + "docs/link.php").c_str()), 0);
+  ASSERT_TRUE(form->OpenDocument(a));
+  ASSERT_TRUE(form->OpenDocument(b));
+  Type("typed");
+  for (const AnsiString& again : {a, tmp.Dir() + "docs/../docs/a.php", tmp.Dir() + "docs/link.php"}) {
+    ASSERT_TRUE(form->OpenDocument(again));
+    EXPECT_EQ(form->PageCount(), 2) << again;
+    EXPECT_EQ(CurrentPage, form->Page(0)) << again;
+    form->Tab->SetTabIndex(1);
+  }
+  // The edits of the page already open are untouched.
+  EXPECT_TRUE(form->Page(1)->CodeEdit->Modified());
+  EXPECT_EQ(form->Page(1)->CodeEdit->Lines()->Text().substr(0, 5), "typed");
+}
+
+TEST_F(NoteFormTest, SettingsThatCannotBeWrittenAreSaidOnceWithWhereAndWhy) {
+  // The program's folder closed for writing and the user's configuration
+  // folder beneath a file: nowhere to write, also for root.
+  WriteBytes(tmp / "blocker", "x");
+  SetDataRootsForTesting(tmp / "prog/", tmp / "user/", tmp / "blocker/config/", false);
+  Make();
+  guitest::ShownBox first, second;
+  guitest::AnswerBox(VK_RETURN, &first);
+  guitest::AnswerBox(VK_RETURN, &second);
+  Close();
+  const AnsiString file = tmp / "blocker/config/app_tests.ini";
+  EXPECT_EQ(first.text, Ru("Настройки не сохранены: не удалось записать файл ") + file +
+                            Ru(" (на пути к файлу стоит файл, а не папка).\nПапка программы ") + tmp / "prog" +
+                            Ru(" закрыта для записи."));
+  EXPECT_EQ(second.text, "");
+  if (second.text.empty()) Application->MessageBox("", "", MB_OK);  // takes the answer given above
 }
 
 TEST_F(NoteFormTest, BracketMarksAreRedAndPositionsPastTheLineEndHoldNoBracket) {

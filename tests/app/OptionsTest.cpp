@@ -319,6 +319,40 @@ TEST(Options, AnUnwritableFileIsReportedAndKeptWhole) {
   EXPECT_EQ(file.ReadString("Options", "FontSize", ""), "12");
 }
 
+TEST(Options, ANameWithALineBreakIsLeftOutAndTheRestWrittenWhole) {
+  TempFolder tmp;
+  const AnsiString ini = tmp / "vellumar.ini";
+  ForceDirectories(tmp / "docs");
+  std::vector<AnsiString> docs;
+  for (const char* name : {"a.php", "b\nc.php", "d.php", "e\r.php", "f.php"}) {
+    docs.push_back(tmp.Dir() + "docs/" + name);
+    WriteFileAtomic(docs.back(), "x");
+  }
+  // What an older save left: more history and entries than will be written.
+  WriteFileAtomic(ini, "[History]\r\n0=/o0\r\n1=/o1\r\n2=/o2\r\n3=/o3\r\n4=/o4\r\n"
+                       "[AutoOpen]\r\nCount=5\r\n0=/o,1\r\n1=/o,1\r\n2=/o,1\r\n3=/o,1\r\n4=/o,1\r\n");
+  TOptions o(ini);
+  FakeForm f;
+  f.history = docs;
+  for (int i = 0; i < 5; ++i) f.docs.push_back({docs[static_cast<std::size_t>(i)], i + 1});
+  f.docs.push_back({docs[0], 9});  // the same file twice is listed once
+  o.FontSize = 13;
+  ASSERT_NO_THROW(o.SaveForm(f));
+  TIniFile file(ini);
+  EXPECT_EQ(file.ReadString("History", "0", ""), docs[0]);
+  EXPECT_EQ(file.ReadString("History", "1", ""), docs[2]);
+  EXPECT_EQ(file.ReadString("History", "2", ""), docs[4]);
+  EXPECT_FALSE(file.ValueExists("History", "3"));
+  EXPECT_FALSE(file.ValueExists("History", "4"));
+  EXPECT_EQ(file.ReadString("AutoOpen", "Count", ""), "3");
+  EXPECT_EQ(file.ReadString("AutoOpen", "0", ""), docs[0] + ",1");
+  EXPECT_EQ(file.ReadString("AutoOpen", "1", ""), docs[2] + ",3");
+  EXPECT_EQ(file.ReadString("AutoOpen", "2", ""), docs[4] + ",5");
+  EXPECT_FALSE(file.ValueExists("AutoOpen", "3"));
+  // Everything after the lists is there too.
+  EXPECT_EQ(file.ReadString("Options", "FontSize", ""), "13");
+}
+
 TEST(Options, TheFileStandsBesideTheProgramOrInTheUsersFolder) {
   EXPECT_EQ(IniFileNameFor("C:\\Tools\\My.Editor\\edit.exe"), "C:\\Tools\\My.Editor\\edit.ini");
   EXPECT_EQ(IniFileNameFor("/opt/my.editor/vellumar"), "/opt/my.editor/vellumar.ini");
