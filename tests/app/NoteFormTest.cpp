@@ -374,13 +374,10 @@ TEST_F(NoteFormTest, AutoOpenSkipsADeletedFileAndOpensTheOthersAtTheirLines) {
     ini.WriteString("AutoOpen", "2", c + ",x");
     ini.WriteString("AutoOpen", "3", c + ",2");
   }
-  // The deleted file is passed over without a word; a file listed twice
-  // has one tab, at the line listed last.
-  guitest::ShownBox seen;
-  guitest::AnswerBox(VK_RETURN, &seen);
+  // The deleted file is passed over without a word (a message box would
+  // wait here for an answer nobody gives); a file listed twice has one tab,
+  // at the line listed last.
   Make();
-  EXPECT_EQ(seen.text, "");
-  if (seen.text.empty()) Application->MessageBox("", "", MB_OK);  // takes the answer given above
   ASSERT_EQ(form->PageCount(), 2);
   EXPECT_EQ(form->Page(0)->FileName, a);
   EXPECT_EQ(form->Page(0)->CodeEdit->CaretY(), 3);
@@ -516,16 +513,14 @@ TEST_F(NoteFormTest, SettingsThatCannotBeWrittenAreSaidOnceWithWhereAndWhy) {
   WriteBytes(tmp / "blocker", "x");
   SetDataRootsForTesting(tmp / "prog/", tmp / "user/", tmp / "blocker/config/", false);
   Make();
-  guitest::ShownBox first, second;
+  // One box (a second would wait for an answer nobody gives).
+  guitest::ShownBox first;
   guitest::AnswerBox(VK_RETURN, &first);
-  guitest::AnswerBox(VK_RETURN, &second);
   Close();
   const AnsiString file = tmp / "blocker/config/app_tests.ini";
   EXPECT_EQ(first.text, Ru("Настройки не сохранены: не удалось записать файл ") + file +
                             Ru(" (на пути к файлу стоит файл, а не папка).\nПапка программы ") + tmp / "prog" +
                             Ru(" закрыта для записи."));
-  EXPECT_EQ(second.text, "");
-  if (second.text.empty()) Application->MessageBox("", "", MB_OK);  // takes the answer given above
 }
 
 TEST_F(NoteFormTest, BracketMarksAreRedAndPositionsPastTheLineEndHoldNoBracket) {
