@@ -149,6 +149,7 @@ void TCustomForm::SetMenu(TMainMenu* v) {
 void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
   TCustomControl::Notification(AComponent, Operation);
   if (Operation == TOperation::opRemove && AComponent == menu_) menu_ = nullptr;
+  if (Operation == TOperation::opRemove) actionListsOf_ = -1;
 }
 
 void TCustomForm::SetAlphaBlend(bool v) {
@@ -178,8 +179,17 @@ bool TCustomForm::IsShortCut(TMessage& Message) {
   if (OnShortCut) OnShortCut(Message, handled);
   if (!handled && menu_) handled = menu_->IsShortCut(Message);
   // Then the action lists the form owns, in their order.
-  for (int i = 0; !handled && i < ComponentCount(); ++i)
-    if (auto* list = dynamic_cast<TCustomActionList*>(Components(i))) handled = list->IsShortCut(Message);
+  if (actionListsOf_ != ComponentCount()) {
+    actionLists_.clear();
+    for (int i = 0; i < ComponentCount(); ++i)
+      if (auto* list = dynamic_cast<TCustomActionList*>(Components(i))) actionLists_.push_back(list);
+    actionListsOf_ = ComponentCount();
+  }
+  for (std::size_t i = 0; !handled && i < actionLists_.size(); ++i) {
+    handled = actionLists_[i]->IsShortCut(Message);
+    // A list that freed components leaves the others unasked (they may be gone).
+    if (actionListsOf_ < 0) break;
+  }
   return handled;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/gui/Controls.h"
 
 class TMainMenu;
+class TCustomActionList;
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 using enum TCloseAction;
@@ -114,6 +115,10 @@ private:
   bool alphaBlend_ = false;
   Byte alphaBlendValue_ = 255;
   void ApplyAlphaBlend();
+  // The action lists the form owns, in their order, found again when a
+  // component was added or removed since (asked on every key).
+  std::vector<TCustomActionList*> actionLists_;
+  int actionListsOf_ = -1;  // the component count they were found for; -1 stale
 };
 
 class TForm : public TCustomForm {

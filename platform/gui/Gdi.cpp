@@ -51,18 +51,26 @@ QRegion ClipInImage(HDC dc) {
   return r;
 }
 
+// The pixels changed are those drawn inside the clip: a fill of the whole
+// window through a paint of one row changes that row.
 void Touch(HDC dc, const QRect& imageRect) {
-  if (dc->kind != HDC__::Memory && Valid(dc->hwnd)) ImageChanged(dc->hwnd, imageRect);
+  if (dc->kind == HDC__::Memory || !Valid(dc->hwnd)) return;
+  const QRect r = imageRect & (dc->clipDirty ? ClipInImage(dc).boundingRect() : dc->clipBounds);
+  if (!r.isEmpty()) ImageChanged(dc->hwnd, r);
+}
+
+void ApplyClip(HDC dc) {
+  const QRegion clip = ClipInImage(dc);
+  dc->painter.setClipRegion(clip);
+  dc->clipBounds = clip.boundingRect();
+  dc->clipDirty = false;
 }
 
 QPainter* Begin(HDC dc) {
   if (dc->kind == HDC__::Device) {
     // Its painter was begun on the device when it was created.
     if (!dc->painter.isActive()) return nullptr;
-    if (dc->clipDirty) {
-      dc->painter.setClipRegion(ClipInImage(dc));
-      dc->clipDirty = false;
-    }
+    if (dc->clipDirty) ApplyClip(dc);
     dc->painter.setRenderHint(QPainter::Antialiasing, false);
     dc->painter.setCompositionMode(QPainter::CompositionMode_Source);
     return &dc->painter;
@@ -80,10 +88,7 @@ QPainter* Begin(HDC dc) {
     act[img] = dc;
     dc->clipDirty = true;
   }
-  if (dc->clipDirty) {
-    dc->painter.setClipRegion(ClipInImage(dc));
-    dc->clipDirty = false;
-  }
+  if (dc->clipDirty) ApplyClip(dc);
   dc->painter.setRenderHint(QPainter::Antialiasing, false);
   dc->painter.setCompositionMode(QPainter::CompositionMode_Source);
   return &dc->painter;
@@ -264,7 +269,9 @@ void FreeDC(HDC dc) {
       if (st.bitmap) st.bitmap->selected--;
   }
   DCs().erase(dc);
+  const bool window = dc->kind != HDC__::Memory && dc->hwnd;
   delete dc;
+  if (window) FlushImageChanges();
 }
 
 HDC CreateDeviceDC(QPaintDevice* device, const QRect& page, std::function<int(int)> caps) {
@@ -954,6 +961,53 @@ const std::vector<int>& Pattern(int style) {
   return solid;
 }
 
+// A dotted or dashed horizontal or vertical line copied in one colour
+// straight into the pixels of the image the painter is on, within its clip
+// (the painter would take each dot as a point of its own). False when the
+// painter is not plainly on such an image.
+bool PatternedLineInImage(QPainter* p, const std::vector<int>& pat, int x0, int y0, int x1, int y1, QColor color) {
+  if (p->device() == nullptr || p->device()->devType() != QInternal::Image) return false;
+  auto* img = static_cast<QImage*>(p->device());
+  const QImage::Format f = img->format();
+  if ((f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied) ||
+      !img->isDetached() || p->compositionMode() != QPainter::CompositionMode_Source ||
+      p->transform().type() != QTransform::TxNone)
+    return false;
+  const bool horizontal = y0 == y1;
+  const int length = horizontal ? std::abs(x1 - x0) : std::abs(y1 - y0);
+  const int step = (horizontal ? x1 >= x0 : y1 >= y0) ? 1 : -1;
+  // Which pixels of the line the clip lets through.
+  QRegion clip = p->hasClipping() ? p->clipRegion() & img->rect() : QRegion(img->rect());
+  std::vector<char> open(static_cast<std::size_t>(length), 0);
+  for (const QRect& r : clip) {
+    const int across = horizontal ? y0 : x0;
+    if (across < (horizontal ? r.top() : r.left()) || across > (horizontal ? r.bottom() : r.right())) continue;
+    const int start = horizontal ? x0 : y0;
+    const int lo = horizontal ? r.left() : r.top(), hi = horizontal ? r.right() : r.bottom();
+    // Indices i with start + i * step inside lo..hi.
+    int a = step > 0 ? lo - start : start - hi, b = step > 0 ? hi - start : start - lo;
+    a = std::max(a, 0);
+    b = std::min(b, length - 1);
+    for (int i = a; i <= b; ++i) open[static_cast<std::size_t>(i)] = 1;
+  }
+  const QRgb rgb = color.rgb() | 0xFF000000u;
+  const qsizetype stride = img->bytesPerLine() / 4;
+  auto* bits = reinterpret_cast<QRgb*>(img->bits());
+  std::size_t seg = 0;
+  int left = pat[0];
+  for (int i = 0; i < length; ++i) {
+    if (seg % 2 == 0 && open[static_cast<std::size_t>(i)]) {
+      const int x = horizontal ? x0 + i * step : x0, y = horizontal ? y0 : y0 + i * step;
+      bits[y * stride + x] = rgb;
+    }
+    if (--left == 0) {
+      seg = (seg + 1) % pat.size();
+      left = pat[seg];
+    }
+  }
+  return true;
+}
+
 // A line from (x0, y0) to (x1, y1) in image coordinates, without its end
 // point, in the pen of the context.
 void DrawLineImage(HDC dc, QPainter* p, int x0, int y0, int x1, int y1) {
@@ -980,6 +1034,10 @@ void DrawLineImage(HDC dc, QPainter* p, int x0, int y0, int x1, int y1) {
       p->fillRect(r, color);
       Touch(dc, r);
     }
+    return;
+  }
+  if ((y0 == y1 || x0 == x1) && PatternedLineInImage(p, pat, x0, y0, x1, y1, color)) {
+    Touch(dc, QRect(QPoint(std::min(x0, x1), std::min(y0, y1)), QPoint(std::max(x0, x1), std::max(y0, y1))));
     return;
   }
   QVector<QPoint> pts;

@@ -136,8 +136,18 @@ int HitPart(HWND h, int bar, QPoint w) {
 
 namespace layer {
 
+namespace {
+// A bar's state as drawn.
+ScrollBarState::Look BarLook(HWND h, int bar) {
+  const ScrollBarState& s = h->sb[bar];
+  const bool shown = (h->style & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL)) != 0;
+  return {s.min, s.max, s.page, s.pos, s.track, s.arrows, s.tracking, shown};
+}
+}  // namespace
+
 void PaintNonClient(HWND h) {
   if (!Valid(h) || h->messageOnly) return;
+  for (int bar : {SB_HORZ, SB_VERT}) h->sb[bar].drawn = BarLook(h, bar);
   WindowImage(h);
   ReleasePainters(&h->image);
   QPainter p(&h->image);
@@ -378,7 +388,8 @@ int SetScrollInfo(HWND h, int bar, const SCROLLINFO* si, bool redraw) {
       ShowScrollBar(h, bar, needed);
     }
   }
-  if (redraw && Valid(h)) PaintNonClient(h);
+  // Drawn again only when it would look different.
+  if (redraw && Valid(h) && h->sb[bar].drawn != BarLook(h, bar)) PaintNonClient(h);
   return s.pos;
 }
 

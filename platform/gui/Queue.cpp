@@ -689,6 +689,7 @@ bool PeekQueue(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
         }
     }
     if (!postedReady) {
+      FlushImageChanges();
       QCoreApplication::processEvents(QEventLoop::AllEvents);
       q.lastPump = now;
     }
@@ -804,6 +805,7 @@ bool WaitMessage() {
     }
     if (wait == 0) break;
     if (wait > 0) q.waker->start(static_cast<int>(wait));
+    FlushImageChanges();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return true;

@@ -462,8 +462,10 @@ void RunUntilIdle() {
   MSG m;
   int waits = 0;
   for (int round = 0; round < 10000; ++round) {
+    FlushImageChanges();
     QCoreApplication::sendPostedEvents();
     if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      FlushImageChanges();
       QCoreApplication::processEvents();
       if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
         if (Script().empty()) return;
@@ -502,6 +504,7 @@ void RunFor(int ms) {
       TranslateMessage(&m);
       DispatchMessage(&m);
     } else {
+      FlushImageChanges();
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
   }

@@ -210,9 +210,68 @@ QPoint ClientOriginOnScreen(HWND hwnd) {
   return WindowOriginOnScreen(hwnd) + QPoint(hwnd->clientRect.Left, hwnd->clientRect.Top);
 }
 
+namespace {
+// What was drawn into the windows' images since their widgets were last
+// told: a few rectangles a window, handed to Qt at once when the drawing
+// ends (a paint, a released context) or the loop turns, instead of one
+// update a drawing call.
+struct Damage {
+  HWND hwnd;
+  int count;
+  QRect rects[4];
+};
+std::vector<Damage>& PendingDamage() {
+  static std::vector<Damage> v;
+  return v;
+}
+
+long long Area(const QRect& r) { return static_cast<long long>(r.width()) * r.height(); }
+
+// A rectangle joins one it overlaps or borders when their union covers
+// little more than the two (a row and the caret in it); the frame of a
+// window, or two rows far apart, stay apart instead of becoming the whole
+// window.
+void AddDamage(Damage& d, const QRect& r) {
+  for (int i = 0; i < d.count; ++i) {
+    const QRect u = d.rects[i] | r;
+    const long long parts = Area(d.rects[i]) + Area(r);
+    if (Area(u) <= parts + parts / 4) {
+      d.rects[i] = u;
+      return;
+    }
+  }
+  if (d.count < 4) {
+    d.rects[d.count++] = r;
+    return;
+  }
+  int best = 0;
+  for (int i = 1; i < d.count; ++i)
+    if (Area(d.rects[i] | r) - Area(d.rects[i]) < Area(d.rects[best] | r) - Area(d.rects[best])) best = i;
+  d.rects[best] |= r;
+}
+}  // namespace
+
 void ImageChanged(HWND hwnd, const QRect& r) {
   if (IsDesktop(hwnd)) DesktopImageChanged(r);
-  if (hwnd->widget && hwnd->widget->isVisible()) hwnd->widget->update(r);
+  if (!hwnd->widget || r.isEmpty()) return;
+  auto& pending = PendingDamage();
+  for (Damage& d : pending)
+    if (d.hwnd == hwnd) {
+      AddDamage(d, r);
+      return;
+    }
+  pending.push_back(Damage{hwnd, 1, {r}});
+}
+
+void FlushImageChanges() {
+  auto& pending = PendingDamage();
+  if (pending.empty()) return;
+  std::vector<Damage> now;
+  now.swap(pending);
+  for (const Damage& d : now) {
+    if (!Valid(d.hwnd) || !d.hwnd->widget || !d.hwnd->widget->isVisible()) continue;
+    for (int i = 0; i < d.count; ++i) d.hwnd->widget->update(d.rects[i]);
+  }
 }
 void ImageChangedAll(HWND hwnd) {
   if (hwnd->widget && hwnd->widget->isVisible()) hwnd->widget->update();
@@ -251,14 +310,26 @@ void LayerWidget::paintEvent(QPaintEvent* e) {
   const QImage& image = WindowImage(hwnd);
   ReleasePainters(&hwnd->image);
   QPainter p(this);
-  p.setClipRegion(e->region());
   if ((hwnd->exStyle & WS_EX_LAYERED) && !hwnd->layered.isNull()) {
     // A layered window shows the picture UpdateLayeredWindow gave it.
+    p.setClipRegion(e->region());
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(0, 0, hwnd->layered);
     return;
   }
-  p.drawImage(0, 0, image);
+  // Copied rectangle by rectangle: each a plain copy of rows, where the
+  // whole image through the region would go pixel span by pixel span.
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  const QRegion& region = e->region();
+  if (region.rectCount() == 1) {
+    p.drawImage(region.boundingRect().topLeft(), image, region.boundingRect());
+  } else {
+    for (const QRect& r : region) {
+      p.setClipRect(r);
+      p.drawImage(r.topLeft(), image, r);
+    }
+    p.setClipRegion(region);
+  }
   QRect caret;
   if (CaretShownIn(hwnd, caret)) {
     caret.translate(hwnd->clientRect.Left, hwnd->clientRect.Top);

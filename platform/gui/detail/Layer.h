@@ -31,6 +31,15 @@ struct ScrollBarState {
   int track = 0;
   UINT arrows = ESB_ENABLE_BOTH;
   bool tracking = false;
+  // What the bar showed when the frame was last painted, so that setting
+  // the same values again draws nothing.
+  struct Look {
+    int min, max, page, pos, track;
+    UINT arrows;
+    bool tracking, shown;
+    bool operator==(const Look&) const = default;
+  };
+  std::optional<Look> drawn;
 };
 
 class LayerWidget;
@@ -125,6 +134,9 @@ QPoint ClientOriginOnScreen(HWND hwnd);
 QPoint WindowOriginOnScreen(HWND hwnd);
 // The retained image was drawn on: show it on the next frame.
 void ImageChanged(HWND hwnd, const QRect& imageRect);
+// Tells Qt what ImageChanged collected (done when a context is released and
+// before the loop runs Qt's events).
+void FlushImageChanges();
 void ImageChangedAll(HWND hwnd);
 // The window's image at the window's present size (made or resized now when
 // the window was sized since).
@@ -336,6 +348,7 @@ struct HDC__ {
   std::vector<State> saved;
   QPainter painter;
   bool clipDirty = true;
+  QRect clipBounds;  // round the painter's clip, in image coordinates, while clean
   QImage* Target();
 };
 
