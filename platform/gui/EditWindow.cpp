@@ -423,6 +423,17 @@ AnsiString Normalised(const Edit& e, const std::string& s) {
   return out;
 }
 
+// Rows first..last (npos: to the bottom) painted again.
+void RedrawRows(Edit& e, size_t first, size_t last) {
+  TRect client;
+  GetClientRect(e.h, &client);
+  const int top = FormatRect(e).Top;
+  const auto y = [&](size_t row) { return top + (static_cast<int>(row) - e.topRow) * e.lineHeight; };
+  TRect r{client.Left, std::max(client.Top, y(first)), client.Right,
+          last == std::string::npos ? client.Bottom : std::min(client.Bottom, y(last + 1))};
+  if (r.Bottom > r.Top) InvalidateRect(e.h, &r, false);
+}
+
 // After the text changed: shown, scrolled to the caret, told to the parent.
 void Changed(Edit& e) {
   e.wantX = -1;
@@ -433,13 +444,40 @@ void Changed(Edit& e) {
 }
 
 // Puts s in place of [from, to), selects [anchor, caret) and tells the parent.
+// Only the rows the change reached are painted again: the row of the change
+// (and the one before, whose last word a wrap may move), the rest of its
+// line when wrapped, and everything below when rows came or went.
 void Splice(Edit& e, size_t from, size_t to, const std::string& s, size_t anchor, size_t caret) {
+  const size_t rowsBefore = e.rows.size();
+  const size_t firstRow = RowOf(e, from), lastRowBefore = RowOf(e, to);
+  // A selection elsewhere than the replaced text loses its highlight.
+  const bool otherSelection = e.anchor != e.caret && (e.SelStart() != from || e.SelEnd() != to);
   e.text.replace(from, to - from, s);
   UpdateRows(e, from, to - from, s);
   e.anchor = anchor;
   e.caret = caret;
   e.modified = true;
-  Changed(e);
+  if (!e.Multi() || otherSelection) {
+    Changed(e);
+    return;
+  }
+  size_t first = firstRow, last = std::string::npos;
+  if (e.rows.size() == rowsBefore && lastRowBefore == firstRow) {
+    if (e.Wrap()) {
+      if (first > 0) --first;
+      const size_t end = e.text.find("\r\n", from + s.size());
+      last = RowOf(e, end == std::string::npos ? e.text.size() : end);
+    } else {
+      last = firstRow;
+    }
+  } else if (e.Wrap() && first > 0) {
+    --first;
+  }
+  e.wantX = -1;
+  RedrawRows(e, first, last);
+  ScrollCaret(e);
+  Notify(e, EN_UPDATE);
+  Notify(e, EN_CHANGE);
 }
 
 // Replaces [from, to) by s (already normalised) and records the undo step.
