@@ -55,6 +55,8 @@ void TUiCustomStatusPane::SetAutoSize(bool v) {
 }
 
 void TUiCustomStatusPane::SetText(const AnsiString& v) {
+  // The same text again (a pane set on every key) changes nothing to show.
+  if (v == GetText()) return;
   TGraphicControl::SetText(v);
   AdjustSize();
   Repaint();

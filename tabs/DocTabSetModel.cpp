@@ -122,6 +122,7 @@ void TTabCollectionItem::SetHoverGradientDirection(TGradientDirection v) {
 }
 
 void TTabCollectionItem::SetImageIndex(int v) {
+  if (v == imageIndex_) return;
   imageIndex_ = v;
   if (TDocTabSet* bar = Bar()) bar->Changed();
 }

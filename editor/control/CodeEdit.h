@@ -864,6 +864,10 @@ protected:
   bool caretCreated_ = false;
   std::unique_ptr<TFont> fontDummy_;  // the spare font that forces a fixed pitch
   std::unique_ptr<TheTextDrawer> textDrawer_;
+  // The gutter's numbers in the gutter's own font (made when first wanted):
+  // one drawer switched between the two fonts would measure both again on
+  // every paint.
+  std::unique_ptr<TheTextDrawer> gutterDrawer_;
   std::unique_ptr<TCodeGutter> gutter_;
   std::unique_ptr<TCodeGlyph> wordWrapGlyph_;
   std::unique_ptr<TCodeInternalImage> internalBookmarkImage_;

@@ -118,6 +118,7 @@ TCustomCodeEdit::~TCustomCodeEdit() {
   gutter_.reset();
   wordWrapGlyph_.reset();
   wordWrapPlugin_.reset();
+  gutterDrawer_.reset();
   textDrawer_.reset();
   internalBookmarkImage_.reset();
   fontDummy_.reset();

@@ -113,24 +113,29 @@ void TCustomCodeEdit::PaintGutter(const TRect& AClip, int FirstRow, int LastRow)
   int firstLine = RowToLine(FirstRow);
   int lastLine = RowToLine(LastRow);
   bool gradient = gutter_->Gradient();
+  // Bands across the gutter, alike in every row: only the rows painted are
+  // filled.
   if (gradient)
     GradientFill(dc, gutter_->GradientStartColor(), gutter_->GradientEndColor(), true,
-                 TRect{0, 0, gutterWidth_, ClientHeight()}, gutter_->GradientSteps());
+                 TRect{0, std::max(0, AClip.Top), gutterWidth_, std::min(ClientHeight(), AClip.Bottom)},
+                 gutter_->GradientSteps());
   TColor gutterColor = gutter_->Color();
 
   if (gutter_->ShowLineNumbers()) {
     bool useFontStyle = gutter_->UseFontStyle();
-    if (useFontStyle)
-      textDrawer_->SetBaseFont(gutter_->Font());
-    else
-      textDrawer_->SetStyle({});
-    textDrawer_->BeginDrawing(dc);
-    ScopeGuard endDrawing([&] {
-      textDrawer_->EndDrawing();
-      if (useFontStyle) textDrawer_->SetBaseFont(Font());
-    });
-    textDrawer_->SetForeColor(useFontStyle ? gutter_->Font()->Color() : Font()->Color());
-    textDrawer_->SetBackColor(gutterColor);
+    TheTextDrawer* drawer = textDrawer_.get();
+    if (useFontStyle) {
+      if (!gutterDrawer_) gutterDrawer_ = std::make_unique<TheTextDrawer>(textDrawer_->BaseStyle(), gutter_->Font());
+      drawer = gutterDrawer_.get();
+      drawer->SetBaseStyle(textDrawer_->BaseStyle());
+      drawer->SetBaseFont(gutter_->Font());
+    } else {
+      drawer->SetStyle({});
+    }
+    drawer->BeginDrawing(dc);
+    ScopeGuard endDrawing([&] { drawer->EndDrawing(); });
+    drawer->SetForeColor(useFontStyle ? gutter_->Font()->Color() : Font()->Color());
+    drawer->SetBackColor(gutterColor);
     if (gradient) SetBkMode(dc, TRANSPARENT);
     TRect rcLine = AClip;
     rcLine.Right = std::max(rcLine.Right, gutterWidth_ - 2);
@@ -139,7 +144,7 @@ void TCustomCodeEdit::PaintGutter(const TRect& AClip, int FirstRow, int LastRow)
       int rowTop = (LineToRow(line) - topLine_) * lineHeight_;
       if (wordWrapPlugin_ && !gradient && rowTop > rcLine.Bottom) {
         TRect band{rcLine.Left, rcLine.Bottom, rcLine.Right, rowTop};
-        textDrawer_->ExtTextOut(band.Left, band.Top, ETO_OPAQUE, band, nullptr, 0);
+        drawer->ExtTextOut(band.Left, band.Top, ETO_OPAQUE, band, nullptr, 0);
       }
       rcLine.Top = rowTop;
       rcLine.Bottom = rowTop + lineHeight_;
@@ -149,12 +154,12 @@ void TCustomCodeEdit::PaintGutter(const TRect& AClip, int FirstRow, int LastRow)
       GetTextExtentPoint32(dc, s.data(), static_cast<int>(s.size()), &size);
       int x = gutterWidth_ - gutter_->RightOffset() - 2 - size.cx;
       int y = rowTop + (lineHeight_ - size.cy) / 2;
-      textDrawer_->ExtTextOut(x, y, gradient ? ETO_CLIPPED : (ETO_OPAQUE | ETO_CLIPPED), rcLine,
+      drawer->ExtTextOut(x, y, gradient ? ETO_CLIPPED : (ETO_OPAQUE | ETO_CLIPPED), rcLine,
                               s.data(), static_cast<int>(s.size()));
     }
     if (!gradient && AClip.Bottom > rcLine.Bottom) {
       TRect rest{rcLine.Left, rcLine.Bottom, rcLine.Right, AClip.Bottom};
-      textDrawer_->ExtTextOut(rest.Left, rest.Top, ETO_OPAQUE, rest, nullptr, 0);
+      drawer->ExtTextOut(rest.Left, rest.Top, ETO_OPAQUE, rest, nullptr, 0);
     }
   } else if (!gradient) {
     FillColor(dc, AClip, gutterColor);
