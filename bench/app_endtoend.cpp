@@ -1,8 +1,9 @@
 // The program as a person meets it, each figure beside the same work done by
 // a plain Qt text window (platform/gui/bench/plain_text_window.cpp) and a plain read:
 // - a cold start of the real program to its first painted window (a new
-//   process each time; a probe preloaded into it reports the first paint),
-//   on Qt's offscreen platform and, when DISPLAY is set, on the X server;
+//   process each time; a probe preloaded into it reports the first paint
+//   and the resident memory then, rss_MiB), on Qt's offscreen platform and,
+//   when DISPLAY is set, on the X server;
 // - a 100 MB PHP file opened through File > Open (the menu's action, the
 //   open dialog answered with the file's path), in a fresh process, with its resident
 //   memory after it (VmRSS, and VmHWM for the peak);
@@ -11,6 +12,13 @@
 // The opening is the measured time of each iteration; the memory and the
 // keystrokes are counters (key_us the median keystroke, key_max_us the
 // slowest).
+// - a key typed into the program at the top and at the end of that file
+//   (3.2 million lines), a character and a Backspace by turns, from the key
+//   event to the painted row, beside the same keys in the plain window: the
+//   measured time is the median key (key_top_us and key_end_us the medians
+//   at each place). The plain window is given a tenth of the lines: its
+//   control lays out every line when the text is set (minutes for the whole
+//   file), and its key costs the same at either size.
 
 #include <benchmark/benchmark.h>
 
@@ -52,6 +60,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kKeystrokes = 20;
+// Keys at each place of the keys' benchmark.
+constexpr int kKeyRounds = 40;
 
 long long MonotonicNs() {
   timespec t{};
@@ -158,9 +168,16 @@ std::vector<std::string> ChildEnvironment(const std::string& platform) {
           "XDG_DATA_HOME=" + d + "data", "XDG_RUNTIME_DIR=" + d + "runtime"};
 }
 
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 void ColdStart(benchmark::State& state, const std::string& program, const std::string& platform) {
   std::vector<std::string> env = ChildEnvironment(platform);
   env.push_back("LD_PRELOAD=" + ProbePath());
+  std::vector<double> rss;
   for (auto _ : state) {
     std::error_code ec;
     fs::remove_all(Folder() + "config", ec);
@@ -171,8 +188,13 @@ void ColdStart(benchmark::State& state, const std::string& program, const std::s
       state.SkipWithError(("the program painted no window: " + ChildLog()).c_str());
       return;
     }
-    state.SetIterationTime(static_cast<double>(std::atoll(painted.c_str()) - t0) / 1e9);
+    std::istringstream line(painted);
+    long long at = 0, rssKiB = 0;
+    line >> at >> rssKiB;
+    state.SetIterationTime(static_cast<double>(at - t0) / 1e9);
+    rss.push_back(static_cast<double>(rssKiB) / 1024.0);
   }
+  state.counters["rss_MiB"] = Median(rss);
 }
 
 // One line of figures from a child: the opening in ns, VmRSS and VmHWM in
@@ -203,6 +225,50 @@ void OpenAndType(benchmark::State& state, const std::vector<std::string>& args, 
     state.counters["key_max_us"] = keys.back();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(BigFile())));
+}
+
+// The same lines as BigFile, about 10 MB of them: the plain window's text
+// for its keys.
+const std::string& TenthFile() {
+  static const std::string name = [] {
+    const std::string n = Folder() + "tenth.php";
+    std::ifstream in(BigFile(), std::ios::binary);
+    std::string bytes(10u * 1024 * 1024, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(bytes.rfind("\r\n") + 2);
+    std::ofstream(n, std::ios::binary) << bytes;
+    return n;
+  }();
+  return name;
+}
+
+// The child writes "T" and the top's keys in ns, then "E" and the end's.
+void KeysAtTopAndEnd(benchmark::State& state, const std::vector<std::string>& args, const std::string& platform) {
+  const std::vector<std::string> env = ChildEnvironment(platform);
+  std::vector<double> top, end;
+  for (auto _ : state) {
+    std::istringstream line(RunChild(args, env, true));
+    std::vector<double> mine;
+    std::vector<double>* into = nullptr;
+    for (std::string word; line >> word;) {
+      if (word == "T") into = &top;
+      else if (word == "E") into = &end;
+      else if (into) {
+        into->push_back(std::atof(word.c_str()) / 1000.0);
+        mine.push_back(into->back());
+      }
+    }
+    if (mine.empty()) {
+      state.SkipWithError(("the child reported nothing: " + ChildLog()).c_str());
+      return;
+    }
+    state.SetIterationTime(Median(mine) / 1e6);
+  }
+  state.counters["key_top_us"] = Median(top);
+  state.counters["key_end_us"] = Median(end);
+  std::vector<double> all = top;
+  all.insert(all.end(), end.begin(), end.end());
+  state.counters["key_max_us"] = all.empty() ? 0 : *std::max_element(all.begin(), all.end());
 }
 
 void PlainCat(benchmark::State& state) {
@@ -268,9 +334,46 @@ void ChildOpenAndType(benchmark::State& state) {
   _exit(written ? 0 : 3);
 }
 
+// The child side of the keys: the main window made as the program's entry
+// makes it, the file opened into a tab, then at its top and at its end a
+// character and a Backspace by turns. Writes its line to
+// VELLUMAR_BENCH_CHILD_FD and ends without tearing down.
+void ChildKeys(benchmark::State& state) {
+  const int fd = std::atoi(std::getenv("VELLUMAR_BENCH_CHILD_FD"));
+  const std::string file = std::getenv("VELLUMAR_BENCH_FILE");
+  const std::string base = fs::path(std::getenv("HOME")).parent_path().string() + "/";
+  SetDataRootsForTesting(BenchDir() + "../app/", base + "data/", base + "config/", false);
+  UseWebEngine();
+  appbench::Start();
+  TNoteForm* form = appbench::MakeMainWindow();
+  if (!form->OpenDocument(file)) _exit(2);
+  guitest::RunUntilIdle();
+  const char* keys = std::getenv("VELLUMAR_BENCH_KEYS");
+  const int keystrokes = keys && *keys ? std::atoi(keys) : kKeyRounds;
+  std::string line;
+  for (const Word where : {VK_HOME, VK_END}) {
+    guitest::Key(form->Handle(), where, guitest::Ctrl);
+    guitest::RunUntilIdle();
+    line += where == VK_HOME ? "T" : " E";
+    for (int i = 0; i < keystrokes; ++i) {
+      const Clock::time_point k0 = Clock::now();
+      if (i % 2 == 0) guitest::Char(form->Handle(), 'x');
+      else guitest::Key(form->Handle(), VK_BACK);
+      guitest::RunUntilIdle();
+      line += " " + std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - k0).count());
+    }
+  }
+  line += "\n";
+  const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  for (auto _ : state) {
+  }
+  _exit(written ? 0 : 3);
+}
+
 [[maybe_unused]] const bool kRegistered = [] {
   if (std::getenv("VELLUMAR_BENCH_CHILD_FD") && std::getenv("VELLUMAR_BENCH_FILE")) {
     benchmark::RegisterBenchmark("ChildOpenAndType", ChildOpenAndType)->Iterations(1);
+    benchmark::RegisterBenchmark("ChildKeys", ChildKeys)->Iterations(1);
     return true;
   }
   std::vector<std::string> platforms = {"offscreen"};
@@ -298,6 +401,23 @@ void ChildOpenAndType(benchmark::State& state) {
                                                p);
                                  })
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+  }
+  // The two by turns, so that a change of the machine's load falls on both.
+  for (const std::string& p : platforms) {
+    benchmark::RegisterBenchmark(("BM_Key3MLines/vellumar/" + p).c_str(),
+                                 [p](benchmark::State& s) {
+                                   ::setenv("VELLUMAR_BENCH_FILE", BigFile().c_str(), 1);
+                                   KeysAtTopAndEnd(s, {fs::read_symlink("/proc/self/exe").string(),
+                                                       "--benchmark_filter=^ChildKeys"}, p);
+                                   ::unsetenv("VELLUMAR_BENCH_FILE");
+                                 })
+        ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
+    benchmark::RegisterBenchmark(("BM_Key3MLines/plain_qt/" + p).c_str(),
+                                 [p](benchmark::State& s) {
+                                   KeysAtTopAndEnd(s, {PlainPath(), "--keys", TenthFile(), std::to_string(kKeyRounds)},
+                                                   p);
+                                 })
+        ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
   }
   benchmark::RegisterBenchmark("BM_Read100MB/cat_to_dev_null", PlainCat)
       ->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);

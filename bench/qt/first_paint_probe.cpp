@@ -1,7 +1,8 @@
 // Preloaded into a program being started (LD_PRELOAD): the first time a
 // window's painted contents are put on the screen (Qt's backing store
-// flushed), writes the monotonic clock in nanoseconds as a line to the file
-// descriptor named by VELLUMAR_FIRST_PAINT_FD and ends the process at once.
+// flushed), writes the monotonic clock in nanoseconds and the resident
+// memory in KiB (VmRSS) as a line to the file descriptor named by
+// VELLUMAR_FIRST_PAINT_FD and ends the process at once.
 // Without the variable the program runs as it would.
 
 #include <dlfcn.h>
@@ -10,6 +11,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/gui/bench/ProcStatus.h"
 
 namespace {
 
@@ -31,6 +34,7 @@ extern "C" __attribute__((visibility("default"))) void ProbeFlush(void* self, co
   if (!fd || !*fd) return;
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  dprintf(std::atoi(fd), "%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+  dprintf(std::atoi(fd), "%lld %ld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+          procstatus::Read().rssKiB);
   _exit(0);
 }

@@ -6,6 +6,10 @@
 //       one line to the descriptor named by VELLUMAR_BENCH_CHILD_FD: the nanoseconds from the read's start
 //       to the painted text, VmRSS and VmHWM in KiB after it, and the
 //       nanoseconds of each keystroke from the key event to the painted row.
+//   plain_text_window --keys FILE N       shows it, reads FILE into the
+//       control, then at its top and at its end types N keys (a character
+//       and a Backspace by turns) and writes one line to that descriptor:
+//       "T", the nanoseconds of each key at the top, "E", those at the end.
 
 #include <QApplication>
 #include <QFile>
@@ -47,7 +51,8 @@ int main(int argc, char** argv) {
   edit.setGeometry(180, 130, 700, 500);
   edit.setLineWrapMode(QPlainTextEdit::NoWrap);
   edit.show();
-  if (argc < 4 || !std::getenv("VELLUMAR_BENCH_CHILD_FD") || std::string(argv[1]) != "--open") return app.exec();
+  const std::string mode = argc >= 4 ? argv[1] : "";
+  if (!std::getenv("VELLUMAR_BENCH_CHILD_FD") || (mode != "--open" && mode != "--keys")) return app.exec();
 
   const int keys = std::atoi(argv[3]);
   const int fd = std::atoi(std::getenv("VELLUMAR_BENCH_CHILD_FD"));
@@ -60,6 +65,28 @@ int main(int argc, char** argv) {
   RunUntilIdle();
   const long long openNs = NanosSince(t0);
   const procstatus::Memory mem = procstatus::Read();
+
+  if (mode == "--keys") {
+    std::string line;
+    for (const auto where : {QTextCursor::Start, QTextCursor::End}) {
+      edit.moveCursor(where);
+      RunUntilIdle();
+      line += where == QTextCursor::Start ? "T" : " E";
+      for (int i = 0; i < keys; ++i) {
+        const Clock::time_point k0 = Clock::now();
+        const int key = i % 2 == 0 ? Qt::Key_X : Qt::Key_Backspace;
+        const QString text = i % 2 == 0 ? QStringLiteral("x") : QStringLiteral("\b");
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(&edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(&edit, &release);
+        RunUntilIdle();
+        line += " " + std::to_string(NanosSince(k0));
+      }
+    }
+    line += "\n";
+    return ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0 : 3;
+  }
 
   edit.moveCursor(QTextCursor::End);
   RunUntilIdle();
