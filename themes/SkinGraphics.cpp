@@ -426,19 +426,16 @@ void TDIB32::BlendOnto(HDC DC, int X, int Y, const TRect& Source, RowBlend Blend
   const int w = area.Width(), h = area.Height();
   if (w <= 0 || h <= 0) return;
   const int sx = s.Left + (area.Left - X), sy = s.Top + (area.Top - Y);
-  if (w * h <= 64 * 64) {
-    // A small area: one read and one write.
-    TDIB32 temp(w, h);
-    BitBlt(temp.dc_, 0, 0, w, h, DC, area.Left, area.Top, SRCCOPY);
-    for (int y = 0; y < h; ++y) Blend(Scanline(sy + y) + sx, temp.Scanline(y), w);
-    BitBlt(DC, area.Left, area.Top, w, h, temp.dc_, 0, 0, SRCCOPY);
-    return;
-  }
-  TDIB32 temp(w, 1);
-  for (int y = 0; y < h; ++y) {
-    BitBlt(temp.dc_, 0, 0, w, 1, DC, area.Left, area.Top + y, SRCCOPY);
-    Blend(Scanline(sy + y) + sx, temp.bits_, w);
-    BitBlt(DC, area.Left, area.Top + y, w, 1, temp.dc_, 0, 0, SRCCOPY);
+  // The target is read and written in bands of rows: one read and one write
+  // for an icon, a few for a large picture, each band of a bounded size.
+  constexpr int kBandPixels = 256 * 256;
+  const int band = std::clamp(kBandPixels / w, 1, h);
+  TDIB32 temp(w, band);
+  for (int y = 0; y < h; y += band) {
+    const int rows = std::min(band, h - y);
+    BitBlt(temp.dc_, 0, 0, w, rows, DC, area.Left, area.Top + y, SRCCOPY);
+    for (int r = 0; r < rows; ++r) Blend(Scanline(sy + y + r) + sx, temp.Scanline(r), w);
+    BitBlt(DC, area.Left, area.Top + y, w, rows, temp.dc_, 0, 0, SRCCOPY);
   }
 }
 
