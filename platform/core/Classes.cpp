@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <typeinfo>
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/ScopeGuard.h"
@@ -692,6 +693,37 @@ void TStringList::SetUpdateState(bool Updating) {
 }
 
 int TStringList::Add(const AnsiString& S) { return AddObject(S, nullptr); }
+
+// The lines as TStrings takes them, put straight into the list: room for
+// them all made at once and each line's text made in place (a large file's
+// million lines). A sorted list, or a kind of list with adding of its own,
+// adds line by line.
+void TStringList::SetTextStr(const AnsiString& Value) {
+  if (sorted_ || typeid(*this) != typeid(TStringList)) {
+    TStrings::SetTextStr(Value);
+    return;
+  }
+  BeginUpdate();
+  ScopeGuard endUpdate([&] { EndUpdate(); });
+  Clear();
+  const char* p = Value.data();
+  const char* end = p + Value.size();
+  if (const void* nul = std::memchr(p, 0, Value.size())) end = static_cast<const char*>(nul);
+  std::size_t breaks = 1;
+  for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(end - q))));
+       ++q)
+    ++breaks;
+  Changing();
+  list_.reserve(breaks);
+  while (p < end) {
+    const char* start = p;
+    while (p < end && *p != '\r' && *p != '\n') ++p;
+    list_.push_back(Item{AnsiString(start, p), nullptr});
+    if (p < end && *p == '\r') ++p;
+    if (p < end && *p == '\n') ++p;
+  }
+  Changed();
+}
 
 int TStringList::AddObject(const AnsiString& S, TObject* AObject) {
   int index;

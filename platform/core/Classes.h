@@ -370,6 +370,7 @@ protected:
   void PutObject(int Index, TObject* AObject) override;
   void SetCapacity(int NewCapacity) override;
   void SetUpdateState(bool Updating) override;
+  void SetTextStr(const AnsiString& Value) override;
   int CompareStrings(const AnsiString& S1, const AnsiString& S2) const override;
   virtual void Changed();
   virtual void Changing();
