@@ -6,6 +6,7 @@
 #include "platform/net/WinInet.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -18,11 +19,58 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "platform/net/FtpListing.h"
 
 namespace {
+
+// libcurl, with the TLS and authentication libraries it brings, is loaded
+// when the first internet session opens rather than with the program.
+struct TCurlApi {
+  CURLcode (*global_init)(long) = nullptr;
+  CURL* (*easy_init)() = nullptr;
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+  CURLcode (*easy_perform)(CURL*) = nullptr;
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
+  void (*easy_cleanup)(CURL*) = nullptr;
+  const char* (*easy_strerror)(CURLcode) = nullptr;
+  curl_slist* (*slist_append)(curl_slist*, const char*) = nullptr;
+  void (*slist_free_all)(curl_slist*) = nullptr;
+};
+
+TCurlApi& Curl() {
+  static TCurlApi api;
+  return api;
+}
+
+// Loads the library and finds its calls (once); an empty text when every
+// call was found, else why not.
+AnsiString LoadCurl() {
+  // Never unloaded: its TLS library keeps state for the whole process.
+  void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!lib) {
+    const char* why = ::dlerror();
+    return why ? why : "libcurl.so.4 cannot be loaded";
+  }
+  TCurlApi& api = Curl();
+  bool all = true;
+  const auto find = [&](auto& fn, const char* name) {
+    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+    all = all && fn != nullptr;
+  };
+  find(api.global_init, "curl_global_init");
+  find(api.easy_init, "curl_easy_init");
+  find(api.easy_setopt, "curl_easy_setopt");
+  find(api.easy_perform, "curl_easy_perform");
+  find(api.easy_getinfo, "curl_easy_getinfo");
+  find(api.easy_cleanup, "curl_easy_cleanup");
+  find(api.easy_strerror, "curl_easy_strerror");
+  find(api.slist_append, "curl_slist_append");
+  find(api.slist_free_all, "curl_slist_free_all");
+  return all ? AnsiString() : AnsiString("libcurl.so.4 lacks a call it should have");
+}
 
 // What a command ended with.
 struct TNetResult {
@@ -97,34 +145,34 @@ public:
   TFtpCurl(const AnsiString& Host, int Port, const AnsiString& User, const AnsiString& Password, DWORD ConnectTimeout,
            DWORD ReceiveTimeout)
       : host_(Host), port_(Port), user_(User), password_(Password) {
-    curl_ = curl_easy_init();
+    curl_ = Curl().easy_init();
     if (!curl_) return;
-    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
     if (!user_.empty()) {
-      curl_easy_setopt(curl_, CURLOPT_USERNAME, ToNativePath(user_).c_str());
-      curl_easy_setopt(curl_, CURLOPT_PASSWORD, ToNativePath(password_).c_str());
+      Curl().easy_setopt(curl_, CURLOPT_USERNAME, ToNativePath(user_).c_str());
+      Curl().easy_setopt(curl_, CURLOPT_PASSWORD, ToNativePath(password_).c_str());
     }
-    curl_easy_setopt(curl_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-    curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &TFtpCurl::OnReply);
-    curl_easy_setopt(curl_, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &TFtpCurl::OnData);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorText_);
+    Curl().easy_setopt(curl_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    Curl().easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &TFtpCurl::OnReply);
+    Curl().easy_setopt(curl_, CURLOPT_HEADERDATA, this);
+    Curl().easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &TFtpCurl::OnData);
+    Curl().easy_setopt(curl_, CURLOPT_WRITEDATA, this);
+    Curl().easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorText_);
     // The commands sent and the replies read, to pair them.
-    curl_easy_setopt(curl_, CURLOPT_DEBUGFUNCTION, &TFtpCurl::OnDebug);
-    curl_easy_setopt(curl_, CURLOPT_DEBUGDATA, this);
-    curl_easy_setopt(curl_, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(curl_, CURLOPT_MAXCONNECTS, 1L);
+    Curl().easy_setopt(curl_, CURLOPT_DEBUGFUNCTION, &TFtpCurl::OnDebug);
+    Curl().easy_setopt(curl_, CURLOPT_DEBUGDATA, this);
+    Curl().easy_setopt(curl_, CURLOPT_VERBOSE, 1L);
+    Curl().easy_setopt(curl_, CURLOPT_MAXCONNECTS, 1L);
     // The progress callback is called while a reply is waited for, too: it
     // abandons the transfer once the connection is cancelled.
-    curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &TFtpCurl::OnProgress);
-    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
+    Curl().easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+    Curl().easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &TFtpCurl::OnProgress);
+    Curl().easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
     SetTimeouts(ConnectTimeout, ReceiveTimeout);
   }
   ~TFtpCurl() {
     // Closing the handle closes its cached connection, with QUIT.
-    if (curl_) curl_easy_cleanup(curl_);
+    if (curl_) Curl().easy_cleanup(curl_);
   }
   bool Valid() const { return curl_ != nullptr; }
   // From any thread: the running transfer and every later one end as
@@ -133,13 +181,13 @@ public:
 
   void SetTimeouts(DWORD Connect, DWORD Receive) {
     if (!curl_) return;
-    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<DWORD>(Connect, 1)));
+    Curl().easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<DWORD>(Connect, 1)));
     // Whole seconds for a reply; a data connection that stalls as long is
     // given up too.
     const long seconds = static_cast<long>(std::max<DWORD>((Receive + 999) / 1000, 1));
-    curl_easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, seconds);
+    Curl().easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
+    Curl().easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Curl().easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, seconds);
   }
 
   // One request on a folder's URL: without a listing command only the
@@ -154,18 +202,18 @@ public:
     // A refused quoted command would make the library drop the connection:
     // each is marked to go on ("*") and its reply is judged here.
     curl_slist* quote = nullptr;
-    for (const std::string& q : Quote) quote = curl_slist_append(quote, ("*" + q).c_str());
+    for (const std::string& q : Quote) quote = Curl().slist_append(quote, ("*" + q).c_str());
     body_.clear();
     reply_.clear();
     replies_.clear();
     errorText_[0] = 0;
-    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl_, CURLOPT_NOBODY, ListCommand ? 0L : 1L);
-    curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, ListCommand);
-    curl_easy_setopt(curl_, CURLOPT_QUOTE, quote);
-    const CURLcode code = curl_easy_perform(curl_);
-    curl_easy_setopt(curl_, CURLOPT_QUOTE, nullptr);
-    curl_slist_free_all(quote);
+    Curl().easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    Curl().easy_setopt(curl_, CURLOPT_NOBODY, ListCommand ? 0L : 1L);
+    Curl().easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, ListCommand);
+    Curl().easy_setopt(curl_, CURLOPT_QUOTE, quote);
+    const CURLcode code = Curl().easy_perform(curl_);
+    Curl().easy_setopt(curl_, CURLOPT_QUOTE, nullptr);
+    Curl().slist_free_all(quote);
     if (code == CURLE_OK) {
       for (const std::string& q : Quote) {
         const std::string verb = q.substr(0, q.find(' '));
@@ -182,7 +230,7 @@ public:
     r.Error = ErrorOf(code);
     r.Info = FromNativePath(r.Error == ERROR_INTERNET_EXTENDED_ERROR && !reply_.empty() ? reply_
                             : errorText_[0]                                             ? std::string(errorText_)
-                                                                                        : curl_easy_strerror(code));
+                                                                                        : Curl().easy_strerror(code));
     return r;
   }
   const std::string& Body() const { return body_; }
@@ -190,7 +238,7 @@ public:
   int ReplyCode() const { return reply_.size() >= 3 ? std::atoi(reply_.substr(0, 3).c_str()) : 0; }
   AnsiString EntryPath() {
     char* path = nullptr;
-    if (curl_easy_getinfo(curl_, CURLINFO_FTP_ENTRY_PATH, &path) != CURLE_OK || !path || !*path) return "/";
+    if (Curl().easy_getinfo(curl_, CURLINFO_FTP_ENTRY_PATH, &path) != CURLE_OK || !path || !*path) return "/";
     AnsiString p = FromNativePath(path);
     return p[0] == '/' ? p : "/" + p;
   }
@@ -438,9 +486,14 @@ HINTERNET InternetOpen(const AnsiString& Agent, DWORD /*AccessType*/, const Ansi
                        const AnsiString& /*ProxyBypass*/, DWORD /*Flags*/) {
   static std::once_flag once;
   static bool ready = false;
-  std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+  static AnsiString why;
+  std::call_once(once, [] {
+    why = LoadCurl();
+    ready = why.empty() && Curl().global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  });
   if (!ready) {
-    Fail(ERROR_INTERNET_INTERNAL_ERROR, "the transfer library could not start");
+    Fail(ERROR_INTERNET_INTERNAL_ERROR,
+         why.empty() ? AnsiString("the transfer library could not start") : "the transfer library could not be loaded: " + why);
     return nullptr;
   }
   auto* h = new TInternetHandle(TInternetHandle::TKind::Session);
