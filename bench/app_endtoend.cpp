@@ -370,6 +370,15 @@ void ChildKeys(benchmark::State& state) {
   _exit(written ? 0 : 3);
 }
 
+// Runs `figure` on this benchmark started again as the child `child`, which
+// works on the big file.
+template <typename Figure>
+void InProgram(benchmark::State& state, const char* child, const std::string& platform, Figure figure) {
+  ::setenv("VELLUMAR_BENCH_FILE", BigFile().c_str(), 1);
+  figure(state, {fs::read_symlink("/proc/self/exe").string(), std::string("--benchmark_filter=^") + child}, platform);
+  ::unsetenv("VELLUMAR_BENCH_FILE");
+}
+
 [[maybe_unused]] const bool kRegistered = [] {
   if (std::getenv("VELLUMAR_BENCH_CHILD_FD") && std::getenv("VELLUMAR_BENCH_FILE")) {
     benchmark::RegisterBenchmark("ChildOpenAndType", ChildOpenAndType)->Iterations(1);
@@ -388,12 +397,7 @@ void ChildKeys(benchmark::State& state) {
   }
   for (const std::string& p : platforms) {
     benchmark::RegisterBenchmark(("BM_Open100MB/vellumar/" + p).c_str(),
-                                 [p](benchmark::State& s) {
-                                   ::setenv("VELLUMAR_BENCH_FILE", BigFile().c_str(), 1);
-                                   OpenAndType(s, {fs::read_symlink("/proc/self/exe").string(),
-                                                   "--benchmark_filter=^ChildOpenAndType"}, p);
-                                   ::unsetenv("VELLUMAR_BENCH_FILE");
-                                 })
+                                 [p](benchmark::State& s) { InProgram(s, "ChildOpenAndType", p, OpenAndType); })
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark(("BM_Open100MB/plain_qt/" + p).c_str(),
                                  [p](benchmark::State& s) {
@@ -405,12 +409,7 @@ void ChildKeys(benchmark::State& state) {
   // The two by turns, so that a change of the machine's load falls on both.
   for (const std::string& p : platforms) {
     benchmark::RegisterBenchmark(("BM_Key3MLines/vellumar/" + p).c_str(),
-                                 [p](benchmark::State& s) {
-                                   ::setenv("VELLUMAR_BENCH_FILE", BigFile().c_str(), 1);
-                                   KeysAtTopAndEnd(s, {fs::read_symlink("/proc/self/exe").string(),
-                                                       "--benchmark_filter=^ChildKeys"}, p);
-                                   ::unsetenv("VELLUMAR_BENCH_FILE");
-                                 })
+                                 [p](benchmark::State& s) { InProgram(s, "ChildKeys", p, KeysAtTopAndEnd); })
         ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
     benchmark::RegisterBenchmark(("BM_Key3MLines/plain_qt/" + p).c_str(),
                                  [p](benchmark::State& s) {
