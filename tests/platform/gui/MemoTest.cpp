@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/EditWindow.h"
 #include "platform/gui/Forms.h"
@@ -212,6 +214,56 @@ TEST_F(MemoTest, RowsAfterEditsAreTheRowsOfTheSameTextWrappedAfresh) {
     for (LRESULT r = 0; r < rows; ++r)
       ASSERT_EQ(Send(EM_LINEINDEX, static_cast<WPARAM>(r)), SendMessage(f, EM_LINEINDEX, static_cast<WPARAM>(r)))
           << "step " << step << " row " << r;
+  }
+}
+
+// A change paints again only the rows it reached: after each edit the
+// pixels are those of a memo given the same text afresh, wrapped and not.
+TEST_F(MemoTest, PixelsAfterEditsAreThoseOfTheSameTextPaintedAfresh) {
+  for (const bool wrap : {true, false}) {
+    SCOPED_TRACE(wrap ? "wrapped" : "not wrapped");
+    auto* edited = new TMemo(form);
+    auto* fresh = new TMemo(form);
+    int left = 10;
+    for (TMemo* m : {edited, fresh}) {
+      m->SetParent(form);
+      m->SetBounds(left, 120, 190, 160);
+      m->SetWordWrap(wrap);
+      left += 200;
+    }
+    guitest::RunUntilIdle();
+    const char* pieces[] = {"word ", "longerword ", " ", "\r\n", "x", "averyveryverylongwordthatdoesnotfit ", ""};
+    unsigned seed = 777;
+    auto next = [&seed](unsigned n) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 16) % n;
+    };
+    HWND e = edited->Handle(), f = fresh->Handle();
+    for (int step = 0; step < 80; ++step) {
+      auto len = static_cast<unsigned>(SendMessage(e, WM_GETTEXTLENGTH, 0, 0));
+      // Edits near the end keep the text short enough to stay in view.
+      unsigned a = len > 40 ? len - next(40) : next(len + 1), b = a + (next(3) == 0 ? 0 : next(6));
+      b = std::min(b, len);
+      SendMessage(e, EM_SETSEL, a, b);
+      SendMessage(e, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(pieces[next(7)]));
+      fresh->SetText(edited->Text());
+      guitest::RunUntilIdle();
+      const int top = static_cast<int>(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0));
+      SendMessage(f, EM_LINESCROLL, 0, top - static_cast<int>(SendMessage(f, EM_GETFIRSTVISIBLELINE, 0, 0)));
+      SendMessage(f, EM_SETSEL, a, a);
+      SendMessage(f, EM_SCROLLCARET, 0, 0);
+      SendMessage(f, EM_LINESCROLL, 0, top - static_cast<int>(SendMessage(f, EM_GETFIRSTVISIBLELINE, 0, 0)));
+      guitest::RunUntilIdle();
+      // Scrolled sideways to different places: nothing to compare.
+      const auto firstShown = [top](HWND h) {
+        return SendMessage(h, EM_POSFROMCHAR, static_cast<WPARAM>(SendMessage(h, EM_LINEINDEX, static_cast<WPARAM>(top), 0)), 0);
+      };
+      if (firstShown(e) != firstShown(f)) continue;
+      const guitest::Pixels pe = guitest::ClientPixels(e), pf = guitest::ClientPixels(f);
+      ASSERT_EQ(pe.rgb, pf.rgb) << "step " << step;
+    }
+    delete edited;
+    delete fresh;
   }
 }
 
