@@ -236,6 +236,15 @@ AnsiString TReader::ReadString() {
 WideString TReader::ReadWideString() {
   TValueType v = NextValue();
   if (v == TValueType::vaString || v == TValueType::vaLString) return AnsiToWide(ReadString());
+  if (v == TValueType::vaUTF8String) {
+    ReadValue();
+    std::int32_t n;
+    stream_.ReadBuffer(&n, 4);
+    if (n < 0 || n > stream_.Size() - stream_.Position()) throw EReadError("Stream read error");
+    std::string bytes(static_cast<size_t>(n), '\0');
+    stream_.ReadBuffer(bytes.data(), n);
+    return Utf8ToWide(bytes);
+  }
   if (ReadValue() != TValueType::vaWString) PropValueError();
   std::int32_t n;
   stream_.ReadBuffer(&n, 4);

@@ -331,6 +331,37 @@ void TControl::ParentColorChanged() {
   }
 }
 
+void TControl::SetBiDiMode(TBiDiMode v) {
+  parentBiDiMode_ = false;
+  if (biDiMode_ == v) return;
+  biDiMode_ = v;
+  BiDiModeChanged();
+}
+
+void TControl::SetParentBiDiMode(bool v) {
+  if (parentBiDiMode_ == v) return;
+  parentBiDiMode_ = v;
+  if (v && parent_) ParentBiDiModeChanged();
+}
+
+void TControl::ParentBiDiModeChanged() {
+  if (!parentBiDiMode_ || !parent_ || parent_->BiDiMode() == biDiMode_) return;
+  biDiMode_ = parent_->BiDiMode();
+  BiDiModeChanged();
+}
+
+void TControl::BiDiModeChanged() {
+  // The children that follow first, so that the control places them by
+  // their new order.
+  if (isWin_)
+    for (TControl* c : std::vector<TControl*>(static_cast<TWinControl*>(this)->controls_))
+      c->Perform(CM_PARENTBIDIMODECHANGED);
+  Perform(CM_BIDIMODECHANGED);
+  Invalidate();
+}
+
+unsigned TControl::DrawTextBiDiModeFlagsReadingOnly() const { return UseRightToLeftReading() ? UINT{DT_RTLREADING} : UINT{0}; }
+
 void TControl::SetParentFont(bool v) {
   if (parentFont_ == v) return;
   parentFont_ = v;
@@ -678,6 +709,7 @@ void TControl::Dispatch(TMessage& m) {
       return;
     case CM_PARENTFONTCHANGED: ParentFontChanged(); return;
     case CM_PARENTCOLORCHANGED: ParentColorChanged(); return;
+    case CM_PARENTBIDIMODECHANGED: ParentBiDiModeChanged(); return;
     case CM_HITTEST: m.Result = HTCLIENT; return;
   }
   DefaultHandler(m);
@@ -855,6 +887,7 @@ void TWinControl::InsertControl(TControl* c) {
   c->parent_ = this;
   c->ParentFontChanged();
   c->ParentColorChanged();
+  c->ParentBiDiModeChanged();
   if (c->parentShowHint_) c->showHint_ = ShowHint();
   if (c->isWin_) {
     auto* w = static_cast<TWinControl*>(c);

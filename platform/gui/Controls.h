@@ -158,6 +158,13 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// The reading order of a control's text: left to right; right to left with
+// the control's parts mirrored (alignment and scroll bar); right to left
+// with the scroll bar on the left but the alignment kept; or the text alone
+// read right to left.
+enum class TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+using enum TBiDiMode;
+
 class TControl : public TComponent {
 public:
   explicit TControl(TComponent* AOwner);
@@ -209,6 +216,22 @@ public:
   void SetFont(TFont* v) { font_->Assign(v); }
   bool ParentFont() const { return parentFont_; }
   void SetParentFont(bool v);
+  // The reading order; a control whose ParentBiDiMode is set (the default)
+  // follows its parent's. Setting BiDiMode clears ParentBiDiMode.
+  TBiDiMode BiDiMode() const { return biDiMode_; }
+  void SetBiDiMode(TBiDiMode v);
+  bool ParentBiDiMode() const { return parentBiDiMode_; }
+  void SetParentBiDiMode(bool v);
+  // The text is read right to left (every mode but bdLeftToRight).
+  bool UseRightToLeftReading() const { return biDiMode_ != bdLeftToRight; }
+  // The control's parts are mirrored (bdRightToLeft).
+  bool UseRightToLeftAlignment() const { return biDiMode_ == bdRightToLeft; }
+  // The scroll bar (and what stands in its place) is on the left.
+  bool UseRightToLeftScrollBar() const {
+    return biDiMode_ == bdRightToLeft || biDiMode_ == bdRightToLeftNoAlign;
+  }
+  // DT_RTLREADING when the text is read right to left, else 0.
+  unsigned DrawTextBiDiModeFlagsReadingOnly() const;
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor v);
   TCursor DragCursor() const { return dragCursor_; }
@@ -321,12 +344,16 @@ private:
   void DoMouseUp(TMessage& m, TMouseButton button);
   void ParentFontChanged();
   void ParentColorChanged();
+  void ParentBiDiModeChanged();
+  void BiDiModeChanged();
   TAlign align_ = alNone;
   bool visible_ = true;
   bool enabled_ = true;
   TColor color_ = clWindow;
   bool parentColor_ = true;
   bool parentFont_ = true;
+  TBiDiMode biDiMode_ = bdLeftToRight;
+  bool parentBiDiMode_ = true;
   bool fromParent_ = false;
   TCursor cursor_ = crDefault;
   TCursor dragCursor_ = crDrag;
@@ -393,8 +420,9 @@ public:
   int TabOrder() const;
   void SetTabOrder(int v);
   // The windowed controls inside this one in tab order, each followed by
-  // those inside it.
-  void GetTabOrderList(std::vector<TWinControl*>& List);
+  // those inside it. A container that orders its children otherwise (a
+  // toolbar, by its items) lists them its own way.
+  virtual void GetTabOrderList(std::vector<TWinControl*>& List);
   // The control after (or before) CurControl in that list that can take
   // the focus: only tab stops with CheckTabStop, only children of this
   // control with CheckParent; it wraps round. Null when there is none.

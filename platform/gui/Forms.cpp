@@ -74,6 +74,12 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle v) {
   RecreateWnd();
 }
 
+void TCustomForm::SetBorderIcons(TBorderIcons v) {
+  if (borderIcons_ == v) return;
+  borderIcons_ = v;
+  RecreateWnd();
+}
+
 void TCustomForm::SetFormStyle(TFormStyle v) {
   if (formStyle_ == v) return;
   formStyle_ = v;
@@ -110,6 +116,11 @@ void TCustomForm::CreateParams(TCreateParams& p) {
       p.Style |= WS_CAPTION | WS_SYSMENU | (borderStyle_ == bsSizeToolWin ? DWORD(WS_THICKFRAME) : DWORD(0));
       p.ExStyle |= WS_EX_TOOLWINDOW;
       break;
+  }
+  if (borderStyle_ != bsNone) {
+    if (!borderIcons_.Contains(biSystemMenu)) p.Style &= ~DWORD(WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
+    if (!borderIcons_.Contains(biMinimize)) p.Style &= ~DWORD(WS_MINIMIZEBOX);
+    if (!borderIcons_.Contains(biMaximize)) p.Style &= ~DWORD(WS_MAXIMIZEBOX);
   }
   TCustomForm* main = Application ? Application->MainForm() : nullptr;
   p.WndParent = (main && main != this && main->HandleAllocated()) ? main->Handle() : parentWindow_;

@@ -18,6 +18,9 @@ enum class TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnl
 using enum TPosition;
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 using enum TWindowState;
+enum class TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
+using enum TBorderIcon;
+using TBorderIcons = Set<TBorderIcon>;
 
 using TModalResult = int;
 enum : TModalResult { mrNone = 0, mrOk = IDOK, mrCancel = IDCANCEL, mrAbort = IDABORT, mrRetry = IDRETRY,
@@ -39,6 +42,11 @@ public:
 
   TFormBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TFormBorderStyle v);
+  // The caption's buttons: a system menu (and the close button) only when
+  // listed; minimise and maximise besides only when listed too, and only on
+  // a single or sizeable border.
+  TBorderIcons BorderIcons() const { return borderIcons_; }
+  void SetBorderIcons(TBorderIcons v);
   TFormStyle FormStyle() const { return formStyle_; }
   void SetFormStyle(TFormStyle v);
   TPosition Position() const { return position_; }
@@ -105,6 +113,7 @@ protected:
 private:
   TMainMenu* menu_ = nullptr;
   TFormBorderStyle borderStyle_ = bsSizeable;
+  TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};
   TFormStyle formStyle_ = fsNormal;
   TPosition position_ = poDesigned;
   TWindowState windowState_ = wsNormal;

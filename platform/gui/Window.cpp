@@ -412,7 +412,14 @@ bool GetClassInfo(const AnsiString& className, WNDCLASS& out) {
 namespace {
 
 Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool owned) {
-  if ((style & WS_CAPTION) == WS_CAPTION && !(style & WS_CHILD)) return Qt::Window;
+  if ((style & WS_CAPTION) == WS_CAPTION && !(style & WS_CHILD)) {
+    // The window manager is asked for the caption's buttons the style has.
+    Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (style & WS_SYSMENU) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style & WS_MINIMIZEBOX) f |= Qt::WindowMinimizeButtonHint;
+    if (style & WS_MAXIMIZEBOX) f |= Qt::WindowMaximizeButtonHint;
+    return f;
+  }
   if (exStyle & (WS_EX_NOACTIVATE | WS_EX_TOPMOST))
     return Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
            Qt::WindowDoesNotAcceptFocus;
