@@ -70,9 +70,23 @@ bool NeedToPlaySound(const AnsiString& EventName) {
   reg.SetRootKey(HKEY_CURRENT_USER);
   if (!reg.OpenKeyReadOnly("AppEvents\\Schemes\\Apps\\.Default\\" + EventName + "\\.Current"))
     return false;
-  const TRegDataType type = reg.GetDataType("");
-  if (type != rdString && type != rdExpandString) return false;
-  return !reg.ReadString("").empty();
+  // The default value is read as wide text into four characters: whatever
+  // its type, its first character decides, and a value too long for them
+  // counts as set.
+  TRegDataInfo info;
+  if (!reg.GetDataInfo("", info)) return false;
+  switch (info.RegData) {
+    case rdString:
+    case rdExpandString: return !reg.ReadString("").empty();
+    case rdInteger: return (static_cast<Cardinal>(reg.ReadInteger("")) & 0xFFFFu) != 0;
+    case rdBinary: {
+      if (info.DataSize > 8) return true;
+      Byte data[8] = {};
+      const int size = reg.ReadBinaryData("", data, sizeof data);
+      return size > 0 && (data[0] | data[1]) != 0;
+    }
+    default: return false;
+  }
 }
 
 bool IsActiveWindowPresent() { return GetActiveWindow() != nullptr; }

@@ -132,7 +132,8 @@ void TBarChevronItemViewer::Paint(TCanvas* Canvas, const TRect& ClientAreaRect, 
     }
     DrawGlyphRows(dc, x, y, glyph, 8, GetSysColorBrush(COLOR_BTNTEXT));
   } else {
-    DrawGlyphRows(dc, x + 1, y + 1, glyph, 8, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+    // The highlight copy one pixel lower, under the shadow one.
+    DrawGlyphRows(dc, x, y + 1, glyph, 8, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
     DrawGlyphRows(dc, x, y, glyph, 8, GetSysColorBrush(COLOR_BTNSHADOW));
   }
 }
@@ -365,6 +366,28 @@ void TBarCustomToolbar::SyncControlItems() {
     for (int k = 0; k < items_->Count() && !found; ++k)
       if (auto* ci = dynamic_cast<TBarControlItem*>(items_->GetItem(k)); ci && ci->Control() == c) found = true;
     if (!found) CreateControlItem(items_->Count(), c);
+  }
+}
+
+void TBarCustomToolbar::GetTabOrderList(std::vector<TWinControl*>& List) {
+  std::vector<TWinControl*> all;
+  TBarCustomDockableWindow::GetTabOrderList(all);
+  std::vector<TWinControl*> children;
+  for (TWinControl* w : all)
+    if (w->Parent() == this) children.push_back(w);
+  std::vector<TWinControl*> ordered;
+  for (int i = 0; i < view_->ViewerCount(); ++i) {
+    auto* ci = dynamic_cast<TBarControlItem*>(view_->Viewers(i)->Item());
+    auto* w = ci ? dynamic_cast<TWinControl*>(ci->Control()) : nullptr;
+    auto it = std::find(children.begin(), children.end(), w);
+    if (!w || it == children.end()) continue;
+    ordered.push_back(w);
+    children.erase(it);
+  }
+  ordered.insert(ordered.end(), children.begin(), children.end());
+  for (TWinControl* w : ordered) {
+    List.push_back(w);
+    w->GetTabOrderList(List);
   }
 }
 

@@ -141,6 +141,9 @@ public:
   void InitiateAction();
 
   void Dispatch(TMessage& Message) override;
+  // The child controls in the order of their items in the view (those
+  // without an item after them, in their own order).
+  void GetTabOrderList(std::vector<TWinControl*>& List) override;
 
 protected:
   void Loaded() override;

@@ -80,8 +80,27 @@ TEST_F(OwnRegistry, SoundsAreNeededOnlyWhereTheSchemeNamesOne) {
   EXPECT_TRUE(NeedToPlaySound("MenuPopup"));
   Put(base + "MenuCommand\\.Current", [](TRegistry& r) { r.WriteString("", "a"); });
   EXPECT_TRUE(NeedToPlaySound("MenuCommand"));
-  Put(base + "Other\\.Current", [](TRegistry& r) { r.WriteInteger("", 5); });
-  EXPECT_FALSE(NeedToPlaySound("Other"));
+  // A default value of another type is read as wide text all the same: its
+  // first two bytes decide; more than eight bytes count as set.
+  struct Case {
+    const char* name;
+    std::function<void(TRegistry&)> put;
+    bool needed;
+  };
+  const Byte zeros[12] = {}, one[1] = {7}, lowZero[4] = {0, 0, 9, 0};
+  const Case cases[] = {
+      {"Int5", [](TRegistry& r) { r.WriteInteger("", 5); }, true},
+      {"IntHigh", [](TRegistry& r) { r.WriteInteger("", 0x10000); }, false},
+      {"Int0", [](TRegistry& r) { r.WriteInteger("", 0); }, false},
+      {"BinOne", [&](TRegistry& r) { r.WriteBinaryData("", one, 1); }, true},
+      {"BinLowZero", [&](TRegistry& r) { r.WriteBinaryData("", lowZero, 4); }, false},
+      {"BinLong", [&](TRegistry& r) { r.WriteBinaryData("", zeros, 12); }, true},
+      {"BinEmpty", [&](TRegistry& r) { r.WriteBinaryData("", zeros, 0); }, false},
+  };
+  for (const Case& c : cases) {
+    Put(base + c.name + "\\.Current", c.put);
+    EXPECT_EQ(NeedToPlaySound(c.name), c.needed) << c.name;
+  }
 }
 
 TEST(BarCommon, InputCharactersAreIn1251) {
@@ -441,4 +460,27 @@ TEST_F(Pixmap, TextWidthsLeaveAcceleratorMarksOutWhenAsked) {
   TRect r = Rect(0, 0, 0, 0);
   DrawTextWide(dc, u"Save as", 4, r, DT_CALCRECT | DT_SINGLELINE);
   EXPECT_EQ(r.Width(), wide(u"Save"));
+}
+
+TEST(BarCommon, WideStringPropertiesReadEveryStringKind) {
+  // vaUTF8String: a 4-byte count of bytes, then UTF-8.
+  const std::string utf8 = "\xd0\x9f\xd1\x80\xd0\xb8 \xe4\xb8\xad";
+  std::string bytes(1, '\x14');
+  const std::int32_t n = static_cast<std::int32_t>(utf8.size());
+  bytes.append(reinterpret_cast<const char*>(&n), 4);
+  bytes += utf8;
+  // Then a wide string as written here, and a cut-off UTF-8 value.
+  TMemoryStream m;
+  m.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+  {
+    TWriter w(m);
+    WriteWideStringProperty(w, u"\u4e2d!");
+  }
+  const char cut[] = {'\x14', '\x09', '\0', '\0', '\0', 'a', 'b'};
+  m.WriteBuffer(cut, static_cast<int>(sizeof cut));
+  TStringStream s{AnsiString(m.Bytes())};
+  TReader r(s);
+  EXPECT_EQ(ReadWideStringProperty(r), u"\u041f\u0440\u0438 \u4e2d");
+  EXPECT_EQ(ReadWideStringProperty(r), u"\u4e2d!");
+  EXPECT_THROW(ReadWideStringProperty(r), EReadError);
 }

@@ -514,3 +514,54 @@ TEST_F(ToolbarTest, TheChevronGlyphIsDrawnInTheButtonTextColour) {
       EXPECT_EQ(px.At(x0 + x, y0 + y) == text, set) << x << "," << y;
     }
 }
+
+TEST_F(ToolbarTest, ADisabledChevronIsAShadowOverAHighlightOnePixelLower) {
+  TBarToolbar* bar = Bar(top, 2);
+  TBarItemViewer* chevron = ChevronViewer(bar);
+  bar->ChevronItem()->SetEnabled(false);
+  TBitmap bmp;
+  bmp.SetSize(12, 22);
+  bmp.Canvas()->Brush()->SetColor(clFuchsia);
+  bmp.Canvas()->FillRect(Rect(0, 0, 12, 22));
+  chevron->Paint(bmp.Canvas(), Rect(0, 0, 12, 22), false, false, false);
+  const int x0 = (12 - 8) / 2, y0 = 4;
+  auto glyph = [](int x, int y) {
+    return x >= 0 && x < 8 && y >= 0 && y < 8 && (kChevronGlyphHorizontal[y] & (0x80 >> x)) != 0;
+  };
+  for (int y = -1; y < 10; ++y)
+    for (int x = -1; x < 10; ++x) {
+      TColor want = clFuchsia;
+      if (glyph(x, y)) want = clBtnShadow;
+      else if (glyph(x, y - 1)) want = clBtnHighlight;
+      EXPECT_EQ(bmp.Canvas()->Pixels(x0 + x, y0 + y), ColorToRGB(want)) << x << "," << y;
+    }
+}
+
+TEST_F(ToolbarTest, TabFollowsTheOrderOfTheControlsItems) {
+  TBarToolbar* bar = Bar(top, 1);
+  auto* before = new TEdit(form);
+  before->SetParent(form);
+  before->SetBounds(10, 200, 60, 20);
+  std::vector<TEdit*> edits;
+  for (int i = 0; i < 3; ++i) {
+    auto* e = new TEdit(form);
+    e->SetWidth(40);
+    e->SetParent(bar);
+    edits.push_back(e);
+  }
+  guitest::RunUntilIdle();
+  // Made first, second, third; their items now third, first, second.
+  TBarCustomItem* items = bar->Items();
+  ASSERT_EQ(items->Count(), 4);
+  items->Move(1, 3);
+  guitest::RunUntilIdle();
+  before->SetFocus();
+  guitest::RunUntilIdle();
+  std::vector<TWinControl*> visited;
+  for (int i = 0; i < 4; ++i) {
+    guitest::Key(GetFocus(), VK_TAB);
+    guitest::RunUntilIdle();
+    visited.push_back(FindControl(GetFocus()));
+  }
+  EXPECT_EQ(visited, (std::vector<TWinControl*>{edits[1], edits[2], edits[0], before}));
+}
