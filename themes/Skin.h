@@ -144,6 +144,9 @@ public:
   TBarPopupWindowClass GetPopupWindowClass() override;
   TWinControl* CreatePopup(TBarView* ParentView, TBarItemViewer* ParentViewer, int Alignment, TPoint Pt,
                            bool Customizing, bool SelectFirstItem, bool PositionAsSubmenu) override;
+  // Where the theme joins popups to their items (boolean metric 1), the
+  // popup overlaps the item's edge by one pixel.
+  void GetPopupPosition(TBarView* ParentView, TBarPopupWindow* PopupWindow, TBarPopupPositionRec& Rec) override;
 
 protected:
   void SetStyleBit(TBarItemStyleE Bit, bool On);
@@ -437,6 +440,8 @@ public:
   using TBarChevronItem::TBarChevronItem;
   TBarItemViewerClass GetViewerClass() override;
   TBarPopupWindowClass GetPopupWindowClass() override;
+  // Placed as a themed item's popup.
+  void GetPopupPosition(TBarView* ParentView, TBarPopupWindow* PopupWindow, TBarPopupPositionRec& Rec) override;
 };
 
 class TSkinChevronItemViewer : public TBarChevronItemViewer {

@@ -1,6 +1,7 @@
 #include "themes/SkinGraphicsZLIB.h"
 
 #include <array>
+#include <exception>
 
 // ---------------------------------------------------------------------------
 // Errors
@@ -81,7 +82,14 @@ TCompressionStream::TCompressionStream(TStream& Target) : TCustomZlibStream(Targ
 }
 
 TCompressionStream::~TCompressionStream() {
-  // Releasing only: finishing may fail, and a destructor must not raise.
+  // Freeing the stream finishes it. A destructor cannot raise, so a failure
+  // here goes unreported: callers that must know call Finish() first.
+  if (!finished_) {
+    try {
+      Finish();
+    } catch (const std::exception&) {
+    }
+  }
   deflateEnd(&zstream_);
 }
 

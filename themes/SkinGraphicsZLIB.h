@@ -55,9 +55,9 @@ protected:
 };
 
 // Compresses everything written to it (zlib level 9) into the target, in
-// whole 64 KiB blocks. Finish() completes the zlib stream and must be called
-// explicitly; the destructor only releases zlib's state, so an unfinished
-// stream leaves an incomplete zlib stream behind.
+// whole 64 KiB blocks. Finish() completes the zlib stream; freeing an
+// unfinished stream finishes it too, but cannot report a failure then, so a
+// caller that must know calls Finish() itself.
 class TCompressionStream : public TCustomZlibStream {
 public:
   explicit TCompressionStream(TStream& Target);

@@ -158,11 +158,14 @@ void TSkinScrollBar::MouseUp(int, int) {
 }
 
 void TSkinScrollBar::StartAutoScroll(int Step, int Interval) {
-  const bool restart = !autoScrolling_ || Interval != autoInterval_;
+  const bool starting = !autoScrolling_;
+  const bool restart = starting || Interval != autoInterval_;
   autoStep_ = Step;
   autoInterval_ = Interval;
   autoScrolling_ = true;
-  SetPosition(position_ + Step);
+  // One step at once when it starts; after that only the timer steps, while
+  // the mouse moves or not.
+  if (starting) SetPosition(position_ + Step);
   if (restart) SetTimer(UtilWindow(), kAutoScrollTimer, static_cast<UINT>(Interval));
 }
 

@@ -182,6 +182,41 @@ void TSkinPopupWindow::Dispatch(TMessage& Message) {
 
 TBarPopupWindowClass TSkinCustomItem::GetPopupWindowClass() { return PopupWindowClassOf<TSkinPopupWindow>(); }
 
+namespace {
+
+// A theme that joins popups to their items (boolean metric 1) has the popup
+// overlap the item's edge by one pixel: the item's rectangle is taken one
+// pixel smaller on every side, a proposal against one of its edges moves
+// with it, and the record gets the item's rectangle back afterwards.
+void PlaceThemedPopup(TBarCustomItem* Item, TBarView* ParentView, TBarPopupWindow* PopupWindow,
+                      TBarPopupPositionRec& Rec) {
+  const TRect item = Rec.ParentItemRect;
+  const bool joined = CurrentTheme && CurrentTheme->GetBooleanMetrics(1) && item.Width() > 2 && item.Height() > 2;
+  if (!joined) {
+    Item->TBarCustomItem::GetPopupPosition(ParentView, PopupWindow, Rec);
+    return;
+  }
+  TRect inner = item;
+  InflateRect(inner, -1, -1);
+  if (Rec.Y == item.Bottom) Rec.Y = inner.Bottom;
+  else if (Rec.Y + Rec.H == item.Top) Rec.Y = inner.Top - Rec.H;
+  if (Rec.PositionAsSubmenu && Rec.X == item.Right - Rec.NCSizeX) Rec.X = inner.Right - Rec.NCSizeX;
+  else if (Rec.X + Rec.W == item.Left) Rec.X = inner.Left - Rec.W;
+  Rec.ParentItemRect = inner;
+  Item->TBarCustomItem::GetPopupPosition(ParentView, PopupWindow, Rec);
+  Rec.ParentItemRect = item;
+}
+
+}  // namespace
+
+void TSkinCustomItem::GetPopupPosition(TBarView* ParentView, TBarPopupWindow* PopupWindow, TBarPopupPositionRec& Rec) {
+  PlaceThemedPopup(this, ParentView, PopupWindow, Rec);
+}
+
+void TSkinChevronItem::GetPopupPosition(TBarView* ParentView, TBarPopupWindow* PopupWindow, TBarPopupPositionRec& Rec) {
+  PlaceThemedPopup(this, ParentView, PopupWindow, Rec);
+}
+
 TBarItemViewerClass TSkinChevronItem::GetViewerClass() { return ViewerClassOf<TSkinChevronItemViewer>(); }
 
 TBarPopupWindowClass TSkinChevronItem::GetPopupWindowClass() { return PopupWindowClassOf<TSkinChevronPopupWindow>(); }

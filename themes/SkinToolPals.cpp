@@ -245,7 +245,12 @@ bool TSkinToolViewer::GetHintAt(TPoint P, TRect& Area, WideString& Text) {
 
 void TSkinToolViewer::Entering(TBarItemViewer* OldSelected) {
   TSkinItemViewer::Entering(OldSelected);
-  if (!View()->IsPopup() || !OldSelected) return;
+  // Entered from elsewhere: no cell is hot until the pointer or a key
+  // makes one.
+  if (!View()->IsPopup() || !OldSelected) {
+    SetHotCell(TSkinCell{});
+    return;
+  }
   UpdateGeometry();
   if (OldSelected->GetIndex() > GetIndex()) {
     // From below: the last row, its last visible cell.
@@ -265,7 +270,7 @@ void TSkinToolViewer::KeyDown(Word& Key, TShiftState Shift) {
   TSkinCell current;
   if (IsCellVisible(HotCell.Col, HotCell.Row)) current = HotCell;
   else if (IsCellVisible(Palette()->SelectedCell.Col, Palette()->SelectedCell.Row)) current = Palette()->SelectedCell;
-  TSkinCell next = current.None() ? TSkinCell{0, 0} : current;
+  TSkinCell next = current;
   switch (Key) {
     case VK_RETURN:
       if (IsCellVisible(HotCell.Col, HotCell.Row)) {
@@ -291,6 +296,8 @@ void TSkinToolViewer::KeyDown(Word& Key, TShiftState Shift) {
     case VK_DOWN: ++next.Row; break;
     default: TSkinItemViewer::KeyDown(Key, Shift); return;
   }
+  // Without a current cell any of these keys lands on the first one.
+  if (current.None()) next = TSkinCell{0, 0};
   if (next == current || !IsCellVisible(next.Col, next.Row)) return;
   Key = 0;
   SetHotCell(next);

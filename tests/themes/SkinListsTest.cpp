@@ -388,6 +388,11 @@ TEST(SkinScrollBarTest, HeldButtonsRepeatAfterAPause) {
   sb.SetPosition(0);
   sb.StartAutoScroll(2, 100);
   EXPECT_EQ(sb.Position(), 2);
+  // Asked again while running (each mouse move asks): no step but the timer's.
+  sb.StartAutoScroll(2, 100);
+  sb.StartAutoScroll(2, 150);
+  sb.StartAutoScroll(2, 100);
+  EXPECT_EQ(sb.Position(), 2);
   guitest::RunFor(450);
   sb.StopAutoScroll();
   const int scrolled = sb.Position();

@@ -166,6 +166,9 @@ TEST_F(SkinToolPalsTest, KeysMoveTheHotCellWithTheirWraps) {
       {{7, 4}, VK_RIGHT, {7, 4}},  // past the last cell: nothing
       {{3, 2}, VK_HOME, {0, 2}},  {{3, 2}, VK_END, {7, 2}},   {{3, 2}, VK_PRIOR, {3, 0}},
       {{3, 2}, VK_NEXT, {3, 4}},  {{3, 2}, VK_UP, {3, 1}},    {{3, 4}, VK_DOWN, {3, 4}},
+      // No hot or selected cell: every key lands on the first cell.
+      {{}, VK_DOWN, {0, 0}},      {{}, VK_UP, {0, 0}},        {{}, VK_LEFT, {0, 0}},
+      {{}, VK_END, {0, 0}},
   };
   for (const Case& c : cases) {
     TSkinCell hot;
@@ -206,6 +209,15 @@ TEST_F(SkinToolPalsTest, EnteringFromAboveAndBelow) {
   });
   EXPECT_EQ(fromAbove, (TSkinCell{0, 0}));
   EXPECT_EQ(fromBelow, (TSkinCell{7, 4}));
+  // Entered with nothing selected before: no hot cell is left over.
+  TSkinCell fromElsewhere{5, 5};
+  InPopup([&](TSkinToolViewer* v, HWND) {
+    v->HotCell = TSkinCell{3, 2};
+    v->View()->SetSelected(nullptr);
+    v->View()->SetSelected(v);
+    fromElsewhere = v->HotCell;
+  });
+  EXPECT_TRUE(fromElsewhere.None());
 }
 
 TEST_F(SkinToolPalsTest, ClicksChooseCellsUnlessRefused) {

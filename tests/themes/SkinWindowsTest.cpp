@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/core/Cp1251.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Monitors.h"
@@ -43,6 +45,13 @@ public:
   }
 };
 
+// Stripes joining its popups to their items.
+class JoinedTheme : public TSkinStripesTheme {
+public:
+  using TSkinStripesTheme::TSkinStripesTheme;
+  bool GetBooleanMetrics(int Index) override { return Index == 1 || TSkinStripesTheme::GetBooleanMetrics(Index); }
+};
+
 class SkinWindowsTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { Application->Initialize(); }
@@ -52,6 +61,7 @@ protected:
     StartSkin();
     if (!IsThemeRegistered("Stripes")) RegisterTheme("Stripes", CreateSkinTheme<TSkinStripesTheme>);
     if (!IsThemeRegistered("Margins")) RegisterTheme("Margins", CreateSkinTheme<MarginTheme>);
+    if (!IsThemeRegistered("Joined")) RegisterTheme("Joined", CreateSkinTheme<JoinedTheme>);
     form = new TForm(nullptr);
     form->SetBorderStyle(TFormBorderStyle::bsNone);
     form->SetBounds(100, 100, 600, 300);
@@ -404,6 +414,50 @@ TEST_F(SkinWindowsTest, TheChevronIsThemedAndHidesTheTail) {
   });
   guitest::RunUntilIdle();
   EXPECT_EQ(type, svtChevronPopup);
+}
+
+TEST_F(SkinWindowsTest, AJoiningThemeOverlapsTheItemByOnePixel) {
+  // A menu item's and the chevron's popup: their top, and the item's
+  // bottom, on the screen.
+  auto opened = [&](const char* theme) {
+    SelectThemeByName(theme);
+    auto* bar = new TSkinToolbar(form);
+    for (const char16_t* c : {u"One", u"Two", u"Three", u"Four", u"Five", u"Six"}) {
+      auto* i = new TSkinItem(form);
+      i->SetCaption(c);
+      bar->Items()->Add(i);
+    }
+    bar->SetParent(dock);
+    AddMenu(bar, u"Open");
+    bar->Items()->Move(bar->Items()->Count() - 1, 0);
+    guitest::RunUntilIdle();
+    std::vector<int> gaps;
+    auto open = [&](TBarCustomItem* item) {
+      TBarItemViewer* v = bar->View()->Find(item);
+      TRect r = v->BoundsRect;
+      guitest::Click(bar->Handle(), (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+      guitest::Then([&, r] {
+        if (TWinControl* w = bar->View()->OpenViewerWindow) {
+          TPoint bottom{0, r.Bottom};
+          ClientToScreen(bar->Handle(), &bottom);
+          gaps.push_back(w->Top() - bottom.Y);
+        }
+        guitest::Key(bar->Handle(), VK_ESCAPE);
+        guitest::Key(bar->Handle(), VK_ESCAPE);
+      });
+      guitest::RunUntilIdle();
+    };
+    open(bar->Items()->GetItem(0));
+    form->SetBounds(100, 100, bar->Width() / 2, 300);
+    guitest::RunUntilIdle();
+    if (bar->View()->Find(bar->ChevronItem())->Show) open(bar->ChevronItem());
+    delete bar;
+    form->SetBounds(100, 100, 600, 300);
+    guitest::RunUntilIdle();
+    return gaps;
+  };
+  EXPECT_EQ(opened("Stripes"), (std::vector<int>{0, 0}));
+  EXPECT_EQ(opened("Joined"), (std::vector<int>{-1, -1}));
 }
 
 }  // namespace

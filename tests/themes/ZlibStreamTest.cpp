@@ -107,13 +107,19 @@ TEST(CompressionStream, ContinuesAtTheRecordedPositionWhenTheTargetWasMoved) {
   EXPECT_EQ(pngtest::ZlibInflate(target.Bytes().substr(4)), data);
 }
 
-TEST(CompressionStream, DestructorOnlyReleasesAndFinishIsExplicit) {
-  // Freed without Finish: no trailer is written, nothing raises, nothing leaks.
+TEST(CompressionStream, FreeingFinishesAndFinishReportsFailures) {
+  // Freed without Finish: the stream is finished, at the recorded position.
   TMemoryStream target;
-  { TCompressionStream z(target); z.Write("abc", 3); }
-  EXPECT_EQ(target.Size(), 0);
+  target.WriteString("head");
+  {
+    TCompressionStream z(target);
+    z.Write("abc", 3);
+    target.SetPosition(1);
+  }
+  EXPECT_EQ(target.Bytes().substr(0, 4), "head");
+  EXPECT_EQ(pngtest::ZlibInflate(target.Bytes().substr(4)), "abc");
 
-  // A failing target raises from Finish, not from the destructor.
+  // A failing target raises from Finish; freeing it afterwards does not.
   RecordingStream failing;
   failing.failWrites = true;
   {
