@@ -577,13 +577,10 @@ void TUiToolButton::DrawImageAndCaption(TCanvas* C) {
     switch (layout_) {
       case blGlyphLeft: x = base.Left + 2; break;
       case blGlyphRight: x = base.Right - iw - 2; break;
-      case blGlyphTop: y = base.Top + (h - (ih + th + 4)) / 2; break;
+      // From the button's top: the image and the caption below it stand
+      // centred together, two pixels apart.
+      case blGlyphTop: y = (h - (ih + th + 4)) / 2; break;
       case blGlyphBottom: y = base.Top + th + (h - (ih + th + 4)) / 2; break;
-    }
-    if (text.empty()) {
-      // Without a caption the image sits in the middle.
-      x = base.Left + (base.Width() - iw) / 2;
-      y = base.Top + (base.Height() - ih) / 2;
     }
     il->Draw(C, x + offset, y + offset, index, !drawDisabled);
   }

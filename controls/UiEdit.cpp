@@ -64,7 +64,9 @@ void TUiCustomEdit::SetButtonState(Byte v) {
 TRect TUiCustomEdit::ButtonRect() {
   TRect r{0, 0, Width(), Height()};
   if (BorderStyle() == bsSingle) InflateRect(r, -2, -2);
-  r.Left = r.Right - GetSystemMetrics(SM_CXVSCROLL);
+  // Where the scroll bar would stand: at the left for right-to-left reading.
+  if (UseRightToLeftScrollBar()) r.Right = r.Left + GetSystemMetrics(SM_CXVSCROLL);
+  else r.Left = r.Right - GetSystemMetrics(SM_CXVSCROLL);
   return r;
 }
 
@@ -174,7 +176,8 @@ void TUiCustomEdit::WndProc(TMessage& m) {
       Base::WndProc(m);
       if (buttonVisible_ && m.LParam) {
         auto* p = reinterpret_cast<NCCALCSIZE_PARAMS*>(m.LParam);
-        p->rgrc[0].Right -= GetSystemMetrics(SM_CXVSCROLL);
+        if (UseRightToLeftScrollBar()) p->rgrc[0].Left += GetSystemMetrics(SM_CXVSCROLL);
+        else p->rgrc[0].Right -= GetSystemMetrics(SM_CXVSCROLL);
       }
       return;
     case WM_NCPAINT:
@@ -217,8 +220,12 @@ void TUiCustomEdit::WndProc(TMessage& m) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: {
-      // Client coordinates; the button lies right of the client area.
-      TPoint p{m.XPos() + (BorderStyle() == bsSingle ? 2 : 0), m.YPos() + (BorderStyle() == bsSingle ? 2 : 0)};
+      // Client coordinates; the button lies beside the client area, so the
+      // point is taken to window coordinates.
+      TRect wr;
+      GetWindowRect(Handle(), &wr);
+      const TPoint origin = ClientToScreen(TPoint{0, 0});
+      TPoint p{m.XPos() + origin.X - wr.Left, m.YPos() + origin.Y - wr.Top};
       if (InButton(p)) {
         if (m.Msg != WM_RBUTTONDOWN) {
           if (!Focused()) SetFocus();
@@ -256,6 +263,11 @@ void TUiCustomEdit::WndProc(TMessage& m) {
     case CM_ENABLEDCHANGED:
       Base::WndProc(m);
       if (HandleAllocated()) SendMessage(Handle(), WM_NCPAINT, 1, 0);
+      return;
+    case CM_BIDIMODECHANGED:
+      Base::WndProc(m);
+      // The button changes sides: the client area is measured again.
+      if (buttonVisible_ && HandleAllocated()) RecreateWnd();
       return;
     case CM_PARENTCOLORCHANGED:
       Base::WndProc(m);

@@ -56,7 +56,8 @@ void TUiFramedControl<TBase>::SetFocusColor(TColor v) {
 
 template <class TBase>
 bool TUiFramedControl<TBase>::ColorStored() const {
-  return !frameController_ && this->Enabled();
+  // The normal colour is written, so a disabled control stores it as well.
+  return !frameController_;
 }
 
 template <class TBase>

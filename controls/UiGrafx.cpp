@@ -248,7 +248,9 @@ void PaintGradient(TCanvas* Canvas, const TRect& R, int Style, int ColorCount, T
       break;
     case 5:
     case 6:
-      FillLinearStrip(dc, Style == 5 ? -1 : w / 2, 0, ColorCount, c1, c2, w);
+      // A split of 0 would read as the vertical mode: one pixel wide has no
+      // middle, and runs one way like style 5.
+      FillLinearStrip(dc, Style == 5 || w / 2 == 0 ? -1 : w / 2, 0, ColorCount, c1, c2, w);
       ReplicateByDoubling(dc, 0, 0, std::min(8, h), w, h, w, SRCCOPY);
       break;
     case 4:

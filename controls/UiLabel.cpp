@@ -8,7 +8,9 @@
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Gdi.h"
+#include "platform/gui/Menus.h"
 #include "platform/shell/ShellAPI.h"
+#include "platform/shell/ShellMenu.h"
 
 namespace {
 
@@ -485,7 +487,29 @@ void TUiURLLabel::Click() {
   info.lpVerb = "Open";
   info.lpFile = target;
   info.nShow = SW_SHOWNORMAL;
-  // A target nobody could open stays unvisited; there is no dialog to
-  // offer another program here.
-  if (ShellExecuteEx(&info)) SetVisited(true);
+  if (ShellExecuteEx(&info)) {
+    SetVisited(true);
+    return;
+  }
+  // A target nobody could open stays unvisited; for an ".htm" page the user
+  // may choose the program to open it with.
+  if (UpperCase(ExtractFileExt(target)) == ".HTM") OfferOpeners(target);
+}
+
+void TUiURLLabel::OfferOpeners(const AnsiString& Target) {
+  const std::vector<shellmenu::TDesktopApp> apps = shellmenu::ApplicationsFor(shellmenu::MimeTypeOf("page.htm"));
+  if (apps.empty()) return;
+  TPopupMenu menu(nullptr);
+  const std::string path = ToNativePath(Target);
+  for (const shellmenu::TDesktopApp& app : apps) {
+    auto* item = new TMenuItem(&menu);
+    item->SetCaption(app.Name);
+    item->OnClick = [app, path](TObject*) {
+      std::string error;
+      shellmenu::LaunchApplication(app, {path}, &error);
+    };
+    menu.Items()->Add(item);
+  }
+  TPoint at = ClientToScreen(TPoint{0, Height()});
+  menu.Popup(at.X, at.Y);
 }

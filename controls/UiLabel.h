@@ -145,13 +145,15 @@ public:
   virtual void SetVisitedColor(TColor Value);
 
   // Opens the trimmed URL (the trimmed caption when there is none); a
-  // target the desktop took is visited.
+  // target the desktop took is visited. An ".htm" page the desktop could
+  // not open offers, below the label, the programs that open such pages.
   void Click() override;
 
 protected:
   virtual void UpdateURLColor();
 
 private:
+  void OfferOpeners(const AnsiString& Target);
   AnsiString url_;
   bool visited_ = false;
   TColor unvisitedColor_ = clHighlight;

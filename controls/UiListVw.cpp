@@ -162,10 +162,9 @@ void TUiCustomListView::UpdateHeaderFormats() {
     if (ownerDraw) {
       fmt |= HDF_OWNERDRAW;
     } else {
+      // The header's own mark, whatever the mode.
       fmt |= HDF_STRING;
-      // Without a mode no mark is shown at all.
-      if (i == headerSortColumn_ && headerSortDisplayMode_ != hsdmNone)
-        fmt |= headerSortDescending_ ? HDF_SORTDOWN : HDF_SORTUP;
+      if (i == headerSortColumn_) fmt |= headerSortDescending_ ? HDF_SORTDOWN : HDF_SORTUP;
     }
     item.mask = HDI_FORMAT;
     item.fmt = fmt;

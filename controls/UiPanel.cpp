@@ -412,12 +412,12 @@ void TUiPanelDockManager::PaintDockFrame(TCanvas* Canvas, TControl* Control, con
     cross = Rect(ARect.Right - kGrabber - 1, ARect.Top + 1, ARect.Right - 2, ARect.Top + 12);
   } else {
     TRect strip = Rect(ARect.Left, ARect.Top, ARect.Left + kGrabber, ARect.Bottom);
-    Canvas->Font()->SetColor(clCaptionText);
+    Canvas->Font()->SetColor(textColour);
     Canvas->FillRect(strip);
     HFONT rotated = CreateRotatedFont(captionFont_.get(), 90);
     HFONT old = SelectObject(dc, rotated);
     UINT oldAlign = SetTextAlign(dc, TA_BASELINE);
-    SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(clCaptionText)));
+    SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(textColour)));
     SetBkMode(dc, TRANSPARENT);
     ExtTextOut(dc, strip.Right - 2, strip.Bottom - 3, ETO_CLIPPED, &strip, text.data(), static_cast<int>(text.size()),
                nullptr);

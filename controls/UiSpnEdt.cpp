@@ -218,19 +218,25 @@ void TUiSpinEdit::UpdateButtonPosition() {
     return;
   }
   int w = buttons_->Width();
-  if (FrameVisible() || Ctl3D()) buttons_->SetBounds(Width() - w - 4, 0, w, Height() - 3);
+  // Read right to left, the buttons stand inside the left edge.
+  if (UseRightToLeftReading()) buttons_->SetBounds(0, 0, w, Height() - 3);
+  else if (FrameVisible() || Ctl3D()) buttons_->SetBounds(Width() - w - 4, 0, w, Height() - 3);
   else buttons_->SetBounds(Width() - w - 1, 1, w, Height() - 3);
   UpdateMargins();
 }
 
 void TUiSpinEdit::UpdateMargins() {
   if (!HandleAllocated() || !buttons_) return;
-  SendMessage(Handle(), EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, buttons_->Width() + 2));
+  // The margin on the buttons' side; the other side has none.
+  const int m = buttons_->Width() + 2;
+  if (UseRightToLeftReading()) SendMessage(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(m, 0));
+  else SendMessage(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(0, m));
 }
 
 TRect TUiSpinEdit::GetEditRect() {
   TRect r = TUiCustomEdit::GetEditRect();
-  r.Right -= buttons_->Width() + 2;
+  if (UseRightToLeftReading()) r.Left += buttons_->Width() + 2;
+  else r.Right -= buttons_->Width() + 2;
   return r;
 }
 
@@ -439,6 +445,10 @@ void TUiSpinEdit::Dispatch(TMessage& m) {
       // Text comes and goes by the keyboard only where it may be typed.
       if (!allowKeyEdit_ || ReadOnly()) return;
       break;
+    case CM_BIDIMODECHANGED:
+      TUiCustomEdit::Dispatch(m);
+      UpdateButtonPosition();
+      return;
     case CM_ENABLEDCHANGED:
       TUiCustomEdit::Dispatch(m);
       UpdateMargins();

@@ -174,12 +174,9 @@ void TUiStatusBar::ScalePanes() {
   } else {
     widthChange_ = Width() - previousWidth_;
   }
-  // A bar first sized from nothing, or narrower than its panes, has no
+  // A bar first sized from nothing (narrower than its size grip) has no
   // proportion to keep.
-  int panes = 0;
-  for (int i = 0; i < ControlCount(); ++i) panes += Controls(i)->Width();
-  if (autoScalePanes_ && ControlCount() > 0 && widthChange_ != 0 && previousWidth_ > 0 &&
-      panes <= previousWidth_ + 2) {
+  if (autoScalePanes_ && ControlCount() > 0 && widthChange_ != 0 && previousWidth_ >= GripRect().Width()) {
     DisableAlign();
     for (int i = 0; i < ControlCount(); ++i) {
       TControl* c = Controls(i);

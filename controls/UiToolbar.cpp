@@ -358,7 +358,9 @@ void TUiToolbar::PositionControl(int Index, int Row, int& Position) {
   int offset = (Row - 1) * GetRowHeight(Row);
   if (orientation_ == orHorizontal) {
     int y = offset + topMargin_ + rowHeight_ / 2 - c->Height() / 2;
-    c->SetBounds(Position, y, c->Width(), c->Height());
+    // A control read right to left is placed from the right edge.
+    const int x = c->UseRightToLeftReading() ? Width() - c->Width() - Position : Position;
+    c->SetBounds(x, y, c->Width(), c->Height());
     Position += c->Width();
   } else {
     int x = offset + margin_ + rowHeight_ / 2 - c->Width() / 2;
@@ -475,5 +477,6 @@ void TUiToolbar::Paint() {
 
 void TUiToolbar::Dispatch(TMessage& m) {
   TUiCustomPanel::Dispatch(m);
+  if (m.Msg == CM_BIDIMODECHANGED) PositionControls();
   if (m.Msg == CM_VISIBLECHANGED && OnVisibleChanged) OnVisibleChanged(this);
 }

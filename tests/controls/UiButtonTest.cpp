@@ -196,6 +196,62 @@ TEST_F(UiButtonTest, ACaptionOnTheLeftOfItsImageWidensTheButton) {
   EXPECT_TRUE(b->SizeStored());  // not the toolbar's size
 }
 
+TEST_F(UiButtonTest, ImagesStandAboveTheirCaptionOrAtTheLeftWithoutOne) {
+  auto* images = new TImageList(form);
+  images->SetSize(16, 16);
+  TBitmap red;
+  red.SetSize(16, 16);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect(Rect(0, 0, 16, 16));
+  images->Add(&red, nullptr);
+  bar->SetImages(images);
+  auto* b = AddButton();
+  b->SetImageIndex(0);
+  b->SetUseToolbarButtonSize(false);
+  ShowForm();
+  // The first red pixel of the button, row by row.
+  auto imageAt = [&] {
+    guitest::RunUntilIdle();
+    auto px = guitest::ClientPixels(bar->Handle());
+    for (int y = 0; y < b->Height(); ++y)
+      for (int x = 0; x < b->Width(); ++x)
+        if (px.At(b->Left() + x, b->Top() + y) == Ref(clRed)) return TPoint{x, y};
+    return TPoint{-1, -1};
+  };
+  // No caption: at the left (2 in from the face), centred down.
+  b->SetLayout(blGlyphLeft);
+  b->SetBounds(b->Left(), b->Top(), 40, 25);
+  EXPECT_EQ(imageAt(), (TPoint{4, 4}));
+  // A caption below: the pair centred down the button, two pixels apart.
+  b->SetCaption("Ab");
+  b->SetShowCaption(true);
+  b->SetLayout(blGlyphTop);
+  b->SetBounds(b->Left(), b->Top(), 60, 44);
+  TBitmap measure;
+  measure.SetSize(1, 1);
+  measure.Canvas()->SetFont(b->Font());
+  TRect m = Rect(2, 2, 58, 42);
+  DrawText(measure.Canvas()->Handle(), "Ab", 2, &m, 0x455);
+  const int top = (44 - (16 + m.Height() + 4)) / 2;
+  EXPECT_EQ(imageAt(), (TPoint{22, top}));
+}
+
+TEST_F(UiButtonTest, ButtonsReadRightToLeftArePlacedFromTheRightEdge) {
+  auto* a = AddButton();
+  auto* b = AddButton();
+  ShowForm();
+  const int first = a->Left();
+  EXPECT_EQ(b->Left(), first + a->Width());
+  bar->SetBiDiMode(bdRightToLeft);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(a->Left(), bar->Width() - a->Width() - first);
+  EXPECT_EQ(b->Left(), bar->Width() - b->Width() - first - a->Width());
+  EXPECT_EQ(a->Top(), b->Top());
+  bar->SetBiDiMode(bdLeftToRight);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(a->Left(), first);
+}
+
 TEST_F(UiButtonTest, StoredControlOrderRoundTripsAndDecidesTheLayout) {
   TMemoryStream empty;
   {

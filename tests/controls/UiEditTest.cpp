@@ -9,6 +9,8 @@
 
 #include "controls/UiEdit.h"
 #include "controls/UiSpnEdt.h"
+#include "platform/core/Filer.h"
+#include "platform/gui/EditWindow.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestSupport.h"
 
@@ -114,6 +116,28 @@ TEST_F(UiEditTest, ColourFollowsFocusAndEnablingAndFocusColourMovesWithTheNormal
   e->SetEnabled(true);
   guitest::RunUntilIdle();
   EXPECT_EQ(guitest::ClientPixels(e->Handle()).At(60, 5), Ref(clLime));
+}
+
+TEST_F(UiEditTest, TheNormalColourIsStoredEnabledOrNot) {
+  for (bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled);
+    auto* e = Make<TUiEdit>(10, 10);
+    e->SetColor(clLime);
+    e->SetDisabledColor(clSilver);
+    e->SetEnabled(enabled);
+    TMemoryStream stream;
+    {
+      TWriter w(stream);
+      w.WriteProperties(e);
+    }
+    stream.SetPosition(0);
+    auto* read = Make<TUiEdit>(10, 50);
+    TReader r(stream);
+    r.ReadProperties(read);
+    EXPECT_EQ(read->Color(), clLime);
+    delete e;
+    delete read;
+  }
 }
 
 TEST_F(UiEditTest, EnterMovesOnLikeTabWithTabOnEnter) {
@@ -462,6 +486,44 @@ TEST_F(UiEditTest, TheDropDownButtonTakesItsStripAndFiresBothEvents) {
   Key(e, VK_DOWN, guitest::Alt);
   EXPECT_EQ(events.size(), 4u);
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// Read right to left: the spin buttons inside the left edge with the
+// margin on their side, and the drop-down button at the left, where clicks
+// find it.
+TEST_F(UiEditTest, RightToLeftReadingPutsTheButtonsAtTheLeft) {
+  auto* s = Make<TUiSpinEdit>(10, 10, 60);
+  auto* e = Make<TUiEdit>(10, 50, 120);
+  e->SetButtonVisible(true);
+  Show();
+  const int before = e->ClientWidth();
+  form->SetBiDiMode(bdRightToLeft);  // the controls follow their parent
+  guitest::RunUntilIdle();
+  EXPECT_EQ(s->BiDiMode(), bdRightToLeft);
+  EXPECT_EQ(s->Buttons()->BoundsRect(), Rect(0, 0, 17, s->Height() - 3));
+  const LRESULT margins = SendMessage(s->Handle(), EM_GETMARGINS, 0, 0);
+  EXPECT_EQ(LOWORD(margins), 17 + 2);
+  EXPECT_EQ(HIWORD(margins), 0);
+
+  const TRect b = e->ButtonRect();
+  EXPECT_EQ(b.Left, 2);
+  EXPECT_EQ(b.Width(), GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_EQ(e->ClientWidth(), before);
+  TPoint origin = e->ClientToScreen({0, 0});
+  TRect wr;
+  GetWindowRect(e->Handle(), &wr);
+  EXPECT_EQ(origin.X - wr.Left, 2 + GetSystemMetrics(SM_CXVSCROLL));  // the client starts after it
+  int downs = 0;
+  e->OnButtonDown = [&](TObject*) { ++downs; };
+  guitest::Click(e->Handle(), (b.Left + b.Right) / 2 - (origin.X - wr.Left), (b.Top + b.Bottom) / 2 - (origin.Y - wr.Top));
+  guitest::RunUntilIdle();
+  EXPECT_EQ(downs, 1);
+
+  // Back to left to right: the buttons return to the right.
+  form->SetBiDiMode(bdLeftToRight);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(s->Buttons()->BoundsRect(), Rect(60 - 17 - 4, 0, 60 - 4, s->Height() - 3));
+  EXPECT_EQ(e->ButtonRect().Right, e->Width() - 2);
 }
 
 }  // namespace

@@ -77,6 +77,17 @@ TEST(UiGradients, OneLineHighAndEqualColours) {
   EXPECT_EQ(s.At(0, 1), clBlack);
   EXPECT_EQ(s.At(29, 1), clBlack);
   EXPECT_EQ(s.At(0, 0), clFuchsia);
+  // One pixel across the ramp, from the middle or one way: the whole strip
+  // in the first colour, nothing beside it.
+  for (int style : {3, 5, 6}) {
+    SCOPED_TRACE(style);
+    const bool across = style == 3;
+    Sheet one(across ? 22 : 3, across ? 3 : 22);
+    PaintGradient(one.c(), across ? Rect(1, 1, 21, 2) : Rect(1, 1, 2, 21), style, 1, clBlack, clWhite);
+    for (int i = 1; i < 21; ++i) ASSERT_EQ(across ? one.At(i, 1) : one.At(1, i), clBlack) << i;
+    EXPECT_EQ(one.At(0, 0), clFuchsia);
+    EXPECT_EQ(across ? one.At(21, 1) : one.At(1, 21), clFuchsia);
+  }
   Sheet e(9, 7);
   PaintGradient(e.c(), Rect(0, 0, 9, 7), 0, 1, clTeal, clTeal);
   for (int y = 0; y < 7; ++y)

@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <string>
 
 #include "controls/UiLabel.h"
 #include "platform/gui/Forms.h"
@@ -343,6 +346,61 @@ TEST_F(UiURLLabelTest, AClickOpensTheTrimmedURLOrCaptionAndMarksItVisited) {
   guitest::RunUntilIdle();
   EXPECT_EQ(Recorded(), "");
   EXPECT_FALSE(empty->Visited());
+}
+
+TEST_F(UiURLLabelTest, AnHtmPageNobodyOpenedOffersItsPrograms) {
+  // A program for HTML pages in a data folder of the test's own; it
+  // records its arguments as the opener does.
+  const std::string share = dir + "/share";
+  std::filesystem::create_directories(share + "/applications");
+  std::filesystem::create_directories(dir + "/config");
+  {
+    std::ofstream entry(share + "/applications/pages.desktop");
+    entry << "[Desktop Entry]\nType=Application\nName=Pages\nMimeType=text/html;\nExec=" << dir
+          << "/xdg-open viewer %f\n";
+  }
+  {
+    // The user's default for the type: first in the offer.
+    std::ofstream list(dir + "/config/mimeapps.list");
+    list << "[Default Applications]\ntext/html=pages.desktop;\n";
+  }
+  std::map<std::string, std::string> saved;
+  for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
+    if (const char* old = std::getenv(v)) saved[v] = old;
+  setenv("XDG_DATA_HOME", share.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+  setenv("XDG_CONFIG_DIRS", (dir + "/none").c_str(), 1);
+  auto* page = NewLabel<TUiURLLabel>("page.htm");
+  WriteOpener(4);
+  form->Show();
+  guitest::RunUntilIdle();
+  AnsiString offered;
+  guitest::Click(form->Handle(), page->Left() + 3, page->Top() + 3);
+  guitest::Then([&] {
+    HWND menu = nullptr;
+    EnumWindows(
+        [&](HWND h, LPARAM) {
+          if (GetClassName(h) == "#32768" && IsWindowVisible(h)) menu = h;
+          return menu == nullptr;
+        },
+        0);
+    if (!menu) return;
+    offered = "menu";
+    guitest::Key(menu, VK_DOWN);
+    guitest::Key(menu, VK_RETURN);
+  });
+  guitest::RunUntilIdle();
+  EXPECT_EQ(offered, "menu");
+  for (int i = 0; i < 200 && Recorded().find("viewer") == std::string::npos; ++i) guitest::RunFor(10);
+  // No such file for the desktop to open: the chosen program is given it.
+  EXPECT_EQ(Recorded(), "viewer\npage.htm\n");
+  EXPECT_FALSE(page->Visited());
+  for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) {
+    if (saved.count(v)) setenv(v, saved[v].c_str(), 1);
+    else unsetenv(v);
+  }
+  std::filesystem::remove_all(share);
+  std::filesystem::remove_all(dir + "/config");
 }
 
 }  // namespace

@@ -145,8 +145,10 @@ TEST_F(UiListVwTest, HeaderFormatsByModeAndTheDrawnTriangle) {
   EXPECT_EQ(HeaderFormat(0), HDF_STRING);
   list->SetHeaderSortDescending(false);
   EXPECT_EQ(HeaderFormat(1), HDF_STRING | HDF_RIGHT | HDF_SORTUP);
+  // Without a mode of its own the header keeps its native mark.
   list->SetHeaderSortDisplayMode(TUiLVHeaderSortDisplayMode::hsdmNone);
-  EXPECT_EQ(HeaderFormat(1), HDF_STRING | HDF_RIGHT);
+  EXPECT_EQ(HeaderFormat(1), HDF_STRING | HDF_RIGHT | HDF_SORTUP);
+  EXPECT_EQ(HeaderFormat(0), HDF_STRING);
   list->SetHeaderSortDisplayMode(TUiLVHeaderSortDisplayMode::hsdmRightAlign);
   EXPECT_EQ(HeaderFormat(0), HDF_OWNERDRAW);
   EXPECT_EQ(HeaderFormat(1), HDF_OWNERDRAW | HDF_RIGHT);

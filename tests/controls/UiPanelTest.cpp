@@ -301,12 +301,16 @@ TEST_F(UiPanelTest, DockManagerGrabbersOnTopOrLeft) {
   EXPECT_EQ(px.At(100, 1), Ref(clInactiveCaption));
   EXPECT_GT(px.Count(Rect(0, 0, 150, 14), Ref(clInactiveCaptionText)), 5);   // the caption
   EXPECT_GT(px.Count(Rect(185, 1, 198, 12), Ref(clInactiveCaptionText)), 8);  // the cross
-  // A site aligned to the top: the grabber on the left, caption upwards.
+  // A site aligned to the top: the grabber on the left, caption upwards,
+  // in the same inactive colours.
   site->SetAlign(alTop);
   EXPECT_EQ(tools->BoundsRect(), Rect(14, 0, site->Width(), 150));
   px = Shot(site);
-  EXPECT_GT(px.Count(Rect(0, 14, 14, 150), Ref(clCaptionText)), 5);
-  EXPECT_GT(px.Count(Rect(1, 1, 12, 12), Ref(clCaptionText)), 8);
+  ASSERT_NE(Ref(clCaptionText), Ref(clInactiveCaptionText));
+  EXPECT_EQ(px.At(7, 100), Ref(clInactiveCaption));
+  EXPECT_GT(px.Count(Rect(0, 14, 14, 150), Ref(clInactiveCaptionText)), 5);
+  EXPECT_EQ(px.Count(Rect(0, 14, 14, 150), Ref(clCaptionText)), 0);
+  EXPECT_GT(px.Count(Rect(1, 1, 12, 12), Ref(clInactiveCaptionText)), 8);
   // The site's window procedure is hooked: a command repaints it.
   guitest::RunUntilIdle();
   SendMessage(site->Handle(), WM_COMMAND, 0, 0);

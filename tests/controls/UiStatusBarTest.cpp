@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "controls/UiPanel.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
@@ -169,6 +171,20 @@ TEST_F(UiStatusBarTest, PanesScaleWithTheBar) {
   form->SetWidth(100);
   guitest::RunUntilIdle();
   EXPECT_GE(p->Width(), 0);
+}
+
+TEST_F(UiStatusBarTest, PanesWiderThanTheBarScaleToo) {
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(60, 60, 400, 200);
+  form->Show();
+  bar->SetAutoScalePanes(true);
+  std::vector<TLabel*> panes;
+  for (int i = 0; i < 5; ++i) panes.push_back(Pane(100));
+  guitest::RunUntilIdle();
+  ASSERT_EQ(bar->Width(), 400);
+  form->SetWidth(500);
+  guitest::RunUntilIdle();
+  for (TLabel* p : panes) EXPECT_EQ(p->Width(), 125);
 }
 
 TEST_F(UiStatusBarTest, ABarFirstSizedFromNothingKeepsItsPanes) {

@@ -301,8 +301,9 @@ TEST_F(UiTreeVwTest, StoredColoursAndOlderFrameNames) {
   back.ReadProperties(copy);
   EXPECT_EQ(copy->Color(), clYellow);
   EXPECT_EQ(copy->FocusColor(), clAqua);
+  // Disabled, the normal colour is still what is stored.
   tree->SetEnabled(false);
-  EXPECT_FALSE(tree->ColorStored());
+  EXPECT_TRUE(tree->ColorStored());
   tree->SetEnabled(true);
   TUiFrameController controller(nullptr);
   tree->SetFrameController(&controller);
