@@ -129,6 +129,7 @@ AnsiString MinimizePath(const AnsiString& Path, TCanvas* Canvas, int MaxWidth) {
 TUiSelectFolderForm::TUiSelectFolderForm(TComponent* AOwner) : TForm(AOwner) {
   SetPosition(poScreenCenter);
   SetBorderStyle(bsSizeable);
+  SetBorderIcons({biSystemMenu, biMaximize});
   Font()->SetName("MS Sans Serif");
   Font()->SetSize(8);
   SetClientWidth(358);

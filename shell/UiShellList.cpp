@@ -140,6 +140,8 @@ void TUiShellListData::LoadDetails() {
 }
 
 AnsiString TUiShellListData::GetColumnText(int Column) {
+  // Column 0 is the item's caption, its name: no text of its own.
+  if (Column == 0) return {};
   if (auto details = list_->ShellDetails()) {
     SHELLDETAILS sd;
     if (FAILED(details->GetDetailsOf(relIdList_, static_cast<UINT>(Column), &sd))) return {};

@@ -509,3 +509,13 @@ TEST_F(FolderDialog, TheStoredFormState) {
 }
 
 }  // namespace
+
+TEST_F(FolderDialog, TheFormHasASystemMenuAndMaximiseButNoMinimise) {
+  TUiSelectFolderForm form(nullptr);
+  EXPECT_EQ(form.BorderIcons(), (TBorderIcons{biSystemMenu, biMaximize}));
+  const DWORD style = static_cast<DWORD>(GetWindowLong(form.Handle(), GWL_STYLE));
+  EXPECT_NE(style & WS_SYSMENU, 0u);
+  EXPECT_NE(style & WS_MAXIMIZEBOX, 0u);
+  EXPECT_EQ(style & WS_MINIMIZEBOX, 0u);
+  EXPECT_NE(style & WS_THICKFRAME, 0u);
+}

@@ -136,6 +136,11 @@ TEST_F(ShellList, FillsFoldersFirstWithTextsOnRequest) {
   EXPECT_NE(list->GetItemData(0), nullptr);
   EXPECT_EQ(list->GetItemData(0)->GetPathName(), FromNativePath(P("w/Alpha")));
   EXPECT_EQ(list->WatchedPath(), FromNativePath(P("w")));
+  // Column 0 is the caption: the record has no text of its own for it.
+  TUiShellListData* b = list->GetItemData(IndexOf("b.txt"));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetColumnText(0), "");
+  EXPECT_EQ(b->GetColumnText(1), "3 \xCA\xC1");
 }
 
 TEST_F(ShellList, HiddenItemsFollowTheOption) {
