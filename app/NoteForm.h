@@ -51,6 +51,7 @@ class TSkinEditItem;
 class TSkinImageList;
 class TSkinItem;
 class TSkinSubmenuItem;
+class TSkinSwitcher;
 class TSkinToolPalette;
 class TSkinToolbar;
 class TStringList;
@@ -268,6 +269,9 @@ public:
   TImageList* CompletionImages;  // the completion list's glyphs (0: a function)
   // The documents' bookmark marks, 0 to 9.
   TImageList* BookImage;
+  // The theme as the form starts: the default one, flat menus off (the
+  // "Stripes" theme is chosen when the form is created).
+  TSkinSwitcher* SkinSwitcher1;
   // The toolbars: the main toolbar (row 0) and the HTML toolbar (row 1) in
   // the top dock, their glyphs in BarImages (in the order of TBarImage): the
   // themed list, its strip taken from BarGlyphs, where they are drawn.

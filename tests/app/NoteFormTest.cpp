@@ -691,6 +691,38 @@ TEST_F(NoteFormTest, ToolbarsHoldTheirItemsInOrderAndAClickRunsTheCommand) {
   EXPECT_TRUE(form->ToolButton19->Checked());
 }
 
+TEST_F(NoteFormTest, ThemedPopupsAreRaisedInTheButtonFace) {
+  Make();
+  EXPECT_EQ(GetCurrentThemeName(), "Stripes");
+  // The form starts with flat menus off.
+  EXPECT_EQ(GetSkinSysParam(1), 1);
+  EXPECT_FALSE(SkinState.UseFlatMenus);
+  ASSERT_NE(GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_MENU));
+  // The syntax menu's popup: a dark line, then a raised edge (white at the
+  // top and left), not the flat menu colour.
+  TBarItemViewer* v = form->Toolbar->View()->Find(form->SkinSMSyntax);
+  ASSERT_NE(v, nullptr);
+  const TRect r = v->BoundsRect;
+  COLORREF left = 0, top = 0;
+  bool opened = false;
+  guitest::Click(form->Toolbar->Handle(), (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  guitest::Then([&] {
+    TBarView* popup = form->Toolbar->View()->OpenViewerView;
+    if (!popup) return;
+    opened = true;
+    const guitest::Pixels px = guitest::WindowPixels(popup->Window()->Handle());
+    left = px.At(1, 10);
+    top = px.At(10, 1);
+    guitest::Key(popup->Window()->Handle(), VK_ESCAPE);
+  });
+  guitest::RunUntilIdle();
+  if (form->Toolbar->View()->State.Contains(vsModal)) guitest::Key(form->Toolbar->Handle(), VK_ESCAPE);
+  guitest::RunUntilIdle();
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(left, GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(top, GetSysColor(COLOR_BTNHIGHLIGHT));
+}
+
 TEST_F(NoteFormTest, CutCopyAndPasteActOnTheFocusedControl) {
   Make();
   form->N7Click(form);
