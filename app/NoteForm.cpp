@@ -16,7 +16,6 @@
 #include "platform/gui/StdCtrls.h"
 #include "tabs/DocTabSet.h"
 #include "themes/Skin.h"
-#include "themes/SkinSwitcher.h"
 
 TDocPage* CurrentPage = nullptr;
 TCustomCodeEdit* CurrentEditor = nullptr;
@@ -43,10 +42,6 @@ TNoteForm::TNoteForm(TComponent* AOwner) : TForm(AOwner) {
   SetCaption("Vellumar 2007");
   SetBounds(180, 130, 700, 500);
   SetKeyPreview(true);
-
-  SkinSwitcher1 = new TSkinSwitcher(this);
-  SkinSwitcher1->SetTheme("Default");
-  SkinSwitcher1->SetFlatMenuStyle(TFlatMenuStyle::fmsDisable);
 
   BuildTabImages();
   BuildBookImages();

@@ -16,6 +16,7 @@
 #include "platform/gui/Menus.h"
 #include "themes/Skin.h"
 #include "themes/SkinGraphics.h"
+#include "themes/SkinSwitcher.h"
 
 namespace {
 
@@ -144,6 +145,9 @@ void TNoteForm::BuildToolbars() {
   // started.
   StartSkinThemes();
   StartSkin();
+  SkinSwitcher1 = new TSkinSwitcher(this);
+  SkinSwitcher1->SetTheme("Default");
+  SkinSwitcher1->SetFlatMenuStyle(TFlatMenuStyle::fmsDisable);
 
   // The glyphs are drawn into a plain list; the toolbars draw them from
   // the themed list's strip.

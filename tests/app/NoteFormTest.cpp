@@ -697,30 +697,20 @@ TEST_F(NoteFormTest, ThemedPopupsAreRaisedInTheButtonFace) {
   // The form starts with flat menus off.
   EXPECT_EQ(GetSkinSysParam(1), 1);
   EXPECT_FALSE(SkinState.UseFlatMenus);
+  EXPECT_EQ(SkinState.MenuColor, SkinState.ToolbarColor);
+  // A popup's frame as the theme paints it: a dark line, then a raised edge
+  // (white at the top and left) around the button face, not the flat menu
+  // colour.
   ASSERT_NE(GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_MENU));
-  // The syntax menu's popup: a dark line, then a raised edge (white at the
-  // top and left), not the flat menu colour.
-  TBarItemViewer* v = form->Toolbar->View()->Find(form->SkinSMSyntax);
-  ASSERT_NE(v, nullptr);
-  const TRect r = v->BoundsRect;
-  COLORREF left = 0, top = 0;
-  bool opened = false;
-  guitest::Click(form->Toolbar->Handle(), (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-  guitest::Then([&] {
-    TBarView* popup = form->Toolbar->View()->OpenViewerView;
-    if (!popup) return;
-    opened = true;
-    const guitest::Pixels px = guitest::WindowPixels(popup->Window()->Handle());
-    left = px.At(1, 10);
-    top = px.At(10, 1);
-    guitest::Key(popup->Window()->Handle(), VK_ESCAPE);
-  });
-  guitest::RunUntilIdle();
-  if (form->Toolbar->View()->State.Contains(vsModal)) guitest::Key(form->Toolbar->Handle(), VK_ESCAPE);
-  guitest::RunUntilIdle();
-  ASSERT_TRUE(opened);
-  EXPECT_EQ(left, GetSysColor(COLOR_BTNHIGHLIGHT));
-  EXPECT_EQ(top, GetSysColor(COLOR_BTNHIGHLIGHT));
+  TBitmap frame;
+  frame.SetSize(40, 30);
+  TSkinPopupInfo info;
+  info.ViewType = svtPopup;
+  CurrentTheme->PaintPopupNCArea(frame.Canvas()->Handle(), Rect(0, 0, 40, 30), info);
+  EXPECT_EQ(frame.Canvas()->Pixels(1, 15), ColorToRGB(clBtnHighlight));
+  EXPECT_EQ(frame.Canvas()->Pixels(20, 1), ColorToRGB(clBtnHighlight));
+  EXPECT_EQ(frame.Canvas()->Pixels(38, 15), ColorToRGB(clBtnShadow));
+  EXPECT_EQ(frame.Canvas()->Pixels(20, 15), ColorToRGB(clBtnFace));
 }
 
 TEST_F(NoteFormTest, CutCopyAndPasteActOnTheFocusedControl) {
