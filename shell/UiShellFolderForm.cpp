@@ -219,7 +219,8 @@ TUiSelectFolderForm::~TUiSelectFolderForm() {
 
 void TUiSelectFolderForm::FormCreate(TObject*) {
   ShellTree->SetShowRoot(true);
-  // Below everything else at the bottom: the status bar stays the lowest.
+  // Below everything else at the bottom: the OK/Cancel row becomes the
+  // lowest bottom-aligned control, under the status bar.
   ButtonPanel->SetTop(Height());
   FormResize(this);
 }

@@ -289,7 +289,9 @@ TPoint TControl::ScreenToClient(const TPoint& p) {
 void TControl::SetAlign(TAlign v) {
   if (align_ == v) return;
   align_ = v;
-  RequestAlign();
+  // Aligned where it stands among the others (a control given an
+  // alignment as it is made stays after those made before it).
+  if (parent_) parent_->Realign();
 }
 
 void TControl::SetVisible(bool v) {
@@ -567,7 +569,7 @@ void TControl::SetMouseCapture(bool v) {
 }
 
 void TControl::RequestAlign() {
-  if (parent_ && align_ != alNone) parent_->Realign();
+  if (parent_ && align_ != alNone) parent_->AlignControl(this);
 }
 
 void TControl::Click() {
@@ -853,10 +855,23 @@ void TWinControl::DestroyWindowHandle() {
 
 void TWinControl::RecreateWnd() {
   if (!handle_) return;
-  bool hadFocus = Focused();
-  DestroyHandle();
-  HandleNeeded();
-  if (hadFocus && CanFocus()) SetFocus();
+  // The control that had the focus, this one or one inside it, has it back.
+  TWinControl* focused = nullptr;
+  if (HWND f = GetFocus(); f && (f == handle_ || IsChild(handle_, f)))
+    for (HWND w = f; w && !focused; w = w == handle_ ? nullptr : ::GetParent(w)) focused = FindControl(w);
+  const bool wasRecreating = controlState_.Contains(csRecreating);
+  controlState_ += csRecreating;
+  try {
+    DestroyHandle();
+    HandleNeeded();
+  } catch (...) {
+    if (!wasRecreating) controlState_ -= csRecreating;
+    throw;
+  }
+  if (!wasRecreating) controlState_ -= csRecreating;
+  bool inside = false;
+  for (TWinControl* c = focused; c && !inside; c = c->Parent()) inside = c == this;
+  if (inside && focused->CanFocus()) focused->SetFocus();
 }
 
 LRESULT TWinControl::MainWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -1093,20 +1108,50 @@ void TWinControl::EnableAlign() {
   }
 }
 
-void TWinControl::Realign() {
+void TWinControl::Realign() { AlignControl(nullptr); }
+
+void TWinControl::AlignControl(TControl* AControl) {
   if (alignDisabled_ > 0 || aligning_ > 0) return;
   TRect r = ClientRect();
   AdjustClientRect(r);
   ++aligning_;
-  AlignControls(nullptr, r);
+  AlignControls(AControl, r);
   --aligning_;
 }
 
-void TWinControl::AlignControls(TControl*, TRect& r) {
+namespace {
+// Whether c1 stands further toward the side of alignment a than c2 (its
+// top, its bottom edge, its left, its right edge).
+bool FurtherToward(TAlign a, TControl* c1, TControl* c2) {
+  switch (a) {
+    case alTop: return c1->Top() < c2->Top();
+    case alBottom: return c1->Top() + c1->Height() > c2->Top() + c2->Height();
+    case alLeft: return c1->Left() < c2->Left();
+    case alRight: return c1->Left() + c1->Width() > c2->Left() + c2->Width();
+    default: return false;
+  }
+}
+}  // namespace
+
+void TWinControl::AlignControls(TControl* AControl, TRect& r) {
   static const TAlign order[] = {alTop, alBottom, alLeft, alRight, alClient};
+  std::vector<TControl*> list;
   for (TAlign a : order) {
-    for (TControl* c : std::vector<TControl*>(controls_)) {
-      if (c->Align() != a || !c->Visible()) continue;
+    // The controls of one side in the order of their positions, the one
+    // furthest toward that side first: the control that asked (moved, sized
+    // or shown) before those standing as far, the others in creation order.
+    list.clear();
+    if (AControl && AControl->Parent() == this && AControl->Align() == a && AControl->Visible())
+      list.push_back(AControl);
+    for (TControl* c : controls_) {
+      if (c == AControl || c->Align() != a || !c->Visible()) continue;
+      size_t j = 0;
+      while (j < list.size() && !FurtherToward(a, c, list[j])) ++j;
+      list.insert(list.begin() + static_cast<std::ptrdiff_t>(j), c);
+    }
+    for (TControl* c : list) {
+      // Gone while the others were placed.
+      if (std::find(controls_.begin(), controls_.end(), c) == controls_.end()) continue;
       int w = c->Width(), h = c->Height();
       switch (a) {
         case alTop:

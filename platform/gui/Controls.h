@@ -53,7 +53,9 @@ enum class TControlStateE {
   csPaintCopy, csCustomPaint, csDestroyingHandle, csDocking,
   // Set while a windowed control changes parents: it keeps its window,
   // which the new parent takes over when it has one.
-  csKeepHandle
+  csKeepHandle,
+  // Set while RecreateWnd destroys the window and makes it again.
+  csRecreating
 };
 using enum TControlStateE;
 using TControlState = Set<TControlStateE>;
@@ -322,7 +324,9 @@ protected:
   // A change of font or colour, after the control applied it.
   virtual void FontChanged();
   virtual void ColorChanged();
-  // Tells the parent that this control's alignment needs redoing.
+  // Tells the parent that this control's alignment needs redoing. A
+  // control that moved, was sized or shown comes first among the controls
+  // of its alignment that stand as far toward that side as it does.
   void RequestAlign();
   void InvalidateControl(bool IsVisible, bool IsOpaque);
   bool IsWinControl() const { return isWin_; }
@@ -434,6 +438,9 @@ public:
   TBrush* Brush() const { return brush_.get(); }
   TRect ClientRect() override;
   void Realign();
+  // Aligns the children again, AControl (null: none) first among its
+  // alignment's controls of the same position.
+  void AlignControl(TControl* AControl);
   void DisableAlign() { ++alignDisabled_; }
   void EnableAlign();
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;

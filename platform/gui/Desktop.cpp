@@ -345,7 +345,7 @@ QImage ComposeWindows(const QRect& r) {
   const auto& tops = TopLevels_();
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
     HWND h = *it;
-    if (!Valid(h) || !h->widget || h->widget->isHidden()) continue;
+    if (!OnScreen(h)) continue;
     const QRect wr(h->windowRect.Left, h->windowRect.Top, h->windowRect.Width(), h->windowRect.Height());
     if (!wr.intersects(r)) continue;
     const bool layered = h->exStyle & WS_EX_LAYERED;

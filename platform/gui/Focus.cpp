@@ -187,7 +187,7 @@ bool TakesInput(HWND h) {
 HWND InputWindowInsteadOfDisabled() {
   if (HWND a = GetActiveWindow(); a && TakesInput(a) && IsWindowVisible(a)) return a;
   for (HWND t : TopLevels_())
-    if (Valid(t) && t->widget && !t->widget->isHidden() && TakesInput(t) && !NeverActivates(t)) return t;
+    if (OnScreen(t) && TakesInput(t) && !NeverActivates(t)) return t;
   return nullptr;
 }
 

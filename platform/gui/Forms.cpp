@@ -82,7 +82,15 @@ void TCustomForm::SetBorderIcons(TBorderIcons v) {
 
 void TCustomForm::SetFormStyle(TFormStyle v) {
   if (formStyle_ == v) return;
+  const TFormStyle old = formStyle_;
   formStyle_ = v;
+  // On top of the others or not: the window stays as it is, only its
+  // place in the z-order changes.
+  if (HandleAllocated() && (old == fsNormal || old == fsStayOnTop) && (v == fsNormal || v == fsStayOnTop)) {
+    SetWindowPos(handle_, v == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return;
+  }
   RecreateWnd();
 }
 
@@ -124,6 +132,15 @@ void TCustomForm::CreateParams(TCreateParams& p) {
   }
   TCustomForm* main = Application ? Application->MainForm() : nullptr;
   p.WndParent = (main && main != this && main->HandleAllocated()) ? main->Handle() : parentWindow_;
+  // A window made again stays where the old one was (its normal place).
+  if (remade_) {
+    p.X = left_ = remade_->normal.Left;
+    p.Y = top_ = remade_->normal.Top;
+    p.Width = width_ = remade_->normal.Width();
+    p.Height = height_ = remade_->normal.Height();
+    if (remade_->acceptFiles) p.ExStyle |= WS_EX_ACCEPTFILES;
+    return;
+  }
   if (position_ == poScreenCenter || position_ == poDesktopCenter ||
       ((position_ == poMainFormCenter || position_ == poOwnerFormCenter) && !(main && main != this))) {
     TRect wa = Screen->WorkAreaRect();
@@ -139,9 +156,55 @@ void TCustomForm::CreateParams(TCreateParams& p) {
 
 void TCustomForm::CreateWnd() {
   TCustomControl::CreateWnd();
-  if (formStyle_ == fsStayOnTop) SetWindowPos(handle_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  if (formStyle_ == fsStayOnTop)
+    SetWindowPos(handle_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | (remade_ ? SWP_NOACTIVATE : 0u));
   if (alphaBlend_) ApplyAlphaBlend();
   if (menu_) menu_->SetWindowHandle(handle_);
+  // The windows the old one owned belong to this one now.
+  if (remade_)
+    for (HWND w : remade_->owned)
+      if (IsWindow(w)) SetWindowLongPtr(w, GWL_HWNDPARENT, reinterpret_cast<std::intptr_t>(handle_));
+}
+
+void TCustomForm::CreateHandle() {
+  TCustomControl::CreateHandle();
+  if (!remade_) return;
+  // Made again: shown as the old window was, once its controls are there.
+  const std::unique_ptr<Remade> r = std::move(remade_);
+  if (!r->shown || !handle_) return;
+  int cmd = r->active ? SW_SHOW : SW_SHOWNA;
+  if (r->showCmd == SW_SHOWMAXIMIZED) cmd = SW_SHOWMAXIMIZED;
+  else if (r->showCmd == SW_SHOWMINIMIZED) cmd = 7;  // SW_SHOWMINNOACTIVE
+  ShowWindow(handle_, cmd);
+  if (r->active && cmd != 7) {
+    SetActiveWindow(handle_);
+    if (activeControl_ && activeControl_->CanFocus()) activeControl_->SetFocus();
+  }
+}
+
+void TCustomForm::DestroyWnd() {
+  if (handle_ && ControlState().Contains(csRecreating)) {
+    auto r = std::make_unique<Remade>();
+    WINDOWPLACEMENT wp{};
+    GetWindowPlacement(handle_, &wp);
+    r->shown = IsWindowVisible(handle_);
+    r->active = GetActiveWindow() == handle_;
+    r->showCmd = wp.showCmd;
+    r->normal = wp.rcNormalPosition;
+    r->acceptFiles = (GetWindowLong(handle_, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+    // The windows this one owns stay (the desktop would take them with it):
+    // without an owner until the new window is there.
+    const HWND self = handle_;
+    EnumWindows(
+        [&r, self](HWND w, LPARAM) {
+          if (GetWindow(w, GW_OWNER) == self) r->owned.push_back(w);
+          return true;
+        },
+        0);
+    for (HWND w : r->owned) SetWindowLongPtr(w, GWL_HWNDPARENT, 0);
+    remade_ = std::move(r);
+  }
+  TCustomControl::DestroyWnd();
 }
 
 void TCustomForm::SetMenu(TMainMenu* v) {

@@ -103,6 +103,8 @@ public:
 protected:
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
+  void CreateHandle() override;
+  void DestroyWnd() override;
   void Paint() override;
   virtual void DoShow();
   virtual void DoHide();
@@ -128,6 +130,18 @@ private:
   // component was added or removed since (asked on every key).
   std::vector<TCustomActionList*> actionLists_;
   int actionListsOf_ = -1;  // the component count they were found for; -1 stale
+  // What a window made again (RecreateWnd) takes over from the old one:
+  // its place and state on the screen, whether it was shown and active,
+  // the windows it owned and what the program set on it (dropped files).
+  struct Remade {
+    bool shown = false;
+    bool active = false;
+    UINT showCmd = SW_SHOWNORMAL;
+    TRect normal;
+    bool acceptFiles = false;
+    std::vector<HWND> owned;
+  };
+  std::unique_ptr<Remade> remade_;
 };
 
 class TForm : public TCustomForm {

@@ -820,12 +820,18 @@ HWND ChildAt(HWND h, QPoint screen) {
 }
 }  // namespace
 
+namespace layer {
+bool OnScreen(HWND t) {
+  return Valid(t) && t->widget && !t->widget->isHidden() && !t->iconic && !t->widget->isMinimized();
+}
+}  // namespace layer
+
 HWND WindowFromPoint(TPoint p) {
   QPoint s(p.X, p.Y);
   // Popups that stay on top come first.
   for (int pass = 0; pass < 2; ++pass) {
     for (HWND t : TopLevels()) {
-      if (!t->widget || t->widget->isHidden()) continue;
+      if (!OnScreen(t)) continue;
       bool top = IsTopMost(t) || (t->exStyle & WS_EX_NOACTIVATE);
       if ((pass == 0) != top) continue;
       QPoint o = WindowOriginOnScreen(t);
@@ -1028,6 +1034,19 @@ void OwnedFollow(HWND owner, bool minimised) {
   }
 }
 
+// The window that takes the activation when `h` leaves the screen: its
+// owner when that may have it, else the frontmost top-level window on the
+// screen that may.
+HWND NextToActivate(HWND h) {
+  auto may = [h](HWND t) {
+    return t != h && OnScreen(t) && !t->popup && TakesInput(t) && !NeverActivates(t) && !(t->style & WS_CHILD);
+  };
+  if (h->owner && may(h->owner)) return h->owner;
+  for (HWND t : TopLevels())
+    if (may(t)) return t;
+  return nullptr;
+}
+
 bool Minimise(HWND h, int cmd) {
   const bool was = !h->widget->isHidden();
   if (h->iconic) return was;
@@ -1043,7 +1062,10 @@ bool Minimise(HWND h, int cmd) {
   h->widget->showMinimized();
   OwnedFollow(h, true);
   if (!Valid(h)) return was;
-  if (GetActiveWindow() == h) SetActiveWindow(nullptr);
+  // The next window on the screen takes the activation (its owner first),
+  // as Windows activates the next top-level window: the keys go there, not
+  // into the minimised one.
+  if (GetActiveWindow() == h) SetActiveWindow(NextToActivate(h));
   if (!PositionNotice(h, SWP_NOACTIVATE | (was ? 0u : UINT(SWP_SHOWWINDOW)), true)) return was;
   SendMessage(h, WM_SIZE, SIZE_MINIMIZED, 0);
   (void)cmd;

@@ -191,6 +191,15 @@ panel-find-print() {
   xdotool key --clearmodifiers Return
   check "the find dialog after the message" "Расширенный поиск" "$(wait_for "Расширенный поиск" active_name)"
   shot find-folder
+  # Where the dialog stands over the main window: the middle of the part
+  # it covers, in the main window's coordinates.
+  local dinfo minfo covered_x covered_y
+  dinfo=$(xwininfo -id "$dlg" 2>/dev/null)
+  minfo=$(xwininfo -id "$win" 2>/dev/null)
+  covered_x=$(( $(sed -n 's/.*Absolute upper-left X: *//p' <<<"$dinfo") + $(sed -n 's/.*Width: *//p' <<<"$dinfo") / 2
+                - $(sed -n 's/.*Absolute upper-left X: *//p' <<<"$minfo") ))
+  covered_y=$(( $(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$dinfo") + 60
+                - $(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$minfo") ))
   # The third row (files in name order): c.php's match, double-clicked.
   xdotool mousemove --window "$dlg" 40 272 click --repeat 2 --delay 80 1
   check "the dialog minimised after the jump" yes "$(wait_for yes iconic "$dlg")"
@@ -200,6 +209,18 @@ panel-find-print() {
   xdotool key --clearmodifiers ctrl+s
   check "the match selected in the opened file" FOUND "$(wait_for FOUND sed -n 120p "$found/c.php")"
   shot find-opened
+  # The minimised dialog covers nothing: a click where it stood lands in
+  # the editor, and the keys after it too (typed, saved, taken back).
+  xdotool mousemove --window "$win" "$covered_x" "$covered_y" click 1
+  sleep 0.3
+  xdotool type Q
+  xdotool key --clearmodifiers ctrl+s
+  check "a key after a click where the dialog stood lands in the editor" 1 \
+    "$(wait_for 1 eval "grep -c Q '$found/c.php'")"
+  check "the dialog still minimised" yes "$(iconic "$dlg")"
+  shot find-covered-click
+  xdotool key --clearmodifiers BackSpace ctrl+s
+  check "the key taken back" 0 "$(wait_for 0 eval "grep -c Q '$found/c.php'")"
   # Printed: the title typed over the file's name, "Печать", and the PDF
   # file's name asked for (no printer here).
   xdotool key --clearmodifiers ctrl+p

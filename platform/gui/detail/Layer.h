@@ -230,6 +230,10 @@ void SetKeyToggled(int vk, bool on);
 bool AltPressedAlone();
 // A window that clicks and SetFocus never activate.
 bool NeverActivates(HWND hwnd);
+// A top-level window on the screen: shown and not minimised (by the layer
+// or by the desktop). A minimised or hidden window takes no input and
+// covers nothing.
+bool OnScreen(HWND hwnd);
 // Top-most for the z-order: a popup or a window put there (HWND_TOPMOST).
 bool IsTopMost(HWND hwnd);
 // Puts a top-level window first in the z-order of its kind: a top-most one
