@@ -54,6 +54,19 @@ void TAEHookList::RebuildChain(HWND Wnd) {
   SetWindowProc(Wnd, next);
 }
 
+TAEFormHookComponent* TAEHookList::ChainStart(HWND Wnd) const {
+  for (TAEFormHookComponent* c : items_)
+    if (c->active_ && c->wnd_ == Wnd && c->thunk_) return c;
+  return nullptr;
+}
+
+bool TAEHookList::ChainStandsOn(HWND Wnd) const {
+  if (!RealWindow(Wnd) || !IsWindow(Wnd)) return false;
+  const HookThunk* head = GetWindowProc(Wnd).target<HookThunk>();
+  return head && head->owner->active_ && head->owner->wnd_ == Wnd &&
+         std::find(items_.begin(), items_.end(), head->owner) != items_.end();
+}
+
 void TAEHookList::Hook(TAEFormHookComponent* c) {
   if (!c->form_) return;
   if (!c->thunk_) c->thunk_ = HookThunk{c};
@@ -109,6 +122,11 @@ void TAEHookList::ListWndProc(TMessage& m) {
   }
   if (m.Msg == AE_REHOOK) {
     HWND old = reinterpret_cast<HWND>(m.LParam);
+    // A window of that value whose chain already stands (a notice that
+    // came late, or twice, after the window was made again at the old
+    // handle's value): hooking it again would make a component its own
+    // "next" procedure.
+    if (ChainStandsOn(old)) return;
     std::vector<TAEFormHookComponent*> again;
     for (TAEFormHookComponent* c : items_)
       if (c->wnd_ == old) {
@@ -181,8 +199,11 @@ void TAEFormHookComponent::HookWndProc(TMessage&, bool&) {}
 
 LRESULT TAEFormHookComponent::ThunkProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   WindowProc next = next_; // the handler may unhook this component
+  // One notice per window: from the component whose "next" procedure is
+  // the window's own, the one that starts the chain.
   if (msg == WM_DESTROY && !ComponentState().Contains(TComponentStateE::csDestroying) && active_ && wnd_ == h) {
-    if (TAEHookList* list = List().get()) PostMessage(list->UtilityWindow(), AE_REHOOK, 0, reinterpret_cast<LPARAM>(h));
+    if (TAEHookList* list = List().get(); list && list->ChainStart(h) == this)
+      PostMessage(list->UtilityWindow(), AE_REHOOK, 0, reinterpret_cast<LPARAM>(h));
   }
   TMessage m;
   m.Msg = msg;

@@ -5,7 +5,8 @@
 // procedures in list order (the first calls the window's own procedure,
 // each later one the one before it). When the form's window is made again
 // (a border style change, RecreateWnd) the chain is rebuilt on the new
-// window through a message posted to the list's utility window.
+// window through one message per window, posted to the list's utility
+// window by the component that starts the chain.
 
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
@@ -66,6 +67,12 @@ public:
   // The procedure the window had before any of our components.
   WindowProc UnderlyingWndProc(HWND Wnd) const;
   void RebuildChain(HWND Wnd);
+  // The component whose "next" procedure is the window's own (the first
+  // of the window's components in the list), null when none is hooked.
+  TAEFormHookComponent* ChainStart(HWND Wnd) const;
+  // Whether the window's procedure now is the chain of our components
+  // hooked on it.
+  bool ChainStandsOn(HWND Wnd) const;
 
 private:
   void Hook(TAEFormHookComponent* c);

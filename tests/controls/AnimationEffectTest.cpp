@@ -51,6 +51,16 @@ public:
   }
 };
 
+// The re-hook notices waiting for the hook list's window, taken from the
+// queue and delivered.
+int PostedNotices() {
+  std::vector<MSG> taken;
+  MSG msg;
+  while (PeekMessage(&msg, AEHookList()->UtilityWindow(), AE_REHOOK, AE_REHOOK, PM_REMOVE)) taken.push_back(msg);
+  for (const MSG& m : taken) DispatchMessage(&m);
+  return static_cast<int>(taken.size());
+}
+
 TEST(AEFormHook, ComponentsChainInListOrderAndSurviveANewWindow) {
   std::vector<std::string> log;
   auto* form = new ProbeForm(nullptr);
@@ -70,15 +80,41 @@ TEST(AEFormHook, ComponentsChainInListOrderAndSurviveANewWindow) {
   EXPECT_EQ(log, (std::vector<std::string>{"b"}));
 
   // The window made again: the chain follows once the posted notice runs.
+  // One notice for the window, not one a component: the new window may get
+  // the old handle's value, and a second notice would hook the chain again.
   log.clear();
   form->RecreateWnd();
   HWND h2 = form->Handle();
+  EXPECT_EQ(PostedNotices(), 1);
   guitest::RunUntilIdle();
   EXPECT_EQ(a->HookedWnd(), h2);
   EXPECT_EQ(a->rehooked, 1);
   EXPECT_EQ(b->rehooked, 1);
   EXPECT_EQ(SendMessage(h2, kProbe, 0, 0), 7);
   EXPECT_EQ(log, (std::vector<std::string>{"b", "a", "form"}));
+
+  // A notice naming a window whose chain already stands (the new window at
+  // the old handle's value) changes nothing: no component becomes its own
+  // "next" procedure.
+  log.clear();
+  PostMessage(AEHookList()->UtilityWindow(), AE_REHOOK, 0, reinterpret_cast<LPARAM>(h2));
+  guitest::RunUntilIdle();
+  EXPECT_EQ(a->rehooked, 1);
+  EXPECT_EQ(b->rehooked, 1);
+  EXPECT_EQ(SendMessage(h2, kProbe, 0, 0), 7);
+  EXPECT_EQ(log, (std::vector<std::string>{"b", "a", "form"}));
+
+  // Made again twice more, the chain stays whole each time.
+  for (int i = 0; i < 2; ++i) {
+    log.clear();
+    form->RecreateWnd();
+    guitest::RunUntilIdle();
+    EXPECT_EQ(SendMessage(form->Handle(), kProbe, 0, 0), 7);
+    EXPECT_EQ(log, (std::vector<std::string>{"b", "a", "form"}));
+  }
+  EXPECT_EQ(a->rehooked, 3);
+  EXPECT_EQ(b->rehooked, 3);
+  h2 = form->Handle();
 
   // Removing the first keeps the second in front of the form; removing it
   // too gives the form its own procedure back.
