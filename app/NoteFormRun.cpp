@@ -254,6 +254,13 @@ void TNoteForm::BtnDebugClick(TObject*) {
 }
 
 void TNoteForm::StopScriptOnClose() {
-  if (Running()) BtnStopClick(this);
+  // The run or its page ends as Stop ends it, before the settings are
+  // stored: the side panel the run hid is stored as it was before. (The
+  // run waiting for the interpreter cleans up after the window closed,
+  // without showing the panel again.)
+  if (Running()) {
+    BtnStopClick(this);
+    if (PanelWasVisible) SetSidePanelVisible(true);
+  }
   if (previewing_) BtnStopClick(this);
 }

@@ -283,6 +283,42 @@ TEST_F(ScriptRunTest, AnEndlessScriptIsStoppedAndLeavesNothingBehind) {
   EXPECT_FALSE(form->BtnStop->Enabled());
 }
 
+// Closing the window while a script runs or its page is shown ends them
+// first, as Stop does: the side panel the run hid is stored as it was, and
+// the next start has it.
+TEST_F(ScriptRunTest, ClosingDuringARunOrAPreviewStoresTheSidePanelAsItWas) {
+  Open("loop.php", "<?php while (true) { }\r\n");
+  ASSERT_TRUE(form->SidePanelVisible());
+  bool hidden = false;
+  guitest::Then([&] {
+    guitest::RunFor(300);
+    hidden = !form->SidePanelVisible() && form->Running();
+    form->FormClose();
+  });
+  form->BtnRunClick(form);
+  EXPECT_TRUE(hidden);
+  EXPECT_FALSE(form->Running());
+  EXPECT_EQ(Names(Docs()), std::set<std::string>{"loop.php"});
+  delete form;
+  form = nullptr;
+  EXPECT_TRUE(TIniFile(SettingsFileName()).ReadBool("Form", "Left_P", false));
+  Make();
+  Options->PhpPath = kPhp;
+  EXPECT_TRUE(form->SidePanelVisible());
+
+  // The same while the page is shown.
+  Open("page.php", "<?php echo 'x';\r\n");
+  form->BtnRunClick(form);
+  ASSERT_TRUE(form->WebPanel->Visible());
+  EXPECT_FALSE(form->SidePanelVisible());
+  form->FormClose();
+  delete form;
+  form = nullptr;
+  EXPECT_TRUE(TIniFile(SettingsFileName()).ReadBool("Form", "Left_P", false));
+  Make();
+  EXPECT_TRUE(form->SidePanelVisible());
+}
+
 TEST_F(ScriptRunTest, TheUsersOwnTemporaryNamesAreNeverTouched) {
   Open("mine.php", "<?php\r\n$x = ;\r\n");
   for (int n = 0; n < 256; ++n)
