@@ -204,6 +204,16 @@ TEST_F(HtmlToolbarTest, TheToolbarsDrawFromTheThemedImageListOfTheWindow) {
   EXPECT_GT(page, 20);
 }
 
+// A cell's text as the editor holds it between the "x" and "z" around the
+// selection. (Built by appending: GCC 12 at -O3 sees a bound past any object
+// in a literal + string + literal it inlines.)
+std::string Between(const char* text) {
+  std::string s("x");
+  s.append(text);
+  s.push_back('z');
+  return s;
+}
+
 TEST_F(HtmlToolbarTest, EveryPaletteCellWritesItsTextOverTheSelectionAndMovesTheCaretBack) {
   Make();
   for (const TCellCase& c : kCells) {
@@ -212,7 +222,7 @@ TEST_F(HtmlToolbarTest, EveryPaletteCellWritesItsTextOverTheSelectionAndMovesThe
       form->InsertPalettes[c.Palette]->HandleClickCell(c.Col, c.Row);
       const std::string where = std::to_string(c.Palette) + ":" + std::to_string(c.Col) + "," +
                                 std::to_string(c.Row) + " '" + selected + "'";
-      EXPECT_EQ(CurrentEditor->Text(), AsLines("x" + std::string(c.Text) + "z")) << where;
+      EXPECT_EQ(CurrentEditor->Text(), AsLines(Between(c.Text))) << where;
       EXPECT_EQ(Caret(), CaretAfter(c.Text, c.Back)) << where;
     }
   }
@@ -252,7 +262,7 @@ TEST_F(HtmlToolbarTest, EveryColourCellWritesItsName) {
   for (int i = 0; i < 40; ++i) {
     Prepare("sel");
     form->SkinColor->HandleClickCell(i % 8, i / 8);
-    EXPECT_EQ(CurrentEditor->Text(), "x" + std::string(names[i]) + "z") << i;
+    EXPECT_EQ(CurrentEditor->Text(), Between(names[i])) << i;
     EXPECT_EQ(Caret(), (TBufferCoord{9, 1})) << i;
   }
   EXPECT_TRUE(form->SkinColor->SelectedCell.None());

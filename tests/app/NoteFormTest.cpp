@@ -270,7 +270,9 @@ TEST_F(NoteFormTest, AfterClosingTheFirstTabSavingWritesTheCurrentDocumentToItsO
   Type("q");
   EXPECT_EQ(form->Tab->DocTabs()->Items(current)->ImageIndex(), 19);
   form->ToolButton3Click(form);
-  EXPECT_EQ(ReadAll(path), "q" + std::string(FileNamePart(path)));
+  // (Appended: GCC 12 at -O3 sees a bound past any object in the inlined
+  // literal + string.)
+  EXPECT_EQ(ReadAll(path), std::string("q").append(FileNamePart(path)));
   EXPECT_EQ(form->Tab->DocTabs()->Items(current)->ImageIndex(), 30);
 }
 

@@ -64,7 +64,10 @@ protected:
       s += n->Text();
       if (n->Count() == 0) continue;
       s += '(';
-      for (int j = 0; j < n->Count(); ++j) s += (j ? "," : "") + n->Item(j)->Text();
+      for (int j = 0; j < n->Count(); ++j) {
+        if (j) s += ',';
+        s += n->Item(j)->Text();
+      }
       s += ')';
     }
     return s;

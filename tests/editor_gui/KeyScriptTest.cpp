@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "EditorGuiSupport.h"
 #include "platform/core/Cp1251.h"
 
@@ -146,18 +148,29 @@ TEST_F(KeyScript, EnhancedHomeAndEndKeys) {
   EXPECT_EQ(Caret(), BufferCoord(6, 1));
 }
 
+AnsiString Joined(const AnsiString& head, const char* tail) {
+  AnsiString s;
+  s.reserve(head.size() + std::strlen(tail));
+  s.append(head);
+  s.append(tail);
+  return s;
+}
+
 TEST_F(KeyScript, LinesLongerThanTheScrollWidthAreEditedWhereTheCaretIs) {
   // The documents' scroll width; a minified line far beyond it.
   ASSERT_EQ(w.ed->MaxScrollWidth(), 1024);
-  const AnsiString longLine = AnsiString(3000, 'a') + "XYZ";
+  // (The lines are built by appending to a string made whole first: GCC 12
+  // at -O3 reads the inlined string + literal as a copy out of bounds.)
+  const AnsiString as(3000, 'a');
+  const AnsiString longLine = Joined(as, "XYZ");
   Start(longLine + "\r\nshort", 1, 1);
   EXPECT_GE(w.ed->MaxScrollWidth(), 3003);
   Run("{End}");
   EXPECT_EQ(Caret(), BufferCoord(3004, 1));
   Run("b");
-  EXPECT_EQ(w.ed->Lines()->Strings(0), longLine + "b");
+  EXPECT_EQ(w.ed->Lines()->Strings(0), Joined(longLine, "b"));
   Run("{Back}{Back}");
-  EXPECT_EQ(w.ed->Lines()->Strings(0), AnsiString(3000, 'a') + "XY");
+  EXPECT_EQ(w.ed->Lines()->Strings(0), Joined(as, "XY"));
   EXPECT_EQ(Caret(), BufferCoord(3003, 1));
   // In the middle, past the old limit.
   w.ed->SetCaretXY(BufferCoord(2000, 1));

@@ -62,8 +62,10 @@ TEST(HtmlHighlighter, Tokens) {
 // Every entity of the table is one token in text, and cut short it is text.
 TEST(HtmlHighlighter, EveryEntity) {
   for (std::string_view e : THTMLHighlighter::Entities()) {
-    const std::string line = "a" + std::string(e) + "b";
-    EXPECT_EQ(BriefScan(Html(), line), "[a]Text [" + std::string(e) + "]Ampersand [b]Text -> 4");
+    // (Built by appending: GCC 12 at -O3 sees a bound past any object in an
+    // inlined literal + string.)
+    const std::string line = std::string("a").append(e).append("b");
+    EXPECT_EQ(BriefScan(Html(), line), std::string("[a]Text [").append(e).append("]Ampersand [b]Text -> 4"));
     const std::string cut(e.substr(0, e.size() - 1));
     EXPECT_EQ(BriefScan(Html(), cut), "[" + cut + "]Text -> 4");
   }

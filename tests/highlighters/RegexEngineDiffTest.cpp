@@ -46,7 +46,10 @@ public:
 private:
   std::string Alternatives(int depth) {
     std::string s = Sequence(depth);
-    while (Int(0, 4) == 0) s += "|" + Sequence(depth);
+    while (Int(0, 4) == 0) {
+      s += '|';
+      s += Sequence(depth);
+    }
     return s;
   }
 
@@ -76,10 +79,13 @@ private:
     const int k = Int(0, 30);
     if (k >= 25 && depth < 3 && groups_ < 14) {
       ++groups_;
-      return "(" + Alternatives(depth + 1) + ")";
+      std::string group(1, '(');
+      group += Alternatives(depth + 1);
+      group += ')';
+      return group;
     }
     // A back-reference to any group opened so far, closed or still open.
-    if (k >= 25 && groups_ > 0) return "\\" + std::to_string(Int(1, std::min(groups_, 9)));
+    if (k >= 25 && groups_ > 0) return std::string(1, '\\') + std::to_string(Int(1, std::min(groups_, 9)));
     return atoms[k % 25];
   }
 
@@ -109,7 +115,7 @@ TEST(RegexEngineDiff, AgreesWithPcre2OnTheCommonSyntax) {
     const bool caseless = gen.Int(0, 3) == 0;
     const bool dotAll = gen.Int(0, 3) != 0;
     const bool multiLine = gen.Int(0, 3) == 0;
-    SCOPED_TRACE("pattern \"" + pattern + "\" i=" + std::to_string(caseless) +
+    SCOPED_TRACE(std::string("pattern \"") + pattern + "\" i=" + std::to_string(caseless) +
                  " s=" + std::to_string(dotAll) + " m=" + std::to_string(multiLine));
 
     TRegexEngine re;

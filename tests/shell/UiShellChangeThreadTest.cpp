@@ -128,8 +128,11 @@ TEST_F(ChangeThread, RefusalsAndLimits) {
   EXPECT_EQ(index, 7);
   // No cap of its own: 200 folders.
   for (int i = 0; i < 200; ++i) {
-    fs::create_directory(P("d" + std::to_string(i)));
-    ASSERT_TRUE(t.AddWatch(P("d" + std::to_string(i)), FILE_NOTIFY_CHANGE_FILE_NAME, index));
+    // (Appended: GCC 12 at -O3 sees a bound past any object in an inlined
+    // literal + string.)
+    const std::string name = std::string("d").append(std::to_string(i));
+    fs::create_directory(P(name));
+    ASSERT_TRUE(t.AddWatch(P(name), FILE_NOTIFY_CHANGE_FILE_NAME, index));
     EXPECT_EQ(index, i);
   }
   Touch("d150/x");

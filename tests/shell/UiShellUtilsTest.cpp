@@ -194,7 +194,7 @@ TEST(StringRoutines, TrailingCharsAndNames) {
   EXPECT_EQ(i, 3);
   STRRET s;
   s.uType = STRRET_WSTR;
-  s.pOleStr = u"wide";
+  s.pOleStr = WideString(u"wide");  // (made whole first: GCC 12 at -O3 misreads the assigned literal's size)
   EXPECT_EQ(StrRetToString(nullptr, s), "wide");
   FreeStrRet(s);
   EXPECT_EQ(s.pOleStr, u"");

@@ -241,7 +241,8 @@ Bytes Unfinished(const Bytes& raw) {
   z.next_out = reinterpret_cast<Bytef*>(out.data());
   z.avail_out = static_cast<uInt>(out.size());
   deflate(&z, Z_SYNC_FLUSH);
-  out.resize(out.size() - z.avail_out);
+  // What deflate wrote, and no more: the rest is cut off.
+  out.erase(static_cast<std::size_t>(z.total_out));
   deflateEnd(&z);
   return out;
 }

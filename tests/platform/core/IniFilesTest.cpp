@@ -108,10 +108,12 @@ TEST_F(IniTest, ValuesThatWouldNotReadBackAreQuotedOnWrite) {
   TIniFile ini(file_);
   const char* values[] = {"  padded ", "\"quoted\"", "'single'", "\t", "plain \"inner\" text", ""};
   int i = 0;
-  for (const char* v : values) ini.WriteString("S", "K" + IntToStr(i++), v);
+  // (The keys appended to "K": GCC 12 at -O3 sees a bound past any object
+  // in an inlined literal + string.)
+  for (const char* v : values) ini.WriteString("S", AnsiString("K").append(IntToStr(i++)), v);
   TIniFile other(file_);
   i = 0;
-  for (const char* v : values) EXPECT_EQ(other.ReadString("S", "K" + IntToStr(i++), "?"), v);
+  for (const char* v : values) EXPECT_EQ(other.ReadString("S", AnsiString("K").append(IntToStr(i++)), "?"), v);
 }
 
 TEST_F(IniTest, MalformedLinesSurviveARewrite) {
