@@ -35,6 +35,7 @@
 #include "platform/gui/StdCtrlsComboBox.h"
 #include "platform/gui/StdCtrlsListBox.h"
 #include "tabs/DocTabSet.h"
+#include "tests/platform/core/FileTestSupport.h"
 #include "tests/app/MainFormFixture.h"
 
 namespace {
@@ -346,12 +347,18 @@ TEST_F(OptionsDlgTest, OkKeepsTheColoursAndWritesThemAndNoneThenOkWritesEveryFil
 }
 
 TEST_F(OptionsDlgTest, AColourFileThatCannotBeWrittenIsReportedAndTheOldFileStays) {
+  // As an ordinary user (root writes into any folder): as root, the test
+  // runs again as one in a new process.
+  if (unprivileged::RanAsOrdinaryUser()) return;
   ForceDirectories(tmp / "prog/Syntax");
   Make();
   Data->SaveSyntax();
   const std::string old = ReadFileBytes(tmp / "prog/Syntax/Cpp.ini");
+  // Neither the folder nor the file can be written (a file that can is
+  // written in place, the safe way).
+  ::chmod(ToNativePath(tmp / "prog/Syntax/Cpp.ini").c_str(), 0444);
   ::chmod(ToNativePath(tmp / "prog/Syntax").c_str(), 0500);
-  if (::access(ToNativePath(tmp / "prog/Syntax").c_str(), W_OK) == 0) GTEST_SKIP() << "running as a superuser";
+  ASSERT_NE(::access(ToNativePath(tmp / "prog/Syntax/Cpp.ini").c_str(), W_OK), 0);
   Open();
   Page(1);
   Choose(dlg->ComboBox1, 2);

@@ -18,6 +18,7 @@
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestSupport.h"
 #include "platform/core/SysUtils.h"
+#include "tests/platform/core/FileTestSupport.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {
@@ -130,14 +131,17 @@ TEST(SnippetLibrary, AddEditAndDeleteWriteTheFile) {
 }
 
 TEST(SnippetLibrary, AFileThatCannotBeWrittenIsReportedAndKeptWhole) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anything";
   TempFolder tmp;
   WriteLibrary(tmp / "a.lbr", "G=\r\nb=x\r\n");
   TSnippetLibrary lib;
   lib.Load(tmp / "a.lbr");
   lib.Delete(1);
   ::chmod(ToNativePath(tmp / "a.lbr").c_str(), 0444);
-  EXPECT_ANY_THROW(lib.Save());
+  // As an ordinary user (root writes anything): the user's own file.
+  unprivileged::Run(unprivileged::Tree(ToNativePath(tmp.Dir())), [&] {
+    EXPECT_ANY_THROW(lib.Save());
+    EXPECT_EQ(LibraryBytes(tmp / "a.lbr"), "G=\r\nb=x\r\n");
+  });
   EXPECT_EQ(LibraryBytes(tmp / "a.lbr"), "G=\r\nb=x\r\n");
 }
 

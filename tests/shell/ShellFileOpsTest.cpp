@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/shell/ShellFileOps.h"
+#include "tests/platform/core/FileTestSupport.h"
 
 namespace {
 
@@ -287,17 +288,22 @@ TEST_F(FileOps, ErrorsAreToldAndLeaveNothingBehind) {
   EXPECT_FALSE(gone.Execute({P("a/missing")}, P("b")));
   EXPECT_NE(gone.ErrorText().find("не найдены"), std::string::npos);
   EXPECT_FALSE(gone.Execute({P("a")}, P("no-such-folder")));
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   Write("a/f", "f");
   fs::permissions(P("b"), fs::perms::owner_read | fs::perms::owner_exec);
-  TFileOperation op(TOpKind::Copy);
-  EXPECT_FALSE(op.Execute({P("a/f")}, P("b")));
-  EXPECT_NE(op.ErrorText().find("Отказано в доступе"), std::string::npos);
-  std::string error;
-  EXPECT_FALSE(shellops::MakeFolder(P("b"), "New Folder", &error));
-  EXPECT_EQ(error, "Отказано в доступе");
+  // As an ordinary user who owns the tree (root writes into read-only
+  // folders), in a child process.
+  unprivileged::Run(unprivileged::Tree(root), [&] {
+    TFileOperation op(TOpKind::Copy);
+    EXPECT_FALSE(op.Execute({P("a/f")}, P("b")));
+    EXPECT_NE(op.ErrorText().find("Отказано в доступе"), std::string::npos);
+    std::string error;
+    EXPECT_FALSE(shellops::MakeFolder(P("b"), "New Folder", &error));
+    EXPECT_EQ(error, "Отказано в доступе");
+    EXPECT_EQ(PartFiles("b"), 0);
+  });
   fs::permissions(P("b"), fs::perms::owner_all);
   EXPECT_EQ(PartFiles("b"), 0);
+  EXPECT_FALSE(fs::exists(P("b/f")));
 }
 
 TEST_F(FileOps, RenameRefusesBadAndTakenNames) {

@@ -10,6 +10,7 @@
 #include "ShellTestTree.h"
 #include "platform/core/Cp1251.h"
 #include "platform/shell/ShellTestSupport.h"
+#include "tests/platform/core/FileTestSupport.h"
 
 namespace shelltests {
 namespace {
@@ -89,7 +90,6 @@ TEST_F(Namespace, AttributesComeFromTheFileSystem) {
 }
 
 TEST_F(Namespace, PermissionsGiveReadOnlyAndKeepTheExpandButtonOfUnreadableFolders) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads and writes everything";
   MakeDir("t");
   MakeFile("t/ro");
   ::chmod(P("t/ro").c_str(), 0444);
@@ -98,16 +98,22 @@ TEST_F(Namespace, PermissionsGiveReadOnlyAndKeepTheExpandButtonOfUnreadableFolde
   MakeDir("fixed");
   MakeFile("fixed/f");
   ::chmod(P("fixed").c_str(), 0555);
-  auto folder = Bind("t");
-  EXPECT_TRUE(Attributes(folder.get(), "ro", SFGAO_READONLY) & SFGAO_READONLY);
-  EXPECT_TRUE(Attributes(folder.get(), "closed", SFGAO_HASSUBFOLDER) & SFGAO_HASSUBFOLDER);
-  std::shared_ptr<IShellFolder> closed;
-  ListHolder item(Child(folder.get(), "closed"));
-  ASSERT_EQ(folder->BindToObject(item.p, &closed), S_OK);
-  std::unique_ptr<IEnumIDList> e;
-  EXPECT_EQ(closed->EnumObjects(SHCONTF_FOLDERS, &e), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
-  auto fixed = Bind("fixed");
-  EXPECT_FALSE(Attributes(fixed.get(), "f", SFGAO_CANRENAME | SFGAO_CANDELETE) & SFGAO_CANDELETE);
+  // As an ordinary user who owns the tree (root reads and writes
+  // everything), in a child process.
+  unprivileged::Run(unprivileged::Tree(root), [&] {
+    auto folder = Bind("t");
+    EXPECT_TRUE(Attributes(folder.get(), "ro", SFGAO_READONLY) & SFGAO_READONLY);
+    EXPECT_TRUE(Attributes(folder.get(), "closed", SFGAO_HASSUBFOLDER) & SFGAO_HASSUBFOLDER);
+    std::shared_ptr<IShellFolder> closed;
+    ListHolder item(Child(folder.get(), "closed"));
+    ASSERT_EQ(folder->BindToObject(item.p, &closed), S_OK);
+    std::unique_ptr<IEnumIDList> e;
+    EXPECT_EQ(closed->EnumObjects(SHCONTF_FOLDERS, &e), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    auto fixed = Bind("fixed");
+    EXPECT_FALSE(Attributes(fixed.get(), "f", SFGAO_CANRENAME | SFGAO_CANDELETE) & SFGAO_CANDELETE);
+  });
+  ::chmod(P("t/closed").c_str(), 0700);
+  ::chmod(P("fixed").c_str(), 0755);
 }
 
 // Odd names survive enumeration, names, parsing and paths byte for byte.

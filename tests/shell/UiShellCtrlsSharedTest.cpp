@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "ShellTestTree.h"
+#include "tests/platform/core/FileTestSupport.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestSupport.h"
 #include "shell/UiShellCtrls.h"
@@ -80,6 +81,9 @@ protected:
 };
 
 TEST_F(NewFolder, NamesCountUpAndAnErrorIsToldOnce) {
+  // As an ordinary user (root writes into read-only folders): as root, the
+  // test runs again as one in a new process.
+  if (unprivileged::RanAsOrdinaryUser()) return;
   MakeDir("work");
   AnsiString name;
   ASSERT_TRUE(CreateNewFolder(P("work"), name));
@@ -90,13 +94,13 @@ TEST_F(NewFolder, NamesCountUpAndAnErrorIsToldOnce) {
   EXPECT_EQ(name, "New Folder (3)");
   EXPECT_TRUE(fs::is_directory(P("work/New Folder (3)")));
   EXPECT_FALSE(CreateNewFolder("", name));
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   MakeDir("locked");
   fs::permissions(P("locked"), fs::perms::owner_read | fs::perms::owner_exec);
   guitest::ShownBox box;
   guitest::AnswerBox(VK_RETURN, &box);
   EXPECT_FALSE(CreateNewFolder(P("locked"), name));
   EXPECT_EQ(box.text, "Unable to create the folder 'New Folder'\n\n" + SysErrorMessage(EACCES));
+  EXPECT_FALSE(fs::exists(P("locked/New Folder")));
 }
 
 
