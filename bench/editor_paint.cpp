@@ -74,8 +74,12 @@ struct Fixture {
   }
 };
 
+// The fixtures, made on first use and torn down by main before it returns:
+// their editors go while the program's statics (the editors' shared fonts
+// among them) are all still there.
+std::unique_ptr<Fixture> fixtures[4];
+
 Fixture& Get(int n, bool wrap = false) {
-  static std::unique_ptr<Fixture> fixtures[4];
   auto& f = fixtures[(n > 100000 ? 2 : 0) + (wrap ? 1 : 0)];
   if (!f) f = std::make_unique<Fixture>(n, wrap);
   return *f;
@@ -161,3 +165,13 @@ void BM_ChangeOpensComment(benchmark::State& state) {
 BENCHMARK(BM_ChangeOpensComment)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  for (auto& f : fixtures) f.reset();
+  guitest::RunUntilIdle();
+  benchmark::Shutdown();
+  return 0;
+}
