@@ -191,7 +191,8 @@ TEST_F(NoteFormTest, LineBreaksRoundTripByteForByteThroughOpenEditSave) {
     ASSERT_TRUE(form->OpenDocument(path));
     Type("z");
     // The size shown is the size of the file the document is saved as.
-    EXPECT_EQ(Pane(form->StatusPane2), " " + IntToStr(static_cast<int>(c.bytes.size()) + 1) + Ru(" байт"));
+    EXPECT_EQ(Pane(form->StatusPane2),
+              AnsiString(" ").append(IntToStr(static_cast<int>(c.bytes.size()) + 1)).append(Ru(" байт")));
     form->ToolButton3Click(form);
     EXPECT_EQ(ReadAll(path), "z" + c.bytes);
     EXPECT_FALSE(CurrentPage->Modified());
