@@ -33,10 +33,11 @@ bool SameNoCase(std::string_view A, std::string_view B) {
 bool IsLeapYear(int Y) { return (Y % 4 == 0 && Y % 100 != 0) || Y % 400 == 0; }
 
 // A time stamp of the server's (taken as UTC) in local time; 0 for one
-// that names no real moment.
+// that names no real moment, or one before the dates the program shows
+// (its day 0 is 30 December 1899).
 TDateTime UtcStampToLocal(int Y, int M, int D, int h, int m, int s) {
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (Y < 1601 || Y > 9999 || M < 1 || M > 12 || D < 1 || h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 60)
+  if (Y < 1900 || Y > 9999 || M < 1 || M > 12 || D < 1 || h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 60)
     return 0;
   if (D > kDays[M - 1] + (M == 2 && IsLeapYear(Y) ? 1 : 0)) return 0;
   std::tm t{};

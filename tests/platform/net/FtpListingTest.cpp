@@ -70,6 +70,7 @@ TEST_F(FtpListing, PlainLinesOfBothStylesWithTheirNamesSizesAndDates) {
       {"02-29-24  12:05AM                    7 midnight.txt", true, "midnight.txt", false, 7, Local(2024, 2, 29, 0, 5)},
       {"06-15-70  23:59                      1 clock.txt", true, "clock.txt", false, 1, Local(1970, 6, 15, 23, 59)},
       {"13-45-24  13:00PM                    1 bad-date.txt", true, "bad-date.txt", false, 1, 0},
+      {"12-31-1810  11:59AM                  1 older.txt", true, "older.txt", false, 1, 0},
       {"01-31-24  12:00PM                    1 .", false, "", false, 0, 0},
       {"-rw-r--r--    1 user     group           1 Jan 01  2024 ..", false, "", false, 0, 0},
       {"total 12", false, "", false, 0, 0},
