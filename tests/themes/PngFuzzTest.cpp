@@ -111,16 +111,19 @@ TEST(PngReaderFuzz, SeededMutationsOfValidFilesFindNoFault) {
   std::mt19937 rng(20261212);
   const auto start = std::chrono::steady_clock::now();
   long executions = 0;
-  // Bounded by count, and by time on a slow machine.
+  // Bounded by count, and by time on a slow machine, but never below the
+  // first 2000 mutants however loaded the machine is.
   for (; executions < 40000; ++executions) {
-    if (executions % 1000 == 0 && std::chrono::steady_clock::now() - start > std::chrono::seconds(3)) break;
+    if (executions >= 2000 && executions % 1000 == 0 &&
+        std::chrono::steady_clock::now() - start > std::chrono::seconds(3))
+      break;
     Bytes input = seeds[rng() % seeds.size()];
     // Now and then mutate a mutant further.
     for (int generation = 1 + (rng() % 4 == 0); generation > 0; --generation) input = Mutate(input, rng);
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
   }
   std::printf("PNG reader fuzz: %ld executions\n", executions);
-  EXPECT_GT(executions, 1000);
+  EXPECT_GE(executions, 2000);
 }
 
 // Writes the seed corpus for the libFuzzer build into the folder named by
