@@ -45,7 +45,7 @@
 #include "app/DocPage.h"
 #include "app/NoteForm.h"
 #include "bench/AppBench.h"
-#include "platform/gui/bench/ProcStatus.h"
+#include "platform/core/ProcStatus.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/DialogActions.h"
 #include "platform/gui/Forms.h"

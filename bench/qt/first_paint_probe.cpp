@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/gui/bench/ProcStatus.h"
+#include "platform/core/ProcStatus.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/gui/bench/ProcStatus.h"
+#include "platform/core/ProcStatus.h"
 
 namespace {
 
