@@ -16,7 +16,7 @@ void Noise(TDIB32& d, unsigned seed) {
 }
 
 // An icon-like source drawn with alpha onto a memory context of the same
-// size: one read and one write up to 64 x 64, per row beyond.
+// size: one read and one write of the target per band of rows.
 void DrawAlpha(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   TDIB32 src(n, n), screen(n, n);
@@ -26,6 +26,18 @@ void DrawAlpha(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n * n);
 }
 BENCHMARK(DrawAlpha)->RangeMultiplier(2)->Range(16, 512)->Unit(benchmark::kMicrosecond);
+
+// The same icons drawn onto a window-sized context (a toolbar's glyphs on
+// its window's image): the cost follows the icon, not the target.
+void DrawAlphaOntoLarge(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TDIB32 src(n, n), screen(1280, 1024);
+  Noise(src, 1);
+  Noise(screen, 2);
+  for (auto _ : state) src.DrawAlpha(screen.DC(), 100, 100, Rect(0, 0, n, n), 255);
+  state.SetItemsProcessed(state.iterations() * n * n);
+}
+BENCHMARK(DrawAlphaOntoLarge)->RangeMultiplier(2)->Range(16, 512)->Unit(benchmark::kMicrosecond);
 
 // Enlarging by 1.5 with smoothing, and shrinking to two thirds.
 void StretchTo(benchmark::State& state, bool enlarge) {

@@ -51,6 +51,20 @@ bool EmptyRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; 
 Cardinal OpacityAlpha(Byte Opacity, Byte Alpha) { return T().opacity[Opacity * 256 + Alpha]; }
 Byte DivisionTable(Byte O, Byte C) { return T().division[O * 256 + C]; }
 
+void BlendRow(const Cardinal* Src, Cardinal* Dst, int Count) {
+  for (int i = 0; i < Count; ++i) {
+    const Cardinal s = Src[i], d = Dst[i];
+    const Cardinal a = s >> 24;
+    const Cardinal a1 = a + (a >> 7);
+    // At a = 0 the mix gives the target's colour, at 255 the source's; only
+    // the alpha byte differs from BlendPixel's cases: the target's, 255 or 0.
+    const Cardinal rb = (((s & 0xFF00FF) * a1 + (d & 0xFF00FF) * (256 - a1) + 0x7F007F) >> 8) & 0xFF00FF;
+    const Cardinal g = (((s & 0xFF00) * a1 + (d & 0xFF00) * (256 - a1) + 0x7F00) >> 8) & 0xFF00;
+    const Cardinal top = a == 0 ? (d & 0xFF000000) : a == 255 ? 0xFF000000 : 0;
+    Dst[i] = rb | g | top;
+  }
+}
+
 Cardinal ColorToPixel(TColor Color) {
   if (Color == clNone) return 0xFFFFFFFF;
   if (Color == clDefault) return 0xFF000000;
@@ -291,8 +305,7 @@ void StoreRow(Cardinal* target, const Cardinal* row, int count, bool blend) {
     std::memcpy(target, row, static_cast<std::size_t>(count) * 4);
     return;
   }
-  TBlendCache cache;
-  for (int i = 0; i < count; ++i) target[i] = cache.Blend(row[i], target[i]);
+  BlendRow(row, target, count);
 }
 
 }  // namespace
@@ -442,16 +455,17 @@ void TDIB32::BlendOnto(HDC DC, int X, int Y, const TRect& Source, RowBlend Blend
 void TDIB32::DrawAlpha(HDC DC, int X, int Y, const TRect& Source, Byte Opacity) {
   if (Opacity == 0) return;
   if (Opacity == 255) {
-    BlendOnto(DC, X, Y, Source, [](const Cardinal* src, Cardinal* dst, int n) {
-      TBlendCache cache;
-      for (int i = 0; i < n; ++i) dst[i] = cache.Blend(src[i], dst[i]);
-    });
+    BlendOnto(DC, X, Y, Source, [](const Cardinal* src, Cardinal* dst, int n) { BlendRow(src, dst, n); });
     return;
   }
-  BlendOnto(DC, X, Y, Source, [Opacity](const Cardinal* src, Cardinal* dst, int n) {
-    TBlendCache cache;
+  // The row's alphas scaled by the opacity first, then blended as a row.
+  std::vector<Cardinal> scaled;
+  BlendOnto(DC, X, Y, Source, [Opacity, &scaled](const Cardinal* src, Cardinal* dst, int n) {
+    scaled.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
-      dst[i] = cache.Blend((src[i] & 0xFFFFFF) | OpacityAlpha(Opacity, static_cast<Byte>(src[i] >> 24)), dst[i]);
+      scaled[static_cast<std::size_t>(i)] =
+          (src[i] & 0xFFFFFF) | OpacityAlpha(Opacity, static_cast<Byte>(src[i] >> 24));
+    BlendRow(scaled.data(), dst, n);
   });
 }
 

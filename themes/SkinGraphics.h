@@ -44,6 +44,11 @@ inline Cardinal BlendPixel(Cardinal Src, Cardinal Dst) {
   return rb | g;
 }
 
+// BlendPixel over a row: Dst[i] = BlendPixel(Src[i], Dst[i]) for each i,
+// without a branch per pixel, so that the compiler blends several pixels
+// at once.
+void BlendRow(const Cardinal* Src, Cardinal* Dst, int Count);
+
 // BlendPixel remembering its last source, target and result, so that runs
 // of equal pixels are blended once.
 struct TBlendCache {

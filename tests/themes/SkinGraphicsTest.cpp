@@ -53,6 +53,38 @@ TEST(SkinGraphicsTest, BlendPixelMatchesThePlainBlend) {
   }
 }
 
+// The row blend against the pixel blend, every bit of the result: each
+// source alpha over targets of every alpha, at lengths and offsets that
+// leave rows and tails of any size.
+TEST(SkinGraphicsTest, BlendRowMatchesBlendPixel) {
+  std::mt19937 rng(7);
+  std::vector<Cardinal> src, dst;
+  for (Cardinal a = 0; a < 256; ++a)
+    for (int k = 0; k < 8; ++k) {
+      src.push_back((a << 24) | (rng() & 0xFFFFFF));
+      dst.push_back(static_cast<Cardinal>(rng()));
+    }
+  // Extremes of the channels: 0 and 255 under and over.
+  for (Cardinal a : {1u, 127u, 128u, 254u})
+    for (Cardinal s : {0x000000u, 0xFFFFFFu})
+      for (Cardinal d : {0x00000000u, 0xFFFFFFFFu}) {
+        src.push_back((a << 24) | s);
+        dst.push_back(d);
+      }
+  for (int offset : {0, 1, 3})
+    for (int count : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, static_cast<int>(src.size()) - 3}) {
+      std::vector<Cardinal> out(dst);
+      BlendRow(src.data() + offset, out.data() + offset, count);
+      for (int i = 0; i < static_cast<int>(out.size()); ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const Cardinal expected =
+            i >= offset && i < offset + count ? BlendPixel(src[k], dst[k]) : dst[k];
+        ASSERT_EQ(out[k], expected) << std::hex << src[k] << " over " << dst[k] << " at " << std::dec << i
+                                    << ", offset " << offset << ", count " << count;
+      }
+    }
+}
+
 TEST(SkinGraphicsTest, OpacityAndDivisionTables) {
   EXPECT_EQ(OpacityAlpha(255, 200), 200u << 24);
   EXPECT_EQ(OpacityAlpha(0, 200), 0u);
