@@ -316,7 +316,12 @@ void TCodeEditPrint::DrawCells(int x, int y, const char* text, int count, TFontS
   SelectObject(dc, CachedFontHandle(LogFontOfFont(*runFont_)));
   SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(fg)) & 0xFFFFFF);
   SetBkColor(dc, static_cast<COLORREF>(ColorToRGB(bg)) & 0xFFFFFF);
-  SetBkMode(dc, OPAQUE);
+  // The page's text area is already filled with the paper colour: a run on
+  // that colour inside it needs no fill of its own (on a PDF page each fill
+  // is one more object to write and compress).
+  const bool onPaper = ColorToRGB(bg) == ColorToRGB(color_) && y >= margins_->TextTop() &&
+                       y + lineHeight_ <= margins_->TextBottom();
+  SetBkMode(dc, onPaper ? TRANSPARENT : OPAQUE);
   ExtTextOut(dc, x, y, 0, nullptr, text, count, charSpacing_.data());
 }
 
@@ -338,7 +343,9 @@ void TCodeEditPrint::PrintRows(const PrintedLine& pl, int firstPart, int endPart
     const int w = size.cx;
     SetTextColor(dc, 0);
     SetBkColor(dc, static_cast<COLORREF>(ColorToRGB(color_)) & 0xFFFFFF);
-    SetBkMode(dc, OPAQUE);
+    // The number stands in the margin, on the bare sheet: a white
+    // background there is the sheet's own.
+    SetBkMode(dc, ColorToRGB(color_) == ColorToRGB(clWhite) ? TRANSPARENT : OPAQUE);
     ExtTextOut(dc, left - w, rowY_, 0, nullptr, num.data(), static_cast<int>(num.size()), nullptr);
   }
   if (!canHighlight_) {
@@ -367,6 +374,18 @@ void TCodeEditPrint::PrintRows(const PrintedLine& pl, int firstPart, int endPart
       DrawCells(x, rowTop + (k - firstPart) * lineHeight_, full.data() + base + a, b - a, style, fg, bg);
     }
   };
+  // Neighbouring tokens of one look are drawn as one run: the same cells,
+  // fewer text objects on the page.
+  struct Run {
+    int start = 0, end = 0;
+    TFontStyles style;
+    TColor fg = clNone, bg = clNone;
+    bool open = false;
+  } run;
+  auto flush = [&] {
+    if (run.open) drawRun(run.start, run.end, run.style, run.fg, run.bg);
+    run.open = false;
+  };
   int scannedTo = 0;
   while (!highlighter_->GetEol()) {
     int tokStart = highlighter_->GetTokenPos() - base;
@@ -379,9 +398,15 @@ void TCodeEditPrint::PrintRows(const PrintedLine& pl, int firstPart, int endPart
       if (attr->Foreground() != clNone) fg = attr->Foreground();
       if (attr->Background() != clNone) bg = attr->Background();
     }
-    drawRun(tokStart, tokEnd, style, fg, bg);
+    if (run.open && run.end == tokStart && run.style == style && run.fg == fg && run.bg == bg) {
+      run.end = tokEnd;
+    } else {
+      flush();
+      run = Run{tokStart, tokEnd, style, fg, bg, true};
+    }
     highlighter_->Next();
   }
+  flush();
   // A scanner may end a line early (at a NUL byte): the rest is printed
   // plain, as the editor shows it.
   drawRun(std::max(scannedTo, 0), static_cast<int>(pl.text.size()), font_->Style(), fontColor, color_);

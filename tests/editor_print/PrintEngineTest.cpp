@@ -392,6 +392,37 @@ TEST_F(PrintEngineTest, ColoursOfTheHighlighterOnlyWithColors) {
   EXPECT_EQ(red(printer->PageImage(0)), 0);
 }
 
+// Backgrounds that differ from the sheet: a token's own background fills
+// its cells, and the engine's colour fills the rows and the line numbers in
+// the margin; on white the margin stays bare.
+TEST_F(PrintEngineTest, BackgroundsOtherThanTheSheetAreFilled) {
+  TPHPHighlighter php(nullptr);
+  php.StringAttri()->SetBackground(clAqua);
+  print.SetHighlighter(&php);
+  print.SetColors(true);
+  print.SetLineNumbers(true);
+  SetText(print, {"$a = 'xxxxxxxx';", "$b = 1;"});
+  const TCodeEditPrintMargins& m = *print.Margins();
+  // Top of row 0 (above the glyphs), in the number column, in the string
+  // and in plain text after the end of the line.
+  auto at = [&](TBitmap* p, int x) { return p->Canvas()->Pixels(x, m.TextTop() + 1) & 0xFFFFFF; };
+  const struct {
+    TColor paper, number, string, rest;
+  } cases[] = {
+      {clWhite, clWhite, clAqua, clWhite},
+      {clYellow, clYellow, clAqua, clYellow},
+  };
+  for (const auto& c : cases) {
+    print.SetColor(c.paper);
+    ASSERT_TRUE(print.Print());
+    TBitmap* p = printer->PageImage(0);
+    const int cw = print.CharWidth();
+    EXPECT_EQ(at(p, m.TextLeft() - 2), ColorToRGB(c.number)) << std::hex << c.paper;
+    EXPECT_EQ(at(p, m.TextLeft() + 7 * cw + cw / 2), ColorToRGB(c.string)) << std::hex << c.paper;
+    EXPECT_EQ(at(p, m.TextLeft() + 30 * cw), ColorToRGB(c.rest)) << std::hex << c.paper;
+  }
+}
+
 TEST_F(PrintEngineTest, EveryByteOfALineIsPrintedPastANul) {
   // The scanner ends the line at the NUL; the editor shows the rest, and so
   // does the page.
@@ -522,6 +553,23 @@ TEST_F(PrintPdfTest, WrappingAtBreakCharactersAndHard) {
   EXPECT_LE(static_cast<int>(ws[0].size()), cols);
   EXPECT_GT(static_cast<int>(ws[0].size()), cols - 6);
   EXPECT_EQ(ws[0] + ws[1], words);
+}
+
+// Tokens that look alike are one run on the page: highlighting a text
+// whose tokens all have the plain look makes the very same file as
+// printing it plain.
+TEST_F(PrintPdfTest, TokensOfOneLookAddNothingToTheFile) {
+  SetText(print, std::vector<std::string>(40, "$total = $price * 3 + $tax - $discount;"));
+  TPHPHighlighter php(nullptr);
+  print.SetHighlighter(&php);
+  print.SetHighlight(false);
+  ASSERT_TRUE(print.Print());
+  const auto plain = std::filesystem::file_size(pdf);
+  const std::string plainText = PdfPageText(pdf, 1);
+  print.SetHighlight(true);
+  ASSERT_TRUE(print.Print());
+  EXPECT_EQ(PdfPageText(pdf, 1), plainText);
+  EXPECT_EQ(std::filesystem::file_size(pdf), plain);
 }
 
 TEST_F(PrintPdfTest, SelectedOnlyMapsTheBlockThroughTabExpansion) {
