@@ -673,6 +673,18 @@ void Paint(Edit& e, HDC dc) {
   size_t selFrom = e.SelStart(), selTo = e.SelEnd();
   size_t firstRow = e.Multi() ? static_cast<size_t>(e.topRow) : 0;
   size_t lastRow = e.Multi() ? std::min(e.rows.size(), firstRow + static_cast<size_t>(VisibleRows(e)) + 1) : 1;
+  // Only the rows the paint may touch are laid out and drawn: a key
+  // repaints its row, not the whole memo.
+  TRect box;
+  const int clipKind = e.Multi() ? GetClipBox(dc, &box) : ERROR_REGION;
+  if (clipKind == NULLREGION) {
+    lastRow = firstRow;
+  } else if (clipKind != ERROR_REGION) {
+    const int fromTop = std::max(0, box.Top - fmt.Top) / e.lineHeight;
+    const int toBottom = std::max(0, box.Bottom - fmt.Top + e.lineHeight - 1) / e.lineHeight;
+    lastRow = std::min(lastRow, firstRow + static_cast<size_t>(toBottom));
+    firstRow = std::min(lastRow, firstRow + static_cast<size_t>(fromTop));
+  }
   std::vector<int> dx;
   std::string shown;
   std::u16string masked;
