@@ -1487,39 +1487,84 @@ HFONT FontOf(HDC dc) {
 // The font's escapement in tenths of a degree, 0 .. 3599.
 int EscapementOf(HFONT f) { return ((f->lf.lfEscapement % 3600) + 3600) % 3600; }
 
-// The glyphs of one text run at their advances, starting at `start` on the
-// baseline; kNoGlyph places draw nothing.
-// The glyphs at their advances, one run per font: the font's own, and for
-// places whose font is given (fonts[i], a font of the desktop that has a
-// character the font lacks) that one.
-std::vector<QGlyphRun> MakeRuns(HFONT f, QPointF start, const int* adv, const quint32* glyph, int count,
-                                const QRawFont* const* fonts) {
-  std::vector<const QRawFont*> order{nullptr};
+// Room for the glyphs of one text call, kept between calls so that drawing
+// text allocates nothing once it has grown.
+struct RunBuffers {
+  std::vector<quint32> glyphs;
+  std::vector<QPointF> positions;
+};
+RunBuffers& Buffers() {
+  static thread_local RunBuffers b;
+  return b;
+}
+
+// The glyphs at their advances, starting at `start` on the baseline, handed
+// to `draw` as one run per font: the font's own, and for places whose font
+// is given (fonts[i], a font of the desktop that has a character the font
+// lacks) that one. kNoGlyph places draw nothing. A run points into the
+// buffers, so it is drawn before the next one is made.
+template <typename Draw>
+void ForEachRun(HFONT f, QPointF start, const int* adv, const quint32* glyph, int count,
+                const QRawFont* const* fonts, Draw draw) {
+  RunBuffers& b = Buffers();
+  if (b.glyphs.size() < static_cast<size_t>(count)) {
+    b.glyphs.resize(static_cast<size_t>(count));
+    b.positions.resize(static_cast<size_t>(count));
+  }
+  const QRawFont* order[16] = {nullptr};
+  int fontsUsed = 1;
+  std::vector<const QRawFont*> moreOrder;  // only for text of many fallback fonts
   if (fonts)
-    for (int i = 0; i < count; ++i)
-      if (fonts[i] && std::find(order.begin(), order.end(), fonts[i]) == order.end()) order.push_back(fonts[i]);
-  std::vector<QGlyphRun> runs;
-  for (const QRawFont* font : order) {
-    QVector<quint32> glyphs;
-    QVector<QPointF> pos;
+    for (int i = 0; i < count; ++i) {
+      const QRawFont* font = fonts[i];
+      if (!font || std::find(order, order + fontsUsed, font) != order + fontsUsed ||
+          std::find(moreOrder.begin(), moreOrder.end(), font) != moreOrder.end())
+        continue;
+      if (fontsUsed < 16) order[fontsUsed++] = font;
+      else moreOrder.push_back(font);
+    }
+  auto runOf = [&](const QRawFont* font) {
+    int n = 0;
     double cx = start.x();
     for (int i = 0; i < count; ++i) {
       if (glyph[i] != kNoGlyph && (fonts ? fonts[i] : nullptr) == font) {
-        glyphs.push_back(glyph[i]);
-        pos.push_back(QPointF(cx, start.y()));
+        b.glyphs[static_cast<size_t>(n)] = glyph[i];
+        b.positions[static_cast<size_t>(n)] = QPointF(cx, start.y());
+        ++n;
       }
       cx += adv[i];
     }
-    if (font && glyphs.isEmpty()) continue;
+    if (font && n == 0) return;
     QGlyphRun run;
     run.setRawFont(font ? *font : f->raw);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(pos);
+    run.setRawData(b.glyphs.data(), b.positions.data(), n);
     run.setUnderline(f->lf.lfUnderline != 0);
     run.setStrikeOut(f->lf.lfStrikeOut != 0);
-    runs.push_back(run);
+    draw(run, font ? *font : f->raw, n);
+  };
+  for (int i = 0; i < fontsUsed; ++i) runOf(order[i]);
+  for (const QRawFont* font : moreOrder) runOf(font);
+}
+
+// Whether every glyph of a run (as made by ForEachRun, in its buffers) is
+// inked inside `clip`, a pixel of rounding to spare: clipping it would
+// change nothing.
+bool InkWithin(const QRawFont& raw, int n, const QRect& clip) {
+  const RunBuffers& b = Buffers();
+  for (int i = 0; i < n; ++i) {
+    const QRectF box = raw.boundingRect(b.glyphs[static_cast<size_t>(i)]);
+    if (box.isEmpty()) continue;
+    const QRect ink = box.translated(b.positions[static_cast<size_t>(i)]).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (!clip.contains(ink)) return false;
   }
-  return runs;
+  return true;
+}
+
+// The pen draws text in the colour; set only when it changes (a new pen
+// each call costs more than the glyphs of a short run).
+void TextPen(QPainter* p, COLORREF c) {
+  const QColor q = ToQColor(c);
+  if (p->pen().style() != Qt::SolidLine || p->pen().color() != q) p->setPen(q);
 }
 
 // Text of a font with an escapement: laid out as upright text whose
@@ -1544,9 +1589,9 @@ void RotatedTextOut(HDC dc, QPainter* p, HFONT f, int esc, int x, int y, int lef
   if (count > 0 && f->raw.isValid()) {
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     p->setRenderHint(QPainter::TextAntialiasing, f->lf.lfQuality != NONANTIALIASED_QUALITY);
-    p->setPen(ToQColor(dc->s.textColor));
-    for (const QGlyphRun& run : MakeRuns(f, QPointF(left, top + f->tm.tmAscent), adv, glyph, count, fonts))
-      p->drawGlyphRun(QPointF(0, 0), run);
+    TextPen(p, dc->s.textColor);
+    ForEachRun(f, QPointF(left, top + f->tm.tmAscent), adv, glyph, count, fonts,
+               [&](const QGlyphRun& run, const QRawFont&, int) { p->drawGlyphRun(QPointF(0, 0), run); });
   }
   p->restore();
   Touch(dc, t.mapRect(cell.adjusted(-f->tm.tmHeight, 0, f->tm.tmHeight, 0)).adjusted(-1, -1, 1, 1));
@@ -1617,18 +1662,25 @@ bool GlyphRunOut(HDC dc, int x, int y, UINT options, const TRect* rect, const qu
     Touch(dc, cell);
   }
   if (count == 0 || !f->raw.isValid()) return true;
-  const std::vector<QGlyphRun> runs =
-      MakeRuns(f, QPointF(startX + o.x(), top + o.y() + f->tm.tmAscent), adv, glyph, count, fonts);
-  bool clipped = (options & ETO_CLIPPED) && rect;
-  if (clipped) {
-    p->save();
-    p->setClipRect(clipRect, Qt::IntersectClip);
-  }
+  const bool clipping = (options & ETO_CLIPPED) && rect;
+  // Underlines and strike-outs run the run's length, whatever its ink.
+  const bool lines = f->lf.lfUnderline || f->lf.lfStrikeOut;
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   p->setRenderHint(QPainter::TextAntialiasing, f->lf.lfQuality != NONANTIALIASED_QUALITY);
-  p->setPen(ToQColor(dc->s.textColor));
-  for (const QGlyphRun& run : runs) p->drawGlyphRun(QPointF(0, 0), run);
-  if (clipped) p->restore();
+  TextPen(p, dc->s.textColor);
+  ForEachRun(f, QPointF(startX + o.x(), top + o.y() + f->tm.tmAscent), adv, glyph, count, fonts,
+             [&](const QGlyphRun& run, const QRawFont& raw, int n) {
+               // Glyphs inside their rectangle, as text in its cells is,
+               // are drawn without setting up a clip for them.
+               if (!clipping || (!lines && InkWithin(raw, n, clipRect))) {
+                 p->drawGlyphRun(QPointF(0, 0), run);
+                 return;
+               }
+               p->save();
+               p->setClipRect(clipRect, Qt::IntersectClip);
+               p->drawGlyphRun(QPointF(0, 0), run);
+               p->restore();
+             });
   QRect touched(startX + o.x() - f->tm.tmHeight, top + o.y(), total + 2 * f->tm.tmHeight, f->tm.tmHeight);
   Touch(dc, touched);
   return true;
@@ -1648,12 +1700,17 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const cha
     return ExtTextOutW(dc, x, y, options, rect, w.data(), static_cast<int>(w.size()));
   }
   HFONT f = FontOf(dc);
-  std::vector<int> adv(static_cast<size_t>(count));
-  std::vector<quint32> glyph(static_cast<size_t>(count));
+  // Kept between calls: drawing a run allocates nothing once they have grown.
+  static thread_local std::vector<int> adv;
+  static thread_local std::vector<quint32> glyph;
+  if (adv.size() < static_cast<size_t>(count)) {
+    adv.resize(static_cast<size_t>(count));
+    glyph.resize(static_cast<size_t>(count));
+  }
   for (int i = 0; i < count; ++i) {
     unsigned char b = static_cast<unsigned char>(text[i]);
-    adv[i] = dx ? dx[i] : f->advance[b] + dc->s.charExtra;
-    glyph[i] = (f->glyph[b] != 0 || b >= 0x20) ? f->glyph[b] : kNoGlyph;
+    adv[static_cast<size_t>(i)] = dx ? dx[i] : f->advance[b] + dc->s.charExtra;
+    glyph[static_cast<size_t>(i)] = (f->glyph[b] != 0 || b >= 0x20) ? f->glyph[b] : kNoGlyph;
   }
   return GlyphRunOut(dc, x, y, options, rect, glyph.data(), adv.data(), count);
 }

@@ -404,6 +404,55 @@ TEST_F(GdiTest, OpaqueAndClippedTextRectangles) {
   DeleteObject(mono);
 }
 
+// Text clipped to its rectangle has the pixels of the same text drawn
+// through a clip region of that rectangle: glyphs cut at any edge, glyphs
+// whose ink stays inside, and styles whose ink reaches past their cells.
+TEST_F(GdiTest, ClippedTextHasThePixelsOfTextDrawnThroughTheSameClipRegion) {
+  struct Case {
+    int weight;
+    bool italic;
+    TRect clip;
+  };
+  const Case cases[] = {
+      {FW_NORMAL, false, Rect(0, 0, 100, 60)},   // all inside
+      {FW_NORMAL, false, Rect(13, 14, 57, 25)},  // cut at every side
+      {FW_BOLD, false, Rect(10, 10, 42, 30)},    // cut at the right, in a glyph
+      {FW_NORMAL, true, Rect(10, 10, 50, 30)},   // the italic overhang cut
+      {FW_BOLD, true, Rect(10, 10, 90, 30)},     // inside but for the overhang
+      {FW_NORMAL, false, Rect(10, 19, 90, 21)},  // a band through the middle
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.weight << (c.italic ? " italic " : " ") << c.clip.Left << ","
+                                    << c.clip.Top << "," << c.clip.Right << "," << c.clip.Bottom);
+    HFONT f = Font("Courier New", -13, c.weight, c.italic);
+    SelectObject(dc, f);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, kBlack);
+    const std::vector<int> cells(9, 8);
+    auto draw = [&](bool throughRegion) {
+      TRect all = Rect(0, 0, 100, 60);
+      FillRect(dc, &all, GetStockBrush(WHITE_BRUSH));
+      if (throughRegion) {
+        const int saved = SaveDC(dc);
+        IntersectClipRect(dc, c.clip.Left, c.clip.Top, c.clip.Right, c.clip.Bottom);
+        ExtTextOut(dc, 12, 12, 0, nullptr, "Wjg|@Q_M$", 9, cells.data());
+        RestoreDC(dc, saved);
+      } else {
+        ExtTextOut(dc, 12, 12, ETO_CLIPPED, &c.clip, "Wjg|@Q_M$", 9, cells.data());
+      }
+      std::vector<COLORREF> px;
+      for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 100; ++x) px.push_back(At(x, y));
+      return px;
+    };
+    const std::vector<COLORREF> clipped = draw(false);
+    EXPECT_EQ(clipped, draw(true));
+    EXPECT_LT(std::count(clipped.begin(), clipped.end(), kWhite), 100 * 60);  // something drawn
+    SelectObject(dc, GetStockFont(SYSTEM_FONT));
+    DeleteObject(f);
+  }
+}
+
 TEST(CanvasTest, CanvasDrawsWithItsFontBrushAndPenData) {
   TBitmap b;
   b.SetSize(60, 40);
