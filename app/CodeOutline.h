@@ -43,4 +43,6 @@ private:
   // Comment ranges by start with the greatest end up to each of them.
   std::vector<std::pair<int, int>> sorted_;
   std::vector<int> maxEnd_;
+  // The ranges of each opener while scanning.
+  std::vector<std::pair<int, int>> blockComments_, lineComments_, hashComments_;
 };

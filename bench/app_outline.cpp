@@ -71,7 +71,8 @@ struct Window {
 
 void BM_OutlineScan10MB(benchmark::State& state) {
   TCodeOutline outline;
-  for (auto _ : state) outline.Build(Source());
+  const std::string& source = Source();
+  for (auto _ : state) outline.Build(source);
   state.counters["entries"] = static_cast<double>(outline.Includes.size() + outline.Functions.size() +
                                                   outline.Variables.size() + outline.Classes.size());
   state.counters["comments"] = static_cast<double>(outline.Comments.size());

@@ -129,7 +129,9 @@ struct PlainOutline {
 TEST(CodeOutline, TheQuickScansEqualThePlainRuleOnRandomTexts) {
   const char* pieces[] = {"/*", "*/", "//", "#",     "\r\n", "\r",   "$",     "$a", "include", "(",  ")",
                           "function", "class", "{", "}", " ", "x", "Fn", "->", ";", "'", "=", "\xC0", "\n",
-                          "abcdefghijklmnopqrstuvwxyz0123456789"};
+                          "abcdefghijklmnopqrstuvwxyz0123456789",
+                          // Capitals, Cyrillic letters of both cases and an opener inside a closer.
+                          "INCLUDE", "FuncTion", "Class", "CLASS ", "$Ab", "\xB2\xC0\xDF\xE0\xFF", "/*/"};
   std::mt19937 rng(52);
   for (int round = 0; round < 400; ++round) {
     std::string text;
