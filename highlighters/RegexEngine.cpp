@@ -57,6 +57,10 @@ enum : int {
 constexpr char kMeta[] = "^$.[()|?+*\\{]}";
 constexpr char kBlanks[] = "\t\n\r ";
 constexpr int kInfinite = 0x7FFFFFFF;
+// The memo of failed places: its largest size (32 MB) and the size kept
+// between searches.
+constexpr std::uint64_t kMaxPlaceMemoWords = std::uint64_t{1} << 22;
+constexpr std::size_t kKeptPlaceMemoWords = std::size_t{1} << 13;
 
 // Lower- and upper-case Cyrillic alphabets of the page, with ё and Ё.
 const char* const kRusLower =
@@ -98,6 +102,7 @@ struct TRegexEngine::Node {
   int Group = 0;     // group nodes and back-references
   AnsiString Text;   // literals
   std::bitset<256> Set;  // sets, \w, \s and their complements
+  int PlaceSlot = -1;    // its row of failed places, if paths meet here
 };
 
 // One entry of the backtrack stack: either a choice still to try or a change
@@ -384,6 +389,25 @@ void TRegexEngine::Compile() {
         (n.Op == opLoop && (n.Min > 1 || n.Max != kInfinite)))
       positionOnly_ = false;
   memo_.assign(program_.size(), RepeatMemo{});
+  // Where paths meet: a node reached from more than one node, a loop node,
+  // and the node after a one-character repeat (reached at every count).
+  // Every other node has one way in, so its visits are bounded by those of
+  // the meeting places before it.
+  placeSlots_ = 0;
+  if (positionOnly_) {
+    std::vector<int> ways(program_.size(), 0);
+    for (const Node& n : program_) {
+      if (n.Next >= 0) ++ways[static_cast<std::size_t>(n.Next)];
+      if (n.Op == opBranch || n.Op == opLoop) ++ways[static_cast<std::size_t>(n.Operand)];
+      const bool repeat = n.Op == opStar || n.Op == opPlus || n.Op == opRepeat || n.Op == opStarLazy ||
+                          n.Op == opPlusLazy || n.Op == opRepeatLazy;
+      if (repeat && n.Next >= 0) ways[static_cast<std::size_t>(n.Next)] += 2;
+    }
+    for (std::size_t i = 0; i < program_.size(); ++i) {
+      Node& n = program_[i];
+      if (n.Op != opEnd && (ways[i] > 1 || n.Op == opLoop)) n.PlaceSlot = placeSlots_++;
+    }
+  }
   looksBehind_ = false;
   for (const Node& n : program_)
     if (n.Op == opInputStart || n.Op == opLineStartMulti || n.Op == opLineEndMulti ||
@@ -1225,11 +1249,29 @@ bool TRegexEngine::MatchAt(int StartPos, int& EndPos) {
   };
 
   for (;;) {
-    if (stack_.size() > limit || ++steps_ > stepLimit_) {
-      stackOverflow_ = true;
-      return false;
+    if (stack_.size() > limit || ++steps_ > stepCheck_) {
+      if (stack_.size() > limit || steps_ > stepLimit_) {
+        stackOverflow_ = true;
+        return false;
+      }
+      StartPlaceMemo();
     }
     const Node& n = prog[pc];
+    if (placeMemoOn_ && n.PlaceSlot >= 0) {
+      // A place visited before has failed: a path through it that had
+      // succeeded would have ended the search. A loop node is a place of
+      // its own only once its least count is reached (before that it may
+      // not be left).
+      if (n.Op != opLoop || (!loopStack_.empty() && loopStack_.back().Count >= n.Min)) {
+        const std::uint64_t bit =
+            static_cast<std::uint64_t>(n.PlaceSlot) * static_cast<std::uint64_t>(inputEnd_ + 1) +
+            static_cast<std::uint64_t>(pos);
+        std::uint64_t& word = failedPlaces_[bit >> 6];
+        const std::uint64_t mask = std::uint64_t{1} << (bit & 63);
+        if (word & mask) goto fail;
+        word |= mask;
+      }
+    }
     switch (n.Op) {
       case opEnd:
         EndPos = pos;
@@ -1558,6 +1600,16 @@ bool TRegexEngine::MatchAt(int StartPos, int& EndPos) {
   }
 }
 
+// Starts remembering failed places (see MemoAfterSteps); from here on the
+// step count is looked at only for the budget.
+void TRegexEngine::StartPlaceMemo() {
+  stepCheck_ = stepLimit_;
+  placeMemoOn_ = true;
+  const std::uint64_t bits =
+      static_cast<std::uint64_t>(placeSlots_) * static_cast<std::uint64_t>(inputEnd_ + 1);
+  failedPlaces_.assign(static_cast<std::size_t>((bits + 63) / 64), 0);
+}
+
 void TRegexEngine::IsProgrammOk() {
   if (program_.empty()) Compile();
 }
@@ -1572,6 +1624,24 @@ bool TRegexEngine::ExecPrim(int AOffset) {
   stackOverflow_ = false;
   steps_ = 0;
   stepLimit_ = StepBudgetBase + StepBudgetPerChar * (inputEnd_ - AOffset + 2);
+  // The memo of failed places, when the expression allows it and its rows
+  // fit: from the step count given, or once the search has taken several
+  // times the steps an ordinary one takes, and more than clearing the rows
+  // costs.
+  placeMemoOn_ = false;
+  stepCheck_ = stepLimit_;
+  const std::uint64_t memoWords =
+      (static_cast<std::uint64_t>(placeSlots_) * static_cast<std::uint64_t>(inputEnd_ + 1) + 63) / 64;
+  if (positionOnly_ && placeSlots_ > 0 && memoWords <= kMaxPlaceMemoWords) {
+    const long long from = memoAfterSteps_ >= 0
+                               ? memoAfterSteps_
+                               : 4096 + 16LL * (inputEnd_ - AOffset + 2) + static_cast<long long>(memoWords);
+    if (from < stepCheck_) stepCheck_ = from;
+  }
+  // A large memo is not kept between searches.
+  ScopeGuard dropMemo([this] {
+    if (failedPlaces_.capacity() > kKeptPlaceMemoWords) failedPlaces_ = {};
+  });
   // A new generation forgets what earlier searches learnt.
   if (++memoGen_ == 0) {
     memo_.assign(program_.size(), RepeatMemo{});

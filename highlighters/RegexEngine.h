@@ -20,6 +20,7 @@
 // in the expression as well.
 
 #include <bitset>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -167,6 +168,16 @@ public:
 
   // Steps the last search took (see StepBudgetBase).
   long long LastSearchSteps() const { return steps_; }
+  // Steps a search takes before it starts to remember the places (a node of
+  // the program at a position of the input) from which the rest of the
+  // expression has failed, so that no path is tried twice from one place:
+  // nested alternatives and repeats then cost time polynomial in the input,
+  // not exponential. Only for expressions whose outcome from a place
+  // depends on the place alone (no back-references, no counted or lazy
+  // loops); the answers are the same either way. -1 (the default): chosen
+  // from the length searched, so an ordinary search never pays for it.
+  long long MemoAfterSteps() const { return memoAfterSteps_; }
+  void SetMemoAfterSteps(long long Value) { memoAfterSteps_ = Value; }
 
   // Code of the last error (0 none) and its text.
   int LastError() const { return lastError_; }
@@ -246,6 +257,7 @@ private:
   int RunLength(int Operand, int Pos, int Max);
   bool Dead(const RepeatMemo& M, int Pos) const { return Pos >= M.DeadLo && Pos <= M.DeadHi; }
   void MarkDead(int Operand, int Lo, int Hi);
+  void StartPlaceMemo();
   bool IsSeparator(char Ch) const;
   bool IsWordChar(char Ch) const;
   void ClearMatches();
@@ -304,4 +316,12 @@ private:
   long long stepLimit_ = 0;
   std::vector<RepeatMemo> memo_;
   unsigned memoGen_ = 0;
+  // The places found to fail: one bit per position for each node that
+  // paths can reach in more than one way (Node::PlaceSlot).
+  int placeSlots_ = 0;
+  long long memoAfterSteps_ = -1;
+  long long stepCheck_ = 0;  // the next step count to look at the budget and the memo
+  long long memoStartAt_ = 0;
+  bool placeMemoOn_ = false;
+  std::vector<std::uint64_t> failedPlaces_;
 };

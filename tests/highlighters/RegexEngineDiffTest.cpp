@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -178,6 +180,102 @@ TEST(RegexEngineDiff, AgreesWithPcre2OnTheCommonSyntax) {
   // Most generated expressions are compared, not skipped.
   EXPECT_GT(compared, 8 * 2000);
   EXPECT_LT(skipped, 2000);
+}
+
+// Nested groups of alternatives under greedy "*", "+" and "?" over long
+// subjects, where the engine remembers the places from which the rest has
+// failed: searched with that memo from the first step and without it, the
+// answers (match and every slot) are the same, and PCRE2's.
+TEST(RegexEngineDiff, NestedAlternativesAnswerTheSameWithTheMemo) {
+  std::mt19937 rng(66);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  static const char* const atoms[] = {"a", "b", "ab", "ba", "[ab]", ".", "\\w", "a\\b", "\\s", "b$", "^a"};
+  static const char* const quantifiers[] = {"", "", "*", "+", "?"};
+  int groups = 0;
+  std::function<std::string(int)> alternatives = [&](int depth) {
+    std::string s;
+    const int count = 1 + pick(3);
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) s += '|';
+      const int pieces = 1 + pick(2);
+      for (int k = 0; k < pieces; ++k) {
+        // PCRE2 does not repeat assertions: the atoms with one take none.
+        if (depth < 3 && groups < 14 && pick(2) == 0) {
+          ++groups;
+          s += "(" + alternatives(depth + 1) + ")" + quantifiers[pick(5)];
+        } else {
+          const int a = pick(static_cast<int>(std::size(atoms)));
+          s += atoms[a];
+          if (a < 7) s += quantifiers[pick(5)];
+        }
+      }
+    }
+    return s;
+  };
+  std::unique_ptr<pcre2_compile_context, void (*)(pcre2_compile_context*)> context(
+      pcre2_compile_context_create(nullptr), &pcre2_compile_context_free);
+  pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
+  int compared = 0;
+  for (int round = 0; round < 600; ++round) {
+    groups = 0;
+    const std::string pattern = alternatives(0) + (pick(2) ? "c" : "[cd]");
+    SCOPED_TRACE("pattern \"" + pattern + "\"");
+    TRegexEngine withMemo, without;
+    withMemo.SetMemoAfterSteps(0);
+    without.SetMemoAfterSteps(std::numeric_limits<long long>::max());
+    withMemo.SetExpression(pattern);
+    without.SetExpression(pattern);
+    try {
+      withMemo.CompileExpression();
+    } catch (const ERegexError& e) {
+      ASSERT_EQ(e.ErrorCode, 106) << e.Message();
+      continue;
+    }
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    TPcre pcre;
+    pcre.Code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                              PCRE2_DOLLAR_ENDONLY | PCRE2_NO_START_OPTIMIZE | PCRE2_DOTALL, &errorCode,
+                              &errorOffset, context.get());
+    ASSERT_NE(pcre.Code, nullptr) << "PCRE2 refused it: " << errorCode;
+    pcre.Data = pcre2_match_data_create_from_pattern(pcre.Code, nullptr);
+    for (int k = 0; k < 3; ++k) {
+      std::string subject;
+      const int length = 6 + pick(18);
+      for (int i = 0; i < length; ++i) subject += "aabab  "[pick(7)];
+      if (pick(3) == 0) subject += pick(2) ? "c" : "d";
+      SCOPED_TRACE("subject \"" + subject + "\"");
+      const bool found = withMemo.Exec(subject);
+      ASSERT_EQ(withMemo.LastError(), 0);
+      const bool plain = without.Exec(subject);
+      const int rc = pcre2_match(pcre.Code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
+                                 0, pcre.Data, nullptr);
+      if (without.LastError() == 0) {
+        ASSERT_EQ(found, plain);
+        for (int g = 0; g < TRegexEngine::NSUBEXP; ++g) {
+          ASSERT_EQ(withMemo.MatchStart(g), without.MatchStart(g)) << "slot " << g;
+          ASSERT_EQ(withMemo.MatchLength(g), without.MatchLength(g)) << "slot " << g;
+        }
+      }
+      if (rc == PCRE2_ERROR_MATCHLIMIT) continue;
+      ASSERT_TRUE(rc > 0 || rc == PCRE2_ERROR_NOMATCH) << "PCRE2 failed: " << rc;
+      ASSERT_EQ(found, rc > 0);
+      ++compared;
+      if (!found) continue;
+      const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(pcre.Data);
+      for (int g = 0; g < TRegexEngine::NSUBEXP; ++g) {
+        int start = -1;
+        int len = -1;
+        if (g < rc && ovector[2 * g] != PCRE2_UNSET) {
+          start = static_cast<int>(ovector[2 * g]) + 1;
+          len = static_cast<int>(ovector[2 * g + 1] - ovector[2 * g]);
+        }
+        ASSERT_EQ(withMemo.MatchStart(g), start) << "slot " << g;
+        ASSERT_EQ(withMemo.MatchLength(g), len) << "slot " << g;
+      }
+    }
+  }
+  EXPECT_GT(compared, 600);
 }
 
 }  // namespace

@@ -572,7 +572,7 @@ TEST(RegexEngine, RunawayBacktrackingEndsWithAnError) {
 // searched in time linear in the subject, however many starts fail.
 TEST(RegexEngine, SearchesStayWithinTheirStepBudget) {
   const std::string xs = "y" + std::string(40, 'x');
-  for (const char* runaway : {"(x|xx)+y", "(x+x+){2,}y", "(x+)+\\1y"}) {
+  for (const char* runaway : {"(x+x+){2,}y", "(x+)+\\1y"}) {
     SCOPED_TRACE(runaway);
     TRegexEngine re;
     re.SetExpression(runaway);
@@ -594,6 +594,7 @@ TEST(RegexEngine, SearchesStayWithinTheirStepBudget) {
     std::string Subject;
     const char* Tail;  // makes the subject match, from Start
     int Start;
+    long long StepsPerChar = 40;
   };
   auto repeated = [](std::string head, const std::string& unit, std::size_t size) {
     while (head.size() < size) head += unit;
@@ -602,6 +603,9 @@ TEST(RegexEngine, SearchesStayWithinTheirStepBudget) {
   const std::size_t n = 200000;
   const Case cases[] = {
       {"(x+x+)+y", false, repeated("y", "x", n), "y", 2},
+      // Every place after the first try is known to fail: each start
+      // costs a few steps, the first one a few more per character.
+      {"(x|xx)+y", false, repeated("y", "x", n), "y", 2, 80},
       {"x*x*x*y", true, repeated("", "x", n), "Y", 1},
       {"<style[^>]*>", true, repeated("", "<style ", n), ">", 1},
       {"<script.+language=(\"|')?javascript(\"|')?[^>]*>", true,
@@ -614,11 +618,46 @@ TEST(RegexEngine, SearchesStayWithinTheirStepBudget) {
     re.SetExpression(c.Expression);
     EXPECT_FALSE(re.Exec(c.Subject));
     EXPECT_EQ(re.LastError(), 0);
-    EXPECT_LT(re.LastSearchSteps(), 40 * static_cast<long long>(c.Subject.size()));
+    EXPECT_LT(re.LastSearchSteps(), c.StepsPerChar * static_cast<long long>(c.Subject.size()));
     ASSERT_TRUE(re.Exec(c.Subject + c.Tail));
     EXPECT_EQ(re.MatchStart(0), c.Start);
     EXPECT_EQ(re.MatchStart(0) - 1 + re.MatchLength(0),
               static_cast<int>(c.Subject.size() + std::strlen(c.Tail)));
+  }
+}
+
+// Nested alternatives and repeats over a subject they cannot match try every
+// way of splitting it, a number that grows exponentially with its length.
+// Each place (a point of the expression at a position of the subject) from
+// which the rest has failed is remembered, so the search takes steps
+// polynomial in the length, ends without an error, and answers as before.
+TEST(RegexEngine, NestedAlternativesCostPolynomialSteps) {
+  struct Case {
+    const char* Expression;
+    std::string (*Subject)(int Size);
+  };
+  const Case cases[] = {
+      {"(x|xx)+y", [](int n) { return "y" + std::string(static_cast<std::size_t>(n), 'x'); }},
+      {"(a|a)*\\d", [](int n) { return std::string(static_cast<std::size_t>(n), 'a'); }},
+      {"((a|ab|b)+|ba)*[cd]", [](int n) { return std::string(static_cast<std::size_t>(n), 'a') + "bab"; }},
+      {"((x|xx)(y|x)?)+[z]", [](int n) { return std::string(static_cast<std::size_t>(n), 'x') + "y"; }},
+      {"^(\\w+\\s?)*$", [](int n) { return std::string(static_cast<std::size_t>(n), 'w') + "!"; }},
+      {"(a|b|ab)*(c|abc)", [](int n) { return std::string(static_cast<std::size_t>(n) / 2, 'a') + "ba"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Expression);
+    TRegexEngine re;
+    re.SetExpression(c.Expression);
+    long long steps[3] = {};
+    const int sizes[3] = {40, 80, 160};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_FALSE(re.Exec(c.Subject(sizes[i])));
+      EXPECT_EQ(re.LastError(), 0) << "length " << sizes[i];
+      steps[i] = re.LastSearchSteps();
+    }
+    // Twice the length, at most eight times the steps: no worse than cubic.
+    EXPECT_LE(steps[2], 8 * steps[1]);
+    EXPECT_LE(steps[1], 8 * steps[0]);
   }
 }
 
