@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/HtmlSetUp.h"
 #include "highlighters/HighlighterCpp.h"
 #include "highlighters/HighlighterHtml.h"
 #include "highlighters/HighlighterIni.h"
@@ -276,9 +277,8 @@ const TCorpus& PasCorpus() {
   return c;
 }
 
-template <class THighlighter, bool Paint>
-void Scan(benchmark::State& state, const TCorpus& corpus) {
-  THighlighter hl(nullptr);
+template <bool Paint, class THighlighter>
+void ScanWith(THighlighter& hl, benchmark::State& state, const TCorpus& corpus) {
   const std::size_t lines = corpus.Lines.size() * static_cast<std::size_t>(state.range(0)) / 16;
   std::size_t bytes = 0;
   for (std::size_t i = 0; i < lines; ++i) bytes += corpus.Lines[i].size() + 1;
@@ -309,6 +309,12 @@ void Scan(benchmark::State& state, const TCorpus& corpus) {
   state.SetLabel(corpus.Label);
 }
 
+template <class THighlighter, bool Paint>
+void Scan(benchmark::State& state, const TCorpus& corpus) {
+  THighlighter hl(nullptr);
+  ScanWith<Paint>(hl, state, corpus);
+}
+
 // Ranges over 1/16, 1/4 and all of the corpus, Paint over all of it.
 #define SCAN_BENCHMARKS(Name, THighlighter, Corpus)                                         \
   void Name##Ranges(benchmark::State& s) { Scan<THighlighter, false>(s, Corpus()); }        \
@@ -324,5 +330,18 @@ SCAN_BENCHMARKS(Ini, TIniHighlighter, IniCorpus);
 SCAN_BENCHMARKS(Perl, TPerlHighlighter, PerlCorpus);
 SCAN_BENCHMARKS(Cpp, TCppHighlighter, CppCorpus);
 SCAN_BENCHMARKS(Pas, TPasHighlighter, PasCorpus);
+
+// The HTML corpus as the program colours an HTML document: through the
+// multi-language highlighter, which looks for style, script and PHP blocks
+// on every line.
+template <bool Paint>
+void HtmlDocument(benchmark::State& state) {
+  htmlbench::THtmlSetUp setUp;
+  ScanWith<Paint>(setUp.multi, state, HtmlCorpus());
+}
+void HtmlDocumentRanges(benchmark::State& s) { HtmlDocument<false>(s); }
+void HtmlDocumentPaint(benchmark::State& s) { HtmlDocument<true>(s); }
+BENCHMARK(HtmlDocumentRanges)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(HtmlDocumentPaint)->Arg(16)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,39 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "highlighters/HighlighterCss.h"
+#include "bench/HtmlSetUp.h"
 #include "highlighters/HighlighterHtml.h"
-#include "highlighters/HighlighterJScript.h"
 #include "highlighters/HighlighterMulti.h"
-#include "highlighters/HighlighterPHP.h"
 #include "highlighters/RegexEngine.h"
 
 namespace {
 
-const char* const kScriptStart = "<script.+language=(\"|')?javascript(\"|')?[^>]*>";
-
-// The multi-language highlighter as an HTML document uses it: style, script
-// and PHP blocks over the HTML scanner.
-struct THtmlSetUp {
-  THTMLHighlighter html{nullptr};
-  TCssHighlighter css{nullptr};
-  TJScriptHighlighter js{nullptr};
-  TPHPHighlighter php{nullptr};
-  TMultiHighlighter multi{nullptr};
-  THtmlSetUp() {
-    multi.SetDefaultHighlighter(&html);
-    Add("<style[^>]*>", "</style>", &css);
-    Add(kScriptStart, "</script>", &js);
-    Add("<\\?(php)?", "\\?>", &php);
-  }
-  void Add(const char* start, const char* end, TCodeCustomHighlighter* hl) {
-    TScheme* s = multi.Schemes()->Add();
-    s->SetCaseSensitive(false);
-    s->SetStartExpr(start);
-    s->SetEndExpr(end);
-    s->SetHighlighter(hl);
-  }
-};
+using htmlbench::kScriptStart;
+using htmlbench::THtmlSetUp;
 
 // About 4 MB of HTML: text, tags, style, script and PHP blocks, some on one
 // line, some over several.
