@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/GapText.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Clipbrd.h"
@@ -26,7 +27,7 @@ constexpr size_t kMaxLimit = 0x7FFFFFFE;
 // One edit window's state.
 struct Edit {
   HWND h = nullptr;
-  std::string text;
+  TGapText text;
   size_t anchor = 0, caret = 0;
   // Starts of the rows (visual lines): after each CR LF, and where word
   // wrap breaks a line. rows[0] is 0.
@@ -251,6 +252,18 @@ void RebuildRows(Edit& e) {
   e.rows = std::move(rows);
 }
 
+// Puts `with` in place of v[at, at + count): the elements behind move only
+// when the count changes (a key typed inside a row changes no count).
+template <typename T>
+void SpliceInto(std::vector<T>& v, size_t at, size_t count, const std::vector<T>& with) {
+  const size_t same = std::min(count, with.size());
+  std::copy(with.begin(), with.begin() + static_cast<std::ptrdiff_t>(same), v.begin() + static_cast<std::ptrdiff_t>(at));
+  if (count > same)
+    v.erase(v.begin() + static_cast<std::ptrdiff_t>(at + same), v.begin() + static_cast<std::ptrdiff_t>(at + count));
+  else if (with.size() > same)
+    v.insert(v.begin() + static_cast<std::ptrdiff_t>(at + same), with.begin() + static_cast<std::ptrdiff_t>(same), with.end());
+}
+
 // After [pos, pos + removed) became `inserted` characters: without wrap the
 // row starts are moved, not rebuilt.
 void UpdateRows(Edit& e, size_t pos, size_t removed, const std::string& inserted) {
@@ -258,7 +271,7 @@ void UpdateRows(Edit& e, size_t pos, size_t removed, const std::string& inserted
   if (!e.Multi()) return;
   if (e.Wrap()) {
     // Only the lines the change touched are wrapped again.
-    const std::string& t = e.text;
+    const TGapText& t = e.text;
     size_t ls = pos == 0 ? std::string::npos : t.rfind('\n', pos - 1);
     ls = ls == std::string::npos ? 0 : ls + 1;
     size_t le = t.find("\r\n", pos + inserted.size());
@@ -268,9 +281,9 @@ void UpdateRows(Edit& e, size_t pos, size_t removed, const std::string& inserted
     auto& r = e.rows;
     auto first = std::lower_bound(r.begin(), r.end(), ls);
     auto last = std::upper_bound(first, r.end(), oldLe);
-    size_t at = static_cast<size_t>(first - r.begin());
-    r.erase(first, last);
-    for (size_t i = at; i < r.size(); ++i) r[i] = static_cast<size_t>(static_cast<long long>(r[i]) + delta);
+    const size_t at = static_cast<size_t>(first - r.begin());
+    const size_t count = static_cast<size_t>(last - first);
+    for (size_t i = at + count; i < r.size(); ++i) r[i] = static_cast<size_t>(static_cast<long long>(r[i]) + delta);
     std::vector<size_t> added;
     int width = FormatRect(e).Width();
     for (size_t start = ls;;) {
@@ -280,31 +293,28 @@ void UpdateRows(Edit& e, size_t pos, size_t removed, const std::string& inserted
       if (end >= le) break;
       start = end + 2;
     }
-    r.insert(r.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+    SpliceInto(r, at, count, added);
     return;
   }
   auto& r = e.rows;
   auto first = std::upper_bound(r.begin(), r.end(), pos);
   auto last = std::upper_bound(first, r.end(), pos + removed);
-  size_t at = static_cast<size_t>(first - r.begin());
+  const size_t at = static_cast<size_t>(first - r.begin());
+  const size_t count = static_cast<size_t>(last - first);
   const bool measured = e.rowWidths.size() == r.size();
-  if (measured)
-    e.rowWidths.erase(e.rowWidths.begin() + static_cast<std::ptrdiff_t>(at),
-                      e.rowWidths.begin() + (last - r.begin()));
-  r.erase(first, last);
   long long delta = static_cast<long long>(inserted.size()) - static_cast<long long>(removed);
-  for (size_t i = at; i < r.size(); ++i) r[i] = static_cast<size_t>(static_cast<long long>(r[i]) + delta);
+  for (size_t i = at + count; i < r.size(); ++i) r[i] = static_cast<size_t>(static_cast<long long>(r[i]) + delta);
   std::vector<size_t> added;
   for (size_t i = inserted.find('\n'); i != std::string::npos; i = inserted.find('\n', i + 1))
     added.push_back(pos + i + 1);
-  r.insert(r.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+  SpliceInto(r, at, count, added);
   if (!measured) {
     e.rowWidths.clear();
     return;
   }
   // The row holding `pos` and the rows the change added are measured again;
   // the rest only moved.
-  e.rowWidths.insert(e.rowWidths.begin() + static_cast<std::ptrdiff_t>(at), added.size(), 0);
+  SpliceInto(e.rowWidths, at, count, std::vector<int>(added.size(), 0));
   for (size_t row = at - 1; row < at + added.size(); ++row)
     e.rowWidths[row] = TextWidth(e, r[row], RowEnd(e, row));
 }
@@ -570,7 +580,7 @@ int CharClass(char c) {
 }
 
 size_t NextWord(const Edit& e, size_t p) {
-  const std::string& t = e.text;
+  const TGapText& t = e.text;
   if (p >= t.size()) return t.size();
   if (t[p] == '\r') return Snap(e, p + 2);
   int cls = CharClass(t[p]);
@@ -581,7 +591,7 @@ size_t NextWord(const Edit& e, size_t p) {
 }
 
 size_t PrevWord(const Edit& e, size_t p) {
-  const std::string& t = e.text;
+  const TGapText& t = e.text;
   if (p == 0) return 0;
   if (p >= 2 && t[p - 1] == '\n') return p - 2;
   while (p > 0 && CharClass(t[p - 1]) == 0) --p;
@@ -593,7 +603,7 @@ size_t PrevWord(const Edit& e, size_t p) {
 }
 
 void WordAt(const Edit& e, size_t p, size_t& from, size_t& to) {
-  const std::string& t = e.text;
+  const TGapText& t = e.text;
   from = to = std::min(p, t.size());
   if (t.empty()) return;
   size_t probe = p < t.size() && CharClass(t[p]) != 3 ? p : (p > 0 ? p - 1 : 0);
@@ -699,7 +709,7 @@ void Paint(Edit& e, HDC dc) {
     size_t from = e.rows[row], to = RowEnd(e, row);
     TPoint at = PosFromChar(e, from);
     Advances(e, from, to, dx);
-    shown.assign(e.text, from, to - from);
+    e.text.copy_to(shown, from, to - from);
     if (e.passwordChar) masked.assign(shown.size(), e.passwordChar);
     else for (char& c : shown) c = c == '\t' ? ' ' : c;
     SetTextColor(dc, text);
