@@ -51,18 +51,68 @@ bool EmptyRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; 
 Cardinal OpacityAlpha(Byte Opacity, Byte Alpha) { return T().opacity[Opacity * 256 + Alpha]; }
 Byte DivisionTable(Byte O, Byte C) { return T().division[O * 256 + C]; }
 
+namespace {
+
+// BlendPixel without a branch: at a = 0 the mix gives the target's colour,
+// at 255 the source's; only the alpha byte differs between the cases: the
+// target's, 255, or 0 for a mix.
+inline Cardinal BlendOne(Cardinal s, Cardinal d) {
+  const Cardinal a = s >> 24;
+  const Cardinal a1 = a + (a >> 7);
+  const Cardinal rb = (((s & 0xFF00FF) * a1 + (d & 0xFF00FF) * (256 - a1) + 0x7F007F) >> 8) & 0xFF00FF;
+  const Cardinal g = (((s & 0xFF00) * a1 + (d & 0xFF00) * (256 - a1) + 0x7F00) >> 8) & 0xFF00;
+  const Cardinal top = a == 0 ? (d & 0xFF000000) : a == 255 ? 0xFF000000 : 0;
+  return rb | g | top;
+}
+
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Four pixels at once, each channel in 16 bits: c x a' + t x (256 - a')
+// + 127 stays below 65536, so the channels of BlendPixel's red-and-blue
+// word come out the same one by one.
+using TBytes16 = std::uint8_t __attribute__((vector_size(16)));
+using TWords8 = std::uint16_t __attribute__((vector_size(16)));
+using TPixels4 = std::uint32_t __attribute__((vector_size(16)));
+
+// Two pixels' channels (blue, green, red, alpha each), one to a word.
+inline TWords8 Blend2(TWords8 s, TWords8 d) {
+  const TWords8 a = __builtin_shufflevector(s, s, 3, 3, 3, 3, 7, 7, 7, 7);
+  const TWords8 a1 = a + (a >> 7);
+  return (s * a1 + d * (256 - a1) + 127) >> 8;
+}
+
+void BlendFour(const Cardinal* Src, Cardinal* Dst) {
+  TBytes16 s, d;
+  std::memcpy(&s, Src, 16);
+  std::memcpy(&d, Dst, 16);
+  const TBytes16 z = {};
+  const auto low = [&](TBytes16 v) {
+    return reinterpret_cast<TWords8>(
+        __builtin_shufflevector(v, z, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+  };
+  const auto high = [&](TBytes16 v) {
+    return reinterpret_cast<TWords8>(
+        __builtin_shufflevector(v, z, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
+  };
+  const TBytes16 lo = reinterpret_cast<TBytes16>(Blend2(low(s), low(d)));
+  const TBytes16 hi = reinterpret_cast<TBytes16>(Blend2(high(s), high(d)));
+  const TPixels4 mixed = reinterpret_cast<TPixels4>(
+      __builtin_shufflevector(lo, hi, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30));
+  const TPixels4 sp = reinterpret_cast<TPixels4>(s), dp = reinterpret_cast<TPixels4>(d);
+  const TPixels4 a = sp >> 24;
+  const TPixels4 clear = reinterpret_cast<TPixels4>(a == 0), opaque = reinterpret_cast<TPixels4>(a == 255);
+  const TPixels4 out = (mixed & 0xFFFFFF) | (dp & 0xFF000000 & clear) | (0xFF000000 & opaque);
+  std::memcpy(Dst, &out, 16);
+}
+#endif
+
+}  // namespace
+
 void BlendRow(const Cardinal* Src, Cardinal* Dst, int Count) {
-  for (int i = 0; i < Count; ++i) {
-    const Cardinal s = Src[i], d = Dst[i];
-    const Cardinal a = s >> 24;
-    const Cardinal a1 = a + (a >> 7);
-    // At a = 0 the mix gives the target's colour, at 255 the source's; only
-    // the alpha byte differs from BlendPixel's cases: the target's, 255 or 0.
-    const Cardinal rb = (((s & 0xFF00FF) * a1 + (d & 0xFF00FF) * (256 - a1) + 0x7F007F) >> 8) & 0xFF00FF;
-    const Cardinal g = (((s & 0xFF00) * a1 + (d & 0xFF00) * (256 - a1) + 0x7F00) >> 8) & 0xFF00;
-    const Cardinal top = a == 0 ? (d & 0xFF000000) : a == 255 ? 0xFF000000 : 0;
-    Dst[i] = rb | g | top;
-  }
+  int i = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  for (; i + 4 <= Count; i += 4) BlendFour(Src + i, Dst + i);
+#endif
+  for (; i < Count; ++i) Dst[i] = BlendOne(Src[i], Dst[i]);
 }
 
 Cardinal ColorToPixel(TColor Color) {

@@ -45,8 +45,7 @@ inline Cardinal BlendPixel(Cardinal Src, Cardinal Dst) {
 }
 
 // BlendPixel over a row: Dst[i] = BlendPixel(Src[i], Dst[i]) for each i,
-// without a branch per pixel, so that the compiler blends several pixels
-// at once.
+// four pixels at a time and without a branch per pixel.
 void BlendRow(const Cardinal* Src, Cardinal* Dst, int Count);
 
 // BlendPixel remembering its last source, target and result, so that runs
