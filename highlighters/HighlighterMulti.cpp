@@ -1,5 +1,6 @@
 #include "highlighters/HighlighterMulti.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -511,9 +512,14 @@ void TMultiHighlighter::NextSlow() {
     TCodeCustomHighlighter* hl = nullptr;
     if (!fLineStarted) {
       fLineStarted = true;
-      SetPiece(1, markerCount == 0 ? INT_MAX : fMarkerStore[0].fStartPos - 1);
       hl = ActiveHighlighter();
-      hl->SetLine(fTmpLine, fLineNumber);
+      if (markerCount == 0) {
+        // One piece, the whole line: scanned where it is kept.
+        hl->SetLine(fLine, fLineNumber);
+      } else {
+        SetPiece(1, fMarkerStore[0].fStartPos - 1);
+        hl->SetLine(fTmpLine, fLineNumber);
+      }
     } else if (fMarker >= 0) {
       if (!fMarkerStore[static_cast<std::size_t>(fMarker)].fIsOpenMarker) {
         fCurrScheme = -1;
@@ -560,7 +566,10 @@ bool TMultiHighlighter::GetEol() const {
 
 AnsiString TMultiHighlighter::GetToken() const {
   if (!fDefaultHighlighter) return fLine;
-  return Copy(fLine, fTokenPos + 1, fRun - 1 - fTokenPos);
+  const std::size_t size = fLine.size();
+  const std::size_t from = fTokenPos > 0 ? static_cast<std::size_t>(fTokenPos) : 0;
+  if (from >= size || fRun - 1 <= fTokenPos) return AnsiString();
+  return AnsiString(fLine.data() + from, std::min(size - from, static_cast<std::size_t>(fRun - 1 - fTokenPos)));
 }
 
 TCodeHighlighterAttributes* TMultiHighlighter::GetTokenAttribute() const {

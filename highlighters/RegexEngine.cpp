@@ -1627,21 +1627,20 @@ bool TRegexEngine::ExecPrim(int AOffset) {
   // The memo of failed places, when the expression allows it and its rows
   // fit: from the step count given, or once the search has taken several
   // times the steps an ordinary one takes, and more than clearing the rows
-  // costs.
+  // costs. A large one is not kept beyond the next search.
   placeMemoOn_ = false;
   stepCheck_ = stepLimit_;
-  const std::uint64_t memoWords =
-      (static_cast<std::uint64_t>(placeSlots_) * static_cast<std::uint64_t>(inputEnd_ + 1) + 63) / 64;
-  if (positionOnly_ && placeSlots_ > 0 && memoWords <= kMaxPlaceMemoWords) {
-    const long long from = memoAfterSteps_ >= 0
-                               ? memoAfterSteps_
+  if (failedPlaces_.capacity() > kKeptPlaceMemoWords) failedPlaces_ = {};
+  if (placeSlots_ > 0) {
+    const std::uint64_t memoWords =
+        (static_cast<std::uint64_t>(placeSlots_) * static_cast<std::uint64_t>(inputEnd_ + 1) + 63) / 64;
+    if (memoWords <= kMaxPlaceMemoWords) {
+      const long long memoFrom =
+          memoAfterSteps_ >= 0 ? memoAfterSteps_
                                : 4096 + 16LL * (inputEnd_ - AOffset + 2) + static_cast<long long>(memoWords);
-    if (from < stepCheck_) stepCheck_ = from;
+      if (memoFrom < stepCheck_) stepCheck_ = memoFrom;
+    }
   }
-  // A large memo is not kept between searches.
-  ScopeGuard dropMemo([this] {
-    if (failedPlaces_.capacity() > kKeptPlaceMemoWords) failedPlaces_ = {};
-  });
   // A new generation forgets what earlier searches learnt.
   if (++memoGen_ == 0) {
     memo_.assign(program_.size(), RepeatMemo{});
