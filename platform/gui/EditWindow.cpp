@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <unordered_map>
 
@@ -36,6 +37,9 @@ struct Edit {
   // kept up to date with the rows an edit changes, empty when every row is
   // to be measured again.
   std::vector<int> rowWidths;
+  // How many rows of rowWidths are of each width, so that an edit finds
+  // the widest without looking at every row.
+  std::map<int, size_t> rowsOfWidth;
   size_t limit = kMaxLimit;
   bool modified = false;
   // UTF-16: an edit window is a Unicode window.
@@ -234,9 +238,21 @@ void WrapLine(const Edit& e, size_t from, size_t to, int width, std::vector<size
   }
 }
 
+// The measured widths are dropped, to be measured again when asked for.
+void ForgetWidths(Edit& e) {
+  e.rowWidths.clear();
+  e.rowsOfWidth.clear();
+}
+// A measured row's width leaves the rows, or joins them.
+void DropWidth(Edit& e, int w) {
+  auto it = e.rowsOfWidth.find(w);
+  if (it != e.rowsOfWidth.end() && --it->second == 0) e.rowsOfWidth.erase(it);
+}
+void AddWidth(Edit& e, int w) { ++e.rowsOfWidth[w]; }
+
 void RebuildRows(Edit& e) {
   e.rows.assign(1, 0);
-  e.rowWidths.clear();
+  ForgetWidths(e);
   if (!e.Multi()) return;
   int width = e.Wrap() ? FormatRect(e).Width() : 0;
   std::vector<size_t> rows;
@@ -267,7 +283,7 @@ void SpliceInto(std::vector<T>& v, size_t at, size_t count, const std::vector<T>
 // After [pos, pos + removed) became `inserted` characters: without wrap the
 // row starts are moved, not rebuilt.
 void UpdateRows(Edit& e, size_t pos, size_t removed, const std::string& inserted) {
-  if (!e.Multi() || e.Wrap()) e.rowWidths.clear();
+  if (!e.Multi() || e.Wrap()) ForgetWidths(e);
   if (!e.Multi()) return;
   if (e.Wrap()) {
     // Only the lines the change touched are wrapped again.
@@ -309,14 +325,17 @@ void UpdateRows(Edit& e, size_t pos, size_t removed, const std::string& inserted
     added.push_back(pos + i + 1);
   SpliceInto(r, at, count, added);
   if (!measured) {
-    e.rowWidths.clear();
+    ForgetWidths(e);
     return;
   }
   // The row holding `pos` and the rows the change added are measured again;
   // the rest only moved.
+  for (size_t row = at - 1; row < at + count; ++row) DropWidth(e, e.rowWidths[row]);
   SpliceInto(e.rowWidths, at, count, std::vector<int>(added.size(), 0));
-  for (size_t row = at - 1; row < at + added.size(); ++row)
+  for (size_t row = at - 1; row < at + added.size(); ++row) {
     e.rowWidths[row] = TextWidth(e, r[row], RowEnd(e, row));
+    AddWidth(e, e.rowWidths[row]);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -343,10 +362,13 @@ void UpdateScrollBars(Edit& e) {
   if (style & WS_HSCROLL) {
     if (e.rowWidths.size() != e.rows.size()) {
       e.rowWidths.resize(e.rows.size());
-      for (size_t row = 0; row < e.rows.size(); ++row)
+      e.rowsOfWidth.clear();
+      for (size_t row = 0; row < e.rows.size(); ++row) {
         e.rowWidths[row] = TextWidth(e, e.rows[row], RowEnd(e, row));
+        AddWidth(e, e.rowWidths[row]);
+      }
     }
-    const int widest = *std::max_element(e.rowWidths.begin(), e.rowWidths.end());
+    const int widest = e.rowsOfWidth.empty() ? 0 : e.rowsOfWidth.rbegin()->first;
     SCROLLINFO si;
     si.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
     si.nMin = 0;
