@@ -119,4 +119,22 @@ void BM_PrintToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintToPdf)->Unit(benchmark::kMillisecond);
 
+// A short document (its first lines, one page and four pages): what a job
+// costs besides its pages (the writer, the fonts embedded, the file).
+void BM_PrintShortToPdf(benchmark::State& state) {
+  Job job;
+  TStringList head;
+  for (int i = 0; i < std::min<int>(static_cast<int>(state.range(0)), TheSource().lines.Count()); ++i)
+    head.Add(TheSource().lines.Strings(i));
+  job.print.SetLines(&head);
+  const int pages = job.print.PageCount();
+  for (auto _ : state) {
+    if (!job.print.Print()) state.SkipWithError("printing failed");
+  }
+  state.SetLabel(std::to_string(pages) + (pages == 1 ? " page" : " pages"));
+  state.counters["pages/s"] = benchmark::Counter(static_cast<double>(pages) * state.iterations(),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PrintShortToPdf)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+
 }  // namespace
