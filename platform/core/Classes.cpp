@@ -412,21 +412,68 @@ void TStrings::Put(int Index, const AnsiString& S) {
 void TStrings::PutObject(int, TObject*) {}
 void TStrings::SetCapacity(int) {}
 
+namespace {
+
+// Finds where each line of a text ends: at its first CR or LF. The next LF
+// found is remembered, so a text broken by CRs alone is not searched to its
+// end again for every line.
+class TLineBreaks {
+public:
+  explicit TLineBreaks(const char* End) : end_(End) {}
+  // The first CR or LF in [P, end), or nullptr when the rest is one line.
+  const char* Next(const char* P) {
+    if (!lf_ || lf_ < P) {
+      lf_ = static_cast<const char*>(std::memchr(P, '\n', static_cast<std::size_t>(end_ - P)));
+      if (!lf_) lf_ = end_;
+    }
+    if (const void* cr = std::memchr(P, '\r', static_cast<std::size_t>(lf_ - P))) return static_cast<const char*>(cr);
+    return lf_ < end_ ? lf_ : nullptr;
+  }
+
+private:
+  const char* end_;
+  const char* lf_ = nullptr;
+};
+
+// Calls <Add>(begin, end) for each line of [P, End), split at CR, LF or
+// CR LF (LF CR ends two lines); a break at the very end adds no empty line.
+// A NUL is text like any other byte.
+template <class AddLine>
+void SplitLines(const char* P, const char* End, AddLine&& Add) {
+  TLineBreaks breaks(End);
+  while (P < End) {
+    const char* b = breaks.Next(P);
+    if (!b) {
+      Add(P, End);
+      return;
+    }
+    Add(P, b);
+    P = b + 1;
+    if (*b == '\r' && P < End && *P == '\n') ++P;
+  }
+}
+
+// The number of lines a text of <Size> bytes at <P> breaks into, counted by
+// its LFs (by its CRs when it has no LF): room enough for all but texts that
+// mix both kinds of break.
+std::size_t LinesByBreaks(const char* P, std::size_t Size) {
+  std::size_t lf = 0, cr = 0;
+  const char* end = P + Size;
+  for (const char* q = P; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(end - q)))); ++q)
+    ++lf;
+  if (lf == 0)
+    for (const char* q = P; (q = static_cast<const char*>(std::memchr(q, '\r', static_cast<std::size_t>(end - q)))); ++q)
+      ++cr;
+  return std::max(lf, cr) + 1;
+}
+
+}  // namespace
+
 void TStrings::SetTextStr(const AnsiString& Value) {
   BeginUpdate();
   ScopeGuard endUpdate([&] { EndUpdate(); });
   Clear();
-  const char* p = Value.data();
-  const char* end = p + Value.size();
-  const char* nul = static_cast<const char*>(std::memchr(p, 0, Value.size()));
-  if (nul) end = nul;
-  while (p < end) {
-    const char* start = p;
-    while (p < end && *p != '\r' && *p != '\n') ++p;
-    Add(AnsiString(start, p));
-    if (p < end && *p == '\r') ++p;
-    if (p < end && *p == '\n') ++p;
-  }
+  SplitLines(Value.data(), Value.data() + Value.size(), [this](const char* b, const char* e) { Add(AnsiString(b, e)); });
 }
 
 void TStrings::SetUpdateState(bool) {}
@@ -698,30 +745,82 @@ int TStringList::Add(const AnsiString& S) { return AddObject(S, nullptr); }
 // them all made at once and each line's text made in place (a large file's
 // million lines). A sorted list, or a kind of list with adding of its own,
 // adds line by line.
+bool TStringList::AddsDirectly() const { return !sorted_ && typeid(*this) == typeid(TStringList); }
+
 void TStringList::SetTextStr(const AnsiString& Value) {
-  if (sorted_ || typeid(*this) != typeid(TStringList)) {
+  if (!AddsDirectly()) {
     TStrings::SetTextStr(Value);
     return;
   }
   BeginUpdate();
   ScopeGuard endUpdate([&] { EndUpdate(); });
   Clear();
-  const char* p = Value.data();
-  const char* end = p + Value.size();
-  if (const void* nul = std::memchr(p, 0, Value.size())) end = static_cast<const char*>(nul);
-  std::size_t breaks = 1;
-  for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(end - q))));
-       ++q)
-    ++breaks;
   Changing();
-  list_.reserve(breaks);
-  while (p < end) {
-    const char* start = p;
-    while (p < end && *p != '\r' && *p != '\n') ++p;
-    list_.push_back(Item{AnsiString(start, p), nullptr});
-    if (p < end && *p == '\r') ++p;
-    if (p < end && *p == '\n') ++p;
+  list_.reserve(LinesByBreaks(Value.data(), Value.size()));
+  SplitLines(Value.data(), Value.data() + Value.size(),
+             [this](const char* b, const char* e) { list_.push_back(Item{AnsiString(b, e), nullptr}); });
+  Changed();
+}
+
+// A plain list reads the stream a piece at a time straight into its lines,
+// never holding the whole text a second time. The list changes only once
+// all is read: a failed read leaves it as it was.
+void TStringList::LoadFromStream(TStream& Stream) {
+  if (!AddsDirectly()) {
+    TStrings::LoadFromStream(Stream);
+    return;
   }
+  constexpr int kPiece = 1 << 20;
+  const Int64 total = Stream.Size() - Stream.Position();
+  std::unique_ptr<char[]> piece(new char[kPiece]);
+  std::vector<Item> lines;
+  AnsiString carried;  // the start of a line that runs on into the next piece
+  bool afterCr = false;  // the last piece ended in CR: an LF next belongs to it
+  bool first = true;
+  int got;
+  while ((got = Stream.Read(piece.get(), kPiece)) > 0) {
+    const char* p = piece.get();
+    const char* end = p + got;
+    if (first) {
+      // Room for the lines the whole text will have, judged by this piece.
+      first = false;
+      std::size_t estimate = LinesByBreaks(p, static_cast<std::size_t>(got));
+      if (got == kPiece && total > got) {
+        const double scale = static_cast<double>(total) / got;
+        estimate = static_cast<std::size_t>(static_cast<double>(estimate) * scale * 1.125) + 16;
+        estimate = std::min(estimate, static_cast<std::size_t>(total) + 1);
+      }
+      lines.reserve(estimate);
+    }
+    if (afterCr && *p == '\n') ++p;
+    afterCr = end[-1] == '\r';
+    if (p == end) continue;
+    // The piece's last line runs on unless the piece ends in a break.
+    const std::size_t size = static_cast<std::size_t>(end - p);
+    const char* lf = static_cast<const char*>(::memrchr(p, '\n', size));
+    const char* cr = static_cast<const char*>(::memrchr(p, '\r', size));
+    if (!lf && !cr) {
+      carried.append(p, end);
+      continue;
+    }
+    const char* runsOn = std::max(lf ? lf : p, cr ? cr : p) + 1;
+    SplitLines(p, runsOn, [&](const char* b, const char* e) {
+      if (carried.empty()) {
+        lines.push_back(Item{AnsiString(b, e), nullptr});
+        return;
+      }
+      carried.append(b, e);
+      lines.push_back(Item{std::move(carried), nullptr});
+      carried.clear();
+    });
+    carried.assign(runsOn, end);
+  }
+  if (!carried.empty()) lines.push_back(Item{std::move(carried), nullptr});
+  BeginUpdate();
+  ScopeGuard endUpdate([&] { EndUpdate(); });
+  Clear();
+  Changing();
+  list_ = std::move(lines);
   Changed();
 }
 

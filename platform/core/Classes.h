@@ -315,7 +315,7 @@ protected:
   virtual void PutObject(int Index, TObject* AObject);
   virtual void SetCapacity(int NewCapacity);
   // Clears and adds one line per piece split at CR, LF or CR LF; a break at
-  // the very end adds no empty line; stops at the first NUL.
+  // the very end adds no empty line; a NUL stays in its line.
   virtual void SetTextStr(const AnsiString& Value);
   // Called when the update count leaves 0 (true) and returns to it (false).
   virtual void SetUpdateState(bool Updating);
@@ -357,6 +357,7 @@ public:
   void InsertObject(int Index, const AnsiString& S, TObject* AObject) override;
   virtual void Sort();
   void CustomSort(const std::function<int(TStringList*, int, int)>& compare);
+  void LoadFromStream(TStream& Stream) override;
 
   TNotifyEvent OnChange;
   TNotifyEvent OnChanging;
@@ -382,6 +383,8 @@ private:
     TObject* obj = nullptr;
   };
   void CheckIndex(int index, int limit) const;
+  // A plain unsorted list takes text straight into its lines.
+  bool AddsDirectly() const;
   void QuickSort(int l, int r, const std::function<int(TStringList*, int, int)>& compare);
   std::vector<Item> list_;
   bool sorted_ = false;

@@ -291,7 +291,7 @@ TEST(CodeEditStringList, LinesOutliveTheLoadedBytes) {
   EXPECT_EQ(SavedToStream(list), "b\r\na");
 }
 
-TEST(CodeEditStringList, TextUsesCrLfAndStopsAtNul) {
+TEST(CodeEditStringList, TextUsesCrLfAndKeepsNul) {
   TCodeEditStringList list;
   list.SetLineBreakFormat(LF);
   list.Add("a");
@@ -304,7 +304,7 @@ TEST(CodeEditStringList, TextUsesCrLfAndStopsAtNul) {
   list.SetText("x\ny\r\nz\r\n");
   EXPECT_EQ(LinesOf(list), (Lines{"x", "y", "z"}));
   list.SetText("one\ntw\0o\nthree"s);
-  EXPECT_EQ(LinesOf(list), (Lines{"one", "tw"}));
+  EXPECT_EQ(LinesOf(list), (Lines{"one", "tw\0o"s, "three"}));
 }
 
 TEST_F(TempDir, MissingFileRaisesAndLeavesTheList) {

@@ -11,27 +11,112 @@ namespace fs = std::filesystem;
 // ---------------------------------------------------------------------------
 // String lists
 
-TEST(StringList, TextSplitsAtEveryBreakAndStopsAtNul) {
+namespace {
+
+// A kind of string list of its own: it adds line by line, as TStrings does.
+struct LineByLineList : TStringList {};
+
+std::vector<std::string> ListLines(const TStrings& l) {
+  std::vector<std::string> r;
+  for (int i = 0; i < l.Count(); ++i) r.push_back(l[i]);
+  return r;
+}
+
+// The lines a text gives by each way into a list: set as text or loaded
+// from a stream, on a plain list and on one that adds line by line.
+std::vector<std::vector<std::string>> LinesByEveryWay(const std::string& text) {
+  std::vector<std::vector<std::string>> r;
+  TStringList plain;
+  plain.SetText(text);
+  r.push_back(ListLines(plain));
+  LineByLineList own;
+  own.SetText(text);
+  r.push_back(ListLines(own));
+  TStringStream s1(text), s2(text);
+  plain.LoadFromStream(s1);
+  r.push_back(ListLines(plain));
+  own.LoadFromStream(s2);
+  r.push_back(ListLines(own));
+  return r;
+}
+
+}  // namespace
+
+TEST(StringList, TextSplitsAtEveryBreakAndKeepsNul) {
   struct Case { std::string text; std::vector<std::string> lines; };
   const Case cases[] = {
       {"a\r\nb", {"a", "b"}},
       {"a\nb\n", {"a", "b"}},
       {"a\rb\r\n", {"a", "b"}},
       {"a\n\rb", {"a", "", "b"}},
+      {"a\rb\rc", {"a", "b", "c"}},
       {"", {}},
       {"\r\n", {""}},
-      {std::string("a\nb\0c\nd", 7), {"a", "b"}},
+      {"\r", {""}},
+      {"\n\n", {"", ""}},
+      {std::string("a\nb\0c\nd", 7), {"a", std::string("b\0c", 3), "d"}},
+      {std::string("\0\0", 2), {std::string("\0\0", 2)}},
   };
   for (const auto& c : cases) {
-    TStringList l;
-    l.SetText(c.text);
-    ASSERT_EQ(l.Count(), static_cast<int>(c.lines.size())) << c.text;
-    for (int i = 0; i < l.Count(); ++i) EXPECT_EQ(l[i], c.lines[i]);
+    SCOPED_TRACE(c.text);
+    const auto ways = LinesByEveryWay(c.text);
+    for (size_t w = 0; w < ways.size(); ++w) EXPECT_EQ(ways[w], c.lines) << "way " << w;
   }
   TStringList l;
   l.Add("x");
   l.Add("y");
   EXPECT_EQ(l.Text(), "x\r\ny\r\n");
+}
+
+// A stream is read a piece at a time: breaks, lines and NULs that straddle
+// the pieces' borders come out as from the text in one piece.
+TEST(StringList, LoadingALargeStreamSplitsAsTheWholeText) {
+  const std::size_t mb = 1u << 20;
+  std::string text;
+  auto lineTo = [&](std::size_t at, const std::string& brk) {
+    while (text.size() + brk.size() < at) text += text.size() % 61 == 0 ? '\n' : static_cast<char>('a' + text.size() % 26);
+    text += brk;
+  };
+  lineTo(mb + 1, "\r\n");        // CR ends the first piece, LF starts the next
+  lineTo(2 * mb, "\r");           // a lone CR ends the second piece
+  text += "x";
+  lineTo(3 * mb, "\n\r");        // LF CR across the border: two lines
+  text += std::string(mb + mb / 2, 'L');  // a line longer than a piece
+  text += std::string("\0nul", 4);
+  text += "\r\nlast, no break";
+  const auto ways = LinesByEveryWay(text);
+  ASSERT_GT(ways[0].size(), 100u);
+  for (size_t w = 1; w < ways.size(); ++w) EXPECT_EQ(ways[w], ways[0]) << "way " << w;
+  // One of them split by hand.
+  std::vector<std::string> expected;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    expected.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) expected.push_back(text.substr(start));
+  EXPECT_EQ(ways[2], expected);
+}
+
+// A read that fails part of the way leaves the list as it was and raises.
+TEST(StringList, AFailedLoadLeavesTheList) {
+  struct FailingStream : TStringStream {
+    using TStringStream::TStringStream;
+    int Read(void* Buffer, int Count) override {
+      if (Position() > 0) throw EReadError("Stream read error");
+      return TStringStream::Read(Buffer, Count);
+    }
+  };
+  TStringList l;
+  l.SetText("keep\nthis");
+  int changed = 0;
+  l.OnChange = [&](TObject*) { ++changed; };
+  FailingStream s(std::string(3u << 20, 'x'));
+  EXPECT_THROW(l.LoadFromStream(s), EReadError);
+  EXPECT_EQ(ListLines(l), (std::vector<std::string>{"keep", "this"}));
+  EXPECT_EQ(changed, 0);
 }
 
 TEST(StringList, IndexErrorsUseTheClassLibraryText) {
