@@ -145,6 +145,18 @@ QBrush MakeBrush(HDC dc, HBRUSH b) {
   return QBrush();
 }
 
+// Qt hands a fill of many rows that is not a plain copy of one colour (a
+// pattern, a hatch, a raster operation) to its drawing threads and waits for
+// them; on a busy machine that wait costs many times the fill itself, and it
+// grows with the rows. Such fills go in bands of rows few enough for Qt to
+// draw each at once.
+constexpr int kRowsFilledAtOnce = 64;
+
+void FillInBands(QPainter* p, const QRect& r, const QBrush& brush) {
+  for (int top = r.top(); top <= r.bottom(); top += kRowsFilledAtOnce)
+    p->fillRect(QRect(r.left(), top, r.width(), std::min(kRowsFilledAtOnce, r.bottom() + 1 - top)), brush);
+}
+
 // Fills an image rectangle with a brush, using the pen's raster operation
 // when rop2 is given.
 void FillImageRect(HDC dc, QPainter* p, const QRect& r, HBRUSH b, int rop2 = R2_COPYPEN) {
@@ -154,8 +166,9 @@ void FillImageRect(HDC dc, QPainter* p, const QRect& r, HBRUSH b, int rop2 = R2_
   if (!Rop2Mode(rop2, mode, forced)) return;
   if (b->style == 2 && dc->s.bkMode == OPAQUE) p->fillRect(r, ToQColor(dc->s.bkColor));
   p->setCompositionMode(mode);
-  if (forced.isValid()) p->fillRect(r, forced);
-  else p->fillRect(r, MakeBrush(dc, b));
+  const QBrush brush = forced.isValid() ? QBrush(forced) : MakeBrush(dc, b);
+  if (brush.style() == Qt::SolidPattern && mode == QPainter::CompositionMode_Source) p->fillRect(r, brush);
+  else FillInBands(p, r, brush);
   Touch(dc, r);
 }
 

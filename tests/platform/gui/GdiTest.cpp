@@ -13,6 +13,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Gdi.h"
+#include "platform/gui/MonoBitmap.h"
 
 namespace {
 
@@ -115,6 +116,44 @@ TEST_F(GdiTest, FillsAndRectanglesStopShortOfRightAndBottom) {
   EXPECT_EQ(At(59, 15), kWhite);
   SelectObject(dc, GetStockBrush(WHITE_BRUSH));
   DeleteObject(red);
+}
+
+// A pattern fill of many rows, copied and inverted, keeps its pattern in
+// every row from the first to the last and nothing outside.
+TEST(GdiPatterns, TallPatternFillsKeepThePatternInEveryRow) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateBitmap(24, 400);
+  SelectObject(dc, bmp);
+  PatBlt(dc, 0, 0, 24, 400, WHITENESS);
+  const Word rows[8] = {0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA};
+  HBITMAP mono = CreateBitmap(8, 8, 1, 1, rows);
+  HBRUSH brush = CreatePatternBrush(mono);
+  DeleteObject(mono);
+  SetTextColor(dc, kRed);
+  SetBkColor(dc, kBlue);
+  const TRect r = Rect(2, 3, 21, 397);
+  FillRect(dc, &r, brush);
+  auto expected = [&](int x, int y) -> COLORREF {
+    if (!PtInRect(r, TPoint{x, y})) return kWhite;
+    return ((rows[y % 8] >> (15 - x % 8)) & 1) ? kBlue : kRed;
+  };
+  int wrong = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 24; ++x) wrong += GetPixel(dc, x, y) != expected(x, y);
+  EXPECT_EQ(wrong, 0);
+  // Inverted twice through the pattern: as it was.
+  SelectObject(dc, brush);
+  PatBlt(dc, r.Left, r.Top, r.Width(), r.Height(), PATINVERT);
+  EXPECT_NE(GetPixel(dc, 3, 300), expected(3, 300));
+  PatBlt(dc, r.Left, r.Top, r.Width(), r.Height(), PATINVERT);
+  wrong = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 24; ++x) wrong += GetPixel(dc, x, y) != expected(x, y);
+  EXPECT_EQ(wrong, 0);
+  SelectObject(dc, GetStockBrush(WHITE_BRUSH));
+  DeleteDC(dc);
+  DeleteObject(bmp);
+  DeleteObject(brush);
 }
 
 TEST_F(GdiTest, XorAndInversionUndoThemselves) {
