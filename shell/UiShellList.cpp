@@ -32,6 +32,16 @@ int CALLBACK_CompareItems(LPARAM A, LPARAM B, LPARAM Context) {
   return c->Column < 0 ? -r : r;
 }
 
+// By the places the folder gave the items (descending for a negative
+// context).
+int CALLBACK_ComparePlaces(LPARAM A, LPARAM B, LPARAM Descending) {
+  auto* a = static_cast<TUiShellListData*>(reinterpret_cast<TListItem*>(A)->Data());
+  auto* b = static_cast<TUiShellListData*>(reinterpret_cast<TListItem*>(B)->Data());
+  if (!a || !b) return 0;
+  const int r = a->SortPlace() < b->SortPlace() ? -1 : a->SortPlace() > b->SortPlace();
+  return Descending ? -r : r;
+}
+
 // The widths of the last column set that keeps them, shared by all lists.
 std::vector<int>& SharedColumnWidths() {
   static std::vector<int> widths;
@@ -494,6 +504,9 @@ void TUiCustomShellList::InsertItem(TListItem* Item) {
     else if (pendingAttributes_ & SFGAO_LINK) Item->SetOverlayIndex(1);
     if (pendingAttributes_ & SFGAO_HIDDEN) Item->SetCut(true);
     const int subs = shellDetails_ ? std::max(0, Columns()->Count() - 1) : 3;
+    // The window learns of the empty texts once, not once for each.
+    Item->SubItems()->BeginUpdate();
+    ScopeGuard subsDone([Item] { Item->SubItems()->EndUpdate(); });
     for (int i = 0; i < subs; ++i) Item->SubItems()->Add("");
   }
   TUiCustomListView::InsertItem(Item);
@@ -594,6 +607,26 @@ void TUiCustomShellList::SortItems() {
   if (sortColumn_ == 0) {
     AlphaSort();
     return;
+  }
+  // The folder places every item once; the list then sorts by the places,
+  // in the same order as comparing the items pair by pair.
+  if (folderShellFolder_) {
+    std::vector<TUiShellListData*> records;
+    std::vector<LPCITEMIDLIST> ids;
+    records.reserve(static_cast<size_t>(Items()->Count()));
+    ids.reserve(records.capacity());
+    for (int i = 0; i < Items()->Count(); ++i)
+      if (TUiShellListData* d = DataOf(Items()->Item(i))) {
+        records.push_back(d);
+        ids.push_back(d->RelIdList());
+      }
+    std::vector<int> places(ids.size());
+    if (SUCCEEDED(folderShellFolder_->RankIDs(std::abs(sortColumn_) - 1, static_cast<UINT>(ids.size()), ids.data(),
+                                              places.data()))) {
+      for (size_t i = 0; i < records.size(); ++i) records[i]->SetSortPlace(places[i]);
+      CustomSort(&CALLBACK_ComparePlaces, sortColumn_ < 0 ? 1 : 0);
+      return;
+    }
   }
   TSortContext c{folderShellFolder_.get(), sortColumn_};
   CustomSort(&CALLBACK_CompareItems, reinterpret_cast<LPARAM>(&c));

@@ -44,6 +44,10 @@ public:
   bool IsLink();
   // The text of report column Column (1-based, after the name).
   AnsiString GetColumnText(int Column);
+  // The item's place in the folder's order when the list was last sorted
+  // by a column.
+  int SortPlace() const { return sortPlace_; }
+  void SetSortPlace(int Value) { sortPlace_ = Value; }
 
 private:
   void LoadDetails();
@@ -52,6 +56,7 @@ private:
   LPITEMIDLIST relIdList_ = nullptr;
   AnsiString displayName_;
   bool detailsLoaded_ = false;
+  int sortPlace_ = 0;
   AnsiString sizeText_, typeText_, modifiedText_;
 };
 

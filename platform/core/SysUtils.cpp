@@ -617,6 +617,11 @@ std::string ToNativePath(const AnsiString& fileName) {
 }
 
 AnsiString FromNativePath(const std::string& nativeName) {
+  // Plain ASCII without a backslash reads the same in both forms (most
+  // names): no character to convert.
+  if (std::all_of(nativeName.begin(), nativeName.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\\'; }))
+    return nativeName;
   AnsiString out;
   out.reserve(nativeName.size());
   for (size_t i = 0; i < nativeName.size();) {

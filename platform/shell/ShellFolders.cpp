@@ -33,6 +33,22 @@ using DirPtr = std::unique_ptr<DIR, DirCloser>;
 
 int Sign(long long v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
+}  // namespace
+
+// Ranks[i] for Count things by a comparison of two of them (negative, 0 or
+// positive): their places in a stable sort, equal for things that compare
+// equal.
+template <class Compare>
+void RankInOrder(UINT Count, int* Ranks, Compare compare) {
+  std::vector<UINT> order(Count);
+  for (UINT i = 0; i < Count; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](UINT a, UINT b) { return compare(a, b) < 0; });
+  for (UINT k = 0; k < Count; ++k)
+    Ranks[order[k]] = k > 0 && compare(order[k - 1], order[k]) == 0 ? Ranks[order[k - 1]] : static_cast<int>(k);
+}
+
+namespace {
+
 AnsiString Name1251(std::string_view native) { return FromNativePath(std::string(native)); }
 
 std::string BaseName(const std::string& path) {
@@ -176,7 +192,7 @@ public:
   // What the directory listing told of a name, or null.
   EntryInfo* Entry(const Item& it) {
     if (it.type != kFile || entries_.empty()) return nullptr;
-    auto f = entries_.find(std::string(it.data));
+    auto f = entries_.find(it.data);
     return f == entries_.end() ? nullptr : &f->second;
   }
 
@@ -577,53 +593,130 @@ public:
     return MimeComment(p, IsFolder(it));
   }
 
-  // A negative, zero or positive number; 2 for a column that does not exist.
-  int CompareColumn(UINT col, const Item& a, const Item& b) {
+  // What an item's column compares by, read once: a number, a text or a
+  // time (with whether the item could be read at all).
+  struct ColumnKey {
+    bool exists = true;  // the folder has the column
+    bool read = false;
+    long long number = 0, fraction = 0;
+    unsigned long long amount = 0;
+    AnsiString text;
+  };
+
+  ColumnKey ColumnKeyOf(UINT col, const Item& it) {
+    ColumnKey k;
     if (kind_ == Kind::Computer) {
       switch (col) {
-        case 0: return 0;
-        case 1: return cp1251::CompareText(DriveType(a), DriveType(b));
+        case 0: break;
+        case 1: k.text = DriveType(it); break;
         case 2: case 3: {
-          unsigned long long ta = 0, fa = 0, tb = 0, fb = 0;
-          Space(std::string(a.data), ta, fa);
-          Space(std::string(b.data), tb, fb);
-          return col == 2 ? (ta < tb ? -1 : ta > tb) : (fa < fb ? -1 : fa > fb);
+          unsigned long long total = 0, avail = 0;
+          Space(std::string(it.data), total, avail);
+          k.amount = col == 2 ? total : avail;
+          break;
         }
-        default: return 2;
+        default: k.exists = false;
       }
+      return k;
     }
-    if (kind_ == Kind::Network) return col == 0 ? 0 : 2;
-    if (col == 0) return 0;
-    if (col > 4) return 2;
-    struct stat sa {}, sb {};
-    bool ha = Stat(a, sa), hb = Stat(b, sb);
+    if (kind_ == Kind::Network || col == 0 || col > 4) {
+      k.exists = col == 0;
+      return k;
+    }
+    if (col == 2) {
+      k.text = TypeText(it);
+      return k;
+    }
+    struct stat st {};
+    k.read = Stat(it, st);
     switch (col) {
-      case 1: return Sign((ha && !S_ISDIR(sa.st_mode) ? sa.st_size : 0) - (hb && !S_ISDIR(sb.st_mode) ? sb.st_size : 0));
-      case 2: return cp1251::CompareText(TypeText(a), TypeText(b));
-      case 3: {
-        if (!ha || !hb) return Sign(static_cast<int>(ha) - static_cast<int>(hb));
-        if (sa.st_mtim.tv_sec != sb.st_mtim.tv_sec) return sa.st_mtim.tv_sec < sb.st_mtim.tv_sec ? -1 : 1;
-        return Sign(sa.st_mtim.tv_nsec - sb.st_mtim.tv_nsec);
-      }
-      default: return Sign(static_cast<long long>(ha ? sa.st_mode & 0777 : 0) - (hb ? sb.st_mode & 0777 : 0));
+      case 1: k.number = k.read && !S_ISDIR(st.st_mode) ? st.st_size : 0; break;
+      case 3:
+        k.number = st.st_mtim.tv_sec;
+        k.fraction = st.st_mtim.tv_nsec;
+        break;
+      default: k.number = k.read ? st.st_mode & 0777 : 0;
     }
+    return k;
+  }
+
+  // A negative, zero or positive number; 2 for a column that does not exist.
+  int CompareColumnKeys(UINT col, const ColumnKey& a, const ColumnKey& b) const {
+    if (!a.exists || !b.exists) return 2;
+    if (kind_ == Kind::Computer) {
+      if (col == 0) return 0;
+      if (col == 1) return cp1251::CompareText(a.text, b.text);
+      return a.amount < b.amount ? -1 : a.amount > b.amount;
+    }
+    if (kind_ == Kind::Network || col == 0) return 0;
+    switch (col) {
+      case 2: return cp1251::CompareText(a.text, b.text);
+      case 3:
+        if (!a.read || !b.read) return Sign(static_cast<int>(a.read) - static_cast<int>(b.read));
+        if (a.number != b.number) return a.number < b.number ? -1 : 1;
+        return Sign(a.fraction - b.fraction);
+      default: return Sign(a.number - b.number);
+    }
+  }
+
+  // What an item sorts by in a column, read once.
+  struct SortKey {
+    Item item;
+    int rank = 0;
+    bool folder = false;
+    ColumnKey column;
+    AnsiString name;
+  };
+
+  SortKey SortKeyOf(UINT col, const Item& it) {
+    SortKey k;
+    k.item = it;
+    k.rank = Rank(it);
+    if (it.type == kVirtual) return k;
+    k.folder = IsFolder(it);
+    k.column = ColumnKeyOf(col, it);
+    k.name = ItemName(it, SHGDN_INFOLDER);
+    return k;
   }
 
   // Folders first, then the column, then the names in the locale's order
   // without case; names that differ only in their bytes are told apart, so
   // 0 means the same item.
-  HRESULT CompareItems(UINT col, const Item& a, const Item& b) {
-    if (int r = Sign(Rank(a) - Rank(b))) return ResultFromShort(r);
-    if (a.type == kVirtual || b.type == kVirtual) return ResultFromShort(Sign(a.data[0] - b.data[0]));
-    bool fa = IsFolder(a), fb = IsFolder(b);
-    if (fa != fb) return ResultFromShort(fa ? -1 : 1);
-    int r = CompareColumn(col, a, b);
+  HRESULT CompareKeys(UINT col, const SortKey& a, const SortKey& b) const {
+    if (int r = Sign(a.rank - b.rank)) return ResultFromShort(r);
+    if (a.item.type == kVirtual || b.item.type == kVirtual)
+      return ResultFromShort(Sign(a.item.data[0] - b.item.data[0]));
+    if (a.folder != b.folder) return ResultFromShort(a.folder ? -1 : 1);
+    int r = CompareColumnKeys(col, a.column, b.column);
     if (r == 2) return E_INVALIDARG;
     if (r) return ResultFromShort(Sign(r));
-    if (a.type == kRooted && a.data == b.data) return ResultFromShort(0);
-    r = cp1251::CompareText(ItemName(a, SHGDN_INFOLDER), ItemName(b, SHGDN_INFOLDER));
+    if (a.item.type == kRooted && a.item.data == b.item.data) return ResultFromShort(0);
+    r = cp1251::CompareText(a.name, b.name);
     if (r) return ResultFromShort(Sign(r));
-    return ResultFromShort(Sign(a.data.compare(b.data)));
+    return ResultFromShort(Sign(a.item.data.compare(b.item.data)));
+  }
+
+  HRESULT CompareItems(UINT col, const Item& a, const Item& b) {
+    return CompareKeys(col, SortKeyOf(col, a), SortKeyOf(col, b));
+  }
+
+  // The places of single items in the order Compare gives them, each item
+  // read once; E_NOTIMPL for lists of other shapes.
+  HRESULT RankItems(LPARAM lParam, UINT count, const LPCITEMIDLIST* items, int* ranks) {
+    if (count > 0 && (!items || !ranks)) return E_INVALIDARG;
+    const UINT col = static_cast<UINT>(lParam & 0xFFFF);
+    std::vector<SortKey> keys;
+    keys.reserve(count);
+    for (UINT i = 0; i < count; ++i) {
+      Item it;
+      if (IsEmptyList(items[i]) || !IsSingle(items[i]) || !ReadItem(items[i], it)) return E_NOTIMPL;
+      keys.push_back(SortKeyOf(col, it));
+    }
+    RankInOrder(count, ranks, [&](UINT a, UINT b) {
+      const HRESULT hr = CompareKeys(col, keys[a], keys[b]);
+      return SUCCEEDED(hr) ? static_cast<std::int16_t>(HRESULT_CODE(hr)) : 0;
+    });
+    return S_OK;
   }
 
   HRESULT Compare(LPARAM lParam, LPCITEMIDLIST a, LPCITEMIDLIST b) {
@@ -730,7 +823,12 @@ private:
   std::string path_;
   Fd dirFd_;
   bool dirTried_ = false;  // the folder's own path (the desktop folder for Desktop)
-  std::unordered_map<std::string, EntryInfo> entries_;
+  // Looked up by the names' own bytes, with no copy of each name.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view n) const { return std::hash<std::string_view>()(n); }
+  };
+  std::unordered_map<std::string, EntryInfo, NameHash, std::equal_to<>> entries_;
   ParentInfo parent_;
 };
 
@@ -750,6 +848,10 @@ public:
   }
   HRESULT CompareIDs(LPARAM lParam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
     return core_.Compare(lParam, a, b);
+  }
+  HRESULT RankIDs(LPARAM lParam, UINT count, const LPCITEMIDLIST* items, int* ranks) override {
+    const HRESULT hr = core_.RankItems(lParam, count, items, ranks);
+    return hr == E_NOTIMPL ? Base::RankIDs(lParam, count, items, ranks) : hr;
   }
   HRESULT CreateViewObject(HWND, std::shared_ptr<IShellDetails>* out) override {
     if (out) out->reset();
@@ -841,6 +943,15 @@ std::shared_ptr<IShellFolder> MakeFolder(Kind kind, std::string path) {
 }  // namespace
 
 }  // namespace shellns
+
+HRESULT IShellFolder::RankIDs(LPARAM lParam, UINT Count, const LPCITEMIDLIST* Items, int* Ranks) {
+  if (Count > 0 && (!Items || !Ranks)) return E_INVALIDARG;
+  shellns::RankInOrder(Count, Ranks, [&](UINT a, UINT b) {
+    const HRESULT hr = CompareIDs(lParam, Items[a], Items[b]);
+    return SUCCEEDED(hr) ? static_cast<std::int16_t>(HRESULT_CODE(hr)) : 0;
+  });
+  return S_OK;
+}
 
 // ---------------------------------------------------------------------------
 // Entry points

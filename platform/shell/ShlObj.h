@@ -225,6 +225,12 @@ public:
   // Low 16 bits of the result: negative, 0 or positive as a sorts before,
   // equals or after b; lParam's low 16 bits name the column.
   virtual HRESULT CompareIDs(LPARAM lParam, LPCITEMIDLIST a, LPCITEMIDLIST b) = 0;
+  // The places of Count items of this folder in the order CompareIDs with
+  // lParam gives: Ranks[i] is below Ranks[j] where item i sorts before item
+  // j, and the same where the two compare equal or cannot be compared.
+  // Sorting many items by their places asks the folder about each item once
+  // instead of once for every comparison.
+  virtual HRESULT RankIDs(LPARAM lParam, UINT Count, const LPCITEMIDLIST* Items, int* Ranks);
   virtual HRESULT CreateViewObject(HWND owner, std::shared_ptr<IShellDetails>* ppv) = 0;
   // *rgfInOut holds the attributes asked for and receives those that hold for
   // every item.

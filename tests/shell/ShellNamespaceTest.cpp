@@ -2,6 +2,7 @@
 // parsing, comparison, special folders, Computer and Network, details and
 // bad input.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -224,6 +225,66 @@ TEST_F(Namespace, ComparisonPutsFoldersFirstAndTellsNamesApartByCaseOnlyAsATieBr
   EXPECT_NE(cmp("a.txt", "zdir", 2), 99);
   EXPECT_NE(cmp("a.txt", "B.txt", 3), 99);
   EXPECT_EQ(cmp("a.txt", "B.txt", 7), 99);
+}
+
+// The places a folder gives many items at once order them exactly as
+// comparing them pair by pair does, in every column, with equal places for
+// items that compare equal; lists of other shapes are placed pair by pair.
+TEST_F(Namespace, PlacesOfManyItemsAgreeWithPairwiseComparison) {
+  MakeDir("t");
+  MakeDir("t/zdir");
+  MakeDir("t/Adir");
+  MakeFile("t/a.txt", "1");
+  MakeFile("t/A.txt", "1");
+  MakeFile("t/B.txt", std::string(5000, 'b'));
+  MakeFile("t/c.php", std::string(10, 'c'));
+  MakeFile("t/\xD0\xB6\xD1\x83\xD0\xBA.html", "zhuk");  // Cyrillic in UTF-8
+  MakeFile("t/back\\slash.css");
+  MakeFile("t/raw\xFF.txt");
+  // Two files a nanosecond apart in the same second, one a second later.
+  const timespec times[][2] = {{{0, UTIME_OMIT}, {1000000, 5}}, {{0, UTIME_OMIT}, {1000000, 6}},
+                               {{0, UTIME_OMIT}, {1000001, 0}}};
+  const char* timed[] = {"t/a.txt", "t/A.txt", "t/c.php"};
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(::utimensat(AT_FDCWD, P(timed[i]).c_str(), times[i], 0), 0);
+  auto check = [](IShellFolder* f, const std::vector<LPCITEMIDLIST>& items, LPARAM column) {
+    SCOPED_TRACE(column);
+    std::vector<int> places(items.size(), -1);
+    ASSERT_EQ(f->RankIDs(column, static_cast<UINT>(items.size()), items.data(), places.data()), S_OK);
+    for (size_t i = 0; i < items.size(); ++i)
+      for (size_t j = 0; j < items.size(); ++j) {
+        const HRESULT hr = f->CompareIDs(column, items[i], items[j]);
+        const int r = FAILED(hr) ? 0 : static_cast<std::int16_t>(HRESULT_CODE(hr));
+        EXPECT_EQ((r > 0) - (r < 0), (places[i] > places[j]) - (places[i] < places[j])) << i << " " << j;
+      }
+  };
+  auto f = Bind("t");
+  ASSERT_TRUE(f);
+  std::vector<std::unique_ptr<ListHolder>> held;
+  auto itemsOf = [&](IShellFolder* folder) {
+    std::vector<LPCITEMIDLIST> items;
+    std::unique_ptr<IEnumIDList> e;
+    EXPECT_EQ(folder->EnumObjects(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &e), S_OK);
+    LPITEMIDLIST item = nullptr;
+    while (e && e->Next(1, &item, nullptr) == S_OK) {
+      held.push_back(std::make_unique<ListHolder>(item));
+      items.push_back(item);
+    }
+    return items;
+  };
+  std::vector<LPCITEMIDLIST> items = itemsOf(f.get());
+  ASSERT_EQ(items.size(), 9u);
+  items.push_back(items[3]);  // the same item twice: the same place
+  for (LPARAM column : {0, 1, 2, 3, 4, 7}) check(f.get(), items, column);
+  // The desktop's places, documents, Computer and Network among them.
+  MakeFile("home/Desktop/note.txt");
+  std::shared_ptr<IShellFolder> desk;
+  ASSERT_EQ(SHGetDesktopFolder(&desk), S_OK);
+  const std::vector<LPCITEMIDLIST> top = itemsOf(desk.get());
+  for (LPARAM column : {0, 1, 3}) check(desk.get(), top, column);
+  // Lists of two items each: compared pair by pair.
+  const std::string deep[] = {RawList({{'R', P("t")}, {'F', "c.php"}}), RawList({{'R', P("t")}, {'F', "a.txt"}}),
+                              RawList({{'R', P("t")}, {'F', "zdir"}})};
+  check(desk.get(), {Bytes(deep[0]), Bytes(deep[1]), Bytes(deep[2])}, 0);
 }
 
 TEST_F(Namespace, DesktopListsDocumentsComputerNetworkThenTheDesktopFolder) {
