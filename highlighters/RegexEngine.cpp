@@ -1688,10 +1688,16 @@ bool TRegexEngine::ExecPrim(int AOffset) {
   // A match can begin with one character only: jump from one to the next.
   const int single = firstChar_ >= 0 ? firstChar_ : firstSingle_;
   if (single >= 0) {
-    for (int p = from; p < inputEnd_; ++p) {
-      const void* hit = std::memchr(data_ + p, single, static_cast<std::size_t>(inputEnd_ - p));
+    // No match starts where the prefix would not fit; a place whose next
+    // character cannot be the prefix's second is passed over at once.
+    const int stop = prefixLen > 0 ? inputEnd_ - prefixLen + 1 : inputEnd_;
+    const int second = prefixLen >= 2 ? U(prefix_[1]) : -1;
+    const int secondToo = second >= 0 && prefixNoCase_ ? U(invert_[second]) : second;
+    for (int p = from; p < stop; ++p) {
+      const void* hit = std::memchr(data_ + p, single, static_cast<std::size_t>(stop - p));
       if (!hit) break;
       p = static_cast<int>(static_cast<const char*>(hit) - data_);
+      if (second >= 0 && U(data_[p + 1]) != second && U(data_[p + 1]) != secondToo) continue;
       if (tryAt(p)) return true;
       if (overflowed()) return false;
     }

@@ -135,6 +135,12 @@ std::vector<MatchCase> MatchCases() {
       {".*(abc)?x", "x", "", 1, 1, {kUnset}},
       {"x*(ab|cd)e", "cde", "", 1, 3, {"cd"}},
       {"x*a(bc)?d", "ad", "", 1, 2, {kUnset}},
+      // A prefix is looked for up to the last place it fits, in either case.
+      {"<\\?(php)?", "<<a<?", "i", 4, 2, {kUnset}},
+      {"<\\?(php)?", "<<a<?PHP", "i", 4, 5, {"PHP"}},
+      {"<st", "<s<<<S<st", "", 7, 3, {}},
+      {"<st", "<s<<<S<sT", "i", 7, 3, {}},
+      {"<st", "<S<s", "i", -1, 0, {}},
   };
 }
 
