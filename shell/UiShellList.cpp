@@ -400,9 +400,10 @@ void TUiCustomShellList::FillList() {
     }
     PrepareFilter();
     ScopeGuard freeFilter([this] { FreeFilter(); });
+    filledInOrder_ = false;
     FillItems(folder, folder_->IdList());
   }
-  SortItems();
+  if (!filledInOrder_) SortItems();
   if (Items()->Count() > 0) Items()->Item(0)->SetFocused(true);
   if (ViewStyle() == TViewStyle::vsIcon || ViewStyle() == TViewStyle::vsSmallIcon) {
     SendMessage(Handle(), WM_VSCROLL, SB_TOP, 0);
@@ -444,6 +445,15 @@ void TUiCustomShellList::FillItems(const std::shared_ptr<IShellFolder>& Folder, 
       records.push_back(r);
     }
     if (FAILED(hr) && hr != E_FAIL && hr != static_cast<HRESULT>(0x80070103)) OleCheck(hr);
+    // Added in the order the list sorts them into (stable, as the sort is),
+    // so the sort after the fill has nothing to do.
+    if (AskPlaces(records)) {
+      const bool descending = sortColumn_ < 0;
+      std::stable_sort(records.begin(), records.end(), [descending](TUiShellListData* a, TUiShellListData* b) {
+        return descending ? a->SortPlace() > b->SortPlace() : a->SortPlace() < b->SortPlace();
+      });
+      filledInOrder_ = true;
+    }
     for (size_t i = 0; i < records.size(); ++i) {
       TUiShellListData* r = records[i];
       SFGAOF a = 0;
@@ -610,26 +620,29 @@ void TUiCustomShellList::SortItems() {
   }
   // The folder places every item once; the list then sorts by the places,
   // in the same order as comparing the items pair by pair.
-  if (folderShellFolder_) {
-    std::vector<TUiShellListData*> records;
-    std::vector<LPCITEMIDLIST> ids;
-    records.reserve(static_cast<size_t>(Items()->Count()));
-    ids.reserve(records.capacity());
-    for (int i = 0; i < Items()->Count(); ++i)
-      if (TUiShellListData* d = DataOf(Items()->Item(i))) {
-        records.push_back(d);
-        ids.push_back(d->RelIdList());
-      }
-    std::vector<int> places(ids.size());
-    if (SUCCEEDED(folderShellFolder_->RankIDs(std::abs(sortColumn_) - 1, static_cast<UINT>(ids.size()), ids.data(),
-                                              places.data()))) {
-      for (size_t i = 0; i < records.size(); ++i) records[i]->SetSortPlace(places[i]);
-      CustomSort(&CALLBACK_ComparePlaces, sortColumn_ < 0 ? 1 : 0);
-      return;
-    }
+  std::vector<TUiShellListData*> records;
+  records.reserve(static_cast<size_t>(Items()->Count()));
+  for (int i = 0; i < Items()->Count(); ++i)
+    if (TUiShellListData* d = DataOf(Items()->Item(i))) records.push_back(d);
+  if (AskPlaces(records)) {
+    CustomSort(&CALLBACK_ComparePlaces, sortColumn_ < 0 ? 1 : 0);
+    return;
   }
   TSortContext c{folderShellFolder_.get(), sortColumn_};
   CustomSort(&CALLBACK_CompareItems, reinterpret_cast<LPARAM>(&c));
+}
+
+bool TUiCustomShellList::AskPlaces(const std::vector<TUiShellListData*>& Records) {
+  if (sortColumn_ == 0 || !folderShellFolder_) return false;
+  std::vector<LPCITEMIDLIST> ids;
+  ids.reserve(Records.size());
+  for (TUiShellListData* r : Records) ids.push_back(r->RelIdList());
+  std::vector<int> places(ids.size());
+  if (FAILED(folderShellFolder_->RankIDs(std::abs(sortColumn_) - 1, static_cast<UINT>(ids.size()), ids.data(),
+                                         places.data())))
+    return false;
+  for (size_t i = 0; i < Records.size(); ++i) Records[i]->SetSortPlace(places[i]);
+  return true;
 }
 
 void TUiCustomShellList::ColumnClick(TListColumn* Column) {

@@ -183,6 +183,9 @@ private:
   void SetUpColumns();
   void SaveColumnWidths();
   void SortItems();
+  // Asks the folder for the places of the records in the sort column's
+  // order (SortPlace); false when it cannot tell or the list sorts by caption.
+  bool AskPlaces(const std::vector<TUiShellListData*>& Records);
   void FolderLocatorChanged(TObject* Sender);
   void EnterFolder(LPCITEMIDLIST AbsIdList);
   void TimerFired(TObject* Sender);
@@ -215,6 +218,7 @@ private:
   TUiCustomShellTree* shellTree_ = nullptr;
   std::shared_ptr<IContextMenu> currentContextMenu_;
   int sortColumn_ = 1;
+  bool filledInOrder_ = false;  // the last fill added the items sorted
   int selectLock_ = 0;
   bool ignoreNextChange_ = false;
   bool inContextMenu_ = false;

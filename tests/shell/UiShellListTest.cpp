@@ -185,6 +185,10 @@ TEST_F(ShellList, HeaderClicksToggleTheDirection) {
   EXPECT_EQ(list->SortColumn(), -1);
   EXPECT_TRUE(list->HeaderSortDescending());
   EXPECT_EQ(Shown(), down);
+  // Filled afresh, the items come in the same order.
+  list->FillList();
+  guitest::RunUntilIdle();
+  EXPECT_EQ(Shown(), down);
   guitest::RunFor(600);  // not a double click
   guitest::Click(header, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
   guitest::RunUntilIdle();
