@@ -517,6 +517,7 @@ void TUiCustomShellList::InsertItem(TListItem* Item) {
     // The window learns of the empty texts once, not once for each.
     Item->SubItems()->BeginUpdate();
     ScopeGuard subsDone([Item] { Item->SubItems()->EndUpdate(); });
+    Item->SubItems()->SetCapacityValue(subs);
     for (int i = 0; i < subs; ++i) Item->SubItems()->Add("");
   }
   TUiCustomListView::InsertItem(Item);
