@@ -290,10 +290,12 @@ HWND DesktopRecord() {
     d.rec->windowRect = Bounds(v.x(), v.y(), v.width(), v.height());
     d.rec->clientRect = Rect(0, 0, v.width(), v.height());
     d.rec->style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
-    d.rec->image = QImage(v.size(), QImage::Format_RGB32);
-    d.rec->image.fill(0);
-    d.inked.Reset(d.rec->image.size());
-    d.dirty.Reset(d.rec->image.size());
+    // The image (black: nothing drawn over the screen) is made when it is
+    // first drawn on or read: a context of the desktop asked for to measure
+    // text costs no screenful of pixels.
+    d.rec->imageStale = true;
+    d.inked.Reset(v.size());
+    d.dirty.Reset(v.size());
     d.rec->created = true;
     d.rec->proc = DefWindowProc;
     RegisterRecord(d.rec);

@@ -328,8 +328,11 @@ HFONT DefaultFont() { return GetStockFont(DEFAULT_GUI_FONT); }
 
 namespace {
 
-// What measuring a font finds, kept by what the font is: the fonts made
-// alike (every editor makes its own, a style each) are measured once.
+// What measuring a font finds, kept by the Qt font it is drawn with: the
+// fonts made alike (every editor makes its own, a style each) and the
+// desktop's faces drawn by the same outline font are measured once. What
+// the logical font alone decides (its marks, a bitmap face's pitch) is set
+// on each font after.
 struct MeasuredFont {
   QRawFont raw;
   TEXTMETRIC tm;
@@ -338,52 +341,30 @@ struct MeasuredFont {
   std::array<ABC, 256> abc;
 };
 
-std::unordered_map<std::string, MeasuredFont>& MeasuredFonts() {
-  static auto* m = new std::unordered_map<std::string, MeasuredFont>;
+std::unordered_map<QString, MeasuredFont>& MeasuredFonts() {
+  static auto* m = new std::unordered_map<QString, MeasuredFont>;
   return *m;
 }
 
-// The Qt font with the logical font's own marks and face: everything the
-// measuring reads.
-std::string MeasureKey(HFONT f) {
-  std::string key = f->qfont.key().toStdString();
-  key += '|';
-  key += f->lf.lfFaceName;
-  key += {'|', static_cast<char>('0' + (f->lf.lfItalic != 0)), static_cast<char>('0' + (f->lf.lfUnderline != 0)),
-          static_cast<char>('0' + (f->lf.lfStrikeOut != 0))};
-  return key;
-}
-
-}  // namespace
-
-void MeasureFont(HFONT f) {
-  if (f->measured) return;
-  EnsureQt();
-  f->measured = true;
-  const std::string key = MeasureKey(f);
-  auto& known = MeasuredFonts();
-  if (auto it = known.find(key); it != known.end()) {
-    const MeasuredFont& m = it->second;
-    f->raw = m.raw;
-    f->tm = m.tm;
-    f->glyph = m.glyph;
-    f->advance = m.advance;
-    f->abc = m.abc;
-    return;
-  }
-  QFontMetrics fm(f->qfont);
-  f->raw = QRawFont::fromFont(f->qfont, QFontDatabase::Any);
-  TEXTMETRIC& tm = f->tm;
+void Measure(const QFont& font, MeasuredFont& m) {
+  QFontMetrics fm(font);
+  m.raw = QRawFont::fromFont(font, QFontDatabase::Any);
+  TEXTMETRIC& tm = m.tm;
   tm.tmAscent = fm.ascent();
   tm.tmDescent = fm.descent();
   tm.tmHeight = tm.tmAscent + tm.tmDescent;
-  tm.tmInternalLeading = std::max(0, tm.tmHeight - f->qfont.pixelSize());
+  tm.tmInternalLeading = std::max(0, tm.tmHeight - font.pixelSize());
   tm.tmExternalLeading = std::max(0, fm.leading());
-  tm.tmWeight = f->qfont.weight();
-  tm.tmItalic = f->lf.lfItalic;
-  tm.tmUnderlined = f->lf.lfUnderline;
-  tm.tmStruckOut = f->lf.lfStrikeOut;
+  tm.tmWeight = font.weight();
   tm.tmCharSet = RUSSIAN_CHARSET;
+  // The characters are measured in the font alone: a character it lacks is
+  // drawn as its empty box (glyph 0), and measured as that box, never as
+  // the glyph some other font of the desktop has for it (looking through
+  // the desktop's fonts for the code page's control characters cost more
+  // than all the rest of the measuring).
+  QFont alone = font;
+  alone.setStyleStrategy(static_cast<QFont::StyleStrategy>(font.styleStrategy() | QFont::NoFontMerging));
+  const QFontMetrics own(alone);
   int first = -1;
   bool fixed = true;
   int maxw = 0;
@@ -392,13 +373,13 @@ void MeasureFont(HFONT f) {
     QChar qc(static_cast<char16_t>(cp));
     quint32 g = 0;
     int ng = 1;
-    if (f->raw.isValid()) f->raw.glyphIndexesForChars(&qc, 1, &g, &ng);
-    f->glyph[b] = g;
-    int adv = fm.horizontalAdvance(qc);
-    f->advance[b] = adv;
-    ABC& abc = f->abc[b];
-    abc.abcA = fm.leftBearing(qc);
-    abc.abcC = fm.rightBearing(qc);
+    if (m.raw.isValid()) m.raw.glyphIndexesForChars(&qc, 1, &g, &ng);
+    m.glyph[b] = g;
+    int adv = own.horizontalAdvance(qc);
+    m.advance[b] = adv;
+    ABC& abc = m.abc[b];
+    abc.abcA = own.leftBearing(qc);
+    abc.abcC = own.rightBearing(qc);
     int bw = adv - abc.abcA - abc.abcC;
     if (bw <= 0) {
       abc.abcA = 0;
@@ -420,15 +401,39 @@ void MeasureFont(HFONT f) {
     tm.tmMaxCharWidth = std::max(maxw, static_cast<int>(tm.tmAveCharWidth));
     tm.tmPitchAndFamily = TMPF_TRUETYPE | TMPF_VECTOR | TMPF_FIXED_PITCH;
   }
+}
+
+}  // namespace
+
+void MeasureFont(HFONT f) {
+  if (f->measured) return;
+  EnsureQt();
+  f->measured = true;
+  auto& known = MeasuredFonts();
+  const QString key = f->qfont.key();
+  auto it = known.find(key);
+  if (it == known.end()) {
+    // Fonts are few; a program making ever new sizes starts the store anew.
+    if (known.size() >= 512) known.clear();
+    it = known.emplace(key, MeasuredFont{}).first;
+    Measure(f->qfont, it->second);
+  }
+  const MeasuredFont& m = it->second;
+  f->raw = m.raw;
+  f->tm = m.tm;
+  f->glyph = m.glyph;
+  f->advance = m.advance;
+  f->abc = m.abc;
+  TEXTMETRIC& tm = f->tm;
+  tm.tmItalic = f->lf.lfItalic;
+  tm.tmUnderlined = f->lf.lfUnderline;
+  tm.tmStruckOut = f->lf.lfStrikeOut;
   // The desktop's proportional bitmap faces are drawn by outline fonts here,
   // but they are reported as what they are: they cannot be turned, so
   // callers that turn text choose an outline face instead.
   const AnsiString face = LowerCase(AnsiString(f->lf.lfFaceName));
   if (face == "ms sans serif" || face == "ms serif" || face == "system" || face == "small fonts")
     tm.tmPitchAndFamily &= static_cast<Byte>(~(TMPF_TRUETYPE | TMPF_VECTOR));
-  // Fonts are few; a program making ever new sizes starts the store anew.
-  if (known.size() >= 512) known.clear();
-  known.emplace(key, MeasuredFont{f->raw, f->tm, f->glyph, f->advance, f->abc});
 }
 
 }  // namespace layer

@@ -453,8 +453,8 @@ void ResizeImage(HWND h) {
     h->imageKept = h->image.size();
   }
   h->imageKept = h->imageKept.boundedTo(size);
-  // The desktop's image is read where it lies.
-  if (IsDesktop(h)) WindowImage(h);
+  // The desktop's image, once made, is read where it lies.
+  if (IsDesktop(h) && !h->image.isNull()) WindowImage(h);
 }
 
 }  // namespace
@@ -465,10 +465,10 @@ QImage& WindowImage(HWND h) {
   h->imageStale = false;
   const QSize size(std::max(1, h->windowRect.Width()), std::max(1, h->windowRect.Height()));
   ReleasePainters(&h->image);
-  // White, with what the window showed kept where every size it had since
-  // still covered it.
+  // White (the desktop's black: nothing drawn over the screen), with what
+  // the window showed kept where every size it had since still covered it.
   QImage img(size, QImage::Format_RGB32);
-  img.fill(Qt::white);
+  img.fill(IsDesktop(h) ? Qt::black : Qt::white);
   if (!h->image.isNull() && !h->imageKept.isEmpty()) {
     QPainter p(&img);
     p.setCompositionMode(QPainter::CompositionMode_Source);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <filesystem>
+#include <string>
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
@@ -360,6 +361,36 @@ TEST_F(GdiTest, TheScreenContextMeasuresFonts) {
   EXPECT_EQ(s.cx, 24);
   EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
   EXPECT_TRUE(DeleteObject(mono));  // no longer selected anywhere
+}
+
+// A byte the font has no glyph for (a control character, the one byte the
+// code page leaves undefined) is drawn as the font's empty box, and takes
+// that box's room: not the width of a glyph some other font has for it.
+TEST_F(GdiTest, ACharacterTheFontLacksMeasuresAsTheBoxItIsDrawnWith) {
+  for (const char* face : {"Courier New", "Arial"}) {
+    for (int weight : {FW_NORMAL, FW_BOLD}) {
+      SCOPED_TRACE(std::string(face) + (weight == FW_BOLD ? " bold" : ""));
+      HFONT f = Font(face, -13, weight);
+      SelectObject(dc, f);
+      int control = 0, undefined = 0, letter = 0;
+      ASSERT_TRUE(GetCharWidth32(dc, 0x01, 0x01, &control));
+      ASSERT_TRUE(GetCharWidth32(dc, 0x98, 0x98, &undefined));
+      ASSERT_TRUE(GetCharWidth32(dc, 'M', 'M', &letter));
+      EXPECT_GT(control, 0);
+      EXPECT_EQ(undefined, control);
+      ABC boxes[2];
+      ASSERT_TRUE(GetCharABCWidths(dc, 0x01, 0x01, &boxes[0]));
+      ASSERT_TRUE(GetCharABCWidths(dc, 0x98, 0x98, &boxes[1]));
+      EXPECT_EQ(boxes[1].abcA, boxes[0].abcA);
+      EXPECT_EQ(boxes[1].abcB, boxes[0].abcB);
+      EXPECT_EQ(boxes[1].abcC, boxes[0].abcC);
+      TSize s;
+      GetTextExtentPoint32(dc, "M\x98M", 3, &s);
+      EXPECT_EQ(s.cx, 2 * letter + control);
+      SelectObject(dc, GetStockFont(SYSTEM_FONT));
+      EXPECT_TRUE(DeleteObject(f));
+    }
+  }
 }
 
 TEST_F(GdiTest, ExtTextOutPlacesEachGlyphAtItsSpacingAndKeepsStylesInTheirCells) {

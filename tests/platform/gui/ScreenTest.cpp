@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <vector>
 
 #include "platform/gui/Gdi.h"
 #include "platform/gui/TestSupport.h"
 #include "platform/gui/WindowPrint.h"
 #include "platform/gui/Windows.h"
+#include "platform/gui/detail/Layer.h"
 
 namespace {
 
@@ -207,6 +210,33 @@ TEST_F(ScreenTest, XorDrawingOnTheDesktopShowsTheInverseAndEraseLeavesNothing) {
   DeleteObject(white);
   ReleaseDC(GetDesktopWindow(), desk);
   (void)w;
+}
+
+// The desktop's context measures text without the screenful of pixels that
+// XOR drawing over the desktop keeps; the first drawing makes them. In a
+// process of its own: another test may have drawn on the desktop already.
+TEST_F(ScreenTest, TheDesktopsPixelsAreMadeWhenFirstDrawnOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        HDC screen = GetDC(nullptr);
+        TEXTMETRIC tm;
+        TSize size;
+        const bool measured = GetTextMetrics(screen, &tm) && GetTextExtentPoint32(screen, "abc", 3, &size);
+        ReleaseDC(nullptr, screen);
+        const bool none = layer::DesktopRecord()->image.isNull();
+        HDC desk = GetDCEx(GetDesktopWindow(), nullptr, DCX_WINDOW | DCX_CACHE | DCX_LOCKWINDOWUPDATE);
+        PatBlt(desk, 10, 10, 4, 4, DSTINVERT);
+        PatBlt(desk, 10, 10, 4, 4, DSTINVERT);
+        ReleaseDC(GetDesktopWindow(), desk);
+        TRect r;
+        GetWindowRect(GetDesktopWindow(), &r);
+        const QImage& made = layer::DesktopRecord()->image;
+        const bool whole = made.width() == r.Width() && made.height() == r.Height() &&
+                           made.pixel(0, 0) == 0xFF000000 && made.pixel(11, 11) == 0xFF000000;
+        ::_exit(!measured ? 1 : !none ? 2 : !whole ? 3 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ScreenTest, LockWindowUpdateHoldsBackPaintingUntilUnlocked) {
