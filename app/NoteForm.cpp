@@ -162,9 +162,15 @@ void TNoteForm::BuildTabImages() {
 }
 
 void TNoteForm::BuildBookImages() {
-  // A red ribbon with its number in white, notched at the foot.
+  // The marks are drawn when the first bookmark is placed (DrawBookImages):
+  // a start shows none.
   BookImage = new TImageList(this);
   BookImage->SetSize(kBookImageWidth, kBookImageHeight);
+}
+
+void TNoteForm::DrawBookImages() {
+  if (BookImage->Count() > 0) return;
+  // A red ribbon with its number in white, notched at the foot.
   for (int n = 0; n < 10; ++n) {
     TBitmap bmp;
     bmp.SetSize(kBookImageWidth, kBookImageHeight);

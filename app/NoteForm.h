@@ -205,6 +205,9 @@ public:
   // --- templates (NoteFormTemplates.cpp): the files of "Templates\" as the
   // items of "Новый из шаблонов..." (TemplateFiles in step with them).
   void BuildTemplatesMenu();
+  // The template items' file icons, looked up once (when the submenu first
+  // opens, or the templates dialog shows them).
+  void TemplateIcons();
   // Loads template Index into Editor: the syntax by its extension; as a new
   // document without its first "|", the caret put there. Name gets the
   // template's file name.
@@ -267,8 +270,10 @@ public:
   TCodeAutoComplete* AutoComplete = nullptr;
   TImageList* TabImages;
   TImageList* CompletionImages;  // the completion list's glyphs (0: a function)
-  // The documents' bookmark marks, 0 to 9.
+  // The documents' bookmark marks, 0 to 9, drawn when the first bookmark
+  // is placed (DrawBookImages).
   TImageList* BookImage;
+  void DrawBookImages();
   // The theme as the form starts: the default one, flat menus off (the
   // "Stripes" theme is chosen when the form is created).
   TSkinSwitcher* SkinSwitcher1;
@@ -417,6 +422,7 @@ private:
   std::unique_ptr<TProcess> process_;
   TTimer* stopTimer_ = nullptr;
   bool runCancelled_ = false;
+  bool templateIcons_ = false;
   bool previewing_ = false;
   std::map<TObject*, std::function<void()>> barClicks_;
   // The save item of the menu and of the toolbar.

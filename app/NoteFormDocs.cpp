@@ -84,6 +84,7 @@ void TNoteForm::N7Click(TObject*) {
   e->SetPopupMenu(PopupMenu1);
   e->SetSearchEngine(Search);
   e->BookMarkOptions()->SetBookmarkImages(BookImage);
+  e->OnPlaceBookmark = [this](TObject*, TCodeEditMark*&) { DrawBookImages(); };
   e->OnChange = [this](TObject* Sender) { CodeEdit1Change(Sender); };
   e->OnStatusChange = [this](TObject* Sender, TCodeStatusChanges Changes) { CodeEdit1StatusChange(Sender, Changes); };
   e->OnExit = [this](TObject* Sender) { CodeEdit1Exit(Sender); };

@@ -56,12 +56,12 @@ int AddFileIcon(TNoteForm* Form, const AnsiString& Path) {
   return ImageList_AddArgb(FileImageList(Form)->Handle(), w, h, pixels.data());
 }
 
-// The item of a template: its caption, its file's icon and the click that
-// makes a new document of it by the item's place in the submenu.
-TMenuItem* TemplateItem(TNoteForm* Form, const AnsiString& Caption, const AnsiString& Path) {
+// The item of a template: its caption and the click that makes a new
+// document of it by the item's place in the submenu; its file's icon comes
+// with TemplateIcons.
+TMenuItem* TemplateItem(TNoteForm* Form, const AnsiString& Caption) {
   auto* item = new TMenuItem(Form);
   item->SetCaption(Caption);
-  item->SetImageIndex(AddFileIcon(Form, Path));
   item->OnClick = [Form, item](TObject*) { Form->NewPage(item->MenuIndex()); };
   return item;
 }
@@ -88,20 +88,29 @@ AnsiString TemplateCaption(const AnsiString& FileName) { return FileName.substr(
 void TNoteForm::BuildTemplatesMenu() {
   TemplateFiles = std::make_unique<TStringList>();
   TemplatesMenu->SetSubMenuImages(FileImageList(this));
+  // The files' icons are looked up when the submenu first opens.
+  TemplatesMenu->OnClick = [this](TObject*) { TemplateIcons(); };
   // The bar is measured and repainted once for all the items, not per item.
   TemplatesMenu->BeginUpdate();
   ScopeGuard endUpdate([this] { TemplatesMenu->EndUpdate(); });
   for (const AnsiString& name : TemplateFileNames()) {
     TemplateFiles->Insert(0, DataFileToRead("Templates\\" + name));
-    TMenuItem* item = TemplateItem(this, TemplateCaption(name), TemplateFiles->Strings(0));
-    TemplatesMenu->Insert(0, item);
+    TemplatesMenu->Insert(0, TemplateItem(this, TemplateCaption(name)));
   }
   InstallFlatMenu(MainMenu1, TemplatesMenu);
 }
 
+void TNoteForm::TemplateIcons() {
+  if (templateIcons_ || !TemplateFiles) return;
+  templateIcons_ = true;
+  for (int i = 0; i < TemplateFiles->Count() && i < TemplatesMenu->Count(); ++i)
+    TemplatesMenu->Items(i)->SetImageIndex(AddFileIcon(this, TemplateFiles->Strings(i)));
+}
+
 int TNoteForm::AddTemplate(const AnsiString& Path) {
   TemplateFiles->Add(Path);
-  TMenuItem* item = TemplateItem(this, FileNameNoExt(Path), Path);
+  TMenuItem* item = TemplateItem(this, FileNameNoExt(Path));
+  if (templateIcons_) item->SetImageIndex(AddFileIcon(this, Path));
   TemplatesMenu->Insert(TemplatesMenu->Count() - 2, item);
   InstallFlatMenu(MainMenu1, TemplatesMenu);
   return TemplateFiles->Count() - 1;

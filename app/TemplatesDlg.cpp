@@ -115,6 +115,7 @@ TTemplatesDlg::TTemplatesDlg(TNoteForm* AOwner) : TForm(AOwner), main_(AOwner) {
   // One node per template item of the submenu (all but its last two), with
   // the item's icon.
   TMenuItem* menu = main_->TemplatesMenu;
+  main_->TemplateIcons();
   TreeView1->SetImages(menu->SubMenuImages());
   for (int i = 0; i + 2 < menu->Count(); ++i) {
     AnsiString caption = menu->Items(i)->Caption();

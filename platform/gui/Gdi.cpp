@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -357,14 +358,12 @@ void Measure(const QFont& font, MeasuredFont& m) {
   tm.tmExternalLeading = std::max(0, fm.leading());
   tm.tmWeight = font.weight();
   tm.tmCharSet = RUSSIAN_CHARSET;
-  // The characters are measured in the font alone: a character it lacks is
-  // drawn as its empty box (glyph 0), and measured as that box, never as
-  // the glyph some other font of the desktop has for it (looking through
-  // the desktop's fonts for the code page's control characters cost more
-  // than all the rest of the measuring).
-  QFont alone = font;
-  alone.setStyleStrategy(static_cast<QFont::StyleStrategy>(font.styleStrategy() | QFont::NoFontMerging));
-  const QFontMetrics own(alone);
+  // A character the font lacks is drawn as its empty box (glyph 0), and
+  // measured as that box in the font alone, never as the glyph some other
+  // font of the desktop has for it (looking through the desktop's fonts for
+  // the code page's control characters cost more than all the rest of the
+  // measuring).
+  std::optional<QFontMetrics> alone;
   int first = -1;
   bool fixed = true;
   int maxw = 0;
@@ -375,6 +374,12 @@ void Measure(const QFont& font, MeasuredFont& m) {
     int ng = 1;
     if (m.raw.isValid()) m.raw.glyphIndexesForChars(&qc, 1, &g, &ng);
     m.glyph[b] = g;
+    if (g == 0 && !alone) {
+      QFont own = font;
+      own.setStyleStrategy(static_cast<QFont::StyleStrategy>(font.styleStrategy() | QFont::NoFontMerging));
+      alone.emplace(own);
+    }
+    const QFontMetrics& own = g == 0 ? *alone : fm;
     int adv = own.horizontalAdvance(qc);
     m.advance[b] = adv;
     ABC& abc = m.abc[b];

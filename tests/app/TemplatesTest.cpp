@@ -90,6 +90,21 @@ TEST_F(TemplatesTest, TheMenuListsTemplatesInReverseAndOpensThemWithTheCaretAtTh
 
 TEST_F(TemplatesTest, EachTemplateItemShowsTheIconOfItsFilesType) {
   Make();
+  // The submenu opened with the keys: Alt, down into "Файл" to its second
+  // item, right into the templates.
+  guitest::KeyDown(form->Handle(), VK_MENU);
+  guitest::KeyUp(form->Handle(), VK_MENU, guitest::Alt);
+  guitest::DialogKey(VK_DOWN);
+  guitest::DialogKey(VK_DOWN);
+  guitest::DialogKey(VK_RIGHT);
+  std::vector<int> imagesWhileOpen;
+  guitest::Then([&] {
+    for (int i = 0; i < 3; ++i) imagesWhileOpen.push_back(Menu()->Items(i)->ImageIndex());
+  });
+  for (int i = 0; i < 3; ++i) guitest::DialogKey(VK_ESCAPE);
+  guitest::RunUntilIdle();
+  ASSERT_EQ(imagesWhileOpen.size(), 3u);
+  for (int image : imagesWhileOpen) EXPECT_GE(image, 0);
   TCustomImageList* images = Menu()->SubMenuImages();
   ASSERT_NE(images, nullptr);
   EXPECT_EQ(images->BkColor(), clBtnFace);
