@@ -3,7 +3,8 @@
 // - a cold start of the real program to its first painted window (a new
 //   process each time; a probe preloaded into it reports the first paint
 //   and the resident memory then, rss_MiB), on Qt's offscreen platform and,
-//   when DISPLAY is set, on the X server;
+//   when DISPLAY is set, on the X server; and the resident memory of the
+//   program left idle three seconds after that (rss_idle_MiB);
 // - a 100 MB PHP file opened through File > Open (the menu's action, the
 //   open dialog answered with the file's path), in a fresh process, with its resident
 //   memory after it (VmRSS, and VmHWM for the peak);
@@ -174,10 +175,13 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-void ColdStart(benchmark::State& state, const std::string& program, const std::string& platform) {
+// With idleMs, the program runs on that long after its first paint and
+// the resident memory then is counted too (rss_idle_MiB).
+void ColdStart(benchmark::State& state, const std::string& program, const std::string& platform, int idleMs = 0) {
   std::vector<std::string> env = ChildEnvironment(platform);
   env.push_back("LD_PRELOAD=" + ProbePath());
-  std::vector<double> rss;
+  if (idleMs > 0) env.push_back("VELLUMAR_IDLE_MS=" + std::to_string(idleMs));
+  std::vector<double> rss, idle;
   for (auto _ : state) {
     std::error_code ec;
     fs::remove_all(Folder() + "config", ec);
@@ -189,12 +193,14 @@ void ColdStart(benchmark::State& state, const std::string& program, const std::s
       return;
     }
     std::istringstream line(painted);
-    long long at = 0, rssKiB = 0;
-    line >> at >> rssKiB;
+    long long at = 0, rssKiB = 0, idleKiB = 0;
+    line >> at >> rssKiB >> idleKiB;
     state.SetIterationTime(static_cast<double>(at - t0) / 1e9);
     rss.push_back(static_cast<double>(rssKiB) / 1024.0);
+    idle.push_back(static_cast<double>(idleKiB) / 1024.0);
   }
   state.counters["rss_MiB"] = Median(rss);
+  if (idleMs > 0) state.counters["rss_idle_MiB"] = Median(idle);
 }
 
 // One line of figures from a child: the opening in ns, VmRSS and VmHWM in
@@ -394,6 +400,17 @@ void InProgram(benchmark::State& state, const char* child, const std::string& pl
     benchmark::RegisterBenchmark(("BM_ColdStart/plain_qt/" + p).c_str(),
                                  [p](benchmark::State& s) { ColdStart(s, PlainPath(), p); })
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+  }
+  // The memory of a started program left idle: three seconds after its
+  // first paint, its start finished.
+  constexpr int kIdleMs = 3000;
+  for (const std::string& p : platforms) {
+    benchmark::RegisterBenchmark(("BM_IdleMemory/vellumar/" + p).c_str(),
+                                 [p](benchmark::State& s) { ColdStart(s, ProgramPath(), p, kIdleMs); })
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark(("BM_IdleMemory/plain_qt/" + p).c_str(),
+                                 [p](benchmark::State& s) { ColdStart(s, PlainPath(), p, kIdleMs); })
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
   }
   for (const std::string& p : platforms) {
     benchmark::RegisterBenchmark(("BM_Open100MB/vellumar/" + p).c_str(),

@@ -2,15 +2,20 @@
 // window's painted contents are put on the screen (Qt's backing store
 // flushed), writes the monotonic clock in nanoseconds and the resident
 // memory in KiB (VmRSS) as a line to the file descriptor named by
-// VELLUMAR_FIRST_PAINT_FD and ends the process at once.
+// VELLUMAR_FIRST_PAINT_FD and ends the process at once. With
+// VELLUMAR_IDLE_MS the program goes on running that many milliseconds
+// more (it finishes its start and idles), and the line gets the resident
+// memory then as a third figure.
 // Without the variable the program runs as it would.
 
 #include <dlfcn.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/core/ProcStatus.h"
 
@@ -32,9 +37,23 @@ extern "C" __attribute__((visibility("default"))) void ProbeFlush(void* self, co
   if (real) real(self, region, window, offset);
   const char* fd = std::getenv("VELLUMAR_FIRST_PAINT_FD");
   if (!fd || !*fd) return;
+  static bool reported = false;
+  if (reported) return;
+  reported = true;
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  dprintf(std::atoi(fd), "%lld %ld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
-          procstatus::Read().rssKiB);
-  _exit(0);
+  const long long at = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+  const long rss = procstatus::Read().rssKiB;
+  const char* idle = std::getenv("VELLUMAR_IDLE_MS");
+  if (!idle || !*idle) {
+    dprintf(std::atoi(fd), "%lld %ld\n", at, rss);
+    _exit(0);
+  }
+  const int out = std::atoi(fd);
+  const int ms = std::atoi(idle);
+  std::thread([out, ms, at, rss] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    dprintf(out, "%lld %ld %ld\n", at, rss, procstatus::Read().rssKiB);
+    _exit(0);
+  }).detach();
 }
