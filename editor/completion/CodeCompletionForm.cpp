@@ -131,7 +131,6 @@ TCodeBaseCompletionProposalForm::TCodeBaseCompletionProposalForm(TComponent* AOw
   OnDblClick = [this](TObject*) {
     if (displayType_ == ctCode && OnValidate) OnValidate(this, {}, '\0');
   };
-  RecalcItemHeight();
 }
 
 TCodeBaseCompletionProposalForm::~TCodeBaseCompletionProposalForm() {
@@ -288,7 +287,7 @@ void TCodeBaseCompletionProposalForm::MoveLine(int n) {
 
 void TCodeBaseCompletionProposalForm::SetNbLinesInWindow(int Value) {
   linesInWindow_ = std::max(Value, 1);
-  AdjustMetrics();
+  if (!metricsStale_) AdjustMetrics();
 }
 
 void TCodeBaseCompletionProposalForm::ScrollBarChange(TObject*) {
@@ -312,6 +311,7 @@ void TCodeBaseCompletionProposalForm::ScrollBarScroll(TObject*, int, int&) {
 // ---- metrics ----
 
 void TCodeBaseCompletionProposalForm::FontsChanged(TObject*) {
+  if (metricsStale_) return;
   RecalcItemHeight();
   AdjustMetrics();
   Invalidate();
@@ -319,16 +319,31 @@ void TCodeBaseCompletionProposalForm::FontsChanged(TObject*) {
 
 void TCodeBaseCompletionProposalForm::SetTitle(const AnsiString& Value) {
   title_ = Value;
-  AdjustMetrics();
+  if (!metricsStale_) AdjustMetrics();
 }
 
 void TCodeBaseCompletionProposalForm::SetItemHeight(int Value) {
   if (Value == itemHeight_) return;
   itemHeight_ = Value;
-  RecalcItemHeight();
+  if (!metricsStale_) RecalcItemHeight();
+}
+
+void TCodeBaseCompletionProposalForm::EnsureMetrics() const {
+  if (metricsStale_) const_cast<TCodeBaseCompletionProposalForm*>(this)->RecalcItemHeight();
+}
+
+int TCodeBaseCompletionProposalForm::EffectiveItemHeight() const {
+  EnsureMetrics();
+  return effectiveItemHeight_;
+}
+
+int TCodeBaseCompletionProposalForm::FontHeight() const {
+  EnsureMetrics();
+  return fontHeight_;
 }
 
 void TCodeBaseCompletionProposalForm::RecalcItemHeight() {
+  metricsStale_ = false;
   TCanvas* c = bitmap_->Canvas();
   c->Font()->Assign(font_);
   fontHeight_ = c->TextHeight("CompletionProposal");
@@ -339,6 +354,7 @@ void TCodeBaseCompletionProposalForm::RecalcItemHeight() {
 }
 
 void TCodeBaseCompletionProposalForm::AdjustMetrics() {
+  EnsureMetrics();
   int cw = ClientWidth(), ch = ClientHeight();
   if (displayType_ == ctCode) {
     titleHeight_ = title_.empty() ? 0 : titleFontHeight_ + 4;
@@ -378,6 +394,7 @@ void TCodeBaseCompletionProposalForm::AdjustScrollBarPosition() {
 
 bool TCodeBaseCompletionProposalForm::CanResize(int& NewWidth, int& NewHeight) {
   if (displayType_ != ctCode) return true;
+  EnsureMetrics();
   int b = FrameSize();
   int h = std::max(effectiveItemHeight_, 1);
   int lines = std::max((NewHeight - titleHeight_) / h, 1);
@@ -388,6 +405,7 @@ bool TCodeBaseCompletionProposalForm::CanResize(int& NewWidth, int& NewHeight) {
 }
 
 void TCodeBaseCompletionProposalForm::Resize() {
+  EnsureMetrics();
   if (displayType_ == ctCode) {
     int h = std::max(effectiveItemHeight_, 1);
     if (!title_.empty()) titleHeight_ = titleFontHeight_ + 4;

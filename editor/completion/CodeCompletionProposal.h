@@ -117,8 +117,8 @@ public:
   void SetTitle(const AnsiString& Value);
   int ItemHeight() const { return itemHeight_; }
   void SetItemHeight(int Value);
-  int EffectiveItemHeight() const { return effectiveItemHeight_; }
-  int FontHeight() const { return fontHeight_; }
+  int EffectiveItemHeight() const;
+  int FontHeight() const;
   int TitleHeight() const { return titleHeight_; }
   int Margin() const { return margin_; }
   void SetMargin(int Value) { margin_ = Value; }
@@ -177,7 +177,9 @@ public:
   void DeactivatePopup();
   bool PopupActive() const { return active_; }
 
-  // Metrics and scroll bar after a change of size, title or list.
+  // Metrics and scroll bar after a change of size, title or list. The
+  // fonts are measured when the popup is first put to use (or its metrics
+  // asked for), not when it is made and set up.
   void RecalcItemHeight();
   void AdjustMetrics();
   void AdjustScrollBarPosition();
@@ -215,6 +217,8 @@ private:
   void ScrollBarChange(TObject* Sender);
   void ScrollBarScroll(TObject* Sender, int ScrollCode, int& ScrollPos);
   void FontsChanged(TObject* Sender);
+  // The fonts measured now when they were not yet.
+  void EnsureMetrics() const;
   int FrameSize() const;
   // Frame sizing by the user.
   LRESULT FrameHitTest(TPoint screenPt) const;
@@ -228,6 +232,8 @@ private:
   int position_ = 0;
   int linesInWindow_ = 0;
   int itemHeight_ = 0;
+  // Measured by RecalcItemHeight; until then metricsStale_.
+  mutable bool metricsStale_ = true;
   int effectiveItemHeight_ = 0;
   int fontHeight_ = 0;
   int titleFontHeight_ = 0;
