@@ -1,8 +1,10 @@
 #include "highlighters/HighlighterMulti.h"
 
 #include <algorithm>
+#include <bitset>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/core/Registry.h"
 
@@ -79,6 +81,7 @@ void TScheme::SetCaseSensitive(bool Value) {
   if (Value == caseSensitive_) return;
   caseSensitive_ = Value;
   startEngine_.reset();
+  startPrefixKnown_ = false;
   endEngine_.reset();
   Changed(true);
 }
@@ -102,6 +105,7 @@ void TScheme::SetStartExpr(const AnsiString& Value) {
   if (Value == startExpr_) return;
   const bool report = StoreExpr(startExpr_, Value, caseSensitive_);
   startEngine_.reset();
+  startPrefixKnown_ = false;
   if (report) Changed(true);
 }
 
@@ -121,6 +125,23 @@ TRegexEngine& TScheme::StartEngine() {
     startEngine_->SetModifierI(!caseSensitive_);
   }
   return *startEngine_;
+}
+
+void TScheme::LearnStartPrefix() {
+  startPrefixKnown_ = true;
+  startPrefix_.clear();
+  startPrefixAlt_.clear();
+  if (startExpr_.empty()) return;
+  TRegexEngine& re = StartEngine();
+  try {
+    if (!re.IsCompiled()) re.CompileExpression();
+  } catch (const ERegexError&) {
+    return;
+  }
+  startPrefix_ = re.Prefix();
+  startPrefixAlt_ = startPrefix_;
+  if (re.PrefixNoCase())
+    for (char& c : startPrefixAlt_) c = TRegexEngine::InvertCase(c);
 }
 
 TRegexEngine& TScheme::EndEngine() {
@@ -346,6 +367,7 @@ TCodeCharSet TMultiHighlighter::GetIdentChars() const {
 // highlighters in use is looked up again.
 void TMultiHighlighter::ForgetHighlighters() {
   fActiveValid = false;
+  fStartTexts.Valid = false;
   for (int i = 0; i < kScanCache; ++i) {
     fLengthOf[i] = nullptr;
     fLengthScan[i] = nullptr;
@@ -378,6 +400,60 @@ void TMultiHighlighter::SetPiece(int Index, int Count) {
   fTmpLine.assign(fLine, static_cast<std::size_t>(Index - 1), static_cast<std::size_t>(Count));
 }
 
+
+void TMultiHighlighter::LearnStartTexts() {
+  TStartTexts& t = fStartTexts;
+  t = TStartTexts{};
+  t.Valid = true;
+  const int count = std::min(fSchemes->Count(), 32);
+  for (int i = 0; i < count; ++i) {
+    TScheme* s = fSchemes->Items(i);
+    if (!s->startPrefixKnown_) s->LearnStartPrefix();
+    if (s->startPrefix_.empty()) continue;
+    t.Screened |= 1u << i;
+    t.Texts[t.Count++] = {s->startPrefix_, s->startPrefixAlt_, 1u << i};
+    for (const char c : {s->startPrefix_[0], s->startPrefixAlt_[0]}) {
+      const auto u = static_cast<unsigned char>(c);
+      if (!t.Firsts.test(u)) t.Single = t.Firsts.none() ? u : -2;
+      t.Firsts.set(u);
+    }
+    if (s->startPrefix_.size() < 2) {
+      t.ShortText = true;
+    } else {
+      t.Seconds.set(static_cast<unsigned char>(s->startPrefix_[1]));
+      t.Seconds.set(static_cast<unsigned char>(s->startPrefixAlt_[1]));
+    }
+  }
+}
+
+void TMultiHighlighter::FindStartPlaces() {
+  fStartPlaces.clear();
+  if (!fStartTexts.Valid) LearnStartTexts();
+  const TStartTexts& t = fStartTexts;
+  if (t.Count == 0) return;
+  const char* d = fLine.data();
+  const int n = static_cast<int>(fLine.size());
+  for (int p = 0; p < n; ++p) {
+    if (t.Single >= 0) {
+      const void* hit = std::memchr(d + p, t.Single, static_cast<std::size_t>(n - p));
+      if (!hit) break;
+      p = static_cast<int>(static_cast<const char*>(hit) - d);
+    } else if (!t.Firsts.test(static_cast<unsigned char>(d[p]))) {
+      continue;
+    }
+    if (!t.ShortText && (p + 1 >= n || !t.Seconds.test(static_cast<unsigned char>(d[p + 1])))) continue;
+    const std::string_view at(d + p, static_cast<std::size_t>(n - p));
+    std::uint32_t fits = 0;
+    for (int i = 0; i < t.Count; ++i) {
+      const TStartText& x = t.Texts[i];
+      if (x.Text.size() > at.size()) continue;
+      std::size_t k = 0;
+      while (k < x.Text.size() && (at[k] == x.Text[k] || at[k] == x.Alt[k])) ++k;
+      if (k == x.Text.size()) fits |= x.Bit;
+    }
+    if (fits != 0) fStartPlaces.push_back({p, fits});
+  }
+}
 
 void TMultiHighlighter::AddMarker(int Scheme, bool IsOpen, int StartPos, int Len,
                                   std::string_view Text, int LineNumber) {
@@ -413,16 +489,33 @@ void TMultiHighlighter::SetLine(const AnsiString& NewValue, int LineNumber) {
   for (int i = 0; i < fSchemes->Count(); ++i) fSchemes->Items(i)->noStartFrom_ = INT_MAX;
   int offset = 0;
   int scheme = fCurrScheme >= 0 && fCurrScheme < fSchemes->Count() ? fCurrScheme : -1;
+  bool placesFound = false;
+  std::size_t place = 0;  // the first of fStartPlaces at or after offset
   while (!rest.empty()) {
     int pos = 0;
     int len = 0;
     if (scheme < 0) {
+      if (!placesFound) {
+        FindStartPlaces();
+        placesFound = true;
+      }
+      while (place < fStartPlaces.size() && fStartPlaces[place].Pos < offset) ++place;
       // The first scheme in order that matches anywhere is taken.
       for (int i = 0; i < fSchemes->Count(); ++i) {
         TScheme* s = fSchemes->Items(i);
         if (s->startExpr_.empty() || s->endExpr_.empty() || !s->highlighter_ ||
             !s->highlighter_->Enabled() || offset >= s->noStartFrom_)
           continue;
+        if (i < 32 && (fStartTexts.Screened >> i & 1u) != 0) {
+          // Every match begins with the scheme's leading text: where that
+          // text does not occur, the expression cannot match.
+          std::size_t k = place;
+          while (k < fStartPlaces.size() && (fStartPlaces[k].Schemes >> i & 1u) == 0) ++k;
+          if (k == fStartPlaces.size()) {
+            s->noStartFrom_ = offset;
+            continue;
+          }
+        }
         TRegexEngine& re = s->StartEngine();
         if (!Find(re, rest)) {
           // Without a look at what comes before, no match in this rest means

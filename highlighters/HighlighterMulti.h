@@ -18,6 +18,8 @@
 // range is instead a 4-bit code (scheme + 2) and the active highlighter's
 // range above it. OnCustomRange replaces both.
 
+#include <bitset>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -87,6 +89,8 @@ private:
   // The compiled expressions, kept between lines.
   TRegexEngine& StartEngine();
   TRegexEngine& EndEngine();
+  // Reads the start expression's leading text from its compiled program.
+  void LearnStartPrefix();
 
   bool caseSensitive_ = true;
   AnsiString startExpr_;
@@ -98,6 +102,12 @@ private:
   // Position in the current line from which the start expression is known
   // not to match.
   int noStartFrom_ = 0;
+  // The text every match of the start expression begins with, and the same
+  // with each character in the other letter case when case does not matter
+  // (both "" when there is none); known once startPrefixKnown_.
+  bool startPrefixKnown_ = false;
+  AnsiString startPrefix_;
+  AnsiString startPrefixAlt_;
   std::unique_ptr<TRegexEngine> endEngine_;
 };
 
@@ -215,6 +225,9 @@ private:
   // Moves H to the front of the small cache of scanners, casting it once.
   void LookUpScanner(TCodeCustomHighlighter* H);
   void SetPiece(int Index, int Count);
+  // Fills fStartPlaces for the current line.
+  void FindStartPlaces();
+  void LearnStartTexts();
   // How many places (default, schemes) use AHighlighter.
   int UseCount(const TCodeCustomHighlighter* AHighlighter) const;
 
@@ -224,6 +237,35 @@ private:
   std::vector<TMarker> fMarkerStore;
   int fMarkerCount = 0;
   int fMarker = -1;  // index of the marker that is the current token, -1 none
+  // The places of the current line where the leading text of some start
+  // expression fits, with the schemes (a bit each) whose text fits there.
+  // A scheme of fScreenedSchemes with no place at or after a position has
+  // no start marker there: its expression is not searched.
+  struct TStartPlace {
+    int Pos;  // 0-based
+    std::uint32_t Schemes;
+  };
+  std::vector<TStartPlace> fStartPlaces;
+  // The leading texts of the schemes' start expressions (of the first 32
+  // schemes, those that have one: the screened schemes), and the characters
+  // they start with and go on with. One first character alone (as "<" for
+  // all of HTML's blocks) is looked for with memchr, and a place whose next
+  // character no text has second is passed over at once. Learnt again after
+  // ForgetHighlighters.
+  struct TStartText {
+    std::string_view Text, Alt;  // the scheme's own strings
+    std::uint32_t Bit = 0;
+  };
+  struct TStartTexts {
+    bool Valid = false;
+    std::uint32_t Screened = 0;
+    int Count = 0;
+    TStartText Texts[32];
+    std::bitset<256> Firsts, Seconds;
+    int Single = -1;  // the one first character, -2 several
+    bool ShortText = false;  // a text of one character
+  };
+  TStartTexts fStartTexts;
   int fNextMarker = 0;
   int fCurrScheme = -1;
   AnsiString fTmpLine;

@@ -194,6 +194,10 @@ public:
   int FirstChar() const { return firstChar_; }  // -1 when none
   bool Anchored() const { return anchored_; }
   const AnsiString& MustString() const { return mustString_; }
+  // The text every match begins with ("" when unknown); with PrefixNoCase
+  // a character also matches as InvertCase of it.
+  const AnsiString& Prefix() const { return prefix_; }
+  bool PrefixNoCase() const { return prefixNoCase_; }
   // Whether a match depends on what comes before it ("^" and "$" of lines,
   // "\A", "\b", "\B"): without, a text that holds no match has none in any
   // part of it that runs to its end.

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -130,6 +131,46 @@ protected:
     AddScheme("Script", "<script[^>]*>", "</script>", &js);
     AddScheme("Php", "<\\?(php)?", "\\?>", &php);
     multi.SetDefaultHighlighter(&def);
+  }
+
+  // The markers of Line searched the plain way, from the state Scheme (-1
+  // outside any block): a fresh engine for each try, every scheme in order.
+  std::vector<TMarker> PlainMarkers(const std::string& line, int scheme) {
+    std::vector<TMarker> markers;
+    std::string rest = line;
+    int offset = 0;
+    while (!rest.empty()) {
+      TRegexEngine re;
+      int pos = 0, len = 0;
+      if (scheme < 0) {
+        for (int i = 0; i < multi.Schemes()->Count(); ++i) {
+          TScheme* s = multi.Schemes()->Items(i);
+          TRegexEngine fresh;
+          fresh.SetExpression(s->StartExpr());
+          fresh.SetModifierI(!s->CaseSensitive());
+          if (!fresh.Exec(rest)) continue;
+          pos = fresh.MatchStart(0);
+          len = fresh.MatchLength(0);
+          if (len > 0) markers.push_back({i, pos + offset, len, fresh.Match(0), true});
+          scheme = i;
+          break;
+        }
+        if (pos == 0) break;
+      } else {
+        TScheme* s = multi.Schemes()->Items(scheme);
+        re.SetExpression(s->EndExpr());
+        re.SetModifierI(!s->CaseSensitive());
+        if (!re.Exec(rest)) break;
+        pos = re.MatchStart(0);
+        len = re.MatchLength(0);
+        if (len > 0) markers.push_back({scheme, pos + offset, len, re.Match(0), false});
+        scheme = -1;
+      }
+      const int consumed = std::max(1, pos - 1 + len);
+      rest.erase(0, static_cast<std::size_t>(consumed));
+      offset += consumed;
+    }
+    return markers;
   }
 
   TToyHighlighter def{nullptr, "Html"};
@@ -514,43 +555,6 @@ TEST_F(MultiTest, CompiledOnceFindsWhatAFreshEngineFinds) {
   // Expressions that look at what comes before a match.
   AddScheme("A", "^/", "x", &css);
   AddScheme("B", "\\bx\\b", "/", &js);
-  auto reference = [&](const std::string& line, int scheme) {
-    std::vector<TMarker> markers;
-    std::string rest = line;
-    int offset = 0;
-    while (!rest.empty()) {
-      TRegexEngine re;
-      int pos = 0, len = 0;
-      if (scheme < 0) {
-        for (int i = 0; i < multi.Schemes()->Count(); ++i) {
-          TScheme* s = multi.Schemes()->Items(i);
-          TRegexEngine fresh;
-          fresh.SetExpression(s->StartExpr());
-          fresh.SetModifierI(!s->CaseSensitive());
-          if (!fresh.Exec(rest)) continue;
-          pos = fresh.MatchStart(0);
-          len = fresh.MatchLength(0);
-          if (len > 0) markers.push_back({i, pos + offset, len, fresh.Match(0), true});
-          scheme = i;
-          break;
-        }
-        if (pos == 0) break;
-      } else {
-        TScheme* s = multi.Schemes()->Items(scheme);
-        re.SetExpression(s->EndExpr());
-        re.SetModifierI(!s->CaseSensitive());
-        if (!re.Exec(rest)) break;
-        pos = re.MatchStart(0);
-        len = re.MatchLength(0);
-        if (len > 0) markers.push_back({scheme, pos + offset, len, re.Match(0), false});
-        scheme = -1;
-      }
-      const int consumed = std::max(1, pos - 1 + len);
-      rest.erase(0, static_cast<std::size_t>(consumed));
-      offset += consumed;
-    }
-    return markers;
-  };
   const std::vector<std::string> pieces = {"<?php", "<?", "?>", "<style>", "</style>",
                                            "<STYLE a=b>", "</Style>", "<script x>", "</SCRIPT>",
                                            "x", " ", "<", ">", "?", "php", "/"};
@@ -563,7 +567,7 @@ TEST_F(MultiTest, CompiledOnceFindsWhatAFreshEngineFinds) {
     const int start = std::uniform_int_distribution<int>(-1, 4)(rng);
     multi.SetRange(start < 0 ? 0 : (start + 1));
     multi.SetLine(line, 0);
-    const std::vector<TMarker> expected = reference(line, start);
+    const std::vector<TMarker> expected = PlainMarkers(line, start);
     const std::span<const TMarker> got = multi.Markers();
     ASSERT_EQ(got.size(), expected.size()) << line;
     for (std::size_t i = 0; i < got.size(); ++i) {
@@ -572,6 +576,57 @@ TEST_F(MultiTest, CompiledOnceFindsWhatAFreshEngineFinds) {
       EXPECT_EQ(got[i].fMarkerLen, expected[i].fMarkerLen) << line;
       EXPECT_EQ(got[i].fMarkerText, expected[i].fMarkerText) << line;
       EXPECT_EQ(got[i].fIsOpenMarker, expected[i].fIsOpenMarker) << line;
+    }
+  }
+}
+
+// Only the places where a start expression's leading text fits are searched
+// for its start marker. Whatever the leading texts (letter case ignored or
+// not, one character, different first characters, none at all), and after
+// an expression or its letter case changed, the markers are those the plain
+// search finds.
+TEST_F(MultiTest, StartMarkersFoundOnlyWhereTheirLeadingTextFits) {
+  HtmlLikeSchemes();
+  AddScheme("Js", "<script.+language=(\"|')?javascript(\"|')?[^>]*>", "</script>", &js);
+  AddScheme("Hash", "#+", "\\.", &css);           // one character
+  AddScheme("Any", "(ab|AB)c", "!", &php);        // no leading text
+  multi.Schemes()->Items(4)->SetCaseSensitive(true);
+  const std::vector<std::string> pieces = {
+      "<?php", "<?", "<?PHP", "?>", "<style>", "<STYLE a=b>", "<StYlE", "</style>", "<script ",
+      "<SCRIPT language=JavaScript>", "language='javascript'>", "</script>", "<s", "<span>", "<",
+      "<<", "#", "##", ".", "abc", "ABC", "aBc", "!", "<css>", "<CSS>", "x", " ", "\xC0<\xE0"};
+  struct TChange {
+    const char* What;
+    std::function<void()> Apply;
+  };
+  const std::vector<TChange> changes = {
+      {"as set up", [] {}},
+      {"style marker changed", [&] { multi.Schemes()->Items(0)->SetStartExpr("<css>"); }},
+      {"style marker case-sensitive", [&] { multi.Schemes()->Items(0)->SetCaseSensitive(true); }},
+      {"hash marker case-insensitive", [&] { multi.Schemes()->Items(4)->SetCaseSensitive(false); }},
+      {"php marker without leading text", [&] { multi.Schemes()->Items(2)->SetStartExpr("[<]\\?"); }},
+  };
+  std::mt19937 rng(29);
+  for (const TChange& change : changes) {
+    SCOPED_TRACE(change.What);
+    change.Apply();
+    for (int round = 0; round < 1500; ++round) {
+      std::string line;
+      const int n = std::uniform_int_distribution<int>(0, 12)(rng);
+      for (int i = 0; i < n; ++i)
+        line += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(rng)];
+      const int start = std::uniform_int_distribution<int>(-1, multi.Schemes()->Count() - 1)(rng);
+      multi.SetRange(start < 0 ? 0 : (start + 1));
+      multi.SetLine(line, 0);
+      const std::vector<TMarker> expected = PlainMarkers(line, start);
+      const std::span<const TMarker> got = multi.Markers();
+      ASSERT_EQ(got.size(), expected.size()) << scan_test::Quote(line) << " from " << start;
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].fScheme, expected[i].fScheme) << scan_test::Quote(line);
+        EXPECT_EQ(got[i].fStartPos, expected[i].fStartPos) << scan_test::Quote(line);
+        EXPECT_EQ(got[i].fMarkerLen, expected[i].fMarkerLen) << scan_test::Quote(line);
+        EXPECT_EQ(got[i].fIsOpenMarker, expected[i].fIsOpenMarker) << scan_test::Quote(line);
+      }
     }
   }
 }
