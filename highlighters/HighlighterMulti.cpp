@@ -564,6 +564,17 @@ void TMultiHighlighter::SetLine(const AnsiString& NewValue, int LineNumber) {
 void TMultiHighlighter::Next() {
   if (fInPiece && fRun < fPieceEnd) {
     TCodeCustomHighlighter* hl = ActiveHighlighter();
+    if (hl == fLengthOf[0] && fLengthScan[0]) {
+      // A language scanner tells its token and line end without virtual calls.
+      TCodeScanHighlighter* scan = fLengthScan[0];
+      scan->Next();
+      fTokenPos = scan->GetTokenPos() + fPieceOffset;
+      fRun = fTokenPos + static_cast<int>(scan->TokenView().size()) + 1;
+      if (fPieceEnd == INT_MAX || !scan->GetEol()) return;
+      if (fRun < fPieceEnd) fRun = fPieceEnd;
+      NextSlow();
+      return;
+    }
     hl->Next();
     fTokenPos = hl->GetTokenPos() + fPieceOffset;
     fRun = fTokenPos + TokenLength(hl) + 1;

@@ -24,14 +24,16 @@
 class TCodeScanHighlighter : public TCodeCustomHighlighter {
   CODE_HIGHLIGHTER_CLASS(TCodeScanHighlighter, TCodeCustomHighlighter)
 public:
-  bool GetEol() const override { return fTokenID == fNullKind; }
+  // Final, so that a caller holding a language scanner asks without a
+  // virtual call.
+  bool GetEol() const final { return fTokenID == fNullKind; }
   TCodeEditRange GetRange() const override { return fRange; }
   // Takes the low byte of Value.
   void SetRange(TCodeEditRange Value) override { fRange = static_cast<Byte>(Value); }
   void ResetRange() override { fRange = fInitialRange; }
   AnsiString GetToken() const override { return AnsiString(TokenView()); }
   int GetTokenKind() const override { return fTokenID; }
-  int GetTokenPos() const override { return fTokenPos; }
+  int GetTokenPos() const final { return fTokenPos; }
   // Scans up to the first NUL of NewValue, which the caller keeps alive and
   // unchanged until the next SetLine.
   void SetLine(const AnsiString& NewValue, int LineNumber) override;
