@@ -20,16 +20,34 @@ struct CaretState {
   bool on = true;
   QTimer* blink = nullptr;
   bool blinking = true;
+  // Places of the owner to show again once its pending paint is done.
+  QRegion waiting;
 };
 CaretState& C() {
   static CaretState c;
   return c;
 }
+// While the owner waits to be painted (a key changed its text and moved
+// the caret), the caret's places are shown with that paint, in one frame,
+// instead of in a frame of their own before it.
 void CaretRepaint() {
   auto& c = C();
   if (!Valid(c.owner) || !c.owner->widget) return;
   QRect r(c.pos.X + c.owner->clientRect.Left, c.pos.Y + c.owner->clientRect.Top, c.w, c.h);
+  if (!c.owner->update.isEmpty() && IsWindowVisible(c.owner)) {
+    c.waiting += r;
+    return;
+  }
   c.owner->widget->update(r);
+}
+// The places held for the owner, shown now.
+void ShowWaitingPlaces() {
+  auto& c = C();
+  if (c.waiting.isEmpty()) return;
+  const QRegion places = c.waiting;
+  c.waiting = QRegion();
+  if (!Valid(c.owner) || !c.owner->widget) return;
+  for (const QRect& r : places) ImageChanged(c.owner, r);
 }
 void RestartBlink() {
   auto& c = C();
@@ -62,6 +80,7 @@ bool DestroyCaret() {
   auto& c = C();
   if (!c.owner) return false;
   CaretRepaint();
+  ShowWaitingPlaces();
   c.owner = nullptr;
   if (c.blink) c.blink->stop();
   return true;
@@ -116,6 +135,11 @@ bool CaretShownIn(HWND hwnd, QRect& r) {
   if (c.owner != hwnd || c.hide != 0 || !c.on) return false;
   r = QRect(c.pos.X, c.pos.Y, c.w, c.h);
   return true;
+}
+void CaretPlacesChanged() {
+  auto& c = C();
+  if (!c.waiting.isEmpty() && (!Valid(c.owner) || c.owner->update.isEmpty() || !IsWindowVisible(c.owner)))
+    ShowWaitingPlaces();
 }
 void CaretWindowDestroyed(HWND hwnd) {
   if (C().owner == hwnd) DestroyCaret();

@@ -264,6 +264,7 @@ void ImageChanged(HWND hwnd, const QRect& r) {
 }
 
 void FlushImageChanges() {
+  CaretPlacesChanged();
   auto& pending = PendingDamage();
   if (pending.empty()) return;
   std::vector<Damage> now;

@@ -157,6 +157,9 @@ void TrackScrollBar(HWND hwnd, int bar, TPoint screenPt);
 
 // Caret: drawn over the window when the widget is painted.
 bool CaretShownIn(HWND hwnd, QRect& clientRect);
+// Where the caret was and went, held while its window waits to be painted,
+// joins what that paint drew (called as the drawing is handed to Qt).
+void CaretPlacesChanged();
 void CaretWindowDestroyed(HWND hwnd);
 void TimersWindowDestroyed(HWND hwnd);
 // A destroyed window's drop target registration goes with it (a later

@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPaintEvent>
 #include <QPalette>
+#include <QWidget>
 
 #include <thread>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "platform/gui/Gdi.h"
 #include "platform/gui/TestSupport.h"
 #include "platform/gui/Windows.h"
+#include "platform/gui/detail/Layer.h"
 
 namespace {
 
@@ -602,6 +605,57 @@ TEST_F(WindowsTest, ACaretBlinksAtTheDesktopRateAndMovingItShowsItAtOnce) {
   DestroyCaret();
   SetCaretBlinkTime(530);
   guitest::SetCaretBlinking(false);
+}
+
+// A key that changes a row and moves the caret: the caret's old and new
+// places reach the screen with the row's paint, in one frame, not in a
+// frame of their own before it. A caret moved with no paint due shows at
+// once, in a frame of its own.
+TEST_F(WindowsTest, ACaretMovedWhileItsWindowWaitsToBePaintedIsShownWithThatPaint) {
+  struct Frames : QObject {
+    int count = 0;
+    QRegion shown;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) {
+        ++count;
+        shown += static_cast<QPaintEvent*>(e)->region();
+      }
+      return false;
+    }
+  } frames;
+  hook = [](HWND h, UINT m, WPARAM, LPARAM) -> LRESULT {
+    if (m != WM_PAINT) return -12345;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    FillRect(dc, &ps.rcPaint, GetStockBrush(WHITE_BRUSH));
+    EndPaint(h, &ps);
+    return 0;
+  };
+  CreateCaret(top, nullptr, 2, 10);
+  SetCaretPos(10, 10);
+  ShowCaret(top);
+  guitest::RunUntilIdle();
+  QWidget* w = top->widget;
+  ASSERT_NE(w, nullptr);
+  w->installEventFilter(&frames);
+  const QPoint client(top->clientRect.Left, top->clientRect.Top);
+
+  TRect row = Rect(0, 30, 300, 45);
+  InvalidateRect(top, &row, false);
+  SetCaretPos(60, 32);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(frames.count, 1);
+  EXPECT_TRUE(frames.shown.contains(QRect(QPoint(10, 10) + client, QSize(2, 10))));  // where it was
+  EXPECT_TRUE(frames.shown.contains(QRect(QPoint(60, 32) + client, QSize(2, 10))));  // where it is
+  EXPECT_EQ(guitest::ClientPixels(top).At(60, 32), COLORREF(RGB(0, 0, 0)));
+
+  frames.count = 0;
+  SetCaretPos(100, 60);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(frames.count, 1);
+  EXPECT_EQ(guitest::ClientPixels(top).At(100, 60), COLORREF(RGB(0, 0, 0)));
+  w->removeEventFilter(&frames);
+  DestroyCaret();
 }
 
 TEST_F(WindowsTest, InputMethodTextArrivesAsCompositionThenCharacters) {
