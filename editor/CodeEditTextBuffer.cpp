@@ -286,7 +286,9 @@ void TCodeEditStringList::SetUpdateState(bool Updating) {
 int TCodeEditStringList::Add(const AnsiString& S) {
   UpdateBracket bracket(*this);
   const int index = count_;
+  Replacing(index, 0);
   InsertItem(index, S.data(), static_cast<int>(S.size()));
+  Replaced(index, 1);
   if (OnLinesInserted) OnLinesInserted(this, index, 1);
   return index;
 }
@@ -307,7 +309,9 @@ void TCodeEditStringList::AddLoaded(const char* Text, int Length) {
 void TCodeEditStringList::Insert(int Index, const AnsiString& S) {
   if (Index < 0 || Index > count_) ListIndexOutOfBounds(Index);
   UpdateBracket bracket(*this);
+  Replacing(Index, 0);
   InsertItem(Index, S.data(), static_cast<int>(S.size()));
+  Replaced(Index, 1);
   if (OnLinesInserted) OnLinesInserted(this, Index, 1);
 }
 
@@ -319,6 +323,7 @@ void TCodeEditStringList::AddStrings(TStrings* Strings) {
   if (count_ > std::numeric_limits<int>::max() - n - 15) throw EOutOfResources("Out of memory");
   if (count_ + n > capacity_) SetCapacity((count_ + n + 15) / 16 * 16);
   const int first = count_;
+  Replacing(first, 0);
   for (int i = 0; i < n; ++i) {
     const AnsiString s = Strings->Strings(i);
     TObject* o = Strings->Objects(i);
@@ -330,13 +335,16 @@ void TCodeEditStringList::AddStrings(TStrings* Strings) {
     ++count_;
     CountLine(count_ - 1);
   }
+  Replaced(first, n);
   if (OnLinesInserted) OnLinesInserted(this, first, n);
 }
 
 void TCodeEditStringList::Clear() {
   if (count_ != 0) {
     UpdateBracket bracket(*this);
+    Replacing(0, count_);
     FreeAll();
+    Replaced(0, 0);
     if (OnCleared) OnCleared(this);
   } else {
     FreeAll();
@@ -346,12 +354,14 @@ void TCodeEditStringList::Clear() {
 void TCodeEditStringList::Delete(int Index) {
   if (Index < 0 || Index >= count_) ListIndexOutOfBounds(Index);
   UpdateBracket bracket(*this);
+  Replacing(Index, 1);
   UncountLine(Index);
   ReleaseText(list_[Index]);
   --count_;
   if (Index < count_)
     std::memmove(list_ + Index, list_ + Index + 1, static_cast<std::size_t>(count_ - Index) * sizeof(LineRec));
   if (!objects_.empty()) objects_.erase(objects_.begin() + Index);
+  Replaced(Index, 0);
   if (OnLinesDeleted) OnLinesDeleted(this, Index, 1);
 }
 
@@ -359,7 +369,10 @@ void TCodeEditStringList::Exchange(int Index1, int Index2) {
   if (Index1 < 0 || Index1 >= count_) ListIndexOutOfBounds(Index1);
   if (Index2 < 0 || Index2 >= count_) ListIndexOutOfBounds(Index2);
   UpdateBracket bracket(*this);
+  const int low = std::min(Index1, Index2), span = std::max(Index1, Index2) - low + 1;
+  Replacing(low, span);
   std::swap(list_[Index1], list_[Index2]);
+  Replaced(low, span);
   if (!objects_.empty()) std::swap(objects_[static_cast<std::size_t>(Index1)], objects_[static_cast<std::size_t>(Index2)]);
 }
 
@@ -370,6 +383,7 @@ void TCodeEditStringList::Put(int Index, const AnsiString& S) {
   }
   if (Index < 0 || Index > count_) ListIndexOutOfBounds(Index);
   UpdateBracket bracket(*this);
+  Replacing(Index, 1);
   UncountLine(Index);
   LineRec& r = list_[Index];
   LineRec fresh = r;
@@ -378,6 +392,7 @@ void TCodeEditStringList::Put(int Index, const AnsiString& S) {
   r = fresh;
   r.flags = kLengthUnknown;
   CountLine(Index);
+  Replaced(Index, 1);
   if (OnLinePut) OnLinePut(this, Index, 1);
 }
 
@@ -403,6 +418,7 @@ void TCodeEditStringList::InsertLines(int Index, int NumLines) {
   UpdateBracket bracket(*this);
   if (count_ > std::numeric_limits<int>::max() - NumLines) throw EOutOfResources("Out of memory");
   SetCapacity(count_ + NumLines);
+  Replacing(Index, 0);
   if (Index < count_)
     std::memmove(list_ + Index + NumLines, list_ + Index,
                  static_cast<std::size_t>(count_ - Index) * sizeof(LineRec));
@@ -410,6 +426,7 @@ void TCodeEditStringList::InsertLines(int Index, int NumLines) {
   if (!objects_.empty()) objects_.insert(objects_.begin() + Index, static_cast<std::size_t>(NumLines), nullptr);
   count_ += NumLines;
   for (int i = Index; i < Index + NumLines; ++i) CountLine(i);
+  Replaced(Index, NumLines);
   if (OnLinesInserted) OnLinesInserted(this, Index, NumLines);
 }
 
@@ -417,6 +434,7 @@ void TCodeEditStringList::DeleteLines(int Index, int NumLines) {
   if (NumLines <= 0) return;
   if (Index < 0 || Index > count_) ListIndexOutOfBounds(Index);
   NumLines = std::min(NumLines, count_ - Index);
+  Replacing(Index, NumLines);
   for (int i = Index; i < Index + NumLines; ++i) {
     UncountLine(i);
     ReleaseText(list_[i]);
@@ -427,6 +445,7 @@ void TCodeEditStringList::DeleteLines(int Index, int NumLines) {
   if (!objects_.empty())
     objects_.erase(objects_.begin() + Index, objects_.begin() + Index + NumLines);
   count_ -= NumLines;
+  Replaced(Index, 0);
   if (OnLinesDeleted) OnLinesDeleted(this, Index, NumLines);
 }
 
@@ -593,6 +612,7 @@ void TCodeEditStringList::LoadFromStream(TStream& Stream) {
   }
 
   Clear();
+  Replacing(0, 0);
   if (size > 0) {
     loaded_ = std::move(data);
     sharedLines_ = block.count;
@@ -611,6 +631,7 @@ void TCodeEditStringList::LoadFromStream(TStream& Stream) {
     const char last = loaded_[size - 1];
     if (!finalLineBreak_ && (last == '\r' || last == '\n')) AddLoaded(nullptr, 0);
   }
+  Replaced(0, count_);
   if (sawCR && !sawLF)
     lineBreakFormat_ = TCodeLineBreakFormat::lbCR;
   else if (sawLF && !sawCR)

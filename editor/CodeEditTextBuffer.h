@@ -84,6 +84,19 @@ private:
   void MakeRoom(std::size_t n);
 };
 
+// Hears of every change of the lines' text, before it is made (the lines
+// Index .. Index + Count - 1 are about to go) and after it (Count lines now
+// stand from Index on). A change that fails between the two is not told
+// after.
+class TCodeEditLineRecorder {
+public:
+  virtual void LinesReplacing(int Index, int Count) = 0;
+  virtual void LinesReplaced(int Index, int Count) = 0;
+
+protected:
+  ~TCodeEditLineRecorder() = default;
+};
+
 class TCodeEditStringList : public TStrings {
 public:
   TCodeEditStringList();
@@ -131,6 +144,10 @@ public:
   void SetLineBreakFormat(TCodeLineBreakFormat Value) { lineBreakFormat_ = Value; }
   bool FinalLineBreak() const { return finalLineBreak_; }
   void SetFinalLineBreak(bool Value) { finalLineBreak_ = Value; }
+
+  // The one recorder of the lines' changes (null: none).
+  TCodeEditLineRecorder* Recorder() const { return recorder_; }
+  void SetRecorder(TCodeEditLineRecorder* Value) { recorder_ = Value; }
 
   TNotifyEvent OnChange;
   TNotifyEvent OnChanging;
@@ -198,4 +215,11 @@ private:
   void CountLine(int Index);
   void UncountLine(int Index);
   int tabWidth_ = 0;
+  TCodeEditLineRecorder* recorder_ = nullptr;
+  void Replacing(int Index, int Count) {
+    if (recorder_) recorder_->LinesReplacing(Index, Count);
+  }
+  void Replaced(int Index, int Count) {
+    if (recorder_) recorder_->LinesReplaced(Index, Count);
+  }
 };

@@ -1,5 +1,6 @@
 #include "editor/CodeEditUndoList.h"
 
+#include <algorithm>
 #include <limits>
 
 void TCodeEditUndoItem::Assign(TPersistent* Source) {
@@ -10,9 +11,18 @@ void TCodeEditUndoItem::Assign(TPersistent* Source) {
     endPos_ = src->endPos_;
     text_ = src->text_;
     changeNumber_ = src->changeNumber_;
+    edits_ = src->edits_;
+    viewBefore_ = src->viewBefore_;
+    viewAfter_ = src->viewAfter_;
     return;
   }
   TPersistent::Assign(Source);
+}
+
+void TCodeEditUndoItem::Reverse() {
+  std::reverse(edits_.begin(), edits_.end());
+  for (TCodeEditLineEdit& e : edits_) std::swap(e.Removed, e.Inserted);
+  std::swap(viewBefore_, viewAfter_);
 }
 
 TCodeEditUndoList::~TCodeEditUndoList() = default;
@@ -99,6 +109,12 @@ void TCodeEditUndoList::EnsureMaxEntries() {
   while (steps_ > maxUndoActions_) {
     truncated_ = true;
     const int oldest = items_.front()->ChangeNumber();
+    // The unmodified state before the oldest step goes with it; the one
+    // after it is now the bottom of the list.
+    if (unmodifiedNumber_ == 0)
+      unmodifiedNumber_ = -1;
+    else if (unmodifiedNumber_ == oldest)
+      unmodifiedNumber_ = 0;
     while (!items_.empty() && items_.front()->ChangeNumber() == oldest) items_.pop_front();
     --steps_;
   }

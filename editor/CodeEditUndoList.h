@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "editor/CodeEditTypes.h"
 #include "platform/core/Classes.h"
@@ -38,6 +40,25 @@ enum class TCodeUndoReason : std::uint8_t {
   crPadSpaces,              // 23: spaces added to reach a caret beyond the line end
 };
 
+// Where a view's caret and selection stood. A view stores it with each step
+// it makes and gets it back when the step is undone or redone; the lists
+// never look inside.
+struct TCodeEditViewState {
+  TBufferCoord Caret;
+  TBufferCoord BlockBegin;
+  TBufferCoord BlockEnd;
+  TCodeSelectionMode Mode = TCodeSelectionMode::smNormal;
+  bool Known = false;  // false: the step leaves the view where it is
+};
+
+// One change of the lines exactly as it was made: the lines Removed stood
+// from Index (0-based) on, and the lines Inserted stand there now.
+struct TCodeEditLineEdit {
+  int Index = 0;
+  std::vector<AnsiString> Removed;
+  std::vector<AnsiString> Inserted;
+};
+
 class TCodeEditUndoItem : public TPersistent {
 public:
   TCodeEditUndoItem() = default;
@@ -55,9 +76,26 @@ public:
   int ChangeNumber() const { return changeNumber_; }
   void SetChangeNumber(int v) { changeNumber_ = v; }
 
+  // The changes of the lines the record stands for, oldest first. Undoing
+  // the record takes them back newest first; the record then stands for
+  // their inverse (see Reverse).
+  const std::vector<TCodeEditLineEdit>& Edits() const { return edits_; }
+  std::vector<TCodeEditLineEdit>& Edits() { return edits_; }
+  // Where the view stood before the change and where it stood after it.
+  const TCodeEditViewState& ViewBefore() const { return viewBefore_; }
+  void SetViewBefore(const TCodeEditViewState& v) { viewBefore_ = v; }
+  const TCodeEditViewState& ViewAfter() const { return viewAfter_; }
+  void SetViewAfter(const TCodeEditViewState& v) { viewAfter_ = v; }
+  // Turns the record into its inverse: the edits run the other way round
+  // and the view's two states change places.
+  void Reverse();
+
   void Assign(TPersistent* Source) override;
 
 private:
+  std::vector<TCodeEditLineEdit> edits_;
+  TCodeEditViewState viewBefore_;
+  TCodeEditViewState viewAfter_;
   TCodeUndoReason reason_ = TCodeUndoReason::crInsert;
   TCodeSelectionMode selMode_ = TCodeSelectionMode::smNormal;
   TBufferCoord startPos_;
@@ -91,6 +129,10 @@ public:
   std::unique_ptr<TCodeEditUndoItem> PopItem();
   // The top record, still owned by the list; null when empty.
   TCodeEditUndoItem* PeekItem() const;
+  // The record Depth places below the top (0: the top); null past the bottom.
+  TCodeEditUndoItem* ItemBelowTop(int Depth) const {
+    return Depth < 0 || Depth >= ItemCount() ? nullptr : items_[items_.size() - 1 - static_cast<std::size_t>(Depth)].get();
+  }
   bool CanUndo() const { return !items_.empty(); }
   int ItemCount() const { return static_cast<int>(items_.size()); }
   // The steps the list holds (see MaxUndoActions).

@@ -238,7 +238,10 @@ UINT CodeEditClipboardFormat();
 // ---------------------------------------------------------------------------
 // The control
 
-class TCustomCodeEdit : public TCustomControl, public ICodeWordWrapOwner, private TCodeEditDocumentWatcher {
+class TCustomCodeEdit : public TCustomControl,
+                        public ICodeWordWrapOwner,
+                        private TCodeEditDocumentWatcher,
+                        private TCodeEditDocumentView {
 public:
   explicit TCustomCodeEdit(TComponent* AOwner);
   ~TCustomCodeEdit() override;
@@ -776,10 +779,15 @@ protected:
   // ---- end of editing internals ----
 
   // ---- undo, search, drag and drop, wheel internals ----
-  // Reverses the top record of the undo list onto the redo list, and back.
-  void UndoItem();
-  void RedoItem();
-  void ReplayGroup(bool Redoing);
+  // Undoes or redoes one step of the document, the caret and selection
+  // going back where they stood.
+  void ReplayStep(bool Redoing);
+  // What the document keeps of this view with each step and hands back.
+  TCodeEditViewState ViewState() const override;
+  void RestoreViewState(const TCodeEditViewState& State) override;
+  void LinesReplayed(int Index, int Removed, int Inserted) override;
+  // A command that changes the text: one undo step, whatever it records.
+  [[nodiscard]] auto EditGroup() { return document_->Group(this); }
   // The selected text as the deletion of the selection removes it, for its
   // undo record: a column block without the spaces that pad short lines.
   AnsiString SelTextForUndo() const;

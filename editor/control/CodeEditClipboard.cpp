@@ -70,6 +70,7 @@ void TCustomCodeEdit::CopyToClipboard() {
 }
 
 void TCustomCodeEdit::CutToClipboard() {
+  auto group = EditGroup();
   if (ReadOnly() || !SelAvail()) return;
   auto block = undoList_->Block();
   CopyToClipboard();
@@ -112,6 +113,7 @@ bool ReadPrivateBlock(HWND owner, TCodeSelectionMode& Mode, AnsiString& Text) {
 
 // A private block replaces the selection and goes in in its own mode.
 void TCustomCodeEdit::PastePrivateBlock(TCodeSelectionMode Mode, const AnsiString& Text) {
+  auto group = EditGroup();
   TBufferCoord start = CaretXY();
   if (SelAvail()) {
     undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelTextForUndo(), activeSelectionMode_);
@@ -139,6 +141,7 @@ void TCustomCodeEdit::PastePrivateBlock(TCodeSelectionMode Mode, const AnsiStrin
 
 // Another program's text goes in in the editor's selection mode.
 void TCustomCodeEdit::PasteForeignText(const AnsiString& Text) {
+  auto group = EditGroup();
   TBufferCoord start = CaretXY();
   if (!SelAvail()) {
     SetActiveSelectionMode(selectionMode_);
@@ -155,6 +158,7 @@ void TCustomCodeEdit::PasteForeignText(const AnsiString& Text) {
 }
 
 void TCustomCodeEdit::PasteFromClipboard() {
+  auto group = EditGroup();
   if (!CanPaste()) return;
   DoOnPaintTransient(ttBefore);
   {

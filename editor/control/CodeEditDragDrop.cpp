@@ -40,6 +40,7 @@ void TCustomCodeEdit::DragOver(TObject* Source, int X, int Y, TDragState State, 
 }
 
 void TCustomCodeEdit::DragDrop(TObject* Source, int X, int Y) {
+  auto group = EditGroup();
   auto* src = dynamic_cast<TCustomCodeEdit*>(Source);
   if (ReadOnly() || !src || !src->SelAvail()) {
     TCustomControl::DragDrop(Source, X, Y);

@@ -91,13 +91,13 @@ int TCustomCodeEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& 
   if (replaceAll && !prompt) {
     IncPaintLock();
     lockedForAll = true;
-    undoList_->BeginBlock();
+    document_->BeginGroup(this);
     blockOpen = true;
   }
   // The lock and the block a replace-all opened are closed on every path.
   ScopeGuard finish([&] {
     if (lockedForAll) DecPaintLock();
-    if (blockOpen) undoList_->EndBlock();
+    if (blockOpen) document_->EndGroup();
     DoOnPaintTransient(ttAfter);
   });
   bool done = false;
@@ -148,7 +148,7 @@ int TCustomCodeEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& 
         }
         prompt = false;
         if (!blockOpen) {
-          undoList_->BeginBlock();
+          document_->BeginGroup(this);
           blockOpen = true;
         }
       }

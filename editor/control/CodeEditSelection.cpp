@@ -233,6 +233,7 @@ void TCustomCodeEdit::DeleteSelection() {
 
 void TCustomCodeEdit::InsertText(TCodeSelectionMode PasteMode, const AnsiString& Value,
                                  bool AddToUndoList) {
+  auto group = EditGroup();
   std::vector<AnsiString> pieces = SplitLines(Value);
   int startLine = caretY_;
   int startChar = caretX_;
@@ -394,6 +395,7 @@ void TCustomCodeEdit::SetColumnBlockText(const TBufferCoord& Start, const TBuffe
 }
 
 void TCustomCodeEdit::SetSelText(const AnsiString& Value) {
+  auto group = EditGroup();
   auto block = undoList_->Block();
   if (SelAvail())
     undoList_->AddUndoChange(TCodeUndoReason::crDelete, blockBegin_, blockEnd_, SelTextForUndo(),

@@ -25,6 +25,7 @@ void InUndoBlock(TCodeEditUndoList* list, F&& f) {
 }  // namespace
 
 void TCustomCodeEdit::ExecuteTextCommand(TCodeEditorCommand Command, char AChar, void* Data) {
+  auto group = EditGroup();
   switch (Command) {
     case ecChar: DoChar(AChar); break;
     case ecImeStr:
@@ -60,6 +61,7 @@ void TCustomCodeEdit::ExecuteTextCommand(TCodeEditorCommand Command, char AChar,
 
 // Records the selection as deleted and deletes it.
 void TCustomCodeEdit::DeleteSelectionRecorded() {
+  auto group = EditGroup();
   TCodeUndoReason reason = BlockBegin() == blockBegin_ ? R::crDelete : R::crDeleteAfterCaret;
   if (blockBegin_ == blockEnd_) reason = R::crDelete;
   undoList_->AddUndoChange(reason, blockBegin_, blockEnd_, SelTextForUndo(), activeSelectionMode_);
@@ -85,6 +87,7 @@ void TCustomCodeEdit::ScrollAfterTyping() {
 }
 
 void TCustomCodeEdit::DoChar(char AChar) {
+  auto group = EditGroup();
   auto u = static_cast<unsigned char>(AChar);
   if (u < 32 || u == 127) return;
   if (SelAvail()) {
@@ -155,6 +158,7 @@ void TCustomCodeEdit::DoChar(char AChar) {
 }
 
 void TCustomCodeEdit::DoImeStr(const char* S) {
+  auto group = EditGroup();
   AnsiString s(S);
   if (s.empty()) return;
   if (SelAvail()) {
@@ -189,6 +193,7 @@ void TCustomCodeEdit::DoImeStr(const char* S) {
 // Line breaks
 
 void TCustomCodeEdit::DoLineBreak(bool MoveCaret) {
+  auto group = EditGroup();
   InUndoBlock(undoList_, [&] {
     if (SelAvail()) {
       undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelTextForUndo(), activeSelectionMode_);
@@ -261,6 +266,7 @@ void TCustomCodeEdit::DoLineBreak(bool MoveCaret) {
 // Deletions
 
 void TCustomCodeEdit::DoDeleteLastChar() {
+  auto group = EditGroup();
   DoOnPaintTransientLocked(ttBefore, true);
   ScopeGuard after([this] { DoOnPaintTransientLocked(ttAfter, true); });
   if (SelAvail()) {
@@ -372,6 +378,7 @@ int TCustomCodeEdit::LeadingWidth(const AnsiString& Line) const {
 }
 
 void TCustomCodeEdit::DoDeleteChar() {
+  auto group = EditGroup();
   DoOnPaintTransient(ttBefore);
   if (SelAvail()) {
     DeleteSelectionRecorded();
@@ -429,6 +436,7 @@ AnsiString TCustomCodeEdit::ReplaceRangeNormal(const TBufferCoord& From, const T
 }
 
 void TCustomCodeEdit::DoDeleteRange(TCodeEditorCommand Command) {
+  auto group = EditGroup();
   DoOnPaintTransient(ttBefore);
   TBufferCoord caret = CaretXY();
   if (Command == ecDeleteWord || Command == ecDeleteEOL) {
@@ -490,6 +498,7 @@ void TCustomCodeEdit::DoDeleteRange(TCodeEditorCommand Command) {
 }
 
 void TCustomCodeEdit::DoDeleteLine() {
+  auto group = EditGroup();
   int n = lines_->Count();
   if (n == 0 || (caretY_ >= n && LineAt(n).empty())) return;
   if (SelAvail()) SetBlockBegin(CaretXY());
@@ -513,6 +522,7 @@ void TCustomCodeEdit::DoDeleteLine() {
 // Tab and shift-tab
 
 void TCustomCodeEdit::DoTab() {
+  auto group = EditGroup();
   if (options_.Contains(eoTabIndent) && SelAvail() && (SelTabBlock() || SelTabLine())) {
     bool tabLine = SelTabLine();
     DoBlockIndent();
@@ -584,6 +594,7 @@ void TCustomCodeEdit::DoTab() {
 }
 
 void TCustomCodeEdit::DoShiftTab() {
+  auto group = EditGroup();
   if (options_.Contains(eoTabIndent) && SelAvail() && (SelTabBlock() || SelTabLine())) {
     DoBlockUnindent();
     return;
@@ -643,6 +654,7 @@ void TCustomCodeEdit::DoShiftTab() {
 // Block indent and unindent
 
 void TCustomCodeEdit::DoBlockIndent() {
+  auto group = EditGroup();
   TBufferCoord bb = BlockBegin();
   TBufferCoord be = BlockEnd();
   TBufferCoord caret = CaretXY();
@@ -700,6 +712,7 @@ void TCustomCodeEdit::SetBlockPair(const TBufferCoord& Caret, const TBufferCoord
 }
 
 void TCustomCodeEdit::DoBlockUnindent() {
+  auto group = EditGroup();
   TBufferCoord bb = BlockBegin();
   TBufferCoord be = BlockEnd();
   TBufferCoord caret = CaretXY();
@@ -764,6 +777,7 @@ void TCustomCodeEdit::DoBlockUnindent() {
 // Case changes
 
 void TCustomCodeEdit::DoCaseChange(TCodeEditorCommand Command) {
+  auto group = EditGroup();
   bool word = Command >= ecUpperCase && Command <= ecTitleCase;
   TBufferCoord oldCaret = CaretXY();
   TBufferCoord oldBB = blockBegin_, oldBE = blockEnd_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -67,4 +68,214 @@ TEST(CodeEditDocument, EveryViewHearsEachChangeInTheOrderItCame) {
   EXPECT_EQ(doc.Lines()->Strings(0), "three");
 }
 
+// A view that only keeps a caret: what the document hands back.
+struct CaretView : TCodeEditDocumentView {
+  TCodeEditViewState ViewState() const override {
+    TCodeEditViewState s;
+    s.Caret = s.BlockBegin = s.BlockEnd = caret;
+    s.Known = true;
+    return s;
+  }
+  void RestoreViewState(const TCodeEditViewState& State) override { caret = State.Caret; }
+  void LinesReplayed(int, int Removed, int Inserted) override { shift += Inserted - Removed; }
+  TBufferCoord caret{1, 1};
+  int shift = 0;
+};
+
+void Record(TCodeEditDocument& doc, TCodeUndoReason reason = TCodeUndoReason::crInsert) {
+  doc.UndoList()->AddUndoChange(reason, BufferCoord(1, 1), BufferCoord(1, 1), "", TCodeSelectionMode::smNormal);
+}
+
+// Whatever way a command changes the lines, and whatever its records say
+// (or whether it adds one before its changes, after them or not at all),
+// undo gives the text back exactly and redo the changed one; the view gets
+// back where it stood before and after.
+TEST(CodeEditDocumentUndo, UndoGivesTheTextBackExactlyWhateverTheRecordsSay) {
+  struct Case {
+    const char* name;
+    int records;  // 0: none; 1: before the changes; 2: before and after
+  };
+  for (Case c : {Case{"no record", 0}, Case{"a record first", 1}, Case{"records around", 2}}) {
+    SCOPED_TRACE(c.name);
+    TCodeEditDocument doc;
+    CaretView view;
+    doc.Lines()->SetText("alpha\r\n  beta  \r\ngamma\r\ndelta");
+    const AnsiString before = doc.Lines()->Text();
+    {
+      auto group = doc.Group(&view);
+      if (c.records >= 1) Record(doc, TCodeUndoReason::crDelete);
+      doc.Lines()->SetStrings(0, "ALPHA");
+      doc.Lines()->SetStrings(0, "ALPHA!");
+      doc.Lines()->Insert(1, "new");
+      doc.Lines()->Delete(2);  // "  beta  " with its blanks
+      doc.Lines()->Exchange(0, 2);
+      doc.Lines()->InsertLines(3, 2);
+      doc.Lines()->DeleteLines(0, 1);
+      doc.Lines()->Add("last");
+      if (c.records >= 2) Record(doc);
+      view.caret = BufferCoord(3, 4);
+    }
+    const AnsiString after = doc.Lines()->Text();
+    EXPECT_EQ(doc.UndoList()->StepCount(), 1);
+    view.caret = BufferCoord(9, 9);
+    doc.Undo(&view, false);
+    EXPECT_EQ(doc.Lines()->Text(), before);
+    EXPECT_EQ(view.caret, BufferCoord(1, 1));
+    EXPECT_FALSE(doc.UndoList()->CanUndo());
+    doc.Redo(&view, false);
+    EXPECT_EQ(doc.Lines()->Text(), after);
+    EXPECT_EQ(view.caret, BufferCoord(3, 4));
+    doc.Undo(&view, false);
+    EXPECT_EQ(doc.Lines()->Text(), before);
+  }
+}
+
+// Changes outside a group, or while the list is locked, are not recorded
+// (loading a text is not undone); nothing changes on undo then.
+TEST(CodeEditDocumentUndo, OnlyChangesInAnUnlockedGroupAreRecorded) {
+  TCodeEditDocument doc;
+  CaretView view;
+  doc.Lines()->SetText("a\r\nb");
+  EXPECT_FALSE(doc.UndoList()->CanUndo());
+  {
+    auto group = doc.Group(&view);
+    auto locked = doc.UndoList()->Locked();
+    doc.Lines()->SetStrings(0, "x");
+  }
+  EXPECT_FALSE(doc.UndoList()->CanUndo());
+  {
+    auto group = doc.Group(&view);
+    doc.Lines()->SetStrings(1, "y");
+  }
+  ASSERT_EQ(doc.UndoList()->ItemCount(), 1);
+  doc.Undo(&view, false);
+  EXPECT_EQ(doc.Lines()->Text(), AnsiString("x\r\nb"));
+}
+
+// Groups nest into one step; the undo limit keeps or drops a step whole.
+TEST(CodeEditDocumentUndo, AGroupIsOneStepForTheLimit) {
+  TCodeEditDocument doc;
+  CaretView view;
+  doc.UndoList()->SetMaxUndoActions(2);
+  doc.Lines()->SetText("0");
+  for (int i = 1; i <= 3; ++i) {
+    auto group = doc.Group(&view);
+    {
+      auto inner = doc.Group(&view);
+      doc.Lines()->Add(AnsiString(1, static_cast<char>('0' + i)));
+      Record(doc);
+    }
+    doc.Lines()->SetStrings(0, AnsiString(1, static_cast<char>('a' + i)));
+    Record(doc);
+  }
+  EXPECT_EQ(doc.UndoList()->StepCount(), 2);
+  EXPECT_EQ(doc.UndoList()->ItemCount(), 4);
+  doc.Undo(&view, false);
+  EXPECT_EQ(doc.Lines()->Text(), AnsiString("c\r\n1\r\n2"));
+  doc.Undo(&view, false);
+  EXPECT_EQ(doc.Lines()->Text(), AnsiString("b\r\n1"));
+  doc.Undo(&view, false);  // the first step went with the limit
+  EXPECT_EQ(doc.Lines()->Text(), AnsiString("b\r\n1"));
+}
+
+// Modified follows the save point: undoing back to it clears the flag,
+// redoing past it sets it, and a save point whose state the limit dropped
+// is never reached again.
+TEST(CodeEditDocumentUndo, ModifiedIsKeptAgainstTheSavePoint) {
+  TCodeEditDocument doc;
+  CaretView view;
+  auto step = [&](const char* line) {
+    auto group = doc.Group(&view);
+    doc.Lines()->Add(line);
+    Record(doc);
+  };
+  EXPECT_FALSE(doc.Modified());
+  step("a");
+  step("b");
+  doc.UndoList()->MarkUnmodified(true);  // saved
+  EXPECT_FALSE(doc.Modified());
+  step("c");
+  EXPECT_TRUE(doc.Modified());
+  doc.Undo(&view, false);
+  EXPECT_FALSE(doc.Modified());
+  doc.Undo(&view, false);
+  EXPECT_TRUE(doc.Modified());
+  doc.Redo(&view, false);
+  EXPECT_FALSE(doc.Modified());
+  doc.Redo(&view, false);
+  EXPECT_TRUE(doc.Modified());
+
+  // Saved with nothing to undo; the limit then drops the first step: the
+  // saved text cannot be reached by undoing any more.
+  struct Case {
+    const char* name;
+    int savedAfter;  // steps made before the save
+    bool reachable;
+  };
+  for (Case c : {Case{"saved at the bottom", 0, false}, Case{"saved after the dropped step", 1, true},
+                 Case{"saved after a kept step", 2, true}}) {
+    SCOPED_TRACE(c.name);
+    TCodeEditDocument d;
+    d.UndoList()->SetMaxUndoActions(2);
+    auto add = [&](const char* line) {
+      auto group = d.Group(&view);
+      d.Lines()->Add(line);
+      Record(d);
+    };
+    for (int i = 0; i < c.savedAfter; ++i) add("s");
+    const AnsiString saved = d.Lines()->Text();
+    d.UndoList()->MarkUnmodified(true);
+    for (int i = c.savedAfter; i < 3; ++i) add("t");
+    bool reached = false;
+    while (d.UndoList()->CanUndo()) {
+      d.Undo(&view, false);
+      if (!d.Modified()) {
+        reached = true;
+        EXPECT_EQ(d.Lines()->Text(), saved);
+      }
+    }
+    EXPECT_EQ(reached, c.reachable);
+  }
+}
+
+// Random changes of every kind in random groups, some records locked out:
+// undoing everything gives the first text back exactly, redoing everything
+// the last one.
+TEST(CodeEditDocumentUndo, RandomChangesAreUndoneExactly) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    TCodeEditDocument doc;
+    CaretView view;
+    doc.UndoList()->SetMaxUndoActions(10000);
+    doc.Lines()->SetText("one\r\ntwo\r\n\r\nthree  ");
+    const AnsiString first = doc.Lines()->Text();
+    auto word = [&] { return AnsiString(rng() % 4, static_cast<char>('a' + rng() % 26)) + (rng() % 3 ? "" : " \t"); };
+    for (int g = 0; g < 30; ++g) {
+      auto group = doc.Group(&view);
+      for (int k = static_cast<int>(rng() % 5); k >= 0; --k) {
+        TCodeEditStringList* l = doc.Lines();
+        const int n = l->Count();
+        switch (rng() % 9) {
+          case 0: l->Add(word()); break;
+          case 1: l->Insert(static_cast<int>(rng() % (n + 1)), word()); break;
+          case 2: if (n) l->SetStrings(static_cast<int>(rng() % n), word()); break;
+          case 3: if (n) l->Delete(static_cast<int>(rng() % n)); break;
+          case 4: l->InsertLines(static_cast<int>(rng() % (n + 1)), static_cast<int>(rng() % 3)); break;
+          case 5: if (n) l->DeleteLines(static_cast<int>(rng() % n), static_cast<int>(rng() % 3) + 1); break;
+          case 6: if (n > 1) l->Exchange(static_cast<int>(rng() % n), static_cast<int>(rng() % n)); break;
+          case 7: if (rng() % 4 == 0) l->Clear(); break;
+          default: Record(doc, rng() % 2 ? TCodeUndoReason::crInsert : TCodeUndoReason::crDelete);
+        }
+      }
+    }
+    const AnsiString last = doc.Lines()->Text();
+    while (doc.UndoList()->CanUndo()) doc.Undo(&view, rng() % 2 == 0);
+    EXPECT_EQ(doc.Lines()->Text(), first);
+    while (doc.RedoList()->CanUndo()) doc.Redo(&view, rng() % 2 == 0);
+    EXPECT_EQ(doc.Lines()->Text(), last);
+  }
+}
+
 }  // namespace
+
