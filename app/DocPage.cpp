@@ -70,7 +70,7 @@ TDocPage::TDocPage(TComponent* EditorOwner, const TOptions* Settings) : FileName
 
 TDocPage::~TDocPage() { delete CodeEdit; }
 
-bool TDocPage::Modified() const { return CodeEdit->Modified(); }
+bool TDocPage::Modified() const { return CodeEdit->Document()->Modified(); }
 
 namespace {
 

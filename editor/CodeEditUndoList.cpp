@@ -121,6 +121,9 @@ void TCodeEditUndoList::EnsureMaxEntries() {
 }
 
 void TCodeEditUndoList::Clear() {
+  // The present text stays marked unmodified or not: an empty list then
+  // reads as it did before.
+  unmodifiedNumber_ = IsUnmodified() ? 0 : -1;
   items_.clear();
   steps_ = 0;
   truncated_ = false;
@@ -129,7 +132,10 @@ void TCodeEditUndoList::Clear() {
 void TCodeEditUndoList::Assign(TPersistent* Source) {
   if (auto* src = dynamic_cast<TCodeEditUndoList*>(Source)) {
     if (src == this) return;
+    // The mark stays as it was: it is not copied.
+    const int mark = unmodifiedNumber_;
     Clear();
+    unmodifiedNumber_ = mark;
     for (const auto& item : src->items_) {
       auto copy = std::make_unique<TCodeEditUndoItem>();
       copy->Assign(item.get());

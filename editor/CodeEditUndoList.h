@@ -149,6 +149,7 @@ public:
     Lock();
     return ScopeGuard([this] { Unlock(); });
   }
+  // Empties the list; the present state stays marked unmodified or not.
   void Clear();
   void Assign(TPersistent* Source) override;
 

@@ -473,7 +473,8 @@ public:
   void SetMaxScrollWidth(int Value);
   int MaxUndo() const { return undoList_->MaxUndoActions(); }
   void SetMaxUndo(int Value);
-  bool Modified() const { return modified_; }
+  // Whether the document's text differs from the one last marked saved.
+  bool Modified() const { return document_->Modified(); }
   void SetModified(bool Value);
   TCodeEditorOptions Options() const { return options_; }
   void SetOptions(TCodeEditorOptions Value);
@@ -901,7 +902,7 @@ protected:
   TCodeEditCaretType overwriteCaret_ = ctBlock;
   TCodeEditorOptions options_;
   bool readOnly_ = false;
-  bool modified_ = false;
+  bool modified_ = false;  // as last reported (scModified)
   int rightEdge_ = 80;
   TColor rightEdgeColor_ = 0xC0C0C0;
   TScrollStyle scrollBars_ = ssBoth;

@@ -277,5 +277,53 @@ TEST(CodeEditDocumentUndo, RandomChangesAreUndoneExactly) {
   }
 }
 
+// How much one undo takes back: a step (one change number), with grouped
+// undo a run of steps of one reason (never of indents) up to a break, and a
+// bracketed run whole; one redo puts the same back.
+TEST(CodeEditDocumentUndo, OneUndoTakesBackAStepOrARunOfLikeSteps) {
+  struct Case {
+    const char* name;
+    const char* steps;  // i insert, d delete, n indent, | a break, ( ) a bracketed run
+    bool groupUndo;
+    int linesLeft;  // after one undo
+  };
+  const Case cases[] = {
+      {"one step without grouping", "iii", false, 2},
+      {"like steps with grouping", "iii", true, 0},
+      {"unlike steps with grouping", "iid", true, 2},
+      {"a break ends the run", "ii|ii", true, 2},
+      {"indents never run together", "nnn", true, 2},
+      {"a bracketed run", "i(id)", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCodeEditDocument doc;
+    CaretView view;
+    TCodeEditUndoList* undo = doc.UndoList();
+    int lines = 0;
+    for (const char* p = c.steps; *p; ++p) {
+      switch (*p) {
+        case '|': undo->AddGroupBreak(); break;
+        case '(': Record(doc, TCodeUndoReason::crPasteBegin); break;
+        case ')': Record(doc, TCodeUndoReason::crPasteEnd); break;
+        default: {
+          auto group = doc.Group(&view);
+          doc.Lines()->Add(AnsiString(1, *p));
+          ++lines;
+          Record(doc, *p == 'i' ? TCodeUndoReason::crInsert
+                      : *p == 'd' ? TCodeUndoReason::crDelete
+                                  : TCodeUndoReason::crIndent);
+        }
+      }
+    }
+    const AnsiString all = doc.Lines()->Text();
+    doc.Undo(&view, c.groupUndo);
+    EXPECT_EQ(doc.Lines()->Count(), c.linesLeft);
+    doc.Redo(&view, c.groupUndo);
+    EXPECT_EQ(doc.Lines()->Text(), all);
+    EXPECT_EQ(lines, doc.Lines()->Count());
+  }
+}
+
 }  // namespace
 

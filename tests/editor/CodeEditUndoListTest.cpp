@@ -218,6 +218,25 @@ TEST_F(UndoListTest, UnmodifiedMark) {
   EXPECT_EQ(list.UnmodifiedNumber(), -1);
 }
 
+// Emptying the list keeps whether the present text is the saved one: saved,
+// cleared, changed and undone reads unmodified again; changed and cleared
+// stays modified.
+TEST_F(UndoListTest, ClearingKeepsWhetherThePresentTextIsSaved) {
+  for (bool saved : {true, false}) {
+    SCOPED_TRACE(saved);
+    TCodeEditUndoList l;
+    l.AddUndoChange(R::crInsert, BufferCoord(1, 1), BufferCoord(2, 1), "", smNormal);
+    l.MarkUnmodified(true);
+    if (!saved) l.AddUndoChange(R::crInsert, BufferCoord(2, 1), BufferCoord(3, 1), "", smNormal);
+    l.Clear();
+    EXPECT_EQ(l.IsUnmodified(), saved);
+    l.AddUndoChange(R::crInsert, BufferCoord(1, 1), BufferCoord(2, 1), "", smNormal);
+    EXPECT_FALSE(l.IsUnmodified());
+    l.PopItem();
+    EXPECT_EQ(l.IsUnmodified(), saved);
+  }
+}
+
 TEST_F(UndoListTest, AssignCopiesRecordsAndCountersButNotTheMark) {
   Change(R::crDelete, "gone");
   list.BeginBlock();

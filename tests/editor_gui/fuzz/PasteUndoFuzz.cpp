@@ -1,16 +1,12 @@
 #include "tests/editor_gui/fuzz/PasteUndoFuzz.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "editor/control/CodeEdit.h"
 #include "platform/gui/Clipbrd.h"
-#include "platform/gui/Forms.h"
+#include "tests/editor_gui/fuzz/FuzzEditor.h"
 
 namespace {
 
@@ -25,53 +21,9 @@ std::string roundTrace;
 
 [[noreturn]] void Fault(const char* what) { Fault(what, AnsiString(), AnsiString()); }
 
-// One editor for the whole run, in a form that is shown once.
-struct Host {
-  TForm* form;
-  TCodeEdit* ed;
-  Host() {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    form = new TForm(nullptr);
-    form->SetBounds(0, 0, 400, 300);
-    ed = new TCodeEdit(form);
-    ed->SetParent(form);
-    ed->SetBounds(0, 0, 380, 280);
-    ed->SetMaxUndo(1000);
-    form->Show();
-  }
-  ~Host() { delete form; }
-};
+TCodeEdit* Editor() { return fuzz_editor::Editor(1000); }
 
-Host* host = nullptr;
-
-TCodeEdit* Editor() {
-  if (!host) {
-    host = new Host;
-    // Freed at exit before the editor's shared resources (made while the
-    // first editor was) go.
-    static const bool freedAtExit = std::atexit([] { PasteUndoFuzzRelease(); }) == 0;
-    (void)freedAtExit;
-  }
-  return host->ed;
-}
-
-// The text's own bytes, with the few control bytes that stand for line
-// breaks and tabs.
-AnsiString MapText(const std::uint8_t* p, std::size_t n, bool keepZero) {
-  AnsiString t;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t b = p[i];
-    switch (b) {
-      case 0: t += keepZero ? '\0' : ' '; break;
-      case 1: t += '\n'; break;
-      case 2: t += "\r\n"; break;
-      case 3: t += '\r'; break;
-      case 4: t += '\t'; break;
-      default: t += b < 0x20 ? ' ' : static_cast<char>(b);
-    }
-  }
-  return t;
-}
+AnsiString MapText(const std::uint8_t* p, std::size_t n, bool keepZero) { return fuzz_editor::Text(p, n, keepZero); }
 
 // Form 0: the text as another program's; 1: a private block whose mode
 // byte is the first byte, whatever it holds; 2: one of a known mode.
@@ -92,11 +44,7 @@ void SetClipboard(int form, const std::uint8_t* clip, std::size_t size) {
 }
 
 void CheckInside(TCustomCodeEdit* ed) {
-  const int n = std::max(1, ed->Lines()->Count());
-  if (ed->CaretY() < 1 || ed->CaretY() > n || ed->CaretX() < 1) Fault("the caret left the text");
-  const TBufferCoord bb = ed->BlockBegin(), be = ed->BlockEnd();
-  if (bb.Line < 1 || be.Line > n || bb.Char < 1 || be.Char < 1) Fault("the block left the text");
-  (void)ed->SelText();
+  if (const char* what = fuzz_editor::OutsideTheText(ed)) Fault(what);
 }
 
 }  // namespace
@@ -177,7 +125,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   return 0;
 }
 
-void PasteUndoFuzzRelease() {
-  delete host;
-  host = nullptr;
-}
+void PasteUndoFuzzRelease() { fuzz_editor::Release(); }
