@@ -40,7 +40,13 @@ struct Combo {
   bool Simple() const { return Kind() == CBS_SIMPLE; }
   bool DropList() const { return Kind() == CBS_DROPDOWNLIST; }
   bool HasEdit() const { return edit != nullptr; }
-  int Border() const { return (GetWindowLong(h, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) ? 2 : 1; }
+  DWORD ExStyle() const { return static_cast<DWORD>(GetWindowLong(h, GWL_EXSTYLE)); }
+  int Border() const { return (ExStyle() & WS_EX_CLIENTEDGE) ? 2 : 1; }
+  // Read right to left, the button stands where the scroll bar does (at the
+  // left), the text at the right.
+  bool ButtonAtLeft() const { return (ExStyle() & WS_EX_LEFTSCROLLBAR) != 0; }
+  bool TextAtRight() const { return (ExStyle() & WS_EX_RIGHT) != 0; }
+  bool RightToLeftReading() const { return (ExStyle() & WS_EX_RTLREADING) != 0; }
   int FieldHeight() const { return fieldItemHeight + 2 * Border() + 4; }
   int Count() const { return list ? static_cast<int>(SendMessage(list, LB_GETCOUNT)) : 0; }
   bool Valid(long long i) const { return i >= 0 && i < Count(); }
@@ -80,13 +86,16 @@ TRect Inner(const Combo& c) {
 TRect ButtonRect(const Combo& c) {
   if (c.Simple()) return {};
   TRect r = Inner(c);
-  r.Left = std::max(r.Left, r.Right - GetSystemMetrics(SM_CXVSCROLL));
+  if (c.ButtonAtLeft()) r.Right = std::min(r.Right, r.Left + GetSystemMetrics(SM_CXVSCROLL));
+  else r.Left = std::max(r.Left, r.Right - GetSystemMetrics(SM_CXVSCROLL));
   return r;
 }
 
 TRect FieldRect(const Combo& c) {
   TRect r = Inner(c);
-  if (!c.Simple()) r.Right = ButtonRect(c).Left;
+  if (c.Simple()) return r;
+  if (c.ButtonAtLeft()) r.Left = ButtonRect(c).Right;
+  else r.Right = ButtonRect(c).Left;
   return r;
 }
 
@@ -344,15 +353,22 @@ void Paint(Combo& c, HDC dc) {
   }
   std::string s = ItemText(c, c.sel);
   int y = f.Top + std::max(0, (f.Height() - FontHeight(c.font)) / 2);
+  int x = f.Left + 2;
+  if (c.TextAtRight()) {
+    TSize extent;
+    GetTextExtentPoint32(dc, s.data(), static_cast<int>(s.size()), &extent);
+    x = f.Right - 2 - extent.cx;
+  }
+  const UINT reading = c.RightToLeftReading() ? UINT{ETO_RTLREADING} : UINT{0};
   if (hot) {
     SetBkColor(dc, static_cast<COLORREF>(GetSysColor(COLOR_HIGHLIGHT)));
     SetTextColor(dc, static_cast<COLORREF>(GetSysColor(COLOR_HIGHLIGHTTEXT)));
-    ExtTextOut(dc, f.Left + 2, y, ETO_OPAQUE | ETO_CLIPPED, &f, s.data(), static_cast<int>(s.size()), nullptr);
+    ExtTextOut(dc, x, y, ETO_OPAQUE | ETO_CLIPPED | reading, &f, s.data(), static_cast<int>(s.size()), nullptr);
     DrawFocusRect(dc, &f);
   } else {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, text);
-    ExtTextOut(dc, f.Left + 2, y, ETO_CLIPPED, &f, s.data(), static_cast<int>(s.size()), nullptr);
+    ExtTextOut(dc, x, y, ETO_CLIPPED | reading, &f, s.data(), static_cast<int>(s.size()), nullptr);
     SetBkMode(dc, OPAQUE);
   }
 }
@@ -486,6 +502,7 @@ void CreateParts(Combo& c) {
   c.fieldItemHeight = FontHeight(c.font);
   if (c.Kind() != CBS_DROPDOWNLIST) {
     DWORD es = WS_CHILD | WS_VISIBLE;
+    if (c.TextAtRight()) es |= ES_RIGHT;
     if (style & CBS_AUTOHSCROLL) es |= ES_AUTOHSCROLL;
     if (style & CBS_UPPERCASE) es |= ES_UPPERCASE;
     if (style & CBS_LOWERCASE) es |= ES_LOWERCASE;

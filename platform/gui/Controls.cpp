@@ -814,6 +814,10 @@ void TWinControl::CreateParams(TCreateParams& p) {
   p.WindowClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
   p.WindowClass.hCursor = LoadCursor(IDC_ARROW);
   p.WinClassName = ClassName();
+  // The reading order, for the windows that place their parts by it.
+  if (UseRightToLeftReading()) p.ExStyle |= WS_EX_RTLREADING;
+  if (UseRightToLeftScrollBar()) p.ExStyle |= WS_EX_LEFTSCROLLBAR;
+  if (UseRightToLeftAlignment()) p.ExStyle |= WS_EX_RIGHT;
 }
 
 void TWinControl::CreateWnd() {
@@ -1885,5 +1889,6 @@ void THintWindow::Paint() {
   Canvas()->Font()->Assign(Font());
   Canvas()->Brush()->SetStyle(bsClear);
   AnsiString t = Caption();
-  DrawText(Canvas()->Handle(), t.data(), static_cast<int>(t.size()), &r, DT_LEFT | DT_NOPREFIX | DT_WORDBREAK);
+  DrawText(Canvas()->Handle(), t.data(), static_cast<int>(t.size()), &r,
+           DT_LEFT | DT_NOPREFIX | DT_WORDBREAK | DrawTextBiDiModeFlagsReadingOnly());
 }

@@ -714,6 +714,8 @@ void TApplication::ActivateHint(TPoint CursorPos) {
     hintWindow_->FreeNotification(this);
   }
   hintWindow_->SetColor(info.HintColor);
+  // The hint reads in the order of the control it tells about.
+  hintWindow_->SetBiDiMode(c->BiDiMode());
   TRect r = hintWindow_->CalcHintRect(info.HintMaxWidth, info.HintStr);
   OffsetRect(r, info.HintPos.X, info.HintPos.Y);
   hintWindow_->ActivateHint(r, info.HintStr);

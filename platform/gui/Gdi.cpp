@@ -7,10 +7,12 @@
 #include <QGlyphRun>
 #include <QPainter>
 #include <QPolygon>
+#include <QTextLayout>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -1709,6 +1711,64 @@ bool GlyphRunOut(HDC dc, int x, int y, UINT options, const TRect* rect, const qu
   return true;
 }
 
+bool RightToLeftTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const QString& text) {
+  if (!dc) return false;
+  options &= ~UINT{ETO_RTLREADING};
+  HFONT f = FontOf(dc);
+  if (text.isEmpty()) return GlyphRunOut(dc, x, y, options, rect, nullptr, nullptr, 0);
+  // Qt orders the glyphs as a right-to-left paragraph (and turns mirrored
+  // characters); the glyphs keep the widths the 1251 calls measure, so
+  // that the text is as wide as DrawText and GetTextExtentPoint32 say.
+  QTextLayout layout(text, f->qfont);
+  QTextOption option;
+  option.setTextDirection(Qt::RightToLeft);
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  struct Placed {
+    qreal x;
+    quint32 glyph;
+    int advance;
+    int font;  // -1: the context's font
+  };
+  std::vector<Placed> placed;
+  std::vector<std::unique_ptr<QRawFont>> others;
+  std::unordered_map<quint32, int> own;
+  for (int b = 0; b < 256; ++b)
+    if (f->glyph[b] != 0) own.emplace(f->glyph[b], f->advance[b]);
+  for (const QGlyphRun& run : layout.glyphRuns()) {
+    const QRawFont raw = run.rawFont();
+    const bool same = raw == f->raw;
+    int font = -1;
+    if (!same) {
+      others.push_back(std::make_unique<QRawFont>(raw));
+      font = static_cast<int>(others.size()) - 1;
+    }
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+    for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+      auto known = same ? own.find(glyphs[i]) : own.end();
+      const int advance = known != own.end() ? known->second
+                                             : static_cast<int>(std::lround(i < advances.size() ? advances[i].x() : 0));
+      placed.push_back({positions[i].x(), glyphs[i], advance, font});
+    }
+  }
+  std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.x < b.x; });
+  std::vector<quint32> glyph;
+  std::vector<int> adv;
+  std::vector<const QRawFont*> fonts;
+  for (const Placed& g : placed) {
+    glyph.push_back(g.glyph);
+    adv.push_back(g.advance + dc->s.charExtra);
+    fonts.push_back(g.font < 0 ? nullptr : others[static_cast<size_t>(g.font)].get());
+  }
+  return GlyphRunOut(dc, x, y, options, rect, glyph.data(), adv.data(), static_cast<int>(glyph.size()),
+                     others.empty() ? nullptr : fonts.data());
+}
+
 }  // namespace layer
 
 bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const char* text, int count,
@@ -1716,6 +1776,11 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const cha
   if (!dc) return false;
   if (!text) count = 0;
   count = std::max(count, 0);
+  if ((options & ETO_RTLREADING) && !dx) {
+    const WideString w = NameToWide(std::string_view(text ? text : "", static_cast<size_t>(count)));
+    return RightToLeftTextOut(dc, x, y, options, rect,
+                              QString::fromUtf16(w.data(), static_cast<qsizetype>(w.size())));
+  }
   // A file name with a character 1251 cannot hold draws that character.
   // Text placed cell by cell (dx) is drawn byte by byte, as laid out.
   if (!dx && HasNameEscape(std::string_view(text ? text : "", static_cast<size_t>(count)))) {
@@ -1804,7 +1869,8 @@ int DrawText(HDC dc, const char* text, int count, TRect* rect, UINT fmt) {
       dc, s, rect, fmt, [&](const AnsiString& t) { return Width(f, t, extra); },
       [&](char c) { return f->advance[static_cast<unsigned char>(c)]; },
       [&](int x, int y, const TRect* clip, const AnsiString& line) {
-        ExtTextOut(dc, x, y, clip ? UINT{ETO_CLIPPED} : UINT{0}, clip, line.data(), static_cast<int>(line.size()), nullptr);
+        const UINT options = (clip ? UINT{ETO_CLIPPED} : UINT{0}) | ((fmt & DT_RTLREADING) ? UINT{ETO_RTLREADING} : UINT{0});
+        ExtTextOut(dc, x, y, options, clip, line.data(), static_cast<int>(line.size()), nullptr);
       });
 }
 

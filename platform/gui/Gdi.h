@@ -223,10 +223,13 @@ bool TransparentBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy
                     COLORREF transparent);
 
 // Text (1251 bytes)
-enum : UINT { ETO_OPAQUE = 0x0002, ETO_CLIPPED = 0x0004 };
+enum : UINT { ETO_OPAQUE = 0x0002, ETO_CLIPPED = 0x0004, ETO_RTLREADING = 0x0080 };
 // One run of glyphs; with dx, glyph i starts dx[0] + ... + dx[i-1] pixels
 // after x. With ETO_OPAQUE the rectangle is filled with the background
-// colour; with ETO_CLIPPED the glyphs are clipped to it.
+// colour; with ETO_CLIPPED the glyphs are clipped to it. ETO_RTLREADING
+// (without dx) reads the text right to left: the characters stand in the
+// order the bidirectional rules give a right-to-left paragraph, so that
+// neutral characters at its ends change sides and mirrored ones turn.
 bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const char* text,
                 int count, const int* dx);
 bool TextOut(HDC dc, int x, int y, const char* text, int count);
@@ -244,6 +247,8 @@ enum : UINT {
   DT_PATH_ELLIPSIS = 0x4000, DT_RTLREADING = 0x20000, DT_HIDEPREFIX = 0x100000,
 };
 // Answers the height of the text drawn; DT_CALCRECT only measures.
+// DT_RTLREADING reads each line right to left (as ETO_RTLREADING does);
+// where the line stands is still DT_LEFT, DT_CENTER or DT_RIGHT.
 int DrawText(HDC dc, const char* text, int count, TRect* rect, UINT format);
 
 enum : UINT { BDR_RAISEDOUTER = 0x1, BDR_SUNKENOUTER = 0x2, BDR_RAISEDINNER = 0x4,

@@ -224,6 +224,13 @@ void TCustomLabel::AdjustBounds() {
   DrawText(dc, text.data(), static_cast<int>(text.size()), &r, TextFlags() | DT_CALCRECT);
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
+  // Word-wrapped, the width is the box the text wraps in: it stays, and
+  // only the height follows the lines (sized to its text, the label would
+  // narrow to its widest line, and from an empty caption to one blank).
+  if (wordWrap_) {
+    SetBounds(Left(), Top(), Width(), r.Height());
+    return;
+  }
   int left = Left();
   if (alignment_ == taRightJustify) left += Width() - r.Width();
   SetBounds(left, Top(), r.Width(), r.Height());

@@ -225,6 +225,11 @@ void TCustomComboBox::Dispatch(TMessage& m) {
       // The window has the text already.
       if (handle_) return;
       break;
+    case CM_BIDIMODECHANGED:
+      // The button and the text change sides: a window made anew.
+      TWinControl::Dispatch(m);
+      if (handle_) RecreateWnd();
+      return;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       // The box opens its list first; then the mouse events.

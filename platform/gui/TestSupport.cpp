@@ -21,6 +21,8 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
+#include "platform/gui/Canvas.h"
+#include "platform/gui/ImgList.h"
 #include "platform/gui/detail/Layer.h"
 #include "platform/gui/detail/MenuDraw.h"
 #include "platform/gui/detail/TestFeed.h"
@@ -561,6 +563,17 @@ Pixels WindowPixels(HWND h) {
 bool SavePng(HWND h, const char* path) {
   if (!Valid(h) || h->messageOnly) return false;
   return ComposedImage(h).save(QString::fromUtf8(path), "PNG");
+}
+
+TImageList* SolidImageList(TComponent* Owner, TColor Color, int Size) {
+  auto* images = new TImageList(Owner);
+  images->SetSize(Size, Size);
+  TBitmap image;
+  image.SetSize(Size, Size);
+  image.Canvas()->Brush()->SetColor(Color);
+  image.Canvas()->FillRect(Rect(0, 0, Size, Size));
+  images->Add(&image, nullptr);
+  return images;
 }
 
 void SetCaretBlinking(bool on) { layer::SetCaretBlinking(on); }

@@ -11,6 +11,9 @@
 #include "platform/core/Graphics.h"
 #include "platform/gui/Windows.h"
 
+class TComponent;
+class TImageList;
+
 namespace guitest {
 
 // Keypad: the key is the keypad's (added by itself for VK_NUMPAD0 ...
@@ -169,6 +172,10 @@ Pixels ClientPixels(HWND hwnd);
 Pixels WindowPixels(HWND hwnd);
 // Writes a window's pixels as PNG (for looking at a failure).
 bool SavePng(HWND hwnd, const char* path);
+
+// An image list of Size x Size images holding one image filled wholly with
+// Color, owned by Owner.
+TImageList* SolidImageList(TComponent* Owner, TColor Color, int Size = 16);
 
 // Turns the caret's blinking off, so that a shown caret is always drawn.
 void SetCaretBlinking(bool on);

@@ -91,6 +91,8 @@ bool TextOutW(HDC dc, int x, int y, const char16_t* text, int count) {
 bool ExtTextOutW(HDC dc, int x, int y, UINT options, const TRect* rect, const char16_t* text, int count) {
   if (!dc) return false;
   if (!text) count = 0;
+  if (options & ETO_RTLREADING)
+    return RightToLeftTextOut(dc, x, y, options, rect, QString::fromUtf16(text, std::max(count, 0)));
   WideRun r = Shape(dc, text, std::max(count, 0));
   return GlyphRunOut(dc, x, y, options, rect, r.glyph.data(), r.adv.data(), static_cast<int>(r.adv.size()),
                      r.Fonts());
@@ -109,6 +111,11 @@ int DrawTextW(HDC dc, const char16_t* text, int count, TRect* rect, UINT format)
   return LayoutText(
       dc, s, rect, format, width, [&](char16_t c) { return width(WideString(1, c)) - dc->s.charExtra; },
       [&](int x, int y, const TRect* clip, const WideString& line) {
+        if (format & DT_RTLREADING) {
+          RightToLeftTextOut(dc, x, y, clip ? UINT{ETO_CLIPPED} : UINT{0}, clip,
+                             QString::fromUtf16(line.data(), static_cast<qsizetype>(line.size())));
+          return;
+        }
         WideRun r = Shape(dc, line.data(), static_cast<int>(line.size()));
         GlyphRunOut(dc, x, y, clip ? UINT{ETO_CLIPPED} : UINT{0}, clip, r.glyph.data(), r.adv.data(),
                     static_cast<int>(r.adv.size()), r.Fonts());

@@ -4,6 +4,7 @@
 // rules of ExtTextOut, and DrawText's layout over either kind of string.
 
 #include <QRawFont>
+#include <QString>
 #include <QtGlobal>
 #include <algorithm>
 #include <vector>
@@ -23,6 +24,10 @@ HFONT CurrentFont(HDC dc);
 // context's.
 bool GlyphRunOut(HDC dc, int x, int y, UINT options, const TRect* rect, const quint32* glyph,
                  const int* adv, int count, const QRawFont* const* fonts = nullptr);
+
+// Draws text read right to left (ETO_RTLREADING, DT_RTLREADING): its
+// glyphs in the order of a right-to-left paragraph, from x on.
+bool RightToLeftTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const QString& text);
 
 // DrawText over a string of 1251 bytes or UTF-16 units. `width` measures a
 // string (character spacing included), `charWidth` one character, and
@@ -89,7 +94,11 @@ int LayoutText(HDC dc, Str s, TRect* rect, UINT fmt, Width width, CharWidth char
       }
       cur += c;
       if ((fmt & DT_WORDBREAK) && width(cur) > maxW && cur.size() > 1) {
-        size_t sp = cur.find_last_of(C(' '), cur.size() - 2);
+        // A blank the line breaks at takes no room on it: the line before
+        // it fits (it was measured), so it ends there. (Counting the blank
+        // broke a line as wide as the box one word early, so that a box
+        // sized to its widest line narrowed each time it was measured.)
+        size_t sp = cur.find_last_of(C(' '), cur.size() - 1);
         if (sp != Str::npos) {
           Str rest = cur.substr(sp + 1);
           cur.resize(sp);

@@ -142,6 +142,18 @@ TEST_F(ApplicationHintsTest, AHintShowsAfterItsPauseWithTheInfoTheControlMayChan
   EXPECT_EQ(Application->Hint(), "");
 }
 
+TEST_F(ApplicationHintsTest, TheHintReadsInTheOrderOfItsControl) {
+  for (TBiDiMode mode : {bdRightToLeft, bdLeftToRight}) {
+    spot->SetBiDiMode(mode);
+    guitest::MouseMove(spot->Handle(), 20 + static_cast<int>(mode), 20);
+    guitest::RunFor(250);
+    THintWindow* w = Application->HintWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->BiDiMode(), mode);
+    Application->CancelHint();
+  }
+}
+
 TEST_F(ApplicationHintsTest, CancelHintAndARefusingControl) {
   guitest::MouseMove(spot->Handle(), 20, 20);
   guitest::RunFor(250);

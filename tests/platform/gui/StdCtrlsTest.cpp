@@ -228,6 +228,41 @@ TEST_F(StdCtrlsTest, LabelsSizeThemselvesAndLayTheirTextOut) {
   EXPECT_EQ(ink(Rect(10, 100, 130, 130)), 0);
 }
 
+// A word-wrapped label that sizes itself keeps its width, the box its text
+// wraps in, and takes the height of the lines: it does not narrow to its
+// text (an empty caption would leave it one blank wide, and every text
+// after that a word a line), however often it is measured.
+TEST_F(StdCtrlsTest, AWordWrappedLabelSizedToItsTextKeepsItsWidth) {
+  const AnsiString text = "Type the start of a phrase, then press Ctrl+J to complete the code";
+  auto* l = Add<TLabel>(10, 10, 300, 20, "");
+  l->SetWordWrap(true);
+  l->SetCaption(text);
+  HDC dc = GetDC(nullptr);
+  SelectObject(dc, CachedFontHandle(LogFontOfFont(*l->Font())));
+  TEXTMETRIC tm;
+  GetTextMetrics(dc, &tm);
+  TRect lines = Rect(0, 0, 300, 0);
+  DrawText(dc, text.data(), static_cast<int>(text.size()), &lines, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+  EXPECT_EQ(l->Width(), 300);
+  EXPECT_EQ(l->Height(), lines.Height());
+  EXPECT_GE(lines.Height(), 2 * tm.tmHeight);  // more than one line
+  for (int i = 0; i < 3; ++i) {
+    l->SetCaption("");
+    l->SetCaption(text);
+  }
+  EXPECT_EQ(l->Width(), 300);
+  EXPECT_EQ(l->Height(), lines.Height());
+  // Measured into a box exactly as wide as a line, the line is kept whole:
+  // the blank it breaks at takes no room.
+  TRect one = Rect(0, 0, 0, 0);
+  DrawText(dc, "Alpha beta", -1, &one, DT_CALCRECT | DT_SINGLELINE);
+  TRect r = Rect(0, 0, one.Width(), 0);
+  DrawText(dc, "Alpha beta gamma", -1, &r, DT_CALCRECT | DT_WORDBREAK);
+  ReleaseDC(nullptr, dc);
+  EXPECT_EQ(r.Height(), 2 * tm.tmHeight);
+  EXPECT_EQ(r.Width(), one.Width());
+}
+
 TEST_F(StdCtrlsTest, AltWithTheMarkedLetterFocusesOrClicks) {
   auto* label = Add<TLabel>(10, 10, 60, 17, "&Name");
   auto* target = Add<TCheckBox>(80, 10, 100, 17, "Target");

@@ -169,6 +169,49 @@ TEST_F(WideText, DrawTextWMeasuresShortensAndUnderlines) {
   EXPECT_EQ(underline(DT_HIDEPREFIX), 0);
 }
 
+// Read right to left, a line stands as a right-to-left paragraph: neutral
+// characters at its ends change sides, mirrored ones turn, runs of
+// left-to-right letters and numbers keep their own order. Each case is drawn
+// as its visual order drawn plainly, through every text call.
+TEST_F(WideText, RightToLeftReadingOrdersTheLineAsARightToLeftParagraph) {
+  struct Case {
+    const char* logical;
+    const char* visual;
+  } cases[] = {
+      {"(W.", ".W)"},
+      {"1.5 km!", "!km 1.5"},
+      {"a (b) c", "a (b) c"},
+  };
+  enum Call { kDrawText, kDrawTextW, kExtTextOut, kExtTextOutW };
+  auto draw = [&](Call call, const AnsiString& text, bool rtl, UINT align) {
+    Clear();
+    const WideString wide = AnsiToWide(text);
+    const int n = static_cast<int>(text.size());
+    TRect r = Rect(5, 5, 195, 55);
+    const UINT dt = DT_SINGLELINE | DT_NOPREFIX | align | (rtl ? UINT{DT_RTLREADING} : UINT{0});
+    const UINT eto = rtl ? UINT{ETO_RTLREADING} : UINT{0};
+    switch (call) {
+      case kDrawText: DrawText(dc, text.data(), n, &r, dt); break;
+      case kDrawTextW: DrawTextW(dc, wide.data(), n, &r, dt); break;
+      case kExtTextOut: ExtTextOut(dc, 5, 5, eto, nullptr, text.data(), n, nullptr); break;
+      case kExtTextOutW: ExtTextOutW(dc, 5, 5, eto, nullptr, wide.data(), n); break;
+    }
+    return Pixels();
+  };
+  for (const Case& c : cases)
+    for (Call call : {kDrawText, kDrawTextW, kExtTextOut, kExtTextOutW})
+      // Where the line stands is still the alignment's.
+      for (UINT align : {UINT{DT_LEFT}, UINT{DT_RIGHT}}) {
+        if (align == DT_RIGHT && (call == kExtTextOut || call == kExtTextOutW)) continue;
+        SCOPED_TRACE(testing::Message() << c.logical << " by call " << call << " aligned " << align);
+        const auto plain = draw(call, c.visual, false, align);
+        EXPECT_EQ(draw(call, c.logical, true, align), plain);
+        if (std::strcmp(c.logical, c.visual) != 0) {
+          EXPECT_NE(draw(call, c.logical, false, align), plain);
+        }
+      }
+}
+
 TEST(MonoBitmap, PatternBrushOfBitRowsInvertsItsOneBits) {
   const Word rows[8] = {0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA};
   HBITMAP mono = CreateBitmap(8, 8, 1, 1, rows);
