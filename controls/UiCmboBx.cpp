@@ -109,8 +109,12 @@ void TUiCustomComboBox::UpdateFrame(bool ViaMouse, bool InFrame) {
   else frameFocused_ = InFrame;
   if ((flatButtons_ || FrameHotTrack()) && HandleAllocated() && !DroppedDown()) {
     TRect r = ClientRect();
-    // Without hot tracking only the button changes.
-    if (!FrameHotTrack()) r.Left = r.Right - GetSystemMetrics(SM_CXVSCROLL) - 2;
+    // Without hot tracking only the button changes (at the left when read
+    // right to left).
+    if (!FrameHotTrack()) {
+      if (UseRightToLeftScrollBar()) r.Right = r.Left + GetSystemMetrics(SM_CXVSCROLL) + 2;
+      else r.Left = r.Right - GetSystemMetrics(SM_CXVSCROLL) - 2;
+    }
     RedrawWindow(Handle(), &r, nullptr, RDW_INVALIDATE | RDW_NOERASE | RDW_UPDATENOW);
   }
   UpdateColors();
@@ -142,7 +146,13 @@ void TUiCustomComboBox::PaintOver() {
   const int b = UseThemes() ? 1 : 2;
   TRect client = ClientRect();
   TColor colour = TCustomComboBox::Color();
+  // Over the box's own button: at the right, at the left when read right to
+  // left.
   TRect button{client.Right - b - GetSystemMetrics(SM_CXVSCROLL), client.Top + b, client.Right - b, client.Bottom - b};
+  if (UseRightToLeftScrollBar()) {
+    button.Left = client.Left + b;
+    button.Right = button.Left + GetSystemMetrics(SM_CXVSCROLL);
+  }
   if (Style() == csSimple) button = TRect{};
   // The box's own border, in the control's colour.
   DrawSidesRepeated(&canvas, client, colour, colour, 2, AllSides);

@@ -16,7 +16,8 @@ TRect TBarHintWindow::CalcHintRect(int MaxWidth, const AnsiString& AHint) {
   const WideString text = Utf8ToWide(AHint);
   TRect r = Rect(0, 0, MaxWidth, 0);
   Canvas()->Font()->Assign(Font());
-  DrawTextWide(Canvas()->Handle(), text, -1, r, DT_CALCRECT | DT_NOPREFIX | DT_WORDBREAK);
+  DrawTextWide(Canvas()->Handle(), text, -1, r,
+               DT_CALCRECT | DT_NOPREFIX | DT_WORDBREAK | DrawTextBiDiModeFlagsReadingOnly());
   r.Right += 6;
   r.Bottom += 2;
   return r;
@@ -57,7 +58,8 @@ void TBarHintWindow::Paint() {
   Canvas()->Font()->Assign(Font());
   Canvas()->Font()->SetColor(Screen->HintFont()->Color());
   Canvas()->Brush()->SetStyle(bsClear);
-  DrawTextWide(Canvas()->Handle(), Utf8ToWide(Caption()), -1, r, DT_NOPREFIX | DT_WORDBREAK);
+  DrawTextWide(Canvas()->Handle(), Utf8ToWide(Caption()), -1, r,
+               DT_NOPREFIX | DT_WORDBREAK | DrawTextBiDiModeFlagsReadingOnly());
 }
 
 // ---------------------------------------------------------------------------

@@ -284,6 +284,44 @@ TEST_F(UiCmboBxTest, FrameAndButtonPixels) {
   EXPECT_EQ(ro.Count(button, yellow), button.Width() * button.Height());
 }
 
+// Read right to left, the button stands at the left (the box's own and the
+// flat one painted over it) and the text at the right, in the painted field
+// of a drop-down list and in the edit part alike.
+TEST_F(UiCmboBxTest, RightToLeftPutsTheButtonLeftAndTheTextRight) {
+  combo->SetFlatButtons(true);
+  const COLORREF back = ColorToRGB(clWindow), black = RGB(0, 0, 0);
+  for (TComboBoxStyle style : {csDropDownList, csDropDown})
+    for (TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
+      SCOPED_TRACE(testing::Message() << "style " << static_cast<int>(style) << " mode " << static_cast<int>(mode));
+      combo->SetStyle(style);
+      combo->SetBiDiMode(mode);
+      combo->SetItemIndex(0);  // "Apple"
+      guitest::Click(other->Handle(), 5, 5);
+      guitest::RunUntilIdle();
+      const bool rtl = mode == bdRightToLeft;
+      const int w = combo->ClientWidth(), h = combo->ClientHeight(), bw = GetSystemMetrics(SM_CXVSCROLL);
+      const TRect left{2, 2, 2 + bw, h - 2}, right{w - 2 - bw, 2, w - 2, h - 2};
+      const guitest::Pixels px = guitest::ClientPixels(combo->Handle());
+      EXPECT_GT(px.Count(rtl ? left : right, black), 0);
+      EXPECT_EQ(px.Count(rtl ? right : left, black), 0);
+      // The text's ink: in the field beside the button (the edit part's own
+      // window where there is one), in one half only.
+      const HWND edit = combo->EditHandle();
+      const guitest::Pixels field = edit ? guitest::ClientPixels(edit) : px;
+      const TRect text = edit ? TRect{0, 0, field.width, field.height} : TRect{4 + bw, 4, w - 4 - bw, h - 4};
+      const int mid = (text.Left + text.Right) / 2;
+      const TRect leftHalf{text.Left, text.Top, mid, text.Bottom}, rightHalf{mid, text.Top, text.Right, text.Bottom};
+      EXPECT_GT(field.CountNot(rtl ? rightHalf : leftHalf, back), 0);
+      EXPECT_EQ(field.CountNot(rtl ? leftHalf : rightHalf, back), 0);
+    }
+  // The button at the left is the one a click opens the list with.
+  guitest::Click(combo->Handle(), 2 + GetSystemMetrics(SM_CXVSCROLL) / 2, combo->ClientHeight() / 2);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(combo->DroppedDown());
+  combo->SetDroppedDown(false);
+  guitest::RunUntilIdle();
+}
+
 TEST_F(UiCmboBxTest, FlatButtonsAndAHundredThousandItems) {
   combo->SetFlatButtons(true);
   guitest::Click(other->Handle(), 5, 5);

@@ -110,6 +110,28 @@ TEST(BarHintWindow, PaintsTheTextInTheHintFontsColourFromTwoPixelsIn) {
   Screen->HintFont()->SetColor(oldColor);
 }
 
+// A hint read right to left draws its line as a right-to-left paragraph:
+// "(W." shows as ".W)" shows read left to right.
+TEST(BarHintWindow, AHintReadRightToLeftDrawsInThatOrder) {
+  auto shown = [](TBiDiMode mode, const WideString& text) {
+    auto* hint = new TBarHintWindow(nullptr);
+    hint->SetBiDiMode(mode);
+    hint->ActivateHint(Rect(50, 60, 250, 90), WideToUtf8(text));
+    guitest::RunUntilIdle();
+    const guitest::Pixels px = guitest::ClientPixels(hint->Handle());
+    delete hint;
+    return px.rgb;
+  };
+  const auto mirrored = shown(bdLeftToRight, u".W)");
+  EXPECT_EQ(shown(bdRightToLeft, u"(W."), mirrored);
+  EXPECT_NE(shown(bdLeftToRight, u"(W."), mirrored);
+  // Measured read right to left as well: the same size either way.
+  TBarHintWindow hint(nullptr);
+  const TRect ltr = hint.CalcHintRect(1000, "(W.");
+  hint.SetBiDiMode(bdRightToLeft);
+  EXPECT_EQ(hint.CalcHintRect(1000, "(W."), ltr);
+}
+
 TEST(BarWindowRoutines, AncestorsFormsAndTheWindowToActivate) {
   auto* form = new TForm(nullptr);
   form->SetName("MainForm");
