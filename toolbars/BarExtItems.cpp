@@ -463,6 +463,17 @@ LRESULT TBarEditItemViewer::EditProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM L
   return CallWindowProc(oldProc_, Wnd, Msg, WParam, LParam);
 }
 
+namespace {
+
+// Editing ended without Tab, Enter or Escape: the text typed becomes the
+// item's text without being offered for acceptance (which may act on it, as
+// Enter does), so that it is neither lost nor acted on.
+void KeepTypedText(HWND Edit, TBarEditItem* Item) {
+  if (IsWindow(Edit) && SendMessage(Edit, EM_GETMODIFY, 0, 0)) Item->SetText(AnsiToWide(GetWindowText(Edit)));
+}
+
+}  // namespace
+
 bool TBarEditItemViewer::DoExecute() {
   TBarEditItem* item = EditItem();
   TWinControl* window = View()->Window();
@@ -553,6 +564,9 @@ bool TBarEditItemViewer::DoExecute() {
       altKeypad = true;
     }
     if (IsPress(msg.message) && msg.hwnd != wnd) {
+      // A press elsewhere (another box, a button) ends the editing; what was
+      // typed stays in the box, before the press goes on.
+      KeepTypedText(wnd, item);
       status_ = 0;
       break;
     }
@@ -573,6 +587,9 @@ bool TBarEditItemViewer::DoExecute() {
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }
+  // Still editing: the box lost the focus, or the menu loop or the item
+  // ended it. What was typed stays in the box.
+  if ((status_ & esEditing) && item->editingViewer_ == this) KeepTypedText(wnd, item);
   const unsigned status = status_;
   status_ = 0;
   cleanup.Dismiss();

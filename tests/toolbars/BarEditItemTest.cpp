@@ -12,6 +12,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/gui/EditWindow.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestSupport.h"
 #include "toolbars/BarExtItems.h"
 #include "toolbars/BarToolbar.h"
@@ -250,6 +251,61 @@ TEST_F(EditItemTest, TabAndShiftTabAcceptAndSelectTheNeighbours) {
   EXPECT_EQ(edit->Text(), u"back");
   ASSERT_NE(selectedAfter, nullptr);
   EXPECT_EQ(selectedAfter->Item(), before);
+}
+
+// Typed text is not lost when the editing ends without Tab or Enter: a
+// press on another box keeps it in the box (and edits that box), and so
+// does the box losing the focus; only Escape throws it away. It is not
+// offered for acceptance (a handler may act on it, as on Enter).
+TEST_F(EditItemTest, APressElsewhereOrALostFocusKeepsWhatWasTyped) {
+  int offered = 0;
+  edit->OnAcceptText = [&](TObject*, WideString&, bool&) { ++offered; };
+  auto* second = new TBarEditItem(form);
+  second->SetEditWidth(100);
+  bar->Items()->Add(second);
+  guitest::RunUntilIdle();
+  bool secondEditing = false;
+  Edit([&](HWND h) {
+    guitest::Type(h, "typed");
+    guitest::Then([&] {
+      auto* v = dynamic_cast<TBarEditItemViewer*>(bar->View()->Find(second));
+      ASSERT_NE(v, nullptr);
+      TRect r;
+      v->GetEditRect(r);
+      const TPoint p{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+      guitest::MouseDown(bar->Handle(), p.X, p.Y);
+      guitest::Then([&, v, p] {
+        guitest::MouseUp(bar->Handle(), p.X, p.Y);
+        secondEditing = second->EditingViewer() != nullptr;
+        if (HWND other = v->EditWnd()) {
+          guitest::Type(other, "more");
+          guitest::Key(other, VK_ESCAPE);
+        }
+        guitest::Then([this] { guitest::Key(bar->Handle(), VK_ESCAPE); });
+      });
+    });
+  });
+  EXPECT_EQ(edit->Text(), u"typed");
+  EXPECT_TRUE(secondEditing);
+  EXPECT_EQ(second->Text(), u"");  // Escape there kept nothing
+  EXPECT_FALSE(bar->View()->State.Contains(vsModal));
+
+  // The box loses the focus to a window outside the toolbar.
+  auto* outside = new TEdit(form);
+  outside->SetParent(form);
+  outside->SetBounds(10, 200, 100, 22);
+  Edit([&](HWND h) {
+    guitest::Type(h, "kept");
+    guitest::Then([&] {
+      SetFocus(outside->Handle());
+      // The toolbar's loop outlives the box: Escape ends it.
+      guitest::Then([this] { guitest::Key(bar->Handle(), VK_ESCAPE); });
+    });
+  });
+  EXPECT_EQ(edit->Text(), u"kept");
+  EXPECT_FALSE(IsWindow(editWnd));
+  EXPECT_EQ(offered, 0);
+  edit->OnAcceptText = nullptr;
 }
 
 TEST_F(EditItemTest, AltWithKeypadDigitsTypesACharacterAndAltAloneLeaves) {
