@@ -73,6 +73,9 @@ TBarToolbarView::TBarToolbarView(TBarCustomToolbar* AToolbar, TBarCustomItem* AP
 void TBarToolbarView::AutoSize(int Width, int Height) { toolbar_->ViewAutoSized(Width, Height); }
 
 void TBarToolbarView::DoUpdatePositions(TPoint& Size) {
+  // A FullSize toolbar is laid out as thick as its own items only: its dock
+  // gives it a row to itself, so no other window of its row could lend it a
+  // greater thickness.
   ++toolbar_->arranging_;
   ScopeGuard done([this] { --toolbar_->arranging_; });
   TBarView::DoUpdatePositions(Size);
