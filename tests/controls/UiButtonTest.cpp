@@ -197,14 +197,7 @@ TEST_F(UiButtonTest, ACaptionOnTheLeftOfItsImageWidensTheButton) {
 }
 
 TEST_F(UiButtonTest, ImagesStandAboveTheirCaptionOrAtTheLeftWithoutOne) {
-  auto* images = new TImageList(form);
-  images->SetSize(16, 16);
-  TBitmap red;
-  red.SetSize(16, 16);
-  red.Canvas()->Brush()->SetColor(clRed);
-  red.Canvas()->FillRect(Rect(0, 0, 16, 16));
-  images->Add(&red, nullptr);
-  bar->SetImages(images);
+  bar->SetImages(guitest::SolidImageList(form, clRed));
   auto* b = AddButton();
   b->SetImageIndex(0);
   b->SetUseToolbarButtonSize(false);

@@ -449,14 +449,7 @@ TEST_F(DocTabBar, ImagesWidenTheTabAndShiftTheCaption) {
 TEST_F(DocTabBar, CaptionWithCloseBoxImageAndLeadingBlankKeepsClearOfTheRightEdge) {
   // As the main window sets its tabs up: a 16-pixel image, a close box and a
   // caption starting with a blank.
-  auto* images = new TImageList(form);
-  images->SetSize(16, 16);
-  TBitmap red;
-  red.SetSize(16, 16);
-  red.Canvas()->Brush()->SetColor(clRed);
-  red.Canvas()->FillRect(Rect(0, 0, 16, 16));
-  images->Add(&red, nullptr);
-  bar->SetImages(images);
+  bar->SetImages(guitest::SolidImageList(form, clRed));
   for (const char* c : {" a", " b.html"}) {
     TTabCollectionItem* item = bar->DocTabs()->Add();
     item->SetImageIndex(0);

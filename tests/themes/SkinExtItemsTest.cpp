@@ -54,12 +54,7 @@ class SkinExtItemsTest : public SkinTestBar {
 protected:
   void SetUp() override {
     Start("RecordingEdit", CreateSkinTheme<RecordingTheme>);
-    images = new TImageList(form);
-    images->SetSize(16, 16);
-    TBitmap red;
-    red.SetSize(16, 16);
-    SkinUtils::FillRectEx(red.Canvas()->Handle(), TRect{0, 0, 16, 16}, clRed);
-    images->Add(&red, nullptr);
+    images = guitest::SolidImageList(form, clRed);
     bar->SetImages(images);
     Show();
     g_seen = Seen{};

@@ -74,11 +74,7 @@ protected:
     dock = new TBarDock(form);
     dock->SetPosition(dpTop);
     dock->SetParent(form);
-    images = new TImageList(form);
-    images->SetSize(16, 16);
-    TBitmap red;
-    red.SetSize(16, 16);
-    images->Add(&red, nullptr);
+    images = guitest::SolidImageList(form, clRed);
     form->Show();
     guitest::RunUntilIdle();
     g_calls.clear();
