@@ -310,6 +310,9 @@ TFindReplaceDlg::TFindReplaceDlg(TNoteForm* AOwner) : TForm(AOwner), main_(AOwne
   Progress = FindPut<TUiMeter>(pane, this, 4, 156, 476, 14);
   Progress->SetMeterType(TUiMeterType::mtNormal);
   Progress->SetBarColor(clHighlight);
+  // What is not done yet shows the dialog's face (the meter's own default is
+  // black).
+  Progress->SetBackColor(clBtnFace);
   Progress->SetVisible(false);
 
   // The checks take the room their captions need.

@@ -39,7 +39,6 @@
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
-#include "platform/gui/Gdi.h"
 #include "platform/gui/Spin.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/StdCtrlsComboBox.h"
@@ -388,17 +387,11 @@ void TOptionsDlg::BuildTemplatePage() {
   seComplete->Gutter()->SetVisible(false);
   seComplete->OnChange = [this](TObject*) { SetTemplateMark(); };
   TLabel* hint = PutControl<TLabel>(p, this, 148, kPageHeight - 32, kPageWidth - 148, 30);
-  hint->SetAutoSize(false);
-  hint->SetBounds(148, kPageHeight - 32, kPageWidth - 148, 30);
   hint->SetWordWrap(true);
   hint->SetCaption(OptU("После ввода начальной фразы, \r\nдля завершения кода нажмите клавиши Ctrl+J"));
-  // The hint keeps every line it wraps into at its width, at the page's
-  // foot; the editor takes the room above it.
-  Canvas()->Font()->Assign(hint->Font());
-  TRect lines = Rect(0, 0, hint->Width(), 0);
-  DrawText(Canvas()->Handle(), hint->Caption().data(), static_cast<int>(hint->Caption().size()), &lines,
-           DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-  hint->SetBounds(hint->Left(), kPageHeight - lines.Height(), hint->Width(), lines.Height());
+  // The hint is as high as the lines it wraps into at its width, at the
+  // page's foot; the editor takes the room above it.
+  hint->SetTop(kPageHeight - hint->Height());
   seComplete->SetHeight(std::max(hint->Top() - 4 - seComplete->Top(), 40));
   tvComplete->OnChanging = [this](TObject*, TTreeNode*, bool& Allow) { tvCompleteChanging(Allow); };
   tvComplete->OnChange = [this](TObject*, TTreeNode* Node) { tvCompleteChange(Node); };

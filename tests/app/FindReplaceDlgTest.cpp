@@ -197,6 +197,22 @@ TEST_F(FindDlgTest, TheControlsFollowTheDialogsSizeAndTheChecksHoldTheirCaptions
   EXPECT_LE(d->Progress->Top() + d->Progress->Height(), d->SizePanel->LowerRightPane()->ClientHeight());
 }
 
+// The folder search's meter: the part not yet filled is the dialog's face,
+// not black.
+TEST_F(FindDlgTest, TheMetersUnfilledPartIsTheFace) {
+  TFindReplaceDlg* d = Open("x", "x");
+  d->Progress->SetMax(100);
+  d->Progress->SetValue(10);
+  d->Progress->SetVisible(true);
+  guitest::RunUntilIdle();
+  const guitest::Pixels px = guitest::ClientPixels(d->SizePanel->LowerRightPane()->Handle());
+  const TRect meter = d->Progress->BoundsRect();
+  const int y = (meter.Top + meter.Bottom) / 2;
+  EXPECT_EQ(px.At(meter.Right - 8, y), static_cast<COLORREF>(ColorToRGB(clBtnFace)));
+  EXPECT_EQ(px.At(meter.Left + (meter.Right - meter.Left) / 2, y), static_cast<COLORREF>(ColorToRGB(clBtnFace)));
+  d->Progress->SetVisible(false);
+}
+
 TEST_F(FindDlgTest, AnEmptyFindTextWarnsWithoutMovingTheEditor) {
   TFindReplaceDlg* d = Open("abc abc", "");
   EXPECT_EQ(d->Caption(), Ru("Расширенный поиск"));
