@@ -201,15 +201,22 @@ TEST_F(FindDlgTest, TheControlsFollowTheDialogsSizeAndTheChecksHoldTheirCaptions
 // not black.
 TEST_F(FindDlgTest, TheMetersUnfilledPartIsTheFace) {
   TFindReplaceDlg* d = Open("x", "x");
+  // The result area open, as a search opens it.
+  d->SizePanel->RestoreHotSpot();
+  d->SetHeight(TFindReplaceDlg::kHeightOpen);
+  guitest::RunUntilIdle();
   d->Progress->SetMax(100);
   d->Progress->SetValue(10);
   d->Progress->SetVisible(true);
   guitest::RunUntilIdle();
+  d->Progress->Repaint();
   const guitest::Pixels px = guitest::ClientPixels(d->SizePanel->LowerRightPane()->Handle());
   const TRect meter = d->Progress->BoundsRect();
+  ASSERT_GT(meter.Height(), 8);
+  ASSERT_LE(meter.Bottom, px.height);
   const int y = (meter.Top + meter.Bottom) / 2;
   EXPECT_EQ(px.At(meter.Right - 8, y), static_cast<COLORREF>(ColorToRGB(clBtnFace)));
-  EXPECT_EQ(px.At(meter.Left + (meter.Right - meter.Left) / 2, y), static_cast<COLORREF>(ColorToRGB(clBtnFace)));
+  EXPECT_EQ(px.At(meter.Right - (meter.Right - meter.Left) / 4, y), static_cast<COLORREF>(ColorToRGB(clBtnFace)));
   d->Progress->SetVisible(false);
 }
 
