@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "platform/core/SysUtils.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/TestSupport.h"
 #include "platform/gui/WindowPrint.h"
 #include "toolbars/BarDock.h"
+#include "toolbars/BarItem.h"
+#include "toolbars/BarToolbar.h"
 
 namespace {
 
@@ -180,6 +183,43 @@ TEST_F(BarDockTest, ArrangesRowsPositionsAndLengths) {
     }
     for (StubBar* b : bars) delete b;
     EXPECT_EQ(dock->ToolbarCount(), 0);
+  }
+}
+
+// A FullSize toolbar has a dock row to itself and the dock's whole length,
+// whichever row it asks for and also on a dock that keeps one row; across
+// it is as thick as its own items, not as the thicker toolbar whose row it
+// asked for (no other window ever shares its row, so none lends it a
+// thickness).
+TEST_F(BarDockTest, AFullSizeToolbarHasARowToItselfAndTheDocksLength) {
+  auto* tall = new TBarToolbar(form);
+  auto* block = new TPanel(form);
+  block->SetParent(tall);
+  block->SetBounds(0, 0, 30, 40);
+  tall->SetParent(dock);
+  auto* full = new TBarToolbar(form);
+  for (const char16_t* caption : {u"One", u"Two"}) {
+    auto* item = new TBarCustomItem(form);
+    item->SetCaption(caption);
+    full->Items()->Add(item);
+  }
+  full->SetParent(dock);
+  guitest::RunUntilIdle();
+  ASSERT_GE(tall->BaseSize().Y, 40);
+  for (bool oneRow : {false, true}) {
+    SCOPED_TRACE(oneRow ? "one row" : "rows");
+    dock->SetLimitToOneRow(oneRow);
+    full->SetFullSize(false);
+    full->SetDockRow(tall->DockRow());
+    full->SetDockPos(0);
+    full->SetFullSize(true);
+    guitest::RunUntilIdle();
+    EXPECT_NE(full->EffectiveDockRow(), tall->EffectiveDockRow());
+    EXPECT_EQ(full->Left(), 0);
+    EXPECT_EQ(full->Width(), dock->ClientWidth());
+    EXPECT_EQ(full->Height(), full->BaseSize().Y + 4);
+    EXPECT_LT(full->Height(), tall->Height());
+    EXPECT_EQ(dock->Height(), full->Height() + tall->Height());
   }
 }
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/core/Cp1251.h"
-#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/StdCtrls.h"
@@ -193,36 +192,6 @@ TEST_F(ToolbarTest, WrapModeOnAVerticalDockWrapsAtTheDocksInnerHeight) {
   for (int i = 0; i < 12; ++i)
     bottom = std::max(bottom, static_cast<int>(bar->View()->Find(bar->Items()->GetItem(i))->BoundsRect.Bottom));
   EXPECT_LE(bottom, left->ClientHeight() - nc.Y);
-}
-
-// A FullSize toolbar has a dock row to itself and the dock's whole length,
-// whichever row it asks for and also on a dock that keeps one row; across
-// it is as thick as its own items, not as the thicker toolbar whose row it
-// asked for (no other window ever shares its row, so none lends it a
-// thickness).
-TEST_F(ToolbarTest, AFullSizeToolbarHasARowToItselfAndTheDocksLength) {
-  TBarToolbar* tall = Bar(top, 1, "Tall");
-  auto* block = new TPanel(form);
-  block->SetParent(tall);
-  block->SetBounds(0, 0, 30, 40);
-  guitest::RunUntilIdle();
-  ASSERT_GE(tall->BaseSize().Y, 40);
-  TBarToolbar* full = Bar(top, 2, "Full");
-  for (bool oneRow : {false, true}) {
-    SCOPED_TRACE(oneRow ? "one row" : "rows");
-    top->SetLimitToOneRow(oneRow);
-    full->SetFullSize(false);
-    full->SetDockRow(tall->DockRow());
-    full->SetDockPos(0);
-    full->SetFullSize(true);
-    guitest::RunUntilIdle();
-    EXPECT_NE(full->EffectiveDockRow(), tall->EffectiveDockRow());
-    EXPECT_EQ(full->Left(), 0);
-    EXPECT_EQ(full->Width(), top->ClientWidth());
-    EXPECT_EQ(full->Height(), full->BaseSize().Y + 4);
-    EXPECT_LT(full->Height(), tall->Height());
-    EXPECT_EQ(top->Height(), full->Height() + tall->Height());
-  }
 }
 
 TEST_F(ToolbarTest, TheFloatingSizesAreOnePerRowCountNarrowestFirst) {
