@@ -202,7 +202,11 @@ TEST(RegexEngineDiff, NestedAlternativesAnswerTheSameWithTheMemo) {
         // PCRE2 does not repeat assertions: the atoms with one take none.
         if (depth < 3 && groups < 14 && pick(2) == 0) {
           ++groups;
-          s += "(" + alternatives(depth + 1) + ")" + quantifiers[pick(5)];
+          const std::string inner = alternatives(depth + 1);
+          s += '(';
+          s += inner;
+          s += ')';
+          s += quantifiers[pick(5)];
         } else {
           const int a = pick(static_cast<int>(std::size(atoms)));
           s += atoms[a];

@@ -577,7 +577,8 @@ TEST(RegexEngine, RunawayBacktrackingEndsWithAnError) {
 // point depends on the position alone, as marker expressions do, are
 // searched in time linear in the subject, however many starts fail.
 TEST(RegexEngine, SearchesStayWithinTheirStepBudget) {
-  const std::string xs = "y" + std::string(40, 'x');
+  std::string xs = "y";
+  xs.append(40, 'x');
   for (const char* runaway : {"(x+x+){2,}y", "(x+)+\\1y"}) {
     SCOPED_TRACE(runaway);
     TRegexEngine re;
@@ -643,7 +644,11 @@ TEST(RegexEngine, NestedAlternativesCostPolynomialSteps) {
     std::string (*Subject)(int Size);
   };
   const Case cases[] = {
-      {"(x|xx)+y", [](int n) { return "y" + std::string(static_cast<std::size_t>(n), 'x'); }},
+      {"(x|xx)+y",
+       [](int n) {
+         std::string s = "y";
+         return s.append(static_cast<std::size_t>(n), 'x');
+       }},
       {"(a|a)*\\d", [](int n) { return std::string(static_cast<std::size_t>(n), 'a'); }},
       {"((a|ab|b)+|ba)*[cd]", [](int n) { return std::string(static_cast<std::size_t>(n), 'a') + "bab"; }},
       {"((x|xx)(y|x)?)+[z]", [](int n) { return std::string(static_cast<std::size_t>(n), 'x') + "y"; }},

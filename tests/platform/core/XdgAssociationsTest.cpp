@@ -337,8 +337,10 @@ TEST_F(DesktopAssociationTest, FailedWritesAreReportedAndLeaveTheFilesWhole) {
     reg.SetRootKey(HKEY_CLASSES_ROOT);
     ASSERT_TRUE(reg.OpenKey("phpfile\\shell\\Vellumar\\Command", true));
     FileSizeLimit limit(64);
-    ExpectFailure([&] { reg.WriteString("", "\"" + program_.string() + "\" \"%1\""); }, "Failed to set data for ''. ",
-                  "vellumar.desktop");
+    std::string command = "\"";
+    command += program_.string();
+    command += "\" \"%1\"";
+    ExpectFailure([&] { reg.WriteString("", command); }, "Failed to set data for ''. ", "vellumar.desktop");
   }
   EXPECT_FALSE(fs::exists(Entry()));
   EXPECT_EQ(Slurp(MimeApps()), big);
