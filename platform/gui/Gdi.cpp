@@ -285,9 +285,7 @@ void FreeDC(HDC dc) {
       if (st.bitmap) st.bitmap->selected--;
   }
   DCs().erase(dc);
-  const bool window = dc->kind != HDC__::Memory && dc->hwnd;
   delete dc;
-  if (window) FlushImageChanges();
 }
 
 HDC CreateDeviceDC(QPaintDevice* device, const QRect& page, std::function<int(int)> caps) {

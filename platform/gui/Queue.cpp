@@ -62,6 +62,7 @@ struct QueueState {
   int quitCode = 0;
   std::atomic<bool> newWork{false};
   std::chrono::steady_clock::time_point lastPump;
+  std::chrono::steady_clock::time_point lastFrame;  // damage last handed to Qt
   std::vector<TimerRec> timers;
   UINT_PTR nextTimerId = 0x7F00;
   int sendDepth = 0;
@@ -670,30 +671,45 @@ bool PeekMessage(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
 }
 
 namespace {
+bool TakeFromQueue(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags);
+
+// Qt's events are processed once a turn of the loop: before a take when
+// the last time is a millisecond ago or more (input still comes in while a
+// long burst of messages runs), and when the queue has nothing left to hand
+// out. What the turn drew is handed to Qt when it ends, so that a key's
+// down, character and up and the paints they cause reach the screen as one
+// frame; a turn that goes on longer than a frame shows what it drew so far
+// at that interval.
+constexpr auto kPumpInterval = std::chrono::milliseconds(1);
+constexpr auto kFrameInterval = std::chrono::milliseconds(16);
+
+void PumpQt(bool turnEnds) {
+  auto& q = Q();
+  const auto now = std::chrono::steady_clock::now();
+  if (turnEnds || now - q.lastFrame >= kFrameInterval) {
+    FlushImageChanges();
+    q.lastFrame = now;
+  }
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  q.lastPump = std::chrono::steady_clock::now();
+}
+
 bool PeekQueue(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
   EnsureQt();
-  auto& q = Q();
-  if (!(flags & PM_NOYIELD)) {
-    // Qt's events are processed on each take, except while posted messages
-    // (which come before input anyway) are drained in a burst: then at most
-    // once a millisecond.
-    auto now = std::chrono::steady_clock::now();
-    bool recent = now - q.lastPump < std::chrono::milliseconds(1);
-    bool postedReady = false;
-    if (recent) {
-      std::lock_guard<std::mutex> g(q.lock);
-      for (const MSG& m : q.posted)
-        if (InRange(m.message, lo, hi) && WindowMatches(hwnd, m.hwnd)) {
-          postedReady = true;
-          break;
-        }
-    }
-    if (!postedReady) {
-      FlushImageChanges();
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-      q.lastPump = now;
-    }
+  const bool yield = !(flags & PM_NOYIELD);
+  bool pumped = false;
+  if (yield && std::chrono::steady_clock::now() - Q().lastPump >= kPumpInterval) {
+    PumpQt(false);
+    pumped = true;
   }
+  if (TakeFromQueue(msg, hwnd, lo, hi, flags)) return true;
+  if (!yield || (pumped && !ImageChangesPending())) return false;
+  PumpQt(true);
+  return TakeFromQueue(msg, hwnd, lo, hi, flags);
+}
+
+bool TakeFromQueue(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
+  auto& q = Q();
   q.newWork = false;
   DeleteDetachedWidgets();
   DeliverInbox();
@@ -806,7 +822,10 @@ bool WaitMessage() {
     if (wait == 0) break;
     if (wait > 0) q.waker->start(static_cast<int>(wait));
     FlushImageChanges();
+    q.lastFrame = std::chrono::steady_clock::now();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // What came in is taken next without processing Qt's events again.
+    q.lastPump = std::chrono::steady_clock::now();
   }
   return true;
 }

@@ -464,10 +464,11 @@ void RunUntilIdle() {
   MSG m;
   int waits = 0;
   for (int round = 0; round < 10000; ++round) {
-    FlushImageChanges();
-    QCoreApplication::sendPostedEvents();
+    // Taking a message processes Qt's events as the loop does (once a turn,
+    // Queue.cpp); when none is left, Qt's posted events go once more.
     if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
       FlushImageChanges();
+      QCoreApplication::sendPostedEvents();
       QCoreApplication::processEvents();
       if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
         if (Script().empty()) return;

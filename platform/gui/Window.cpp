@@ -212,9 +212,8 @@ QPoint ClientOriginOnScreen(HWND hwnd) {
 
 namespace {
 // What was drawn into the windows' images since their widgets were last
-// told: a few rectangles a window, handed to Qt at once when the drawing
-// ends (a paint, a released context) or the loop turns, instead of one
-// update a drawing call.
+// told: a few rectangles a window, handed to Qt at once when the loop's
+// turn ends, instead of one update a drawing call.
 struct Damage {
   HWND hwnd;
   int count;
@@ -262,6 +261,8 @@ void ImageChanged(HWND hwnd, const QRect& r) {
     }
   pending.push_back(Damage{hwnd, 1, {r}});
 }
+
+bool ImageChangesPending() { return !PendingDamage().empty(); }
 
 void FlushImageChanges() {
   CaretPlacesChanged();

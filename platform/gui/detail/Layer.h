@@ -134,9 +134,12 @@ QPoint ClientOriginOnScreen(HWND hwnd);
 QPoint WindowOriginOnScreen(HWND hwnd);
 // The retained image was drawn on: show it on the next frame.
 void ImageChanged(HWND hwnd, const QRect& imageRect);
-// Tells Qt what ImageChanged collected (done when a context is released and
-// before the loop runs Qt's events).
+// Tells Qt what ImageChanged collected: done when a turn of the loop ends
+// (so that a turn's drawing is one frame), or during a long one at a
+// frame's interval (Queue.cpp).
 void FlushImageChanges();
+// Something drawn that Qt has not been told of.
+bool ImageChangesPending();
 void ImageChangedAll(HWND hwnd);
 // The window's image at the window's present size (made or resized now when
 // the window was sized since).

@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -535,6 +536,75 @@ TEST_F(WindowsTest, DrawingOutsideThePaintHandlerShowsAtOnce) {
   ReleaseDC(top, dc);
   auto px = guitest::ClientPixels(top);
   EXPECT_EQ(px.Count(Rect(0, 0, 300, 200), RGB(0, 0, 255)), 100);
+}
+
+// Counts the paints Qt gives a widget: each is one frame on the screen.
+class PaintCounter : public QObject {
+public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(WindowsTest, AKeyAndThePaintsItCausesReachTheScreenAsOneFrame) {
+  // Its down, character and up each draw, and the down invalidates: all of
+  // it is shown at once, not message by message.
+  hook = [&](HWND h, UINT m, WPARAM, LPARAM) -> LRESULT {
+    COLORREF colour;
+    switch (m) {
+      case WM_KEYDOWN: {
+        colour = RGB(0, 0, 255);
+        TRect r = Rect(100, 100, 120, 120);
+        InvalidateRect(h, &r, false);
+        break;
+      }
+      case WM_CHAR: colour = RGB(0, 128, 0); break;
+      case WM_KEYUP: colour = RGB(255, 0, 0); break;
+      case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        HBRUSH b = CreateSolidBrush(RGB(255, 255, 0));
+        FillRect(dc, &ps.rcPaint, b);
+        DeleteObject(b);
+        EndPaint(h, &ps);
+        return 0;
+      }
+      default: return -12345;
+    }
+    const int at = m == WM_KEYDOWN ? 0 : m == WM_CHAR ? 1 : 2;
+    HDC dc = GetDC(h);
+    HBRUSH b = CreateSolidBrush(colour);
+    TRect r = Rect(10 + 30 * at, 10, 30 + 30 * at, 30);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    ReleaseDC(h, dc);
+    return 0;
+  };
+  guitest::RunUntilIdle();
+  PaintCounter counter;
+  top->widget->installEventFilter(&counter);
+  // A turn of the loop longer than a frame (a machine busy with other work)
+  // may show what it drew so far: such a key is tried again.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    counter.paints = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    guitest::Char(top, 'a');
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+    if (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(16)) break;
+  }
+  top->widget->removeEventFilter(&counter);
+  EXPECT_EQ(counter.paints, 1);
+  auto px = guitest::ClientPixels(top);
+  EXPECT_EQ(px.At(15, 15), COLORREF(RGB(0, 0, 255)));
+  EXPECT_EQ(px.At(45, 15), COLORREF(RGB(0, 128, 0)));
+  EXPECT_EQ(px.At(75, 15), COLORREF(RGB(255, 0, 0)));
+  EXPECT_EQ(px.At(110, 110), COLORREF(RGB(255, 255, 0)));
 }
 
 TEST_F(WindowsTest, ScrollingMovesPixelsAndInvalidatesTheUncoveredStrip) {
