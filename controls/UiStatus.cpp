@@ -57,9 +57,40 @@ void TUiCustomStatusPane::SetAutoSize(bool v) {
 void TUiCustomStatusPane::SetText(const AnsiString& v) {
   // The same text again (a pane set on every key) changes nothing to show.
   if (v == GetText()) return;
+  const AnsiString shown = PaintCaption();
+  const int width = Width();
   TGraphicControl::SetText(v);
   AdjustSize();
-  Repaint();
+  // Painted with the bar's next paint, in the same frame as what changed
+  // it (the editor's rows on a key), not in a paint of its own.
+  InvalidateCaptionChange(shown, width);
+}
+
+void TUiCustomStatusPane::InvalidateCaptionChange(const AnsiString& Before, int WidthBefore) {
+  // A left-justified caption that keeps its start at the same width is
+  // painted again from its first changed character on (one before it, for
+  // a glyph reaching into the next one's cell): on a key the line pane
+  // changes a digit or two.
+  const AnsiString now = PaintCaption();
+  std::size_t same = 0;
+  while (same < Before.size() && same < now.size() && Before[same] == now[same]) ++same;
+  const bool plain = now.find_first_of("\t&") == AnsiString::npos;
+  if (same < 2 || !plain || alignment_ != taLeftJustify || Width() != WidthBefore || !Visible() || !Parent() ||
+      !Parent()->HandleAllocated()) {
+    Invalidate();
+    return;
+  }
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT old = SelectObject(dc, CachedFontHandle(LogFontOfFont(*Font())));
+  TSize kept{};
+  GetTextExtentPoint32(dc, now.data(), static_cast<int>(same - 1), &kept);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  const int from = CaptionArea().Left + captionOffset_ + 1 + kept.cx - 1;
+  TRect r = BoundsRect();
+  r.Left += std::max(0, from);
+  if (r.Left >= r.Right) return;
+  InvalidateRect(Parent()->Handle(), &r, !ControlStyle().Contains(csOpaque));
 }
 
 void TUiCustomStatusPane::AdjustSize() {
@@ -181,7 +212,7 @@ void TUiCustomStatusPane::PaintFrameAndCaption(const TRect& Area) {
   c->Brush()->SetStyle(bsSolid);
 }
 
-void TUiCustomStatusPane::Paint() { PaintFrameAndCaption(TextArea()); }
+void TUiCustomStatusPane::Paint() { PaintFrameAndCaption(CaptionArea()); }
 
 // ---------------------------------------------------------------------------
 // The glyph pane
@@ -242,9 +273,24 @@ TSize TUiCustomGlyphStatus::GlyphSize() const {
   return TSize{glyph_->Width() / numGlyphs_, glyph_->Height()};
 }
 
+bool TUiCustomGlyphStatus::GlyphShown() const {
+  const TSize g = GlyphSize();
+  return showGlyph_ && g.cx > 0 && g.cy > 0;
+}
+
+TRect TUiCustomGlyphStatus::CaptionArea() {
+  // The caption beside the glyph.
+  TRect area = TextArea();
+  if (!GlyphShown()) return area;
+  const TSize g = GlyphSize();
+  if (glyphAlignment_ == gaLeft) area.Left += g.cx + glyphOffset_;
+  else area.Right -= g.cx + glyphOffset_;
+  return area;
+}
+
 void TUiCustomGlyphStatus::Paint() {
   TSize g = GlyphSize();
-  if (!showGlyph_ || g.cx <= 0 || g.cy <= 0) {
+  if (!GlyphShown()) {
     TUiCustomStatusPane::Paint();
     return;
   }
@@ -260,11 +306,7 @@ void TUiCustomGlyphStatus::Paint() {
   int x = glyphAlignment_ == gaLeft ? glyphOffset_ + BorderWidth() : Width() - (glyphOffset_ + g.cx + BorderWidth() + 2);
   x += frame;
   int y = (Height() - g.cy) / 2;
-  // The caption beside the glyph.
-  TRect area = TextArea();
-  if (glyphAlignment_ == gaLeft) area.Left += g.cx + glyphOffset_;
-  else area.Right -= g.cx + glyphOffset_;
-  PaintFrameAndCaption(area);
+  PaintFrameAndCaption(CaptionArea());
   TCanvas* c = Canvas();
   if (images_ && imageIndex_ >= 0) {
     if (Enabled()) images_->Draw(c, x, y, imageIndex_, true);

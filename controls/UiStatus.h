@@ -63,8 +63,13 @@ protected:
   void SetText(const AnsiString& v) override;
   // The caption painted (the key pane shows its key's string).
   virtual AnsiString PaintCaption() { return Caption(); }
+  // Where the caption is painted (beside a glyph in the glyph pane).
+  virtual TRect CaptionArea() { return TextArea(); }
   void PaintFrameAndCaption(const TRect& Area);
   void AdjustSize();
+  // The caption changed from Before (the pane Width wide then): what shows
+  // it anew is invalidated.
+  void InvalidateCaptionChange(const AnsiString& Before, int WidthBefore);
   template <typename T>
   void Store(T& field, T v) {
     if (field == v) return;
@@ -128,8 +133,10 @@ public:
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void Paint() override;
+  TRect CaptionArea() override;
 
 private:
+  bool GlyphShown() const;
   std::unique_ptr<TBitmap> glyph_;
   int numGlyphs_ = 1;
   TGlyphAlignment glyphAlignment_ = gaLeft;

@@ -145,6 +145,16 @@ void TUiStatusBar::Paint() {
   c->TextRect(r, r.Left + 2, r.Top + (r.Bottom - r.Top - h) / 2, simpleCaption_);
 }
 
+namespace {
+// What the grip's dots cover, for the bar's client rectangle `r` (its
+// bottom already one short): two passes of six 2 x 2 dots, the second one
+// pixel up and left.
+TRect GripDots(const TRect& r) {
+  const int right = r.Right - 1, b = r.Bottom;
+  return Rect(right - 13, b - 13, right - 2, b - 2);
+}
+}  // namespace
+
 void TUiStatusBar::PaintGrip() {
   TRect r = ClientRect();
   r.Bottom -= 1;
@@ -214,10 +224,20 @@ void TUiStatusBar::Dispatch(TMessage& m) {
         }
       }
       break;
-    case WM_PAINT:
+    case WM_PAINT: {
+      // A paint that leaves the grip's pixels alone (a pane's new text)
+      // does not draw it again.
+      TRect dirty;
+      TRect dots = GripDots([this] {
+        TRect r = ClientRect();
+        r.Bottom -= 1;
+        return r;
+      }());
+      const bool gripTouched = !GetUpdateRect(Handle(), &dirty, false) || IntersectRect(dirty, dirty, dots);
       TUiCustomPanel::Dispatch(m);
-      if (!m.WParam) PaintGrip();
+      if (!m.WParam && gripTouched) PaintGrip();
       return;
+    }
     case WM_SIZE:
       TUiCustomPanel::Dispatch(m);
       ScalePanes();

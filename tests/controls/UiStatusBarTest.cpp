@@ -113,6 +113,31 @@ TEST_F(UiStatusBarTest, GripDotsPressAndCursor) {
   EXPECT_EQ(sysCommands.size(), 2u);
 }
 
+TEST_F(UiStatusBarTest, TheGripStaysThroughPaintsBesideItAndIsDrawnAgainWhereItsPlaceIsPainted) {
+  auto px = Shot();
+  ASSERT_TRUE(bar->GripAllowed());
+  const int r = bar->Width(), b = 19;
+  // The grip's pixels covered with something else: a paint beside the grip
+  // leaves them as they are, one over them draws the grip again.
+  HDC dc = GetDC(bar->Handle());
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  TRect grip = Rect(r - 14, b - 14, r, b);
+  FillRect(dc, &grip, red);
+  DeleteObject(red);
+  ReleaseDC(bar->Handle(), dc);
+  struct Case {
+    TRect invalid;
+    bool gripBack;
+  } cases[] = {{Rect(0, 0, 60, 19), false}, {Rect(r - 20, 0, r - 12, 19), true}, {Rect(r - 3, b - 3, r, b), true}};
+  for (const Case& c : cases) {
+    InvalidateRect(bar->Handle(), &c.invalid, false);
+    guitest::RunUntilIdle();
+    px = guitest::ClientPixels(bar->Handle());
+    EXPECT_EQ(px.At(r - 5, b - 5), c.gripBack ? Ref(clBtnShadow) : COLORREF(RGB(255, 0, 0)))
+        << c.invalid.Left << "," << c.invalid.Top;
+  }
+}
+
 TEST_F(UiStatusBarTest, NoGripOnDialogsOrMaximisedForms) {
   form->SetBorderStyle(bsDialog);
   auto px = Shot();

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "controls/UiPanel.h"
 #include "controls/UiStatus.h"
 #include "platform/gui/Forms.h"
@@ -65,6 +68,80 @@ TEST_F(UiStatusPaneTest, FrameFillAndCaption) {
   EXPECT_EQ(p->Width(), ext.cx + 2 + 2 + 6);
   p->SetCaption("");
   EXPECT_EQ(p->Width(), 40);
+}
+
+// A bar that counts its paints.
+class CountingBar : public TUiStatusBar {
+public:
+  using TUiStatusBar::TUiStatusBar;
+  int paints = 0;
+
+protected:
+  void Paint() override {
+    ++paints;
+    TUiStatusBar::Paint();
+  }
+};
+
+TEST_F(UiStatusPaneTest, NewCaptionsOfSeveralPanesArePaintedInOnePaintOfTheBar) {
+  // What a key does to the main window's panes: two captions changed, both
+  // shown by one paint of the bar when the loop paints.
+  delete bar;
+  auto* counting = new CountingBar(form);
+  counting->SetParent(form);
+  bar = counting;
+  auto* first = Pane<TUiStatusPane>(120);
+  auto* second = Pane<TUiStatusPane>(120);
+  for (auto* p : {first, second}) p->SetFillColor(clWhite);
+  Shot();
+  counting->paints = 0;
+  first->SetCaption("Line 12");
+  second->SetCaption("Column 3");
+  guitest::RunUntilIdle();
+  EXPECT_EQ(counting->paints, 1);
+  auto px = guitest::ClientPixels(bar->Handle());
+  for (auto* p : {first, second})
+    EXPECT_GT(px.CountNot(Rect(p->Left() + 3, 3, p->Left() + 100, 17), Ref(clWhite)), 0);
+}
+
+TEST_F(UiStatusPaneTest, ANewCaptionIsPaintedFromItsFirstChangeOnAsAWholePaintShowsIt) {
+  struct Case {
+    const char* before;
+    const char* after;
+    bool enabled;
+    TAlignment alignment;
+    bool fromTheChange;  // only the part from the change on painted again
+  } cases[] = {
+      {"Line 12 : 300  Col 7", "Line 12 : 300  Col 8", true, taLeftJustify, true},
+      {"Line 12 : 300  Col 7", "Line 12 : 300  Col 10", true, taLeftJustify, true},
+      {"Line 12 : 300  Col 10", "Line 12 : 300  Col 9", true, taLeftJustify, true},
+      {"Line 12 : 300  Col 10", "Line 12 : 300", true, taLeftJustify, true},
+      {"Line 12", "Mine 12", true, taLeftJustify, false},
+      {"Line 12 : 300  Col 7", "Line 12 : 300  Col 8", false, taLeftJustify, true},
+      {"Line 12 : 300  Col 7", "Line 12 : 300  Col 8", true, taCenter, false},
+      {"Line 12 : 300  Col 7", "Line 12 : 300  Col 8", true, taRightJustify, false},
+  };
+  auto* p = Pane<TUiStatusPane>(220);
+  p->SetFillColor(clWhite);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + " -> " + c.after);
+    p->SetAlignment(c.alignment);
+    p->SetEnabled(c.enabled);
+    p->SetCaption(c.before);
+    Shot();
+    p->SetCaption(c.after);
+    TRect dirty;
+    ASSERT_TRUE(GetUpdateRect(bar->Handle(), &dirty, false));
+    if (c.fromTheChange) EXPECT_GT(dirty.Left, p->Left() + 40);
+    else EXPECT_LE(dirty.Left, std::max(p->Left(), 0));
+    guitest::RunUntilIdle();
+    const auto changed = guitest::ClientPixels(bar->Handle());
+    p->Invalidate();
+    guitest::RunUntilIdle();
+    const auto whole = guitest::ClientPixels(bar->Handle());
+    EXPECT_TRUE(changed.rgb == whole.rgb);
+    EXPECT_GT(whole.CountNot(Rect(p->Left() + 3, 3, p->Left() + 215, 17), Ref(clWhite)), 0);
+  }
 }
 
 TEST_F(UiStatusPaneTest, GlyphCellsBesideTheCaption) {
