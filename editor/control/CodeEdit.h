@@ -877,6 +877,8 @@ protected:
   // one drawer switched between the two fonts would measure both again on
   // every paint.
   std::unique_ptr<TheTextDrawer> gutterDrawer_;
+  // The gutter's gradient bands, drawn once a look.
+  TCodeGradientBrush gutterGradient_;
   std::unique_ptr<TCodeGutter> gutter_;
   std::unique_ptr<TCodeGlyph> wordWrapGlyph_;
   std::unique_ptr<TCodeInternalImage> internalBookmarkImage_;

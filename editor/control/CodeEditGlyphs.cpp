@@ -259,3 +259,38 @@ void GradientFill(HDC DC, TColor FromColor, TColor ToColor, bool Horizontal, con
   GradientFill([DC](const TRect& r, TColor c) { Fill(DC, r.Left, r.Top, r.Right, r.Bottom, static_cast<COLORREF>(c)); },
                FromColor, ToColor, Horizontal, Rect, Steps);
 }
+
+TCodeGradientBrush::~TCodeGradientBrush() {
+  if (brush_) DeleteObject(brush_);
+}
+
+void TCodeGradientBrush::Fill(HDC DC, TColor FromColor, TColor ToColor, const TRect& Rect, int Steps) {
+  const int width = Rect.Width();
+  if (width <= 0 || Rect.Height() <= 0) return;
+  const TColor from = ColorToRGB(FromColor), to = ColorToRGB(ToColor);
+  if (!brush_ || from != from_ || to != to_ || Steps != steps_ || width != width_) {
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP row = CreateCompatibleBitmap(mem, width, 1);
+    HBITMAP old = SelectObject(mem, row);
+    GradientFill(mem, from, to, true, TRect{0, 0, width, 1}, Steps);
+    SelectObject(mem, old);
+    HBRUSH made = CreatePatternBrush(row);
+    DeleteObject(row);
+    DeleteDC(mem);
+    if (!made) {
+      GradientFill(DC, FromColor, ToColor, true, Rect, Steps);
+      return;
+    }
+    if (brush_) DeleteObject(brush_);
+    brush_ = made;
+    from_ = from;
+    to_ = to;
+    steps_ = Steps;
+    width_ = width;
+  }
+  // The row's first pixel at the rectangle's left edge.
+  TPoint oldOrigin;
+  SetBrushOrgEx(DC, Rect.Left, 0, &oldOrigin);
+  FillRect(DC, &Rect, brush_);
+  SetBrushOrgEx(DC, oldOrigin.X, oldOrigin.Y, nullptr);
+}

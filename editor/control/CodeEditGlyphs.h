@@ -88,3 +88,24 @@ int SharedInternalBitmapCount();
 // the last ToColor.
 void GradientFill(HDC DC, TColor FromColor, TColor ToColor, bool Horizontal, const TRect& Rect,
                   int Steps);
+
+// The same bands across the width, kept as a one-row brush: filling a
+// rectangle of rows (the gutter's painted rows on each key) is then one
+// fill, not one a band. Made again when colours, steps or width change.
+class TCodeGradientBrush {
+public:
+  TCodeGradientBrush() = default;
+  ~TCodeGradientBrush();
+  TCodeGradientBrush(const TCodeGradientBrush&) = delete;
+  TCodeGradientBrush& operator=(const TCodeGradientBrush&) = delete;
+  // Rect's rows filled as GradientFill(DC, FromColor, ToColor, true, Rect,
+  // Steps) fills them.
+  void Fill(HDC DC, TColor FromColor, TColor ToColor, const TRect& Rect, int Steps);
+
+private:
+  HBRUSH brush_ = nullptr;
+  TColor from_ = 0;
+  TColor to_ = 0;
+  int steps_ = 0;
+  int width_ = 0;
+};

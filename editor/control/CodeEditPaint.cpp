@@ -116,9 +116,9 @@ void TCustomCodeEdit::PaintGutter(const TRect& AClip, int FirstRow, int LastRow)
   // Bands across the gutter, alike in every row: only the rows painted are
   // filled.
   if (gradient)
-    GradientFill(dc, gutter_->GradientStartColor(), gutter_->GradientEndColor(), true,
-                 TRect{0, std::max(0, AClip.Top), gutterWidth_, std::min(ClientHeight(), AClip.Bottom)},
-                 gutter_->GradientSteps());
+    gutterGradient_.Fill(dc, gutter_->GradientStartColor(), gutter_->GradientEndColor(),
+                         TRect{0, std::max(0, AClip.Top), gutterWidth_, std::min(ClientHeight(), AClip.Bottom)},
+                         gutter_->GradientSteps());
   TColor gutterColor = gutter_->Color();
 
   if (gutter_->ShowLineNumbers()) {

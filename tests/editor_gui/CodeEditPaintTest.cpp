@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorGuiSupport.h"
+#include "editor/CodeEditGradient.h"
 #include "platform/gui/ImgList.h"
 
 namespace {
@@ -256,6 +257,43 @@ TEST_F(Painted, GutterGradientRunsAcrossTheGutter) {
   w.Resize(40, 10);
   px = w.Paint();
   EXPECT_EQ(px.At(2, px.height - 2), Rgb(clRed));
+}
+
+TEST_F(Painted, GutterGradientBandsFollowTheirColoursStepsAndWidth) {
+  // Each look painted after another: every band of every row as the
+  // gradient's bands for the gutter's width, nothing left of the look before.
+  w.ed->SetText("a\r\nb\r\nc");
+  TCodeGutter* g = w.ed->Gutter();
+  g->SetGradient(true);
+  struct Look {
+    TColor from, to;
+    int steps;
+    bool numbers;  // line numbers shown: a wider gutter
+  } looks[] = {{clRed, clBlue, 2, false},
+               {clLime, clAqua, 7, false},
+               {clLime, clAqua, 5, false},
+               {clLime, clAqua, 5, true},
+               {clWindow, clBtnFace, 48, true}};
+  for (const Look& look : looks) {
+    g->SetGradientStartColor(look.from);
+    g->SetGradientEndColor(look.to);
+    g->SetGradientSteps(look.steps);
+    g->SetShowLineNumbers(look.numbers);
+    auto px = w.Paint();
+    const int gw = w.ed->GutterWidth();
+    std::vector<std::pair<TRect, TColor>> bands;
+    GradientFill([&](const TRect& r, TColor c) { bands.push_back({r, c}); }, look.from, look.to, true,
+                 TRect{0, 0, gw, 1}, look.steps);
+    ASSERT_FALSE(bands.empty());
+    for (int y : {0, w.ed->LineHeight() + 1, px.height - 1})
+      for (const auto& [r, c] : bands) {
+        // The border at the gutter's right edge and the numbers' ink aside.
+        if (r.Left >= gw - 2) continue;
+        const int x = r.Left;
+        if (look.numbers && x > gw / 3) continue;
+        EXPECT_EQ(px.At(x, y), Rgb(c)) << look.steps << " steps, x " << x << ", y " << y;
+      }
+  }
 }
 
 TEST_F(Painted, HighlightedTokensKeepTheirColoursAndCells) {
