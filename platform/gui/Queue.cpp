@@ -671,7 +671,7 @@ bool PeekMessage(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
 }
 
 namespace {
-bool TakeFromQueue(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags);
+bool TakeFromQueue(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags, bool feed);
 
 // Qt's events are processed once a turn of the loop: before a take when
 // the last time is a millisecond ago or more (input still comes in while a
@@ -702,13 +702,17 @@ bool PeekQueue(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
     PumpQt(false);
     pumped = true;
   }
-  if (TakeFromQueue(msg, hwnd, lo, hi, flags)) return true;
+  // Scripted test input stands for input from the desktop, which comes in
+  // through Qt's events: it is fed once they have been processed, one step
+  // a take at most (the caller sees what a step did before the next).
+  const bool feedFirst = pumped || !yield;
+  if (TakeFromQueue(msg, hwnd, lo, hi, flags, feedFirst)) return true;
   if (!yield || (pumped && !ImageChangesPending())) return false;
   PumpQt(true);
-  return TakeFromQueue(msg, hwnd, lo, hi, flags);
+  return TakeFromQueue(msg, hwnd, lo, hi, flags, !feedFirst);
 }
 
-bool TakeFromQueue(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
+bool TakeFromQueue(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags, bool feed) {
   auto& q = Q();
   q.newWork = false;
   DeleteDetachedWidgets();
@@ -736,7 +740,7 @@ bool TakeFromQueue(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
     return true;
   }
   // Input; scripted test input arrives when the queue has run dry.
-  if (q.input.empty() && g_feeder) g_feeder();
+  if (feed && q.input.empty() && g_feeder) g_feeder();
   for (auto it = q.input.begin(); it != q.input.end();) {
     InputEntry e = *it;
     if (e.mouse) {

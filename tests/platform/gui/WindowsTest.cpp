@@ -549,8 +549,8 @@ public:
 };
 
 TEST_F(WindowsTest, AKeyAndThePaintsItCausesReachTheScreenAsOneFrame) {
-  // Its down, character and up each draw, and the down invalidates: all of
-  // it is shown at once, not message by message.
+  // Its down and character each draw, and the down invalidates: all of it
+  // is shown at once, not message by message.
   hook = [&](HWND h, UINT m, WPARAM, LPARAM) -> LRESULT {
     COLORREF colour;
     switch (m) {
@@ -561,7 +561,6 @@ TEST_F(WindowsTest, AKeyAndThePaintsItCausesReachTheScreenAsOneFrame) {
         break;
       }
       case WM_CHAR: colour = RGB(0, 128, 0); break;
-      case WM_KEYUP: colour = RGB(255, 0, 0); break;
       case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(h, &ps);
@@ -573,7 +572,7 @@ TEST_F(WindowsTest, AKeyAndThePaintsItCausesReachTheScreenAsOneFrame) {
       }
       default: return -12345;
     }
-    const int at = m == WM_KEYDOWN ? 0 : m == WM_CHAR ? 1 : 2;
+    const int at = m == WM_KEYDOWN ? 0 : 1;
     HDC dc = GetDC(h);
     HBRUSH b = CreateSolidBrush(colour);
     TRect r = Rect(10 + 30 * at, 10, 30 + 30 * at, 30);
@@ -587,23 +586,28 @@ TEST_F(WindowsTest, AKeyAndThePaintsItCausesReachTheScreenAsOneFrame) {
   top->widget->installEventFilter(&counter);
   // A turn of the loop longer than a frame (a machine busy with other work)
   // may show what it drew so far: such a key is tried again.
+  int pressPaints = 0;
   for (int attempt = 0; attempt < 5; ++attempt) {
     counter.paints = 0;
     const auto t0 = std::chrono::steady_clock::now();
-    guitest::Char(top, 'a');
+    // The press, as the desktop delivers it (its release comes later).
+    guitest::KeyDown(top, 'A');
     MSG m;
     while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&m);
       DispatchMessage(&m);
     }
-    if (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(16)) break;
+    const auto took = std::chrono::steady_clock::now() - t0;
+    pressPaints = counter.paints;
+    guitest::KeyUp(top, 'A');
+    guitest::RunUntilIdle();
+    if (took < std::chrono::milliseconds(16)) break;
   }
   top->widget->removeEventFilter(&counter);
-  EXPECT_EQ(counter.paints, 1);
+  EXPECT_EQ(pressPaints, 1);
   auto px = guitest::ClientPixels(top);
   EXPECT_EQ(px.At(15, 15), COLORREF(RGB(0, 0, 255)));
   EXPECT_EQ(px.At(45, 15), COLORREF(RGB(0, 128, 0)));
-  EXPECT_EQ(px.At(75, 15), COLORREF(RGB(255, 0, 0)));
   EXPECT_EQ(px.At(110, 110), COLORREF(RGB(255, 255, 0)));
 }
 
