@@ -704,8 +704,11 @@ bool PeekQueue(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
   }
   // Scripted test input stands for input from the desktop, which comes in
   // through Qt's events: it is fed once they have been processed, one step
-  // a take at most (the caller sees what a step did before the next).
-  const bool feedFirst = pumped || !yield;
+  // a take at most (the caller sees what a step did before the next). A
+  // take that does not yield processes none, so no input comes in with it:
+  // a loop that peeks and then takes the same message does not find input
+  // slipped in front.
+  const bool feedFirst = pumped;
   if (TakeFromQueue(msg, hwnd, lo, hi, flags, feedFirst)) return true;
   if (!yield || (pumped && !ImageChangesPending())) return false;
   PumpQt(true);
