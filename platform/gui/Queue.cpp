@@ -102,8 +102,9 @@ QueueState& Q() {
   return *q;
 }
 
-// Test support's scripted input.
+// Test support's scripted input, and whether it has steps left.
 std::function<bool()> g_feeder;
+std::function<bool()> g_feederPending;
 
 }  // namespace
 
@@ -112,6 +113,7 @@ namespace layer {
 void MarkNewWork() { Q().newWork = true; }
 bool AltPressedAlone() { return Q().altAlone; }
 void SetInputFeeder(std::function<bool()> feeder) { g_feeder = std::move(feeder); }
+void SetInputPending(std::function<bool()> pending) { g_feederPending = std::move(pending); }
 
 }  // namespace layer
 
@@ -698,7 +700,12 @@ bool PeekQueue(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
   EnsureQt();
   const bool yield = !(flags & PM_NOYIELD);
   bool pumped = false;
-  if (yield && std::chrono::steady_clock::now() - Q().lastPump >= kPumpInterval) {
+  // While scripted input waits, every take that yields is a turn in which
+  // it may come in, however quickly the caller's loop comes round: a test's
+  // steps arrive as they would from a person, never held back by the speed
+  // of the build.
+  const bool scriptWaits = g_feederPending && g_feederPending();
+  if (yield && (scriptWaits || std::chrono::steady_clock::now() - Q().lastPump >= kPumpInterval)) {
     PumpQt(false);
     pumped = true;
   }

@@ -55,6 +55,7 @@ void FeedWhen(std::function<bool()> step) {
       }
       return true;
     });
+    layer::SetInputPending([] { return !Script().empty(); });
   }
   Script().push_back(std::move(step));
 }

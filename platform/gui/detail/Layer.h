@@ -129,6 +129,8 @@ bool HandleFileDrop(HWND hwnd, QEvent* e);
 // Test support: called when the input queue has run dry; it may deliver the
 // next scripted input event and answers whether it did.
 void SetInputFeeder(std::function<bool()> feeder);
+// Whether the scripted input has steps left (test support only).
+void SetInputPending(std::function<bool()> pending);
 HWND TopLevelOf(HWND hwnd);
 QPoint ClientOriginOnScreen(HWND hwnd);
 QPoint WindowOriginOnScreen(HWND hwnd);
