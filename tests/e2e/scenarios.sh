@@ -62,8 +62,17 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")"
 openbox >"$work/openbox.log" 2>&1 &
 wm=$!
-# Ready once it answers for the desktops it manages.
-for _ in $(seq 100); do xdotool get_desktop >/dev/null 2>&1 && break; sleep 0.05; done
+# Ready once it answers for the desktops it manages; one that could not
+# reach the new server (seen when two lanes start their servers at once) is
+# started again.
+for _ in $(seq 100); do
+  xdotool get_desktop >/dev/null 2>&1 && break
+  if ! kill -0 "$wm" 2>/dev/null; then
+    openbox >>"$work/openbox.log" 2>&1 &
+    wm=$!
+  fi
+  sleep 0.05
+done
 
 # --- the program's folder and the user's ------------------------------------
 prog="$work/prog"
