@@ -1,6 +1,7 @@
 #include "editor/CodeEditDocument.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace {
@@ -243,12 +244,69 @@ void TCodeEditDocument::ReplaceLines(int Index, int Count, const std::vector<Ans
   for (int i = Count; i < n; ++i) lines_->Insert(Index + i, With[static_cast<std::size_t>(i)]);
 }
 
+AnsiString TCodeEditDocument::RangeText(TBufferCoord Start, TBufferCoord End, TCodeSelectionMode Mode) const {
+  if (End.Line < Start.Line || (End.Line == Start.Line && End.Char < Start.Char)) std::swap(Start, End);
+  auto slice = [this](int Line, int From, int To) {
+    if (Line < 1 || Line > lines_->Count()) return AnsiString();
+    const AnsiString& s = lines_->Strings(Line - 1);
+    const int len = static_cast<int>(s.size());
+    From = std::max(From, 1);
+    To = std::min(To, len + 1);
+    if (To <= From) return AnsiString();
+    return s.substr(static_cast<std::size_t>(From - 1), static_cast<std::size_t>(To - From));
+  };
+  AnsiString out;
+  if (Mode == TCodeSelectionMode::smColumn) {
+    // The same characters of every line, left to right.
+    const int c1 = std::min(Start.Char, End.Char), c2 = std::max(Start.Char, End.Char);
+    for (int l = Start.Line; l <= End.Line; ++l) {
+      if (l > Start.Line) out += "\r\n";
+      out += slice(l, c1, c2);
+    }
+    return out;
+  }
+  // A record of whole lines runs from character 1 of its first line to
+  // where the last one ended: read like a run of text.
+  if (Start.Line == End.Line) return slice(Start.Line, Start.Char, End.Char);
+  out = slice(Start.Line, Start.Char, INT_MAX);
+  for (int l = Start.Line + 1; l < End.Line; ++l) {
+    out += "\r\n";
+    out += slice(l, 1, INT_MAX);
+  }
+  out += "\r\n";
+  out += slice(End.Line, 1, End.Char);
+  return out;
+}
+
+namespace {
+
+// Whether undoing a record of this reason takes its range out of the text,
+// and whether it puts text back in (the others leave their text as it is).
+bool UndoTakesRange(R r) {
+  return r == R::crInsert || r == R::crPaste || r == R::crDragDropInsert || r == R::crPadSpaces;
+}
+bool UndoPutsBack(R r) {
+  return r == R::crDeleteAfterCaret || r == R::crDelete || r == R::crQuietDelete ||
+         r == R::crQuietDeleteAfterCaret || r == R::crDeleteBlock || r == R::crLineBreak;
+}
+
+}  // namespace
+
 void TCodeEditDocument::ReplayItem(TCodeEditUndoList* From, TCodeEditUndoList* To, bool Redoing,
                                    TCodeEditDocumentView* View) {
   std::unique_ptr<TCodeEditUndoItem> item = From->PopItem();
   if (!item) return;
   // Brackets and breaks are used up.
   if (UsedUp(item->Reason())) return;
+  // The first undo tells what the record holds on the redo list: an undone
+  // insert the text it takes out, an undone deletion nothing. Redo turns
+  // it back into the record it was.
+  if (!Redoing && !item->HasInverseText()) {
+    if (UndoTakesRange(item->Reason()))
+      item->SetInverseText(RangeText(item->StartPos(), item->EndPos(), item->SelMode()));
+    else if (UndoPutsBack(item->Reason()))
+      item->SetInverseText(AnsiString());
+  }
   const auto& edits = item->Edits();
   for (auto e = edits.rbegin(); e != edits.rend(); ++e) {
     ReplaceLines(e->Index, static_cast<int>(e->Inserted.size()), e->Removed);

@@ -101,6 +101,9 @@ private:
   void ReplayItem(TCodeEditUndoList* From, TCodeEditUndoList* To, bool Redoing, TCodeEditDocumentView* View);
   void ReplaceLines(int Index, int Count, const std::vector<AnsiString>& With);
   std::vector<AnsiString> CopyLines(int Index, int Count) const;
+  // The text between two positions (1-based, either order); in column mode
+  // the same characters of every line, joined by CR LF.
+  AnsiString RangeText(TBufferCoord Start, TBufferCoord End, TCodeSelectionMode Mode) const;
 
   template <typename F>
   void Tell(F Call);

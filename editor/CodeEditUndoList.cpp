@@ -10,6 +10,8 @@ void TCodeEditUndoItem::Assign(TPersistent* Source) {
     startPos_ = src->startPos_;
     endPos_ = src->endPos_;
     text_ = src->text_;
+    inverseText_ = src->inverseText_;
+    hasInverseText_ = src->hasInverseText_;
     changeNumber_ = src->changeNumber_;
     edits_ = src->edits_;
     viewBefore_ = src->viewBefore_;
@@ -23,6 +25,7 @@ void TCodeEditUndoItem::Reverse() {
   std::reverse(edits_.begin(), edits_.end());
   for (TCodeEditLineEdit& e : edits_) std::swap(e.Removed, e.Inserted);
   std::swap(viewBefore_, viewAfter_);
+  if (hasInverseText_) std::swap(text_, inverseText_);
 }
 
 TCodeEditUndoList::~TCodeEditUndoList() = default;

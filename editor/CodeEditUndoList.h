@@ -86,9 +86,18 @@ public:
   void SetViewBefore(const TCodeEditViewState& v) { viewBefore_ = v; }
   const TCodeEditViewState& ViewAfter() const { return viewAfter_; }
   void SetViewAfter(const TCodeEditViewState& v) { viewAfter_ = v; }
-  // Turns the record into its inverse: the edits run the other way round
-  // and the view's two states change places.
+  // Turns the record into its inverse: the edits run the other way round,
+  // the view's two states change places, and the text becomes the one the
+  // inverse holds (see SetInverseText); the record's own text waits for
+  // the next turn.
   void Reverse();
+  // The text the record holds once it is turned round the first time: for
+  // an undone insert the text it had put in, for an undone deletion none.
+  bool HasInverseText() const { return hasInverseText_; }
+  void SetInverseText(const AnsiString& v) {
+    inverseText_ = v;
+    hasInverseText_ = true;
+  }
 
   void Assign(TPersistent* Source) override;
 
@@ -101,6 +110,8 @@ private:
   TBufferCoord startPos_;
   TBufferCoord endPos_;
   AnsiString text_;
+  AnsiString inverseText_;
+  bool hasInverseText_ = false;
   int changeNumber_ = 0;
 };
 

@@ -186,6 +186,59 @@ TEST_F(UndoRedo, OverwritingIsRedoneAsOverwriting) {
   EXPECT_EQ(w.ed->Text(), AnsiString("abc"));
 }
 
+// What a record holds on the redo list: an undone insert the text it takes
+// out (not the text it had overwritten), an undone deletion nothing; redo
+// gives the undo list the record it had before.
+TEST_F(UndoRedo, TheRedoListHoldsWhatRedoPutsBack) {
+  struct Case {
+    const char* name;
+    std::function<void()> edit;
+    R reason;
+    AnsiString undoText;  // the top undo record's text, before and after
+    R redoReason;         // the top redo record, undone last
+    AnsiString redoText;
+  };
+  const Case cases[] = {
+      {"overwrite", [&] { w.ed->SetInsertMode(false); Goto(2, 1); Cmd(ecChar, 'x'); },
+       R::crInsert, "b", R::crInsert, "x"},
+      {"insert", [&] { Goto(2, 1); Cmd(ecChar, 'x'); }, R::crInsert, "", R::crInsert, "x"},
+      {"backspace", [&] { Goto(3, 1); Cmd(ecDeleteLastChar); }, R::crQuietDelete, "b",
+       R::crQuietDelete, ""},
+      {"delete", [&] { Goto(2, 1); Cmd(ecDeleteChar); }, R::crQuietDeleteAfterCaret, "b",
+       R::crQuietDeleteAfterCaret, ""},
+      {"selection", [&] { Goto(1, 1); SelectTo(1, 2); Cmd(ecDeleteChar); }, R::crDelete,
+       "abc\r\n", R::crDelete, ""},
+      {"line break", [&] { Goto(2, 1); Cmd(ecLineBreak); }, R::crLineBreak, "bc", R::crLineBreak,
+       ""},
+      // Undone last, the blanks that carried the line out to the caret.
+      {"padding", [&] { w.ed->SetCaretXY(BufferCoord(5, 2)); Cmd(ecChar, 'y'); }, R::crInsert, "",
+       R::crPadSpaces, "   "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w.ed->SetText("abc\r\nd");
+    w.ed->SetInsertMode(true);
+    w.ed->SetOptions(w.ed->Options() + TCodeEditorOptions{eoScrollPastEol});
+    c.edit();
+    TCodeEditUndoItem* top = w.ed->UndoList()->PeekItem();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->Reason(), c.reason);
+    EXPECT_EQ(top->Text(), c.undoText);
+    const AnsiString after = w.ed->Text();
+    w.ed->Undo();
+    EXPECT_EQ(w.ed->Text(), AnsiString("abc\r\nd"));
+    TCodeEditUndoItem* back = w.ed->RedoList()->PeekItem();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Reason(), c.redoReason);
+    EXPECT_EQ(back->Text(), c.redoText);
+    w.ed->Redo();
+    EXPECT_EQ(w.ed->Text(), after);
+    top = w.ed->UndoList()->PeekItem();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->Text(), c.undoText);
+  }
+}
+
 TEST_F(UndoRedo, SelectionsAndCaretAfterUndoingDeletions) {
   // A selection made backwards and deleted comes back selected.
   w.ed->SetText("hello world");
