@@ -997,6 +997,11 @@ void QueueWindowDestroyed(HWND h) {
                                [&](const InputEntry& e) { return !e.mouse && e.msg.hwnd == h; }),
                 q.input.end());
 }
+void SetButtonUp(int vk) {
+  if (vk != VK_LBUTTON && vk != VK_RBUTTON && vk != VK_MBUTTON) return;
+  Byte& b = Q().keys[vk];
+  b = static_cast<Byte>(b & ~0x80);
+}
 void SetKeyToggled(int vk, bool on) {
   if (vk < 0 || vk > 255) return;
   Byte& b = Q().keys[vk];
@@ -1081,6 +1086,9 @@ bool TrackMouseEvent(TRACKMOUSEEVENT* t) {
 
 
 HCURSOR LoadCursor(int id) {
+  // The table holds Qt's cursors, which want the application made first (a
+  // window may be the first thing a program or a test creates).
+  EnsureQt();
   static HCURSOR__ table[] = {
       {IDC_ARROW, Qt::ArrowCursor},        {IDC_IBEAM, Qt::IBeamCursor},
       {IDC_WAIT, Qt::WaitCursor},          {IDC_CROSS, Qt::CrossCursor},

@@ -181,7 +181,17 @@ Qt::MouseButton QButton(Button b) {
 
 void SendMouseNow(HWND h, QEvent::Type t, int x, int y, Qt::MouseButton b, unsigned mods) {
   QWidget* w = WidgetOf(h);
-  if (!w) return;
+  if (!w) {
+    // The window went before the release came (a test that ended while a
+    // click was under way): the button is let go all the same, as a person
+    // lets it go wherever the pointer is, so that no later loop sees it
+    // held.
+    if (t == QEvent::MouseButtonRelease) {
+      g_buttons &= ~b;
+      layer::SetButtonUp(b == Qt::LeftButton ? VK_LBUTTON : b == Qt::RightButton ? VK_RBUTTON : VK_MBUTTON);
+    }
+    return;
+  }
   QPoint g = Global(h, x, y);
   QPoint local = QPoint(x + h->clientRect.Left, y + h->clientRect.Top);
   if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) g_buttons |= b;

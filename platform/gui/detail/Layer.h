@@ -233,6 +233,9 @@ int BeepCount();
 // Test support: sets the toggle bit GetKeyState reports for a key (Caps
 // Lock, Num Lock, Scroll Lock, Insert) as the layer's key tracking keeps it.
 void SetKeyToggled(int vk, bool on);
+// Test support: a mouse button (VK_LBUTTON, VK_RBUTTON, VK_MBUTTON) reads as
+// up, as after a release that no window of ours was there to take.
+void SetButtonUp(int vk);
 // True while Alt is down and no other key or button came since it went
 // down (letting it go then opens the window menu: SC_KEYMENU 0).
 bool AltPressedAlone();

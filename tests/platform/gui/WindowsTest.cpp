@@ -350,6 +350,52 @@ TEST_F(WindowsTest, ClickGoesToTheWindowUnderThePointInClientCoordinates) {
   (void)a;
 }
 
+// A click whose window goes before its release comes (a test that ends in
+// the middle of one, a window closed by its press): the button is let go
+// all the same, and the keys of a later loop are not taken for a drag.
+TEST_F(WindowsTest, AReleaseWhoseWindowIsGoneStillLetsTheButtonGo) {
+  for (guitest::Button b : {guitest::Button::Left, guitest::Button::Right}) {
+    const int vk = b == guitest::Button::Left ? VK_LBUTTON : VK_RBUTTON;
+    HWND gone = CreateWindowWithProc(0, "TestWindow", "Gone", WS_POPUP | WS_VISIBLE, 150, 150, 100, 100, nullptr,
+                                     nullptr, nullptr, Proc());
+    guitest::RunUntilIdle();
+    guitest::MouseDown(gone, 20, 20, b);
+    guitest::RunUntilIdle();
+    ASSERT_LT(GetKeyState(vk), 0) << vk;
+    guitest::MouseUp(gone, 20, 20, b);
+    DestroyWindow(gone);
+    guitest::RunUntilIdle();
+    EXPECT_GE(GetKeyState(vk), 0) << vk;
+    // The next click elsewhere carries no button still held.
+    log.clear();
+    guitest::MouseDown(top, 10, 10);
+    guitest::RunUntilIdle();
+    auto downs = Only({WM_LBUTTONDOWN});
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].w & (MK_LBUTTON | MK_RBUTTON), WPARAM(MK_LBUTTON)) << vk;
+    guitest::MouseUp(top, 10, 10);
+    guitest::RunUntilIdle();
+  }
+}
+
+// A window may be the first thing a program makes, before anything else
+// has started the desktop's side (its class's cursor among them). In a
+// process of its own, where nothing has yet.
+TEST(WindowsFirst, AWindowMayBeTheFirstThingAProgramMakes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        WNDCLASS wc;
+        wc.lpszClassName = "FirstWindow";
+        wc.hCursor = LoadCursor(IDC_ARROW);
+        RegisterClass(wc);
+        HWND h = CreateWindowEx(0, "FirstWindow", "First", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                                nullptr);
+        ::_exit(h && IsWindow(h) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(WindowsTest, ClickGoesToTheCaptureWindowAndCaptureLossIsReported) {
   HWND a = Child("TestWindow", 10, 10, 50, 50);
   HWND b = Child("TestWindow", 100, 10, 50, 50);
