@@ -230,6 +230,272 @@ void TCodeEditDocument::TakePending() {
 }
 
 // ---------------------------------------------------------------------------
+// Text
+
+AnsiString TCodeEditDocument::Slice(const AnsiString& S, int From, int To) {
+  const int len = static_cast<int>(S.size());
+  From = std::max(From, 1);
+  To = std::min(To, len + 1);
+  if (To <= From) return {};
+  return S.substr(static_cast<std::size_t>(From - 1), static_cast<std::size_t>(To - From));
+}
+
+std::vector<AnsiString> TCodeEditDocument::SplitLines(const AnsiString& Text) {
+  std::vector<AnsiString> pieces;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < Text.size()) {
+    const char c = Text[i];
+    if (c == '\r' || c == '\n') {
+      pieces.push_back(Text.substr(start, i - start));
+      if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+    ++i;
+  }
+  pieces.push_back(Text.substr(start));
+  return pieces;
+}
+
+AnsiString TCodeEditDocument::TrimTrailingSpaces(const AnsiString& S) {
+  std::size_t n = S.size();
+  while (n > 0 && (S[n - 1] == ' ' || S[n - 1] == '\t')) --n;
+  return S.substr(0, n);
+}
+
+AnsiString TCodeEditDocument::LineAt(int Line) const {
+  if (Line < 1 || Line > lines_->Count()) return {};
+  return lines_->Strings(Line - 1);
+}
+
+AnsiString TCodeEditDocument::RangeText(TBufferCoord Start, TBufferCoord End, TCodeSelectionMode Mode) const {
+  if (End.Line < Start.Line || (End.Line == Start.Line && End.Char < Start.Char)) std::swap(Start, End);
+  AnsiString out;
+  switch (Mode) {
+    case TCodeSelectionMode::smNormal:
+      if (Start.Line == End.Line) return Slice(LineAt(Start.Line), Start.Char, End.Char);
+      out = Slice(LineAt(Start.Line), Start.Char, INT_MAX);
+      for (int l = Start.Line + 1; l < End.Line; ++l) {
+        out += "\r\n";
+        out += LineAt(l);
+      }
+      out += "\r\n";
+      out += Slice(LineAt(End.Line), 1, End.Char);
+      return out;
+    case TCodeSelectionMode::smLine:
+      for (int l = Start.Line; l <= End.Line; ++l) {
+        out += LineAt(l);
+        if (l < End.Line || l < lines_->Count()) out += "\r\n";
+      }
+      return out;
+    case TCodeSelectionMode::smColumn: {
+      const int c1 = std::min(Start.Char, End.Char), c2 = std::max(Start.Char, End.Char);
+      for (int l = Start.Line; l <= End.Line; ++l) {
+        if (l > Start.Line) out += "\r\n";
+        out += Slice(LineAt(l), c1, c2);
+      }
+      return out;
+    }
+  }
+  return out;
+}
+
+void TCodeEditDocument::Delete(TCodeUndoReason Reason, const TBufferCoord& Start, const TBufferCoord& End,
+                               TCodeSelectionMode Mode) {
+  TBufferCoord bb = Start, be = End;
+  if (be.Line < bb.Line || (be.Line == bb.Line && be.Char < bb.Char)) std::swap(bb, be);
+  if (Reason != R::crNothing) undoList_->AddUndoChange(Reason, Start, End, RangeText(bb, be, Mode), Mode);
+  switch (Mode) {
+    case TCodeSelectionMode::smNormal: {
+      if (lines_->Count() == 0) break;
+      const AnsiString joined = Slice(LineAt(bb.Line), 1, bb.Char) + Slice(LineAt(be.Line), be.Char, INT_MAX);
+      if (be.Line > bb.Line) lines_->DeleteLines(bb.Line, be.Line - bb.Line);
+      // What a deletion leaves was all in the text before: trimming takes
+      // none of it, so that undo gives back the line exactly.
+      lines_->SetStrings(bb.Line - 1, joined);
+      break;
+    }
+    case TCodeSelectionMode::smLine: {
+      if (lines_->Count() == 0) break;
+      const int last = std::min(be.Line, lines_->Count());
+      if (last == lines_->Count()) {
+        lines_->SetStrings(last - 1, AnsiString());
+        if (last > bb.Line) lines_->DeleteLines(bb.Line - 1, last - bb.Line);
+      } else {
+        lines_->DeleteLines(bb.Line - 1, last - bb.Line + 1);
+      }
+      break;
+    }
+    case TCodeSelectionMode::smColumn: {
+      const int c1 = std::min(bb.Char, be.Char), c2 = std::max(bb.Char, be.Char);
+      const int last = std::min(be.Line, lines_->Count());
+      for (int l = bb.Line; l <= last; ++l) {
+        AnsiString line = LineAt(l);
+        if (c1 <= static_cast<int>(line.size()))
+          line.erase(static_cast<std::size_t>(c1 - 1), static_cast<std::size_t>(std::max(0, c2 - c1)));
+        lines_->SetStrings(l - 1, line);
+      }
+      break;
+    }
+  }
+}
+
+void TCodeEditDocument::Insert(TCodeEditDocumentView* View, const TCodeEditInsert& What) {
+  using enum TCodeSelectionMode;
+  const std::vector<AnsiString> pieces = SplitLines(What.Text);
+  const int startLine = What.At.Line;
+  const int startChar = What.At.Char;
+  int caretX = What.At.Char;
+  int caretY = What.At.Line;
+  int added = 0;
+  auto record = [&](R Reason, const TBufferCoord& From, const TBufferCoord& To, const AnsiString& Text,
+                    TCodeSelectionMode Mode) {
+    if (What.RecordParts) undoList_->AddUndoChange(Reason, From, To, Text, Mode);
+  };
+  auto trimmed = [&](const AnsiString& S) { return What.Trim ? TrimTrailingSpaces(S) : S; };
+  if (lines_->Count() == 0 && What.Mode != smLine) lines_->Add(AnsiString());
+  // Trimming takes only the blanks this insertion puts at a line's end
+  // (padding and inserted text); blanks that were in the text before stay,
+  // so that undo finds every byte it did not put in.
+  auto store = [&](int Index, const AnsiString& Before, const AnsiString& Inserted, const AnsiString& After) {
+    if (What.Trim && After.empty())
+      lines_->SetStrings(Index, Before + TrimTrailingSpaces(Inserted));
+    else
+      lines_->SetStrings(Index, Before + Inserted + After);
+  };
+  switch (What.Mode) {
+    case smNormal: {
+      const AnsiString line = LineAt(caretY);
+      const AnsiString kept = Slice(line, 1, caretX);
+      AnsiString left = kept;
+      const int padFrom = static_cast<int>(left.size()) + 1;
+      if (static_cast<int>(left.size()) < caretX - 1)
+        left.append(static_cast<std::size_t>(caretX - 1) - left.size(), ' ');
+      const AnsiString pad = left.substr(kept.size());
+      const AnsiString right = Slice(line, caretX, INT_MAX);
+      int y = caretY;
+      AnsiString lastLine;
+      if (pieces.size() == 1) {
+        lastLine = left + pieces[0];
+        store(y - 1, kept, pad + pieces[0], right);
+      } else {
+        store(y - 1, kept, pad + pieces[0], AnsiString());
+        added = static_cast<int>(pieces.size()) - 1;
+        lines_->InsertLines(y, added);
+        for (std::size_t i = 1; i < pieces.size(); ++i) {
+          ++y;
+          if (i + 1 == pieces.size()) {
+            lastLine = pieces[i];
+            store(y - 1, AnsiString(), lastLine, right);
+          } else {
+            lines_->SetStrings(y - 1, trimmed(pieces[i]));
+          }
+        }
+      }
+      // Spaces that carried the line out to the caret are recorded, so
+      // that undo takes them away with the text.
+      if (padFrom < startChar && static_cast<int>(LineAt(startLine).size()) >= startChar - 1)
+        record(R::crPadSpaces, BufferCoord(padFrom, startLine), BufferCoord(startChar, startLine), AnsiString(),
+               smNormal);
+      caretY = y;
+      if (!What.Trim || !right.empty())
+        caretX = static_cast<int>(LineAt(y).size()) + 1 - static_cast<int>(right.size());
+      else
+        // The trimmed line holds no trailing blanks; the caret stays where
+        // the inserted text ended.
+        caretX = static_cast<int>(lastLine.size()) + 1;
+      break;
+    }
+    case smLine: {
+      int y = caretY;
+      for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+        lines_->Insert(y - 1, trimmed(pieces[i]));
+        ++y;
+        ++added;
+      }
+      caretY = y;
+      const AnsiString& rest = pieces.back();
+      if (y > lines_->Count()) {
+        lines_->Add(trimmed(rest));
+        ++added;
+      } else if (!rest.empty()) {
+        // The line it goes in front of keeps its own trailing blanks.
+        if (LineAt(y).empty())
+          lines_->SetStrings(y - 1, trimmed(rest));
+        else
+          lines_->SetStrings(y - 1, rest + LineAt(y));
+      }
+      caretX = static_cast<int>(rest.size()) + 1;
+      break;
+    }
+    case smColumn: {
+      const int col = caretX;
+      const TCodeSelectionMode active = View ? View->ViewState().Mode : smColumn;
+      int y = caretY;
+      for (std::size_t i = 0; i < pieces.size(); ++i, ++y) {
+        if (y > lines_->Count()) {
+          // A line break at the end of the last line, as Enter makes it:
+          // blanks trimming takes from that line travel with the record,
+          // so that undo and redo give back the same two lines.
+          const AnsiString prev = LineAt(lines_->Count());
+          const int prevLen = static_cast<int>(prev.size());
+          AnsiString carried;
+          if (What.Trim) {
+            const AnsiString t = TrimTrailingSpaces(prev);
+            carried = prev.substr(t.size());
+            if (!carried.empty()) lines_->SetStrings(lines_->Count() - 1, t);
+          }
+          lines_->Add(AnsiString(static_cast<std::size_t>(col - 1), ' '));
+          record(R::crLineBreak, BufferCoord(prevLen + 1, y - 1), BufferCoord(prevLen + 1, y - 1), carried,
+                 active);
+        }
+        AnsiString line = LineAt(y);
+        const int oldLen = static_cast<int>(line.size());
+        if (oldLen < col - 1) line.append(static_cast<std::size_t>(col - 1 - oldLen), ' ');
+        const std::size_t split = static_cast<std::size_t>(col - 1);
+        const std::size_t kept = std::min(split, static_cast<std::size_t>(oldLen));
+        store(y - 1, line.substr(0, kept), line.substr(kept, split - kept) + pieces[i], line.substr(split));
+        // Spaces that carried a short line out to the column are recorded,
+        // so that undo takes them away with the piece.
+        if (oldLen < col - 1 && static_cast<int>(LineAt(y).size()) >= col - 1)
+          record(R::crPadSpaces, BufferCoord(oldLen + 1, y), BufferCoord(col, y), AnsiString(), smNormal);
+        record(R::crPaste, BufferCoord(col, y), BufferCoord(col + static_cast<int>(pieces[i].size()), y),
+               AnsiString(), smColumn);
+      }
+      caretY = y - 1;
+      caretX = col + static_cast<int>(pieces.back().size());
+      break;
+    }
+  }
+  TCodeEditInsertion done;
+  done.End = BufferCoord(caretX, caretY);
+  // Lines added below the last line in column mode carry no marks.
+  if (What.Mode != smColumn) {
+    done.Added = added;
+    done.AddedAt = What.Mode == smNormal && startChar > 1 ? startLine + 1 : startLine;
+  }
+  const TBufferCoord end = View ? View->TextInserted(done) : done.End;
+  if (What.Reason != R::crNothing && !What.Text.empty() &&
+      (What.Mode != smColumn || What.WholeInColumnMode))
+    undoList_->AddUndoChange(What.Reason, What.RecordAt, end, AnsiString(), What.RecordMode);
+}
+
+void TCodeEditDocument::PasteBracket(TCodeUndoReason Reason, TCodeEditDocumentView* View) {
+  TBufferCoord bb, be;
+  if (View) {
+    const TCodeEditViewState s = View->ViewState();
+    bb = s.BlockBegin;
+    be = s.BlockEnd;
+    if (be.Line < bb.Line || (be.Line == bb.Line && be.Char < bb.Char)) std::swap(bb, be);
+  }
+  undoList_->AddUndoChange(Reason, bb, be, AnsiString(), TCodeSelectionMode::smNormal);
+}
+
+void TCodeEditDocument::BeginPaste(TCodeEditDocumentView* View) { PasteBracket(R::crPasteBegin, View); }
+
+void TCodeEditDocument::EndPaste(TCodeEditDocumentView* View) { PasteBracket(R::crPasteEnd, View); }
+
+// ---------------------------------------------------------------------------
 // Undo and redo
 
 void TCodeEditDocument::ReplaceLines(int Index, int Count, const std::vector<AnsiString>& With) {
@@ -242,40 +508,6 @@ void TCodeEditDocument::ReplaceLines(int Index, int Count, const std::vector<Ans
   for (int i = 0; i < common; ++i) lines_->SetStrings(Index + i, With[static_cast<std::size_t>(i)]);
   if (Count > n) lines_->DeleteLines(Index + n, Count - n);
   for (int i = Count; i < n; ++i) lines_->Insert(Index + i, With[static_cast<std::size_t>(i)]);
-}
-
-AnsiString TCodeEditDocument::RangeText(TBufferCoord Start, TBufferCoord End, TCodeSelectionMode Mode) const {
-  if (End.Line < Start.Line || (End.Line == Start.Line && End.Char < Start.Char)) std::swap(Start, End);
-  auto slice = [this](int Line, int From, int To) {
-    if (Line < 1 || Line > lines_->Count()) return AnsiString();
-    const AnsiString& s = lines_->Strings(Line - 1);
-    const int len = static_cast<int>(s.size());
-    From = std::max(From, 1);
-    To = std::min(To, len + 1);
-    if (To <= From) return AnsiString();
-    return s.substr(static_cast<std::size_t>(From - 1), static_cast<std::size_t>(To - From));
-  };
-  AnsiString out;
-  if (Mode == TCodeSelectionMode::smColumn) {
-    // The same characters of every line, left to right.
-    const int c1 = std::min(Start.Char, End.Char), c2 = std::max(Start.Char, End.Char);
-    for (int l = Start.Line; l <= End.Line; ++l) {
-      if (l > Start.Line) out += "\r\n";
-      out += slice(l, c1, c2);
-    }
-    return out;
-  }
-  // A record of whole lines runs from character 1 of its first line to
-  // where the last one ended: read like a run of text.
-  if (Start.Line == End.Line) return slice(Start.Line, Start.Char, End.Char);
-  out = slice(Start.Line, Start.Char, INT_MAX);
-  for (int l = Start.Line + 1; l < End.Line; ++l) {
-    out += "\r\n";
-    out += slice(l, 1, INT_MAX);
-  }
-  out += "\r\n";
-  out += slice(End.Line, 1, End.Char);
-  return out;
 }
 
 namespace {
@@ -303,7 +535,11 @@ void TCodeEditDocument::ReplayItem(TCodeEditUndoList* From, TCodeEditUndoList* T
   // it back into the record it was.
   if (!Redoing && !item->HasInverseText()) {
     if (UndoTakesRange(item->Reason()))
-      item->SetInverseText(RangeText(item->StartPos(), item->EndPos(), item->SelMode()));
+      // Whole lines an insert put in run from character 1 to where it ended.
+      item->SetInverseText(RangeText(item->StartPos(), item->EndPos(),
+                                     item->SelMode() == TCodeSelectionMode::smColumn
+                                         ? TCodeSelectionMode::smColumn
+                                         : TCodeSelectionMode::smNormal));
     else if (UndoPutsBack(item->Reason()))
       item->SetInverseText(AnsiString());
   }

@@ -32,6 +32,34 @@ protected:
   ~TCodeEditDocumentWatcher() = default;
 };
 
+// What an insertion did: where its text ends, and the whole lines it added
+// from a 1-based line on.
+struct TCodeEditInsertion {
+  TBufferCoord End;
+  int AddedAt = 0;
+  int Added = 0;
+};
+
+// An insertion of text at a position in a selection mode (see Insert).
+struct TCodeEditInsert {
+  // The record of the whole insertion, in normal and line mode: crNothing
+  // for none (the caller records it its own way).
+  TCodeUndoReason Reason = TCodeUndoReason::crNothing;
+  // Where the record says the text starts, and its mode.
+  TBufferCoord RecordAt;
+  TCodeSelectionMode RecordMode = TCodeSelectionMode::smNormal;
+  TBufferCoord At;
+  AnsiString Text;
+  TCodeSelectionMode Mode = TCodeSelectionMode::smNormal;
+  // In column mode the record of the whole insertion is added too.
+  bool WholeInColumnMode = false;
+  // Blanks the insertion puts at a line's end are not stored.
+  bool Trim = false;
+  // The blanks that carry a short line out to the text, the lines a column
+  // adds below the text and a column's pieces are recorded.
+  bool RecordParts = true;
+};
+
 // The view that changes the text or undoes a change: the document keeps its
 // state with each step and hands it back on undo and redo.
 class TCodeEditDocumentView {
@@ -41,6 +69,10 @@ public:
   // A replayed change replaced Removed lines from the 0-based Index on by
   // Inserted lines (marks below follow).
   virtual void LinesReplayed(int Index, int Removed, int Inserted) = 0;
+  // Text this view inserted (Insert) ends at Done.End: the view puts its
+  // caret there, within its limits, moves its marks and tells where the
+  // caret stands; the insertion's record ends there.
+  virtual TBufferCoord TextInserted(const TCodeEditInsertion& Done) = 0;
 
 protected:
   ~TCodeEditDocumentView() = default;
@@ -84,6 +116,36 @@ public:
   void Redo(TCodeEditDocumentView* View, bool GroupUndo) { Replay(true, View, GroupUndo); }
   bool Replaying() const { return replaying_; }
 
+  // Text changes. Each changes the lines and records itself on the undo
+  // list (nothing while the list is locked); a reason of crNothing records
+  // nothing.
+  //
+  // Deletes the text between Start and End (either order) in Mode: in line
+  // mode the whole lines, in column mode the same characters of every line.
+  // The record holds Start and End as given and the text taken.
+  void Delete(TCodeUndoReason Reason, const TBufferCoord& Start, const TBufferCoord& End,
+              TCodeSelectionMode Mode);
+  // Inserts a text for View (see TCodeEditInsert): in normal mode at its
+  // position, in line mode as lines in front of its line, in column mode a
+  // line of it a line further down each, at the same character.
+  void Insert(TCodeEditDocumentView* View, const TCodeEditInsert& What);
+  // A paste's bracket: its two records hold the selection of View (may be
+  // null) as it stands when each is added, from its begin to its end.
+  void BeginPaste(TCodeEditDocumentView* View);
+  void EndPaste(TCodeEditDocumentView* View);
+
+  // Text helpers the views share.
+  // Characters From (1-based) up to, not including, To of S; empty outside.
+  static AnsiString Slice(const AnsiString& S, int From, int To);
+  // Splits text at CR LF, CR or LF; n breaks give n + 1 pieces.
+  static std::vector<AnsiString> SplitLines(const AnsiString& Text);
+  static AnsiString TrimTrailingSpaces(const AnsiString& S);
+  // The text between two positions (1-based, either order): in normal mode
+  // the run of text, in line mode the whole lines, each but the text's last
+  // one with its line break, in column mode the same characters of every
+  // line, joined by CR LF.
+  AnsiString RangeText(TBufferCoord Start, TBufferCoord End, TCodeSelectionMode Mode) const;
+
   // Whether the text differs from the one last marked unmodified: undoing
   // back to the mark clears it, redoing past it sets it, and a mark whose
   // step the undo limit dropped is never reached again.
@@ -101,9 +163,8 @@ private:
   void ReplayItem(TCodeEditUndoList* From, TCodeEditUndoList* To, bool Redoing, TCodeEditDocumentView* View);
   void ReplaceLines(int Index, int Count, const std::vector<AnsiString>& With);
   std::vector<AnsiString> CopyLines(int Index, int Count) const;
-  // The text between two positions (1-based, either order); in column mode
-  // the same characters of every line, joined by CR LF.
-  AnsiString RangeText(TBufferCoord Start, TBufferCoord End, TCodeSelectionMode Mode) const;
+  AnsiString LineAt(int Line) const;
+  void PasteBracket(TCodeUndoReason Reason, TCodeEditDocumentView* View);
 
   template <typename F>
   void Tell(F Call);

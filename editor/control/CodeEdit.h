@@ -731,8 +731,15 @@ protected:
   void ShowScrollHint(bool Show);
   AnsiString LineAt(int Line) const;
   int LineLength(int Line) const;
-  void DeleteSelection();
-  void InsertText(TCodeSelectionMode PasteMode, const AnsiString& Value, bool AddToUndoList);
+  // Replaces the selection through the document: its deletion recorded
+  // with DeleteReason from DeleteFrom to DeleteTo (crNothing: not
+  // recorded), then Insert's text put in at the caret.
+  void ReplaceSelection(TCodeUndoReason DeleteReason, TBufferCoord DeleteFrom, TBufferCoord DeleteTo,
+                        TCodeEditInsert Insert);
+  void DeleteSelection(TCodeUndoReason Reason, const TBufferCoord& RecordFrom, const TBufferCoord& RecordTo);
+  // Text that replaces the selection in its mode, recorded with Reason from
+  // the selection's beginning (character 1 in line mode).
+  TCodeEditInsert InsertOverSelection(TCodeUndoReason Reason, const AnsiString& Text) const;
   void ExecuteCommandLocked(TCodeEditorCommand Command, char AChar, void* Data);
   void ExecuteTextCommand(TCodeEditorCommand Command, char AChar, void* Data);
   void MoveCaretAndSelection(const TBufferCoord& From, const TBufferCoord& To, bool Select);
@@ -787,11 +794,9 @@ protected:
   TCodeEditViewState ViewState() const override;
   void RestoreViewState(const TCodeEditViewState& State) override;
   void LinesReplayed(int Index, int Removed, int Inserted) override;
+  TBufferCoord TextInserted(const TCodeEditInsertion& Done) override;
   // A command that changes the text: one undo step, whatever it records.
   [[nodiscard]] auto EditGroup() { return document_->Group(this); }
-  // The selected text as the deletion of the selection removes it, for its
-  // undo record: a column block without the spaces that pad short lines.
-  AnsiString SelTextForUndo() const;
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
   // The cursor message; true when handled.
   bool WheelCursorWndProc(TMessage& Message);

@@ -72,7 +72,6 @@ void TCustomCodeEdit::CopyToClipboard() {
 void TCustomCodeEdit::CutToClipboard() {
   auto group = EditGroup();
   if (ReadOnly() || !SelAvail()) return;
-  auto block = undoList_->Block();
   CopyToClipboard();
   SetSelText(AnsiString());
 }
@@ -116,45 +115,44 @@ void TCustomCodeEdit::PastePrivateBlock(TCodeSelectionMode Mode, const AnsiStrin
   auto group = EditGroup();
   TBufferCoord start = CaretXY();
   if (SelAvail()) {
-    undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelTextForUndo(), activeSelectionMode_);
     // The selection goes first; the text goes in where the caret then
     // stands: at the start of a line block, at the left side of a column
     // block, within the caret's limits (a column block may start past a
     // line's end).
-    SetSelTextPrimitiveEx(Mode, AnsiString(), true);
+    TCodeEditInsert nothing;
+    nothing.Mode = Mode;
+    ReplaceSelection(R::crDelete, blockBegin_, blockEnd_, nothing);
     start = CaretXY();
     SetBlockPair(start, start, start, activeSelectionMode_);
   }
-  SetSelTextPrimitiveEx(Mode, Text, true);
   // An empty block only took the selection away. A column insertion
-  // records itself.
-  if (Text.empty()) return;
-  if (Mode == smNormal) {
-    undoList_->AddUndoChange(R::crPaste, start, BlockEnd(), SelText(), smNormal);
-  } else if (Mode == smLine) {
-    // The pasted lines run from character 1 of the first line to the
-    // caret, whether or not the text ended with a line break.
-    undoList_->AddUndoChange(R::crPaste, BufferCoord(1, start.Line), BlockEnd(), SelText(),
-                             caretX_ == 1 ? smLine : smNormal);
-  }
+  // records itself; pasted lines run from character 1 of the first line
+  // to the caret, whole lines when the text ended with a line break.
+  TCodeEditInsert insert;
+  insert.Reason = R::crPaste;
+  insert.Mode = Mode;
+  insert.Text = Text;
+  insert.RecordAt = Mode == smLine ? BufferCoord(1, start.Line) : start;
+  const bool wholeLines = !Text.empty() && (Text.back() == '\r' || Text.back() == '\n');
+  insert.RecordMode = Mode == smLine && wholeLines ? smLine : smNormal;
+  ReplaceSelection(R::crNothing, blockBegin_, blockEnd_, insert);
 }
 
 // Another program's text goes in in the editor's selection mode.
 void TCustomCodeEdit::PasteForeignText(const AnsiString& Text) {
   auto group = EditGroup();
   TBufferCoord start = CaretXY();
-  if (!SelAvail()) {
+  const bool replacing = SelAvail();
+  if (!replacing)
     SetActiveSelectionMode(selectionMode_);
-  } else {
-    undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelTextForUndo(), activeSelectionMode_);
+  else
     start = BlockBegin();
-  }
   // Line mode puts the text in at character 1 of the line, wherever the
   // caret stands.
   if (activeSelectionMode_ == smLine) start.Char = 1;
-  SetSelTextPrimitive(Text);
-  if (!Text.empty() && activeSelectionMode_ != smColumn)
-    undoList_->AddUndoChange(R::crPaste, start, BlockEnd(), SelText(), activeSelectionMode_);
+  TCodeEditInsert insert = InsertOverSelection(R::crPaste, Text);
+  insert.RecordAt = start;
+  ReplaceSelection(replacing ? R::crDelete : R::crNothing, blockBegin_, blockEnd_, insert);
 }
 
 void TCustomCodeEdit::PasteFromClipboard() {
@@ -162,13 +160,11 @@ void TCustomCodeEdit::PasteFromClipboard() {
   if (!CanPaste()) return;
   DoOnPaintTransient(ttBefore);
   {
-    // The bracket and the undo block are closed on every path, so that a
-    // failing paste leaves the undo list whole.
-    auto block = undoList_->Block();
+    // The bracket is closed on every path, so that a failing paste leaves
+    // the undo list whole.
     bool pasteBegun = false;
     ScopeGuard closeBracket([&] {
-      if (pasteBegun)
-        undoList_->AddUndoChange(R::crPasteEnd, BlockBegin(), BlockEnd(), AnsiString(), smNormal);
+      if (pasteBegun) document_->EndPaste(this);
     });
     HWND owner = HandleAllocated() ? Handle() : nullptr;
     TCodeSelectionMode mode = smNormal;
@@ -184,7 +180,7 @@ void TCustomCodeEdit::PasteFromClipboard() {
     // the paste changes nothing and leaves nothing to undo.
     if (!text.empty() || SelAvail()) {
       pasteBegun = true;  // pushed before the list tells anyone
-      undoList_->AddUndoChange(R::crPasteBegin, BlockBegin(), BlockEnd(), AnsiString(), smNormal);
+      document_->BeginPaste(this);
       if (privateBlock)
         PastePrivateBlock(mode, text);
       else

@@ -68,7 +68,6 @@ void TCustomCodeEdit::DragDrop(TObject* Source, int X, int Y) {
   // Text is never taken out of a read-only editor: it is copied.
   if (src->ReadOnly()) move = false;
   if (counts) {
-    auto block = undoList_->Block();
     AnsiString text = src->SelText();
     if (move) {
       src->SetSelText(AnsiString());
@@ -105,10 +104,13 @@ void TCustomCodeEdit::DragDrop(TObject* Source, int X, int Y) {
     // The insertion records what it adds besides the text: the blanks that
     // carry a short line out to the drop point, and a column's pieces one
     // by one. So undo gives the text back exactly.
-    SetSelTextPrimitive(text);
-    if (activeSelectionMode_ != smColumn)
-      undoList_->AddUndoChange(same ? R::crDragDropInsert : R::crInsert, newCaret, BlockEnd(),
-                               SelText(), activeSelectionMode_);
+    TCodeEditInsert insert;
+    insert.Reason = same ? R::crDragDropInsert : R::crInsert;
+    insert.RecordAt = newCaret;
+    insert.RecordMode = activeSelectionMode_;
+    insert.Mode = activeSelectionMode_;
+    insert.Text = text;
+    ReplaceSelection(R::crNothing, blockBegin_, blockEnd_, insert);
     SetBlockEnd(CaretXY());
     ProcessCommand(ecSelGotoXY, 0, &newCaret);
   }

@@ -15,13 +15,6 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Runs f inside an undo block that is closed on every path.
-template <typename F>
-void InUndoBlock(TCodeEditUndoList* list, F&& f) {
-  auto block = list->Block();
-  f();
-}
-
 }  // namespace
 
 void TCustomCodeEdit::ExecuteTextCommand(TCodeEditorCommand Command, char AChar, void* Data) {
@@ -64,8 +57,7 @@ void TCustomCodeEdit::DeleteSelectionRecorded() {
   auto group = EditGroup();
   TCodeUndoReason reason = BlockBegin() == blockBegin_ ? R::crDelete : R::crDeleteAfterCaret;
   if (blockBegin_ == blockEnd_) reason = R::crDelete;
-  undoList_->AddUndoChange(reason, blockBegin_, blockEnd_, SelTextForUndo(), activeSelectionMode_);
-  SetSelTextPrimitive(AnsiString());
+  ReplaceSelection(reason, blockBegin_, blockEnd_, TCodeEditInsert{});
 }
 
 // Whitespace that makes the caret line reach a caret beyond its end before
@@ -91,14 +83,8 @@ void TCustomCodeEdit::DoChar(char AChar) {
   auto u = static_cast<unsigned char>(AChar);
   if (u < 32 || u == 127) return;
   if (SelAvail()) {
-    InUndoBlock(undoList_, [&] {
-      undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelTextForUndo(), activeSelectionMode_);
-      TBufferCoord start = BlockBegin();
-      if (activeSelectionMode_ == smLine) start.Char = 1;
-      SetSelTextPrimitive(AnsiString(1, AChar));
-      if (activeSelectionMode_ != smColumn)
-        undoList_->AddUndoChange(R::crInsert, start, BlockEnd(), AnsiString(), activeSelectionMode_);
-    });
+    ReplaceSelection(R::crDelete, blockBegin_, blockEnd_,
+                     InsertOverSelection(R::crInsert, AnsiString(1, AChar)));
     DoOnPaintTransient(ttAfter);
     return;
   }
@@ -144,12 +130,12 @@ void TCustomCodeEdit::DoChar(char AChar) {
     if (filler.empty()) {
       record();
     } else {
-      InUndoBlock(undoList_, [&] {
+      {
         int fl = static_cast<int>(filler.size());
         undoList_->AddUndoChange(R::crPadSpaces, BufferCoord(oldLen + 1, caretY_),
                                  BufferCoord(oldLen + 1 + fl, caretY_), AnsiString(), smNormal);
         record();
-      });
+      }
     }
     SetCaretPastEol(newCaret);
   }
@@ -162,13 +148,10 @@ void TCustomCodeEdit::DoImeStr(const char* S) {
   AnsiString s(S);
   if (s.empty()) return;
   if (SelAvail()) {
-    InUndoBlock(undoList_, [&] {
-      undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelTextForUndo(), activeSelectionMode_);
-      TBufferCoord start = BlockBegin();
-      if (activeSelectionMode_ == smLine) start.Char = 1;
-      SetSelTextPrimitive(s);
-      undoList_->AddUndoChange(R::crInsert, start, BlockEnd(), AnsiString(), activeSelectionMode_);
-    });
+    // Recorded as a whole in column mode too, besides the pieces.
+    TCodeEditInsert insert = InsertOverSelection(R::crInsert, s);
+    insert.WholeInColumnMode = true;
+    ReplaceSelection(R::crDelete, blockBegin_, blockEnd_, insert);
     Invalidate();
     return;
   }
@@ -194,11 +177,8 @@ void TCustomCodeEdit::DoImeStr(const char* S) {
 
 void TCustomCodeEdit::DoLineBreak(bool MoveCaret) {
   auto group = EditGroup();
-  InUndoBlock(undoList_, [&] {
-    if (SelAvail()) {
-      undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelTextForUndo(), activeSelectionMode_);
-      SetSelTextPrimitive(AnsiString());
-    }
+  {
+    if (SelAvail()) ReplaceSelection(R::crDelete, blockBegin_, blockEnd_, TCodeEditInsert{});
     TBufferCoord caret = CaretXY();
     AnsiString text = LineAt(caretY_);
     int n = static_cast<int>(text.size());
@@ -259,7 +239,7 @@ void TCustomCodeEdit::DoLineBreak(bool MoveCaret) {
     SetBlockEnd(CaretXY());
     EnsureCursorPosVisible();
     UpdateLastCaretX();
-  });
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -397,13 +377,13 @@ void TCustomCodeEdit::DoDeleteChar() {
         }
         DoLinesDeleted(y + 1, 1);
         // The filler is recorded too, so that undo takes it away.
-        InUndoBlock(undoList_, [&] {
+        {
           if (caretX_ - 1 > len && LineLength(y) >= caretX_ - 1)
             undoList_->AddUndoChange(R::crPadSpaces, BufferCoord(len + 1, y), CaretXY(),
                                      AnsiString(), smNormal);
           undoList_->AddUndoChange(R::crQuietDeleteAfterCaret, CaretXY(), BufferCoord(1, y + 1),
                                    "\r\n", smNormal);
-        });
+        }
         InternalSetCaretXY(BufferCoord(caretX_, y));
       }
     } else {
@@ -476,14 +456,14 @@ void TCustomCodeEdit::DoDeleteRange(TCodeEditorCommand Command) {
       TBufferCoord from = BlockBegin();
       // The filler is recorded on its own, so that undo takes it away.
       // Nothing stands between a caret beyond the line end and that end.
-      if (!(from == wp)) InUndoBlock(undoList_, [&] {
+      if (!(from == wp)) {
         AnsiString old = ReplaceRangeNormal(from, wp, AnsiString(static_cast<std::size_t>(fill), ' '));
         if (fill > 0)
           undoList_->AddUndoChange(R::crPadSpaces, from, BufferCoord(from.Char + fill, from.Line),
                                    AnsiString(), smNormal);
         if (!old.empty())
           undoList_->AddUndoChange(R::crQuietDeleteAfterCaret, caret, wp, old, smNormal);
-      });
+      }
       SetCaretPastEol(caret);
     }
   } else {
@@ -549,10 +529,9 @@ void TCustomCodeEdit::DoTab() {
       break;
     }
   }
-  InUndoBlock(undoList_, [&] {
+  {
     if (SelAvail()) {
-      undoList_->AddUndoChange(R::crDelete, blockBegin_, blockEnd_, SelTextForUndo(), activeSelectionMode_);
-      SetSelTextPrimitive(AnsiString());
+      ReplaceSelection(R::crDelete, blockBegin_, blockEnd_, TCodeEditInsert{});
       col = DisplayX();
     }
     TBufferCoord start = CaretXY();
@@ -566,6 +545,7 @@ void TCustomCodeEdit::DoTab() {
     } else if (options_.Contains(eoTrimTrailingSpaces) && caretX_ > static_cast<int>(line.size())) {
       int target = smart > 0 ? col + smart : col + tabWidth_ - (col - 1) % tabWidth_;
       SetCaretPastEol(DisplayToBufferPos(DisplayCoord(target, DisplayY())));
+      EnsureCursorPosVisible();
       return;
     } else if (smart > 0 && TrimTrailingSpaces(line.substr(0, std::min<std::size_t>(line.size(), static_cast<std::size_t>(caretX_ - 1)))).empty()) {
       // Tabs and spaces that reach the smart column from the caret's one.
@@ -589,7 +569,7 @@ void TCustomCodeEdit::DoTab() {
                                BufferCoord(start.Char + static_cast<int>(insert.size()), start.Line),
                                AnsiString(), activeSelectionMode_);
     SetCaretPastEol(BufferCoord(start.Char + static_cast<int>(insert.size()), start.Line));
-  });
+  }
   EnsureCursorPosVisible();
 }
 
@@ -682,7 +662,7 @@ void TCustomCodeEdit::DoBlockIndent() {
   if (moves(bb)) nbb.Char += n;
   if (moves(be)) nbe.Char += n;
   if (moves(caret)) caret.Char += n;
-  InUndoBlock(undoList_, [&] {
+  {
     undoList_->AddUndoChange(R::crIndent, bb, be, AnsiString(), smColumn);
     {
       TCodeSelectionMode published = selectionMode_;
@@ -691,7 +671,7 @@ void TCustomCodeEdit::DoBlockIndent() {
       SetColumnBlockText(BufferCoord(x, bb.Line), BufferCoord(x, bb.Line), text, true);
     }
     undoList_->AddUndoChange(R::crIndent, nbb, nbe, AnsiString(), smColumn);
-  });
+  }
   if (forward)
     SetBlockPair(caret, nbb, nbe, mode);
   else
@@ -819,14 +799,14 @@ void TCustomCodeEdit::DoCaseChange(TCodeEditorCommand Command) {
         break;
       default: break;
     }
-    InUndoBlock(undoList_, [&] {
+    {
       if (hadSel)
         undoList_->AddUndoChange(R::crSelection, oldBB, oldBE, AnsiString(), oldMode);
       else
         undoList_->AddUndoChange(R::crSelection, oldCaret, oldCaret, AnsiString(), oldMode);
       undoList_->AddUndoChange(R::crCaret, oldCaret, oldCaret, AnsiString(), oldMode);
       SetSelText(w);
-    });
+    }
   }
   if (!word && hadSel) {
     SetBlockPair(oldCaret, oldBB, oldBE, oldMode);

@@ -7,24 +7,6 @@
 
 #include "editor/control/CodeEdit.h"
 
-AnsiString TCustomCodeEdit::SelTextForUndo() const {
-  if (activeSelectionMode_ != smColumn || !SelAvail()) return SelText();
-  // The characters the deletion of a column block takes from each line.
-  TBufferCoord bb = BlockBegin(), be = BlockEnd();
-  int c1 = std::min(bb.Char, be.Char), c2 = std::max(bb.Char, be.Char);
-  AnsiString out;
-  for (int l = bb.Line; l <= be.Line; ++l) {
-    AnsiString line = LineAt(l);
-    int from = c1, to = c2;
-    FixDoubleByteRange(line, from, to);
-    if (l > bb.Line) out += "\r\n";
-    if (from <= static_cast<int>(line.size()))
-      out += line.substr(static_cast<std::size_t>(from - 1),
-                         static_cast<std::size_t>(std::max(0, to - from)));
-  }
-  return out;
-}
-
 void TCustomCodeEdit::Undo() {
   if (ReadOnly()) return;
   ReplayStep(false);

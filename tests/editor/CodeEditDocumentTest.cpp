@@ -78,6 +78,10 @@ struct CaretView : TCodeEditDocumentView {
   }
   void RestoreViewState(const TCodeEditViewState& State) override { caret = State.Caret; }
   void LinesReplayed(int, int Removed, int Inserted) override { shift += Inserted - Removed; }
+  TBufferCoord TextInserted(const TCodeEditInsertion& Done) override {
+    caret = Done.End;
+    return caret;
+  }
   TBufferCoord caret{1, 1};
   int shift = 0;
 };
