@@ -331,3 +331,104 @@ TEST(CodeEditDocumentUndo, OneUndoTakesBackAStepOrARunOfLikeSteps) {
 
 }  // namespace
 
+
+// The document's own text changes: each changes the lines and records what
+// it did (the reason, the positions as given, the text taken, the mode), and
+// undo gives the text back exactly, in all three selection modes.
+TEST(CodeEditDocumentEdit, DeletionsAndInsertionsRecordThemselves) {
+  using R = TCodeUndoReason;
+  using enum TCodeSelectionMode;
+  struct Rec {
+    R reason;
+    TBufferCoord start, end;
+    AnsiString text;
+    TCodeSelectionMode mode;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(TCodeEditDocument&, CaretView&)> edit;
+    std::vector<AnsiString> lines;
+    std::vector<Rec> records;  // oldest first
+  };
+  auto insert = [](R Reason, TBufferCoord At, const AnsiString& Text, TCodeSelectionMode Mode) {
+    TCodeEditInsert i;
+    i.Reason = Reason;
+    i.RecordAt = Mode == smLine ? BufferCoord(1, At.Line) : At;
+    i.RecordMode = Mode;
+    i.At = At;
+    i.Text = Text;
+    i.Mode = Mode;
+    return i;
+  };
+  const Case cases[] = {
+      {"normal over lines",
+       [](auto& d, auto&) { d.Delete(R::crDelete, BufferCoord(3, 1), BufferCoord(2, 3), smNormal); },
+       {"alamma"},
+       {{R::crDelete, BufferCoord(3, 1), BufferCoord(2, 3), "pha\r\nbeta\r\ng", smNormal}}},
+      {"drawn backwards, recorded as drawn",
+       [](auto& d, auto&) { d.Delete(R::crDeleteAfterCaret, BufferCoord(2, 3), BufferCoord(3, 1), smNormal); },
+       {"alamma"},
+       {{R::crDeleteAfterCaret, BufferCoord(2, 3), BufferCoord(3, 1), "pha\r\nbeta\r\ng", smNormal}}},
+      {"whole lines",
+       [](auto& d, auto&) { d.Delete(R::crDelete, BufferCoord(2, 1), BufferCoord(1, 2), smLine); },
+       {"gamma"},
+       {{R::crDelete, BufferCoord(2, 1), BufferCoord(1, 2), "alpha\r\nbeta\r\n", smLine}}},
+      {"whole lines to the end",
+       [](auto& d, auto&) { d.Delete(R::crDelete, BufferCoord(1, 2), BufferCoord(1, 3), smLine); },
+       {"alpha", ""},
+       {{R::crDelete, BufferCoord(1, 2), BufferCoord(1, 3), "beta\r\ngamma", smLine}}},
+      {"a column",
+       [](auto& d, auto&) { d.Delete(R::crDelete, BufferCoord(4, 1), BufferCoord(2, 3), smColumn); },
+       {"aha", "ba", "gma"},
+       {{R::crDelete, BufferCoord(4, 1), BufferCoord(2, 3), "lp\r\net\r\nam", smColumn}}},
+      {"text over a line break",
+       [&](auto& d, auto& v) { d.Insert(&v, insert(R::crPaste, BufferCoord(3, 2), "X\r\nY", smNormal)); },
+       {"alpha", "beX", "Yta", "gamma"},
+       {{R::crPaste, BufferCoord(3, 2), BufferCoord(2, 3), "", smNormal}}},
+      {"past the line's end",
+       [&](auto& d, auto& v) { d.Insert(&v, insert(R::crInsert, BufferCoord(8, 1), "Z", smNormal)); },
+       {"alpha  Z", "beta", "gamma"},
+       {{R::crPadSpaces, BufferCoord(6, 1), BufferCoord(8, 1), "", smNormal},
+        {R::crInsert, BufferCoord(8, 1), BufferCoord(9, 1), "", smNormal}}},
+      {"lines",
+       [&](auto& d, auto& v) { d.Insert(&v, insert(R::crPaste, BufferCoord(3, 2), "L1\r\n", smLine)); },
+       {"alpha", "L1", "beta", "gamma"},
+       {{R::crPaste, BufferCoord(1, 2), BufferCoord(1, 3), "", smLine}}},
+      {"a column below the last line",
+       [&](auto& d, auto& v) { d.Insert(&v, insert(R::crPaste, BufferCoord(3, 2), "P\r\nQ\r\nR", smColumn)); },
+       {"alpha", "bePta", "gaQmma", "  R"},
+       {{R::crPaste, BufferCoord(3, 2), BufferCoord(4, 2), "", smColumn},
+        {R::crPaste, BufferCoord(3, 3), BufferCoord(4, 3), "", smColumn},
+        {R::crLineBreak, BufferCoord(7, 3), BufferCoord(7, 3), "", smNormal},
+        {R::crPaste, BufferCoord(3, 4), BufferCoord(4, 4), "", smColumn}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCodeEditDocument doc;
+    CaretView view;
+    doc.Lines()->SetText("alpha\r\nbeta\r\ngamma");
+    const AnsiString before = doc.Lines()->Text();
+    {
+      auto group = doc.Group(&view);
+      c.edit(doc, view);
+    }
+    std::vector<AnsiString> lines;
+    for (int i = 0; i < doc.Lines()->Count(); ++i) lines.push_back(doc.Lines()->Strings(i));
+    EXPECT_EQ(lines, c.lines);
+    ASSERT_EQ(doc.UndoList()->ItemCount(), static_cast<int>(c.records.size()));
+    for (std::size_t i = 0; i < c.records.size(); ++i) {
+      const TCodeEditUndoItem* item = doc.UndoList()->ItemBelowTop(static_cast<int>(c.records.size() - 1 - i));
+      const Rec& want = c.records[i];
+      EXPECT_EQ(item->Reason(), want.reason) << i;
+      EXPECT_EQ(item->StartPos(), want.start) << i;
+      EXPECT_EQ(item->EndPos(), want.end) << i;
+      EXPECT_EQ(item->Text(), want.text) << i;
+      EXPECT_EQ(item->SelMode(), want.mode) << i;
+    }
+    const AnsiString after = doc.Lines()->Text();
+    doc.Undo(&view, false);
+    EXPECT_EQ(doc.Lines()->Text(), before);
+    doc.Redo(&view, false);
+    EXPECT_EQ(doc.Lines()->Text(), after);
+  }
+}
