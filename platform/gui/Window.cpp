@@ -2,6 +2,7 @@
 // non-client area, scroll bars, invalidation and the default procedure.
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QPaintEvent>
@@ -10,6 +11,8 @@
 #include <QStyleHints>
 #include <QTranslator>
 #include <QWindow>
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -443,6 +446,34 @@ void PlaceWidget(HWND h) {
   }
 }
 
+// Fresh pixels are faulted in with one call, not a page at a time as the
+// first drawing reaches them: on a virtual machine that was most of the cost
+// of a window's first image (4 to 7 ms for a 700x500 window, against 2.5 ms
+// in one call). Where the kernel cannot (before Linux 5.14) the drawing
+// faults them as before.
+void PrefaultPixels(QImage& image) {
+#ifdef MADV_POPULATE_WRITE
+  constexpr std::uintptr_t kPage = 4096;
+  const auto first = reinterpret_cast<std::uintptr_t>(image.bits());
+  const std::uintptr_t from = (first + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t to = (first + static_cast<std::uintptr_t>(image.sizeInBytes())) & ~(kPage - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+  (void)image;
+#endif
+}
+
+// A top-level window's pixels on the screen side (Qt's backing store), made
+// at its size and faulted in at once when it is shown rather than by its
+// first frame. A window sized again before it is painted makes them anew.
+void PrefaultBackingStore(QWidget* widget) {
+  QBackingStore* store = widget->backingStore();
+  if (!store) return;
+  if (store->size() != widget->size()) store->resize(widget->size());
+  QPaintDevice* device = store->paintDevice();
+  if (device && device->devType() == QInternal::Image) PrefaultPixels(*static_cast<QImage*>(device));
+}
+
 // The image follows the window's size when its pixels are next wanted
 // (WindowImage): a window sized again and again while it is made, or never
 // painted at all (hidden, or covered by its children), costs no pixels.
@@ -470,6 +501,7 @@ QImage& WindowImage(HWND h) {
   // White (the desktop's black: nothing drawn over the screen), with what
   // the window showed kept where every size it had since still covered it.
   QImage img(size, QImage::Format_RGB32);
+  PrefaultPixels(img);
   img.fill(IsDesktop(h) ? Qt::black : Qt::white);
   if (!h->image.isNull() && !h->imageKept.isEmpty()) {
     QPainter p(&img);
@@ -1162,8 +1194,12 @@ bool ShowWindow(HWND h, int cmd) {
     bool activate = !h->parent && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && !NeverActivates(h);
     if (!h->parent) {
       if (!activate) h->widget->setAttribute(Qt::WA_ShowWithoutActivating);
-      if (cmd == SW_SHOWMAXIMIZED) h->widget->showMaximized();
-      else h->widget->show();
+      if (cmd == SW_SHOWMAXIMIZED) {
+        h->widget->showMaximized();
+      } else {
+        h->widget->show();
+        PrefaultBackingStore(h->widget);
+      }
       RestackAbove(h);
     } else {
       h->widget->show();
