@@ -94,6 +94,25 @@ function(vellumar_program target)
   vellumar_layout_record(program ${target} ${CMAKE_CURRENT_SOURCE_DIR} ${ARGN})
 endfunction()
 
+# vellumar_module(<target> <stem> SOURCES ... LIBS ...): a module of the
+# program's own (platform/gui/detail/ProgramModules.h), lib<stem>.so: a
+# shared object the layer loads when its feature is first used and nothing
+# links, so that a start which never uses the feature never maps the
+# libraries the module links. It takes nothing of the layer at link time.
+# Installed beside the program, where it is looked for first.
+set(VELLUMAR_MODULE_INSTALL_DIR lib/vellumar)
+function(vellumar_module target stem)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} MODULE ${ARG_SOURCES})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${stem} PREFIX lib
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  vellumar_target(${target})
+  # For the layout check it is a program of the layer.
+  vellumar_layout_record(program ${target} ${CMAKE_CURRENT_SOURCE_DIR} platform_gui)
+  install(TARGETS ${target} LIBRARY DESTINATION ${VELLUMAR_MODULE_INSTALL_DIR})
+endfunction()
+
 # vellumar_tests(<name> LABEL <label> SOURCES ... DEPENDS ... [GUI] [SHARDS n])
 # One GoogleTest executable, registered with CTest under LABEL as a few
 # shards (GoogleTest's own sharding): starting a process costs far more than

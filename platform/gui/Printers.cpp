@@ -1,5 +1,5 @@
-// TPrinter over QPrinter (system printers), QPdfWriter (PDF files) and page
-// images, and GetDeviceCaps.
+// TPrinter over the system's printers (a module loaded with the first
+// look at them), QPdfWriter (PDF files) and page images, and GetDeviceCaps.
 
 #include "platform/gui/Printers.h"
 
@@ -7,11 +7,12 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <utility>
 
 #include "platform/core/Cp1251.h"
 #include "platform/gui/detail/Layer.h"
+#include "platform/gui/detail/ProgramModules.h"
+#include "platform/gui/detail/SystemPrinter.h"
 
 namespace {
 
@@ -46,22 +47,20 @@ struct TPrinter::Impl {
                      kDefaultStripsPt[2] * kMMPerPoint, kDefaultStripsPt[3] * kMMPerPoint};
   int resolution = 300;
   bool resolutionSet = false;
-  std::unique_ptr<QPrinter> printer;  // the system printer in use
+  std::unique_ptr<layer::SystemPrinter> printer;  // the system printer in use
   int printerFor = -2;                // the index the printer was made for
   std::unique_ptr<QBuffer> buffer;
   std::unique_ptr<QPdfWriter> pdf;
   QPaintDevice* device = nullptr;  // during a job to a printer or a file
 
   // The system printer for the index, created on demand; null without one.
-  QPrinter* System(int index, TStrings* names) {
+  layer::SystemPrinter* System(int index, TStrings* names) {
     if (names->Count() == 0) return nullptr;
     if (!printer || printerFor != index) {
-      QPrinterInfo info = index < 0 ? QPrinterInfo::defaultPrinter()
-                                    : QPrinterInfo::printerInfo(Q(names->Strings(index)));
-      if (info.isNull()) info = QPrinterInfo::printerInfo(Q(names->Strings(0)));
-      printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-      printer->setOutputFormat(QPrinter::NativeFormat);
-      if (resolutionSet) printer->setResolution(resolution);
+      const layer::PrintModuleApi* module = layer::PrintModule();
+      if (!module) return nullptr;
+      printer.reset(module->open(index < 0 ? QString() : Q(names->Strings(index)), Q(names->Strings(0))));
+      if (resolutionSet) printer->SetResolution(resolution);
       printerFor = index;
     }
     return printer.get();
@@ -90,8 +89,8 @@ TPrinter::~TPrinter() {
 
 void TPrinter::Refresh() {
   printers_->Clear();
-  for (const QString& name : QPrinterInfo::availablePrinterNames())
-    printers_->Add(WideToAnsi(name.toStdU16String()));
+  if (const layer::PrintModuleApi* module = layer::PrintModule())
+    for (const QString& name : module->printerNames()) printers_->Add(WideToAnsi(name.toStdU16String()));
   if (printerIndex_ >= printers_->Count()) printerIndex_ = -1;
   // The printer of a running job stays until the job ends.
   if (printing_) return;
@@ -147,7 +146,7 @@ void TPrinter::SetResolution(int dpi) {
   if (dpi < 1) return;
   d_->resolution = dpi;
   d_->resolutionSet = true;
-  if (d_->printer) d_->printer->setResolution(dpi);
+  if (d_->printer) d_->printer->SetResolution(dpi);
 }
 
 namespace {
@@ -164,22 +163,22 @@ QPageLayout FileLayout(const QSizeF& paperMM, const QMarginsF& stripsMM, TPrinte
 
 int TPrinter::Resolution() {
   if (!outputToImages_ && outputFileName_.empty()) {
-    if (QPrinter* q = d_->System(printerIndex_, printers_))
-      return q->resolution();
+    if (layer::SystemPrinter* q = d_->System(printerIndex_, printers_))
+      return q->Resolution();
   }
   return d_->resolution;
 }
 
 int TPrinter::DeviceCaps(int index) {
   Impl::Geometry g;
-  QPrinter* q = nullptr;
+  layer::SystemPrinter* q = nullptr;
   if (!outputToImages_ && outputFileName_.empty())
     q = d_->System(printerIndex_, printers_);
   if (q) {
-    q->setPageOrientation(orientation_ == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    g.dpi = q->resolution();
-    g.full = q->paperRect(QPrinter::DevicePixel).toRect();
-    g.paint = q->pageRect(QPrinter::DevicePixel).toRect();
+    q->SetLandscape(orientation_ == poLandscape);
+    g.dpi = q->Resolution();
+    g.full = q->PaperRect();
+    g.paint = q->PageRect();
   } else {
     QPageLayout l = FileLayout(d_->paperMM, d_->stripsMM, orientation_);
     g.dpi = d_->resolution;
@@ -247,13 +246,12 @@ void TPrinter::BeginDoc() {
     d_->pdf->setCreator(QStringLiteral("Vellumar"));
     d_->device = d_->pdf.get();
   } else {
-    QPrinter* q =
-        d_->System(printerIndex_, printers_);
+    layer::SystemPrinter* q = d_->System(printerIndex_, printers_);
     if (!q) throw EPrinter("There is no default printer currently selected");
-    q->setDocName(Q(title_));
-    q->setCopyCount(copies_);
-    q->setPageOrientation(orientation_ == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    d_->device = q;
+    q->SetDocName(Q(title_));
+    q->SetCopyCount(copies_);
+    q->SetLandscape(orientation_ == poLandscape);
+    d_->device = q->Device();
   }
   d_->job = layer::CreateDeviceDC(d_->device, QRect(0, 0, w, h), [this](int i) { return DeviceCaps(i); });
   if (!d_->job) {
@@ -296,7 +294,7 @@ void TPrinter::NewPage() {
   } else if (d_->pdf) {
     d_->pdf->newPage();
   } else if (d_->printer) {
-    d_->printer->newPage();
+    d_->printer->NewPage();
   }
   ++pageNumber_;
   canvas_->Refresh();
@@ -334,7 +332,7 @@ void TPrinter::Abort() {
   aborted_ = true;
   canvas_->Refresh();
   if (outputToImages_) pages_.clear();
-  if (d_->printer && d_->device == d_->printer.get()) d_->printer->abort();
+  if (d_->printer && d_->device == d_->printer->Device()) d_->printer->Abort();
   EndJob();
   d_->pdf.reset();
   d_->buffer.reset();
@@ -359,3 +357,32 @@ TPrinter* SetPrinter(TPrinter* NewPrinter) {
   ThePrinter() = NewPrinter;
   return old;
 }
+
+// Where the build made the printers' module and where it is installed (the
+// build tells; a program built otherwise looks beside itself alone).
+#ifndef VELLUMAR_PRINT_MODULE_BUILT
+#define VELLUMAR_PRINT_MODULE_BUILT ""
+#define VELLUMAR_PRINT_MODULE_INSTALLED ""
+#endif
+
+namespace layer {
+
+const PrintModuleApi* PrintModule(QString* why) {
+  // Loaded once, with the first look at the printers.
+  static const std::pair<const PrintModuleApi*, QString> loaded = [] {
+    const QString name = QLatin1String(kPrintModuleName);
+    const LoadedModule m =
+        LoadModule(name, kPrintModuleEntry,
+                   ModulePlaces(name, QStringLiteral(VELLUMAR_PRINT_MODULE_BUILT),
+                                QStringLiteral(VELLUMAR_PRINT_MODULE_INSTALLED)));
+    if (!m.entry) return std::pair<const PrintModuleApi*, QString>(nullptr, m.why);
+    if (const PrintModuleApi* api = reinterpret_cast<PrintModuleEntry>(m.entry)(kPrintModuleVersion))
+      return std::pair<const PrintModuleApi*, QString>(api, QString());
+    return std::pair<const PrintModuleApi*, QString>(
+        nullptr, QStringLiteral("%1 belongs to another build of the program").arg(name));
+  }();
+  if (why) *why = loaded.second;
+  return loaded.first;
+}
+
+}  // namespace layer

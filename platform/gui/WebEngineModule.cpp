@@ -3,20 +3,17 @@
 // libraries), and what the program sets up for it before the window system
 // starts.
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QOpenGLContext>
-#include <QStringList>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 
 #include "platform/gui/WebBrowser.h"
+#include "platform/gui/detail/ProgramModules.h"
 #include "platform/gui/detail/WebView.h"
 
 // Qt's context that every other one shares its resources with: made at the
@@ -45,37 +42,6 @@ void ShareDrawingContexts() {
   });
 }
 
-// The module as loaded from the first of the places where it exists: its
-// entry, or why there is none.
-struct LoadedWebModule {
-  WebModuleEntry entry = nullptr;
-  QString why;
-};
-
-LoadedWebModule LoadWebModule(const std::vector<QString>& places) {
-  LoadedWebModule m;
-  QStringList looked;
-  for (const QString& place : places) {
-    if (place.isEmpty() || looked.contains(place)) continue;
-    looked << place;
-    if (!QFileInfo::exists(place)) continue;
-    ShareDrawingContexts();
-    // Never unloaded: the engine's threads outlive any page.
-    void* handle = ::dlopen(QFile::encodeName(place).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!handle) {
-      const char* error = ::dlerror();
-      m.why = QString::fromLocal8Bit(error ? error : "cannot be loaded");
-      return m;
-    }
-    m.entry = reinterpret_cast<WebModuleEntry>(::dlsym(handle, kWebModuleEntry));
-    if (!m.entry) m.why = QStringLiteral("%1 has no entry %2").arg(place, QLatin1String(kWebModuleEntry));
-    return m;
-  }
-  m.why = QStringLiteral("%1 was not found (looked for: %2)")
-              .arg(QLatin1String(kWebModuleName), looked.join(QStringLiteral(", ")));
-  return m;
-}
-
 // The notice above a page shown without the engine.
 QString WebModuleNotice(const QString& why) {
   return QStringLiteral("The web engine could not be loaded, so this page is shown without its scripts and most "
@@ -85,29 +51,28 @@ QString WebModuleNotice(const QString& why) {
 
 }  // namespace
 
+// Where the build made the module and where it is installed (the build
+// tells; a program built otherwise looks beside itself alone).
+#ifndef VELLUMAR_WEB_MODULE_BUILT
+#define VELLUMAR_WEB_MODULE_BUILT ""
+#define VELLUMAR_WEB_MODULE_INSTALLED ""
+#endif
+
 std::vector<QString> WebModulePlaces() {
-  // The program's own folder (the link on the search path followed).
-  std::vector<QString> places = {QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path() +
-                                 QLatin1Char('/') + QLatin1String(kWebModuleName)};
-#ifdef VELLUMAR_WEB_MODULE_BUILT
-  places.push_back(QStringLiteral(VELLUMAR_WEB_MODULE_BUILT));
-#endif
-#ifdef VELLUMAR_WEB_MODULE_INSTALLED
-  places.push_back(QStringLiteral(VELLUMAR_WEB_MODULE_INSTALLED));
-#endif
-  return places;
+  return ModulePlaces(QLatin1String(kWebModuleName), QStringLiteral(VELLUMAR_WEB_MODULE_BUILT),
+                      QStringLiteral(VELLUMAR_WEB_MODULE_INSTALLED));
 }
 
 WebViewFactory WebModuleFactory(std::vector<QString> places) {
   // Loaded once, with the first view asked for.
-  auto loaded = std::make_shared<std::optional<LoadedWebModule>>();
+  auto loaded = std::make_shared<std::optional<LoadedModule>>();
   return [places = std::move(places), loaded](QString* why) -> std::unique_ptr<WebView> {
-    if (!*loaded) *loaded = LoadWebModule(places);
-    const LoadedWebModule& m = **loaded;
+    if (!*loaded) *loaded = LoadModule(QLatin1String(kWebModuleName), kWebModuleEntry, places, ShareDrawingContexts);
+    const LoadedModule& m = **loaded;
     QString reason = m.why;
     if (m.entry) {
       const WebModuleHost host{kWebModuleVersion, &PageText};
-      if (WebView* view = m.entry(&host)) return std::unique_ptr<WebView>(view);
+      if (WebView* view = reinterpret_cast<WebModuleEntry>(m.entry)(&host)) return std::unique_ptr<WebView>(view);
       reason = QStringLiteral("%1 belongs to another build of the program").arg(QLatin1String(kWebModuleName));
     }
     if (why) *why = reason;

@@ -113,8 +113,10 @@ TEST(InstallTest, TheProgramRunsFromAReadOnlyPrefixAndKeepsItsSettingsInTheUsers
   // the desktop entry and the icons in the desktop's places.
   const fs::path dir = prefix / "lib" / "vellumar";
   EXPECT_TRUE(fs::is_regular_file(dir / "vellumar"));
-  // The web engine's module beside it, loaded with the first page shown.
+  // The web engine's module beside it, loaded with the first page shown,
+  // and the printers', loaded with the first look at them.
   EXPECT_TRUE(fs::is_regular_file(dir / "libvellumar-web.so"));
+  EXPECT_TRUE(fs::is_regular_file(dir / "libvellumar-print.so"));
   for (const char* folder : {"Patterns", "Templates", "Syntax", "Help"}) EXPECT_TRUE(fs::is_directory(dir / folder)) << folder;
   EXPECT_TRUE(fs::is_symlink(prefix / "bin" / "vellumar"));
   EXPECT_TRUE(fs::equivalent(prefix / "bin" / "vellumar", dir / "vellumar"));

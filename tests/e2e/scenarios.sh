@@ -271,6 +271,8 @@ first-start() {
   check "the window's size at the first start" "700x500" "${WIDTH}x${HEIGHT}"
   # The web engine is loaded with the first page shown, not before.
   check "web engine libraries mapped before any page" 0 "$(grep -c 'libQt6WebEngine\|libvellumar-web' "/proc/$pid/maps")"
+  # So is Qt's print support, with the first look at the printers.
+  check "print support libraries mapped before any printing" 0 "$(grep -c 'libQt6PrintSupport\|libvellumar-print' "/proc/$pid/maps")"
   shot first-start
   close_program
   [ -f "$ini" ] && say "ok: the settings file is written on closing" || fail "no settings file after closing"
