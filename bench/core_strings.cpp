@@ -47,7 +47,22 @@ void BM_StringListLoad(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * FileSize(f));
 }
 
+// A list built a line at a time and read back, as settings and word lists
+// are: a million lines, half of them longer than fit in a string itself.
+void BM_StringListAddAndRead(benchmark::State& state) {
+  const AnsiString shortLine = "key=value", longLine = "  $total = $price * $count; // a comment";
+  for (auto _ : state) {
+    TStringList l;
+    for (int i = 0; i < 1000000; ++i) l.Add(i % 2 ? shortLine : longLine);
+    std::size_t size = 0;
+    for (int i = 0; i < l.Count(); ++i) size += l[i].size();
+    benchmark::DoNotOptimize(size);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000000);
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StringListLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringListAddAndRead)->Unit(benchmark::kMillisecond);

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <typeinfo>
 
 #include "platform/core/Cp1251.h"
@@ -414,35 +416,44 @@ void TStrings::SetCapacity(int) {}
 
 namespace {
 
-// Finds where each line of a text ends: at its first CR or LF. The next LF
-// found is remembered, so a text broken by CRs alone is not searched to its
-// end again for every line.
-class TLineBreaks {
-public:
-  explicit TLineBreaks(const char* End) : end_(End) {}
-  // The first CR or LF in [P, end), or nullptr when the rest is one line.
-  const char* Next(const char* P) {
-    if (!lf_ || lf_ < P) {
-      lf_ = static_cast<const char*>(std::memchr(P, '\n', static_cast<std::size_t>(end_ - P)));
-      if (!lf_) lf_ = end_;
-    }
-    if (const void* cr = std::memchr(P, '\r', static_cast<std::size_t>(lf_ - P))) return static_cast<const char*>(cr);
-    return lf_ < end_ ? lf_ : nullptr;
-  }
+static_assert(std::endian::native == std::endian::little, "the break search reads words low byte first");
 
-private:
-  const char* end_;
-  const char* lf_ = nullptr;
-};
+constexpr std::uint64_t kBytes01 = 0x0101010101010101u;
+constexpr std::uint64_t kBytes7F = 0x7F7F7F7F7F7F7F7Fu;
+
+// 0x80 in each byte of W that is zero, 0 in the others.
+constexpr std::uint64_t ZeroBytes(std::uint64_t W) { return ~(((W & kBytes7F) + kBytes7F) | W | kBytes7F); }
+
+// The number of bytes of M that are 0x80, the others being 0 (a sum by
+// multiplication: no popcount instruction in the baseline instruction set).
+constexpr std::size_t MarkedBytes(std::uint64_t M) { return static_cast<std::size_t>(((M >> 7) * kBytes01) >> 56); }
+
+// 0x80 in each byte of W that is a CR or an LF.
+constexpr std::uint64_t BreakBytes(std::uint64_t W) {
+  return ZeroBytes(W ^ (kBytes01 * '\r')) | ZeroBytes(W ^ (kBytes01 * '\n'));
+}
+
+// The first CR or LF in [P, End), or nullptr when there is none. Reads a
+// word at a time: most lines are short, and a call per byte kind per line
+// costs more than the search.
+const char* NextBreak(const char* P, const char* End) {
+  for (; End - P >= 8; P += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, P, sizeof w);
+    if (const std::uint64_t m = BreakBytes(w)) return P + std::countr_zero(m) / 8;
+  }
+  for (; P < End; ++P)
+    if (*P == '\r' || *P == '\n') return P;
+  return nullptr;
+}
 
 // Calls <Add>(begin, end) for each line of [P, End), split at CR, LF or
 // CR LF (LF CR ends two lines); a break at the very end adds no empty line.
 // A NUL is text like any other byte.
 template <class AddLine>
 void SplitLines(const char* P, const char* End, AddLine&& Add) {
-  TLineBreaks breaks(End);
   while (P < End) {
-    const char* b = breaks.Next(P);
+    const char* b = NextBreak(P, End);
     if (!b) {
       Add(P, End);
       return;
@@ -453,21 +464,136 @@ void SplitLines(const char* P, const char* End, AddLine&& Add) {
   }
 }
 
-// The number of lines a text of <Size> bytes at <P> breaks into, counted by
-// its LFs (by its CRs when it has no LF): room enough for all but texts that
-// mix both kinds of break.
-std::size_t LinesByBreaks(const char* P, std::size_t Size) {
-  std::size_t lf = 0, cr = 0;
-  const char* end = P + Size;
-  for (const char* q = P; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(end - q)))); ++q)
-    ++lf;
-  if (lf == 0)
-    for (const char* q = P; (q = static_cast<const char*>(std::memchr(q, '\r', static_cast<std::size_t>(end - q)))); ++q)
-      ++cr;
-  return std::max(lf, cr) + 1;
+// The number of lines SplitLines finds in Size bytes at P: one for each CR,
+// each LF not just after a CR, and a last line with no break.
+std::size_t CountLines(const char* P, std::size_t Size) {
+  if (Size == 0) return 0;
+  std::size_t breaks = 0;
+  std::uint64_t crBefore = 0;  // 0x80 in the low byte when the previous word ended in CR
+  std::size_t i = 0;
+  for (; Size - i >= 8; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, P + i, sizeof w);
+    const std::uint64_t cr = ZeroBytes(w ^ (kBytes01 * '\r'));
+    const std::uint64_t lf = ZeroBytes(w ^ (kBytes01 * '\n'));
+    breaks += MarkedBytes(cr) + MarkedBytes(lf & ~((cr << 8) | crBefore));
+    crBefore = cr >> 56;
+  }
+  for (bool afterCr = crBefore != 0; i < Size; ++i) {
+    breaks += P[i] == '\r' || (P[i] == '\n' && !afterCr);
+    afterCr = P[i] == '\r';
+  }
+  const char last = P[Size - 1];
+  return breaks + (last != '\r' && last != '\n');
 }
 
+// Where a string list's line points into its text (see TStringList below).
+constexpr std::uint64_t kMaxStart = 0xFFFFFFFFu;  // the furthest start a line can point at
+constexpr std::uint64_t kMaxLength = 0x7FFFFFFFu;
+constexpr std::uint64_t TextLine(std::uint64_t Start, std::uint64_t Length) { return 1 | Start << 1 | Length << 33; }
+
 }  // namespace
+
+namespace platform_detail {
+
+// A text taken a piece at a time into one block and split into lines as it
+// comes, each line pointing at its stretch of the block (past what a line
+// can point at, a text of over 4 GB, a line has a string of its own). Each
+// piece is split while it is still in the cache, and the block is written
+// once: one pass over memory the text needs anyway, and a word per line.
+class TextLines {
+public:
+  // Expect: the size the whole text is said to have.
+  explicit TextLines(std::size_t Expect) : room_(Expect), text_(new char[Expect]) {}
+
+  void Append(const char* P, std::size_t N) {
+    constexpr std::size_t kStep = 64 * 1024;
+    while (N > 0) {
+      const std::size_t n = std::min(N, kStep);
+      Take(P, n);
+      P += n;
+      N -= n;
+      Split(false);
+    }
+  }
+
+  // After the last piece: the text, its size, the lines and the strings of
+  // their own.
+  std::unique_ptr<char[]> Finish(std::size_t& Size, std::vector<std::uint64_t>& Lines, std::vector<AnsiString>& Strings) {
+    Split(true);
+    Size = size_;
+    Lines = std::move(lines_);
+    Strings = std::move(strings_);
+    return std::move(text_);
+  }
+
+private:
+  void Take(const char* P, std::size_t N) {
+    if (room_ - size_ < N) {
+      // The text holds more than it said.
+      room_ = std::max(room_ + room_ / 2, size_ + N);
+      std::unique_ptr<char[]> grown(new char[room_]);
+      std::memcpy(grown.get(), text_.get(), size_);
+      text_ = std::move(grown);
+    }
+    if (lines_.capacity() == 0) {
+      // Room for as many lines as the whole text has at the rate of its
+      // first piece. Room not filled is never touched.
+      const double scale = static_cast<double>(std::max(room_, N)) / static_cast<double>(N);
+      const auto estimate = static_cast<std::size_t>(static_cast<double>(CountLines(P, N)) * scale * 1.125) + 16;
+      lines_.reserve(std::min(estimate, std::max(room_, N) + 1));
+    }
+    std::memcpy(text_.get() + size_, P, N);
+    size_ += N;
+  }
+
+  // Adds the lines that end in what has come so far; a CR at its end waits
+  // for the byte after it unless this is the end.
+  void Split(bool Last) {
+    const char* base = text_.get();
+    const char* p = base + scanFrom_;
+    const char* end = base + size_;
+    while (const char* b = NextBreak(p, end)) {
+      if (!Last && *b == '\r' && b + 1 == end) {
+        scanFrom_ = static_cast<std::size_t>(b - base);
+        return;
+      }
+      Add(lineStart_, static_cast<std::size_t>(b - base));
+      p = b + 1;
+      if (*b == '\r' && p < end && *p == '\n') ++p;
+      lineStart_ = static_cast<std::size_t>(p - base);
+    }
+    scanFrom_ = size_;
+    if (Last && lineStart_ < size_) Add(lineStart_, size_);
+  }
+
+  void Add(std::size_t Begin, std::size_t End) {
+    if (lines_.size() == lines_.capacity()) {
+      // More lines than the first piece promised: room for the rest at the
+      // rate so far.
+      const double rate = static_cast<double>(lines_.size()) / static_cast<double>(std::max<std::size_t>(End, 1));
+      const auto rest = static_cast<std::size_t>(rate * static_cast<double>(room_ - std::min(End, room_)) * 1.125);
+      lines_.reserve(lines_.size() + std::max(rest, lines_.size() / 2) + 16);
+    }
+    const std::uint64_t length = End - Begin;
+    if (Begin <= kMaxStart && length <= kMaxLength) {
+      lines_.push_back(TextLine(Begin, length));
+      return;
+    }
+    strings_.emplace_back(text_.get() + Begin, text_.get() + End);
+    lines_.push_back(static_cast<std::uint64_t>(strings_.size() - 1) << 1);
+  }
+
+  std::size_t room_;
+  std::size_t size_ = 0;
+  std::unique_ptr<char[]> text_;
+  std::size_t lineStart_ = 0;  // where the line not yet ended starts
+  std::size_t scanFrom_ = 0;   // no break between lineStart_ and here
+  std::vector<std::uint64_t> lines_;
+  std::vector<AnsiString> strings_;
+};
+
+}  // namespace platform_detail
 
 void TStrings::SetTextStr(const AnsiString& Value) {
   BeginUpdate();
@@ -709,6 +835,15 @@ void TStrings::SaveToStream(TStream& Stream) {
 
 // ---------------------------------------------------------------------------
 // TStringList
+//
+// A line is one 64-bit word. With its low bit set it is a stretch of text_,
+// the whole text the list was last loaded from or set to: bits 1-32 hold
+// where it starts and bits 33-63 its length. That is what most lines of a
+// large file stay, so loading one costs a single block for the text and a
+// word per line, instead of a string per line. With the low bit clear, the
+// word's upper bits are the index of the line's own string in strings_ (a
+// line added, inserted or changed). Objects live apart, in objects_, which
+// stays empty until a line is given one.
 
 static const char* kListIndexError = "List index out of bounds (%d)";
 
@@ -716,11 +851,49 @@ TStringList::~TStringList() {
   OnChange = nullptr;
   OnChanging = nullptr;
   if (ownsObjects_)
-    for (auto& it : list_) delete it.obj;
+    for (TObject* o : objects_) delete o;
 }
 
 void TStringList::CheckIndex(int index, int limit) const {
   if (index < 0 || index >= limit) Error(kListIndexError, index);
+}
+
+std::string_view TStringList::View(Line L) const {
+  if (!(L & 1)) return strings_[static_cast<size_t>(L >> 1)];
+  const std::size_t length = static_cast<std::size_t>(L >> 33);
+  if (length == 0) return {};
+  return {text_.get() + ((L >> 1) & kMaxStart), length};
+}
+
+const AnsiString& TStringList::StringOf(Line L, AnsiString& Scratch) const {
+  if (!(L & 1)) return strings_[static_cast<size_t>(L >> 1)];
+  Scratch.assign(View(L));
+  return Scratch;
+}
+
+TStringList::Line TStringList::NewString(const AnsiString& S) {
+  if (!freeStrings_.empty()) {
+    const std::uint32_t slot = freeStrings_.back();
+    strings_[slot] = S;
+    freeStrings_.pop_back();
+    return static_cast<Line>(slot) << 1;
+  }
+  // Room for every slot in the free list, so freeing one never fails.
+  if (freeStrings_.capacity() <= strings_.size()) freeStrings_.reserve(std::max<std::size_t>(16, 2 * strings_.size()));
+  strings_.push_back(S);
+  return static_cast<Line>(strings_.size() - 1) << 1;
+}
+
+void TStringList::FreeString(Line L) {
+  if (L & 1) return;
+  const auto slot = static_cast<std::uint32_t>(L >> 1);
+  AnsiString().swap(strings_[slot]);
+  freeStrings_.push_back(slot);
+}
+
+void TStringList::SwapLines(int Index1, int Index2) {
+  std::swap(lines_[static_cast<size_t>(Index1)], lines_[static_cast<size_t>(Index2)]);
+  if (!objects_.empty()) std::swap(objects_[static_cast<size_t>(Index1)], objects_[static_cast<size_t>(Index2)]);
 }
 
 void TStringList::Changed() {
@@ -741,87 +914,54 @@ void TStringList::SetUpdateState(bool Updating) {
 
 int TStringList::Add(const AnsiString& S) { return AddObject(S, nullptr); }
 
-// The lines as TStrings takes them, put straight into the list: room for
-// them all made at once and each line's text made in place (a large file's
-// million lines). A sorted list, or a kind of list with adding of its own,
-// adds line by line.
+// The lines as TStrings takes them, put straight into the list: the text
+// kept whole and each line pointing into it (a large file's million lines).
+// A sorted list, or a kind of list with adding of its own, adds line by
+// line.
 bool TStringList::AddsDirectly() const { return !sorted_ && typeid(*this) == typeid(TStringList); }
+
+void TStringList::TakeText(platform_detail::TextLines& Text) {
+  std::size_t size;
+  std::vector<Line> lines;
+  std::vector<AnsiString> strings;
+  std::shared_ptr<const char[]> text = Text.Finish(size, lines, strings);
+  std::vector<std::uint32_t> freeStrings;
+  freeStrings.reserve(strings.size());
+  BeginUpdate();
+  ScopeGuard endUpdate([&] { EndUpdate(); });
+  Clear();
+  Changing();
+  lines_ = std::move(lines);
+  strings_ = std::move(strings);
+  freeStrings_ = std::move(freeStrings);
+  if (!lines_.empty()) text_ = std::move(text);
+  Changed();
+}
 
 void TStringList::SetTextStr(const AnsiString& Value) {
   if (!AddsDirectly()) {
     TStrings::SetTextStr(Value);
     return;
   }
-  BeginUpdate();
-  ScopeGuard endUpdate([&] { EndUpdate(); });
-  Clear();
-  Changing();
-  list_.reserve(LinesByBreaks(Value.data(), Value.size()));
-  SplitLines(Value.data(), Value.data() + Value.size(),
-             [this](const char* b, const char* e) { list_.push_back(Item{AnsiString(b, e), nullptr}); });
-  Changed();
+  platform_detail::TextLines text(Value.size());
+  text.Append(Value.data(), Value.size());
+  TakeText(text);
 }
 
-// A plain list reads the stream a piece at a time straight into its lines,
-// never holding the whole text a second time. The list changes only once
-// all is read: a failed read leaves it as it was.
+// A plain list reads the stream a piece at a time into the one block its
+// lines point into. The list changes only once all is read: a failed read
+// leaves it as it was.
 void TStringList::LoadFromStream(TStream& Stream) {
   if (!AddsDirectly()) {
     TStrings::LoadFromStream(Stream);
     return;
   }
-  constexpr int kPiece = 1 << 20;
-  const Int64 total = Stream.Size() - Stream.Position();
-  std::unique_ptr<char[]> piece(new char[kPiece]);
-  std::vector<Item> lines;
-  AnsiString carried;  // the start of a line that runs on into the next piece
-  bool afterCr = false;  // the last piece ended in CR: an LF next belongs to it
-  bool first = true;
+  const Int64 said = Stream.Size() - Stream.Position();
+  platform_detail::TextLines text(said > 0 ? static_cast<std::size_t>(said) : 0);
+  char piece[64 * 1024];
   int got;
-  while ((got = Stream.Read(piece.get(), kPiece)) > 0) {
-    const char* p = piece.get();
-    const char* end = p + got;
-    if (first) {
-      // Room for the lines the whole text will have, judged by this piece.
-      first = false;
-      std::size_t estimate = LinesByBreaks(p, static_cast<std::size_t>(got));
-      if (got == kPiece && total > got) {
-        const double scale = static_cast<double>(total) / got;
-        estimate = static_cast<std::size_t>(static_cast<double>(estimate) * scale * 1.125) + 16;
-        estimate = std::min(estimate, static_cast<std::size_t>(total) + 1);
-      }
-      lines.reserve(estimate);
-    }
-    if (afterCr && *p == '\n') ++p;
-    afterCr = end[-1] == '\r';
-    if (p == end) continue;
-    // The piece's last line runs on unless the piece ends in a break.
-    const std::size_t size = static_cast<std::size_t>(end - p);
-    const char* lf = static_cast<const char*>(::memrchr(p, '\n', size));
-    const char* cr = static_cast<const char*>(::memrchr(p, '\r', size));
-    if (!lf && !cr) {
-      carried.append(p, end);
-      continue;
-    }
-    const char* runsOn = std::max(lf ? lf : p, cr ? cr : p) + 1;
-    SplitLines(p, runsOn, [&](const char* b, const char* e) {
-      if (carried.empty()) {
-        lines.push_back(Item{AnsiString(b, e), nullptr});
-        return;
-      }
-      carried.append(b, e);
-      lines.push_back(Item{std::move(carried), nullptr});
-      carried.clear();
-    });
-    carried.assign(runsOn, end);
-  }
-  if (!carried.empty()) lines.push_back(Item{std::move(carried), nullptr});
-  BeginUpdate();
-  ScopeGuard endUpdate([&] { EndUpdate(); });
-  Clear();
-  Changing();
-  list_ = std::move(lines);
-  Changed();
+  while ((got = Stream.Read(piece, sizeof piece)) > 0) text.Append(piece, static_cast<std::size_t>(got));
+  TakeText(text);
 }
 
 int TStringList::AddObject(const AnsiString& S, TObject* AObject) {
@@ -844,28 +984,51 @@ int TStringList::AddObject(const AnsiString& S, TObject* AObject) {
 
 void TStringList::InsertItem(int Index, const AnsiString& S, TObject* AObject) {
   Changing();
-  list_.insert(list_.begin() + Index, Item{S, AObject});
+  const Line line = NewString(S);
+  ScopeGuard freeString([&] { FreeString(line); });
+  const bool objects = AObject || !objects_.empty();
+  if (objects) {
+    objects_.resize(lines_.size());
+    objects_.insert(objects_.begin() + Index, AObject);
+  }
+  ScopeGuard dropObject([&] {
+    if (objects) objects_.erase(objects_.begin() + Index);
+  });
+  lines_.insert(lines_.begin() + Index, line);
+  dropObject.Dismiss();
+  freeString.Dismiss();
   Changed();
 }
 
 void TStringList::Clear() {
-  if (list_.empty()) return;
+  if (lines_.empty()) return;
   Changing();
-  if (ownsObjects_) {
-    std::vector<Item> old;
-    old.swap(list_);
-    for (auto& it : old) delete it.obj;
-  } else {
-    list_.clear();
-  }
+  std::vector<TObject*> objects;
+  objects.swap(objects_);
+  lines_.clear();
+  text_.reset();
+  strings_.clear();
+  freeStrings_.clear();
+  if (ownsObjects_)
+    for (TObject* o : objects) delete o;
   Changed();
 }
 
 void TStringList::Delete(int Index) {
   CheckIndex(Index, Count());
   Changing();
-  TObject* o = list_[static_cast<size_t>(Index)].obj;
-  list_.erase(list_.begin() + Index);
+  const auto at = static_cast<size_t>(Index);
+  TObject* o = objects_.empty() ? nullptr : objects_[at];
+  FreeString(lines_[at]);
+  lines_.erase(lines_.begin() + Index);
+  if (!objects_.empty()) objects_.erase(objects_.begin() + Index);
+  if (lines_.empty()) {
+    // Nothing points into the text or at a string any more.
+    text_.reset();
+    strings_.clear();
+    freeStrings_.clear();
+    objects_.clear();
+  }
   if (ownsObjects_) delete o;
   Changed();
 }
@@ -874,13 +1037,33 @@ void TStringList::Exchange(int Index1, int Index2) {
   CheckIndex(Index1, Count());
   CheckIndex(Index2, Count());
   Changing();
-  std::swap(list_[static_cast<size_t>(Index1)], list_[static_cast<size_t>(Index2)]);
+  SwapLines(Index1, Index2);
+  Changed();
+}
+
+void TStringList::Move(int CurIndex, int NewIndex) {
+  if (CurIndex == NewIndex) return;
+  if (sorted_) throw EStringListError("Operation not allowed on sorted list");
+  CheckIndex(CurIndex, Count());
+  CheckIndex(NewIndex, Count());
+  Changing();
+  auto move = [&](auto& v) {
+    const auto from = v.begin() + CurIndex, to = v.begin() + NewIndex;
+    if (CurIndex < NewIndex)
+      std::rotate(from, from + 1, to + 1);
+    else
+      std::rotate(to, from, from + 1);
+  };
+  move(lines_);
+  if (!objects_.empty()) move(objects_);
   Changed();
 }
 
 bool TStringList::Find(const AnsiString& S, int& Index) const {
+  AnsiString scratch;
   return FindSorted(
-      Count(), duplicates_, [&](int i) { return CompareStrings(list_[static_cast<size_t>(i)].str, S); }, Index);
+      Count(), duplicates_,
+      [&](int i) { return CompareStrings(StringOf(lines_[static_cast<size_t>(i)], scratch), S); }, Index);
 }
 
 int TStringList::IndexOf(const AnsiString& S) const {
@@ -899,35 +1082,41 @@ void TStringList::InsertObject(int Index, const AnsiString& S, TObject* AObject)
 
 AnsiString TStringList::Get(int Index) const {
   CheckIndex(Index, Count());
-  return list_[static_cast<size_t>(Index)].str;
+  return AnsiString(View(lines_[static_cast<size_t>(Index)]));
 }
 
-int TStringList::GetCapacity() const { return static_cast<int>(list_.capacity()); }
-int TStringList::GetCount() const { return static_cast<int>(list_.size()); }
+int TStringList::GetCapacity() const { return static_cast<int>(lines_.capacity()); }
+int TStringList::GetCount() const { return static_cast<int>(lines_.size()); }
 
 TObject* TStringList::GetObject(int Index) const {
   CheckIndex(Index, Count());
-  return list_[static_cast<size_t>(Index)].obj;
+  return objects_.empty() ? nullptr : objects_[static_cast<size_t>(Index)];
 }
 
 void TStringList::Put(int Index, const AnsiString& S) {
   if (sorted_) throw EStringListError("Operation not allowed on sorted list");
   CheckIndex(Index, Count());
   Changing();
-  list_[static_cast<size_t>(Index)].str = S;
+  Line& line = lines_[static_cast<size_t>(Index)];
+  if (line & 1)
+    line = NewString(S);
+  else
+    strings_[static_cast<size_t>(line >> 1)] = S;
   Changed();
 }
 
 void TStringList::PutObject(int Index, TObject* AObject) {
   CheckIndex(Index, Count());
+  if (AObject && objects_.empty()) objects_.resize(lines_.size());
   Changing();
-  list_[static_cast<size_t>(Index)].obj = AObject;
+  if (!objects_.empty()) objects_[static_cast<size_t>(Index)] = AObject;
   Changed();
 }
 
 void TStringList::SetCapacity(int NewCapacity) {
   if (NewCapacity < Count()) Error("List capacity out of bounds (%d)", NewCapacity);
-  list_.reserve(static_cast<size_t>(NewCapacity));
+  lines_.reserve(static_cast<size_t>(NewCapacity));
+  if (!objects_.empty()) objects_.reserve(static_cast<size_t>(NewCapacity));
 }
 
 int TStringList::CompareStrings(const AnsiString& S1, const AnsiString& S2) const {
@@ -947,8 +1136,10 @@ void TStringList::SetCaseSensitive(bool v) {
 }
 
 void TStringList::Sort() {
-  CustomSort([](TStringList* l, int a, int b) {
-    return l->CompareStrings(l->list_[static_cast<size_t>(a)].str, l->list_[static_cast<size_t>(b)].str);
+  AnsiString scratch1, scratch2;
+  CustomSort([&](TStringList* l, int a, int b) {
+    return l->CompareStrings(l->StringOf(l->lines_[static_cast<size_t>(a)], scratch1),
+                             l->StringOf(l->lines_[static_cast<size_t>(b)], scratch2));
   });
 }
 
@@ -970,7 +1161,7 @@ void TStringList::QuickSort(int l, int r, const std::function<int(TStringList*, 
       while (compare(this, i, p) < 0) ++i;
       while (compare(this, j, p) > 0) --j;
       if (i <= j) {
-        std::swap(list_[static_cast<size_t>(i)], list_[static_cast<size_t>(j)]);
+        SwapLines(i, j);
         if (p == i) p = j;
         else if (p == j) p = i;
         ++i;

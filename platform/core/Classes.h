@@ -2,7 +2,9 @@
 // The class library's non-visual classes: persistent objects, components
 // with ownership, lists, collections, string lists and streams.
 
+#include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/SysUtils.h"
@@ -10,6 +12,9 @@
 
 class TStream;
 class TFiler;
+namespace platform_detail {
+class TextLines;
+}
 
 // ---------------------------------------------------------------------------
 // Persistent objects
@@ -355,6 +360,9 @@ public:
   int IndexOf(const AnsiString& S) const override;
   void Insert(int Index, const AnsiString& S) override;
   void InsertObject(int Index, const AnsiString& S, TObject* AObject) override;
+  // Moves the line with its object (which stays alive in a list that owns
+  // its objects); refused on a sorted list, which then stays as it was.
+  void Move(int CurIndex, int NewIndex) override;
   virtual void Sort();
   void CustomSort(const std::function<int(TStringList*, int, int)>& compare);
   void LoadFromStream(TStream& Stream) override;
@@ -378,15 +386,29 @@ protected:
   void InsertItem(int Index, const AnsiString& S, TObject* AObject);
 
 private:
-  struct Item {
-    AnsiString str;
-    TObject* obj = nullptr;
-  };
+  // A line is one word: either a stretch of the text the list was last
+  // given whole (loaded or set as Text), which most lines of a large file
+  // stay, or a string of the list's own in strings_. See Classes.cpp.
+  using Line = std::uint64_t;
   void CheckIndex(int index, int limit) const;
   // A plain unsorted list takes text straight into its lines.
   bool AddsDirectly() const;
+  // Makes the text taken into Text the list's lines, in one change.
+  void TakeText(platform_detail::TextLines& Text);
+  std::string_view View(Line L) const;
+  // The line's own string, or its text put in Scratch.
+  const AnsiString& StringOf(Line L, AnsiString& Scratch) const;
+  // A line of the list's own holding S.
+  Line NewString(const AnsiString& S);
+  void FreeString(Line L);
+  void SwapLines(int Index1, int Index2);
   void QuickSort(int l, int r, const std::function<int(TStringList*, int, int)>& compare);
-  std::vector<Item> list_;
+  std::vector<Line> lines_;
+  std::shared_ptr<const char[]> text_;     // the whole text lines may point into
+  std::vector<AnsiString> strings_;        // the lines' own strings
+  std::vector<std::uint32_t> freeStrings_;  // slots of strings_ no line uses
+  // Empty while no line has an object; else one per line.
+  std::vector<TObject*> objects_;
   bool sorted_ = false;
   bool caseSensitive_ = false;
   bool ownsObjects_ = false;

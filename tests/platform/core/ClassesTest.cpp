@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 
 #include "platform/core/Classes.h"
 
@@ -37,6 +38,26 @@ std::vector<std::vector<std::string>> LinesByEveryWay(const std::string& text) {
   r.push_back(ListLines(plain));
   own.LoadFromStream(s2);
   r.push_back(ListLines(own));
+  return r;
+}
+
+// The lines of a text split by hand, a byte at a time.
+std::vector<std::string> SplitByHand(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::string JoinedWithCrLf(const std::vector<std::string>& lines) {
+  std::string r;
+  for (const auto& l : lines) r += l + "\r\n";
   return r;
 }
 
@@ -88,16 +109,131 @@ TEST(StringList, LoadingALargeStreamSplitsAsTheWholeText) {
   ASSERT_GT(ways[0].size(), 100u);
   for (size_t w = 1; w < ways.size(); ++w) EXPECT_EQ(ways[w], ways[0]) << "way " << w;
   // One of them split by hand.
-  std::vector<std::string> expected;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
-    expected.push_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
+  EXPECT_EQ(ways[2], SplitByHand(text));
+}
+
+// Breaks are searched for several bytes at a time: a break at any place in
+// a word or in the short tail after the last whole word, next to NULs and
+// bytes with the high bit set, splits as byte by byte.
+TEST(StringList, EveryBreakIsFoundWhereverItFalls) {
+  const char alphabet[] = {'a', 'a', 'a', '\r', '\n', '\0', '\x1A', '\x80', '\xFF', '\x8D', '\x8A'};
+  std::mt19937 random(7);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(random() % 40, 'a');
+    for (char& c : text) c = alphabet[random() % sizeof alphabet];
+    SCOPED_TRACE(::testing::PrintToString(text));
+    const auto ways = LinesByEveryWay(text);
+    const auto expected = SplitByHand(text);
+    for (size_t w = 0; w < ways.size(); ++w) ASSERT_EQ(ways[w], expected) << "way " << w;
   }
-  if (start < text.size()) expected.push_back(text.substr(start));
-  EXPECT_EQ(ways[2], expected);
+}
+
+// A stream may hold more than its size said when the load began (a file
+// still being written) or less (one cut short): the list takes what it holds.
+TEST(StringList, AStreamLoadsWhatItHoldsWhateverItsSizeSaid) {
+  struct SizedStream : TStringStream {
+    SizedStream(std::string s, Int64 said) : TStringStream(std::move(s)), said_(said) {}
+    Int64 Size() override { return said_; }
+    Int64 said_;
+  };
+  std::string more;
+  while (more.size() < 300000) more += more.size() % 3 ? "line " + std::to_string(more.size()) + "\r\n" : "x\r";
+  struct Case { std::string text; Int64 said; };
+  const Case cases[] = {{more, 10}, {more, 0}, {more, 65536}, {"a\nb", 1 << 20}, {"", 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    SizedStream s(c.text, c.said);
+    TStringList l;
+    l.LoadFromStream(s);
+    EXPECT_EQ(ListLines(l), SplitByHand(c.text));
+  }
+}
+
+// A loaded list changes as one built line by line: lines set, inserted,
+// deleted, exchanged, moved and sorted, objects given, and searches.
+TEST(StringList, ALoadedListChangesAsOneBuiltLineByLine) {
+  static int alive = 0;
+  struct Counted : TObject {
+    Counted() { ++alive; }
+    ~Counted() override { --alive; }
+  };
+  std::string text;
+  for (int i = 0; i < 120; ++i) text += "line " + std::to_string(i * 7919 % 120) + (i % 5 ? "\r\n" : "\n");
+  std::mt19937 random(11);
+  {
+    TStringList loaded, built;
+    loaded.SetOwnsObjects(true);
+    TStringStream s(text);
+    loaded.LoadFromStream(s);
+    for (const auto& line : SplitByHand(text)) built.Add(line);
+    std::vector<TObject*> objects(static_cast<size_t>(built.Count()), nullptr);
+    for (int step = 0; step < 1000; ++step) {
+      const int n = built.Count();
+      const int i = n ? static_cast<int>(random() % static_cast<unsigned>(n)) : 0;
+      const int j = n ? static_cast<int>(random() % static_cast<unsigned>(n)) : 0;
+      const std::string s = "new " + std::to_string(step) + std::string(step % 40, 'z');
+      switch (n ? random() % 7 : 1) {
+        case 0:
+          loaded.SetStrings(i, s);
+          built.SetStrings(i, s);
+          break;
+        case 1:
+          loaded.Insert(i, s);
+          built.Insert(i, s);
+          objects.insert(objects.begin() + i, nullptr);
+          break;
+        case 2:
+          loaded.Delete(i);
+          built.Delete(i);
+          objects.erase(objects.begin() + i);
+          break;
+        case 3:
+          loaded.Exchange(i, j);
+          built.Exchange(i, j);
+          std::swap(objects[static_cast<size_t>(i)], objects[static_cast<size_t>(j)]);
+          break;
+        case 4: {
+          loaded.Move(i, j);
+          built.Move(i, j);
+          TObject* o = objects[static_cast<size_t>(i)];
+          objects.erase(objects.begin() + i);
+          objects.insert(objects.begin() + j, o);
+          break;
+        }
+        case 5:
+          if (!objects[static_cast<size_t>(i)]) {
+            objects[static_cast<size_t>(i)] = new Counted;
+            loaded.SetObjects(i, objects[static_cast<size_t>(i)]);
+          }
+          break;
+        case 6:
+          EXPECT_EQ(loaded.IndexOf(built[i]), built.IndexOf(built[i]));
+          break;
+      }
+      ASSERT_EQ(ListLines(loaded), ListLines(built)) << "step " << step;
+    }
+    for (int i = 0; i < loaded.Count(); ++i) EXPECT_EQ(loaded.Objects(i), objects[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(loaded.Text(), built.Text());
+    loaded.SetSorted(true);
+    built.SetSorted(true);
+    EXPECT_EQ(ListLines(loaded), ListLines(built));
+    int at = -1;
+    EXPECT_TRUE(loaded.Find(built[3], at));
+    EXPECT_EQ(at, 3);
+    EXPECT_GT(alive, 0);
+  }
+  EXPECT_EQ(alive, 0);
+  // Sorting a list just loaded, searching it, and emptying it line by line.
+  TStringList l;
+  l.SetText("pear\napple\nfig");
+  int at = -1;
+  l.SetSorted(true);
+  EXPECT_EQ(ListLines(l), (std::vector<std::string>{"apple", "fig", "pear"}));
+  EXPECT_TRUE(l.Find("FIG", at));
+  EXPECT_EQ(at, 1);
+  while (l.Count() > 0) l.Delete(0);
+  l.Add("again");
+  EXPECT_EQ(l.Text(), "again\r\n");
 }
 
 // A read that fails part of the way leaves the list as it was and raises.
@@ -286,6 +422,45 @@ TEST(StringList, OwnedObjectsAreFreed) {
   EXPECT_EQ(alive, 0);
 }
 
+// A moved line takes its object along, alive in a list that owns it; a
+// sorted list refuses the move before it changes anything.
+TEST(StringList, AMovedLineKeepsItsObject) {
+  static int alive = 0;
+  struct Counted : TObject {
+    Counted() { ++alive; }
+    ~Counted() override { --alive; }
+  };
+  {
+    TStringList l;
+    l.SetOwnsObjects(true);
+    TObject* a = new Counted;
+    l.AddObject("a", a);
+    l.Add("b");
+    l.Add("c");
+    int changing = 0, changed = 0;
+    l.OnChanging = [&](TObject*) { ++changing; };
+    l.OnChange = [&](TObject*) { ++changed; };
+    l.Move(0, 2);
+    EXPECT_EQ(ListLines(l), (std::vector<std::string>{"b", "c", "a"}));
+    EXPECT_EQ(l.Objects(2), a);
+    EXPECT_EQ(alive, 1);
+    EXPECT_EQ(changing, 1);
+    EXPECT_EQ(changed, 1);
+    l.Move(2, 1);
+    EXPECT_EQ(ListLines(l), (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(l.Objects(1), a);
+    EXPECT_THROW(l.Move(1, 3), EStringListError);
+    EXPECT_EQ(ListLines(l), (std::vector<std::string>{"b", "a", "c"}));
+  }
+  EXPECT_EQ(alive, 0);
+  TStringList sorted;
+  sorted.SetSorted(true);
+  sorted.Add("x");
+  sorted.Add("y");
+  EXPECT_THROW(sorted.Move(0, 1), EStringListError);
+  EXPECT_EQ(ListLines(sorted), (std::vector<std::string>{"x", "y"}));
+}
+
 TEST(StringList, AssignCopiesLinesAndObjects) {
   TStringList a, b;
   TObject o;
@@ -386,6 +561,42 @@ TEST_F(StreamFiles, StringListFileRoundTrip) {
   EXPECT_TRUE(m.Equals(&l));
   EXPECT_THROW(m.LoadFromFile(Path("none.txt")), EFOpenError);
   EXPECT_EQ(m.Count(), 2);  // unchanged by the failed load
+}
+
+// A file loads byte for byte: every kind of break, none at the end, an
+// empty file, NUL and end-of-file (0x1A) bytes, a line longer than a read,
+// and a file whose first lines are long and the rest short.
+TEST_F(StreamFiles, ALoadedFileKeepsEveryByte) {
+  std::string longThenShort(200000, 'L');
+  while (longThenShort.size() < 600000) longThenShort += "\r\ns";
+  struct Case { const char* what; std::string bytes; };
+  const Case cases[] = {
+      {"CR LF", "<?php\r\necho 1;\r\n\r\n}\r\n"},
+      {"LF", "a\nb\n\nc\n"},
+      {"CR", "a\rb\r\rc\r"},
+      {"mixed", "a\r\nb\nc\rd\n\re"},
+      {"no break at the end", "first\r\nlast"},
+      {"empty", ""},
+      {"only breaks", "\r\n\n\r\r\n"},
+      {"NUL", std::string("a\0b\r\n\0\r\n\0", 9)},
+      {"0x1A", "a\x1A\r\n\x1A\r\nend\x1A"},
+      {"a line longer than a read", std::string(3u << 20, 'x') + "\r\ny"},
+      {"long lines first", longThenShort},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileAtomic(Path("in.txt"), c.bytes);
+    TStringList l;
+    l.LoadFromFile(Path("in.txt"));
+    const auto expected = SplitByHand(c.bytes);
+    EXPECT_EQ(ListLines(l), expected);
+    EXPECT_EQ(l.Text(), JoinedWithCrLf(expected));
+  }
+  // Lines each ended by CR LF come back as the very bytes.
+  WriteFileAtomic(Path("in.txt"), cases[0].bytes);
+  TStringList l;
+  l.LoadFromFile(Path("in.txt"));
+  EXPECT_EQ(l.Text(), cases[0].bytes);
 }
 
 TEST(MemoryStreams, GrowSeekAndCopy) {
