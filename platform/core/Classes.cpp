@@ -416,7 +416,7 @@ void TStrings::SetCapacity(int) {}
 
 namespace {
 
-static_assert(std::endian::native == std::endian::little, "the break search reads words low byte first");
+static_assert(std::endian::native == std::endian::little, "the break search and count read words low byte first");
 
 constexpr std::uint64_t kBytes01 = 0x0101010101010101u;
 constexpr std::uint64_t kBytes7F = 0x7F7F7F7F7F7F7F7Fu;
@@ -428,19 +428,20 @@ constexpr std::uint64_t ZeroBytes(std::uint64_t W) { return ~(((W & kBytes7F) + 
 // multiplication: no popcount instruction in the baseline instruction set).
 constexpr std::size_t MarkedBytes(std::uint64_t M) { return static_cast<std::size_t>(((M >> 7) * kBytes01) >> 56); }
 
-// 0x80 in each byte of W that is a CR or an LF.
-constexpr std::uint64_t BreakBytes(std::uint64_t W) {
-  return ZeroBytes(W ^ (kBytes01 * '\r')) | ZeroBytes(W ^ (kBytes01 * '\n'));
-}
-
-// The first CR or LF in [P, End), or nullptr when there is none. Reads a
-// word at a time: most lines are short, and a call per byte kind per line
-// costs more than the search.
+// The first CR or LF in [P, End), or nullptr when there is none. Compares
+// sixteen bytes at a time: most lines are short, and a call per kind of
+// byte per line costs more than the search.
 const char* NextBreak(const char* P, const char* End) {
-  for (; End - P >= 8; P += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, P, sizeof w);
-    if (const std::uint64_t m = BreakBytes(w)) return P + std::countr_zero(m) / 8;
+  using Bytes = unsigned char __attribute__((vector_size(16)));
+  const Bytes cr = Bytes{} + '\r', lf = Bytes{} + '\n';
+  for (; End - P >= 16; P += 16) {
+    Bytes v;
+    std::memcpy(&v, P, sizeof v);
+    const auto breaks = (v == cr) | (v == lf);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &breaks, sizeof halves);
+    if (halves[0]) return P + std::countr_zero(halves[0]) / 8;
+    if (halves[1]) return P + 8 + std::countr_zero(halves[1]) / 8;
   }
   for (; P < End; ++P)
     if (*P == '\r' || *P == '\n') return P;
@@ -553,21 +554,34 @@ private:
     const char* base = text_.get();
     const char* p = base + scanFrom_;
     const char* end = base + size_;
+    const char* line = base + lineStart_;  // kept here, not in the member the lines' stores might change
     while (const char* b = NextBreak(p, end)) {
       if (!Last && *b == '\r' && b + 1 == end) {
-        scanFrom_ = static_cast<std::size_t>(b - base);
-        return;
+        end = b;
+        break;
       }
-      Add(lineStart_, static_cast<std::size_t>(b - base));
+      Add(static_cast<std::size_t>(line - base), static_cast<std::size_t>(b - base));
       p = b + 1;
       if (*b == '\r' && p < end && *p == '\n') ++p;
-      lineStart_ = static_cast<std::size_t>(p - base);
+      line = p;
     }
-    scanFrom_ = size_;
+    lineStart_ = static_cast<std::size_t>(line - base);
+    scanFrom_ = static_cast<std::size_t>(end - base);
     if (Last && lineStart_ < size_) Add(lineStart_, size_);
   }
 
   void Add(std::size_t Begin, std::size_t End) {
+    const std::uint64_t length = End - Begin;
+    if (lines_.size() < lines_.capacity() && Begin <= kMaxStart && length <= kMaxLength) [[likely]] {
+      lines_.push_back(TextLine(Begin, length));
+      return;
+    }
+    AddOther(Begin, End);
+  }
+
+  // A line when the room for lines is full, or one past what a line can
+  // point at.
+  void AddOther(std::size_t Begin, std::size_t End) {
     if (lines_.size() == lines_.capacity()) {
       // More lines than the first piece promised: room for the rest at the
       // rate so far.
