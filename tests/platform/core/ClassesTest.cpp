@@ -41,6 +41,13 @@ std::vector<std::vector<std::string>> LinesByEveryWay(const std::string& text) {
   return r;
 }
 
+// An object that counts how many of its kind are alive.
+struct Counted : TObject {
+  static inline int alive = 0;
+  Counted() { ++alive; }
+  ~Counted() override { --alive; }
+};
+
 // The lines of a text split by hand, a byte at a time.
 std::vector<std::string> SplitByHand(const std::string& text) {
   std::vector<std::string> lines;
@@ -152,11 +159,7 @@ TEST(StringList, AStreamLoadsWhatItHoldsWhateverItsSizeSaid) {
 // A loaded list changes as one built line by line: lines set, inserted,
 // deleted, exchanged, moved and sorted, objects given, and searches.
 TEST(StringList, ALoadedListChangesAsOneBuiltLineByLine) {
-  static int alive = 0;
-  struct Counted : TObject {
-    Counted() { ++alive; }
-    ~Counted() override { --alive; }
-  };
+  int& alive = Counted::alive;
   std::string text;
   for (int i = 0; i < 120; ++i) text += "line " + std::to_string(i * 7919 % 120) + (i % 5 ? "\r\n" : "\n");
   std::mt19937 random(11);
@@ -406,11 +409,7 @@ TEST(StringList, AFailedBulkChangeClosesItsUpdateBracket) {
 }
 
 TEST(StringList, OwnedObjectsAreFreed) {
-  static int alive = 0;
-  struct Counted : TObject {
-    Counted() { ++alive; }
-    ~Counted() override { --alive; }
-  };
+  int& alive = Counted::alive;
   {
     TStringList l;
     l.SetOwnsObjects(true);
@@ -425,11 +424,7 @@ TEST(StringList, OwnedObjectsAreFreed) {
 // A moved line takes its object along, alive in a list that owns it; a
 // sorted list refuses the move before it changes anything.
 TEST(StringList, AMovedLineKeepsItsObject) {
-  static int alive = 0;
-  struct Counted : TObject {
-    Counted() { ++alive; }
-    ~Counted() override { --alive; }
-  };
+  int& alive = Counted::alive;
   {
     TStringList l;
     l.SetOwnsObjects(true);
@@ -708,11 +703,7 @@ TEST(Lists, ErrorsAndOwnership) {
   } catch (const EListError& e) {
     EXPECT_EQ(e.Message(), "List index out of bounds (2)");
   }
-  static int alive = 0;
-  struct Counted : TObject {
-    Counted() { ++alive; }
-    ~Counted() override { --alive; }
-  };
+  int& alive = Counted::alive;
   {
     TObjectList owned;
     owned.Add(new Counted);
