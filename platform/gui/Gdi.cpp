@@ -10,6 +10,7 @@
 #include <QTextLayout>
 #include <QTransform>
 #include <algorithm>
+#include <numeric>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -999,31 +1000,40 @@ bool PatternedLineInImage(QPainter* p, const std::vector<int>& pat, int x0, int 
   const bool horizontal = y0 == y1;
   const int length = horizontal ? std::abs(x1 - x0) : std::abs(y1 - y0);
   const int step = (horizontal ? x1 >= x0 : y1 >= y0) ? 1 : -1;
-  // Which pixels of the line the clip lets through.
-  QRegion clip = p->hasClipping() ? p->clipRegion() & img->rect() : QRegion(img->rect());
-  std::vector<char> open(static_cast<std::size_t>(length), 0);
+  const QRgb rgb = color.rgb() | 0xFF000000u;
+  const qsizetype stride = img->bytesPerLine() / 4;
+  auto* bits = reinterpret_cast<QRgb*>(img->bits());
+  const int across = horizontal ? y0 : x0;
+  const int start = horizontal ? x0 : y0;
+  const int period = std::accumulate(pat.begin(), pat.end(), 0);
+  // The pixels the clip lets through, a stretch of the line for each of
+  // its rectangles the line crosses, dash by dash from the pattern's place
+  // at the stretch's start.
+  const QRegion clip = p->hasClipping() ? p->clipRegion() & img->rect() : QRegion(img->rect());
   for (const QRect& r : clip) {
-    const int across = horizontal ? y0 : x0;
     if (across < (horizontal ? r.top() : r.left()) || across > (horizontal ? r.bottom() : r.right())) continue;
-    const int start = horizontal ? x0 : y0;
     const int lo = horizontal ? r.left() : r.top(), hi = horizontal ? r.right() : r.bottom();
     // Indices i with start + i * step inside lo..hi.
     int a = step > 0 ? lo - start : start - hi, b = step > 0 ? hi - start : start - lo;
     a = std::max(a, 0);
     b = std::min(b, length - 1);
-    for (int i = a; i <= b; ++i) open[static_cast<std::size_t>(i)] = 1;
-  }
-  const QRgb rgb = color.rgb() | 0xFF000000u;
-  const qsizetype stride = img->bytesPerLine() / 4;
-  auto* bits = reinterpret_cast<QRgb*>(img->bits());
-  std::size_t seg = 0;
-  int left = pat[0];
-  for (int i = 0; i < length; ++i) {
-    if (seg % 2 == 0 && open[static_cast<std::size_t>(i)]) {
-      const int x = horizontal ? x0 + i * step : x0, y = horizontal ? y0 : y0 + i * step;
-      bits[y * stride + x] = rgb;
+    if (a > b) continue;
+    // The dash or gap the stretch starts in, and what is left of it.
+    std::size_t seg = 0;
+    int into = a % period;
+    while (into >= pat[seg]) {
+      into -= pat[seg];
+      seg = (seg + 1) % pat.size();
     }
-    if (--left == 0) {
+    int left = pat[seg] - into;
+    for (int i = a; i <= b;) {
+      const int n = std::min(left, b - i + 1);
+      if (seg % 2 == 0) {
+        QRgb* px = horizontal ? bits + y0 * stride + x0 + i * step : bits + (y0 + i * step) * stride + x0;
+        const qsizetype by = horizontal ? step : step * stride;
+        for (int k = 0; k < n; ++k, px += by) *px = rgb;
+      }
+      i += n;
       seg = (seg + 1) % pat.size();
       left = pat[seg];
     }
@@ -1525,10 +1535,14 @@ RunBuffers& Buffers() {
 // to `draw` as one run per font: the font's own, and for places whose font
 // is given (fonts[i], a font of the desktop that has a character the font
 // lacks) that one. kNoGlyph places draw nothing. A run points into the
-// buffers, so it is drawn before the next one is made.
+// buffers, so it is drawn before the next one is made. With `shown` (image
+// coordinates, the painter's clip round), a glyph of the font's own whose
+// cell, widened by more than any of its glyphs reaches out of it, lies
+// outside it is left out: it would draw nothing (a caption repainted from
+// its changed digit on draws those glyphs, not the whole text).
 template <typename Draw>
 void ForEachRun(HFONT f, QPointF start, const int* adv, const quint32* glyph, int count,
-                const QRawFont* const* fonts, Draw draw) {
+                const QRawFont* const* fonts, const QRect* shown, Draw draw) {
   RunBuffers& b = Buffers();
   if (b.glyphs.size() < static_cast<size_t>(count)) {
     b.glyphs.resize(static_cast<size_t>(count));
@@ -1546,18 +1560,25 @@ void ForEachRun(HFONT f, QPointF start, const int* adv, const quint32* glyph, in
       if (fontsUsed < 16) order[fontsUsed++] = font;
       else moreOrder.push_back(font);
     }
+  // The reach of a glyph's ink beyond its cell, on every side.
+  const int reach = f->tm.tmHeight + f->tm.tmMaxCharWidth;
+  const bool rowShown =
+      !shown || (start.y() + reach >= shown->top() && start.y() - reach <= shown->bottom() + 1);
   auto runOf = [&](const QRawFont* font) {
     int n = 0;
     double cx = start.x();
     for (int i = 0; i < count; ++i) {
-      if (glyph[i] != kNoGlyph && (fonts ? fonts[i] : nullptr) == font) {
+      const bool outside = shown && !font &&
+                           (!rowShown || cx + std::max(adv[i], 0) + reach < shown->left() ||
+                            cx + std::min(adv[i], 0) - reach > shown->right() + 1);
+      if (glyph[i] != kNoGlyph && (fonts ? fonts[i] : nullptr) == font && !outside) {
         b.glyphs[static_cast<size_t>(n)] = glyph[i];
         b.positions[static_cast<size_t>(n)] = QPointF(cx, start.y());
         ++n;
       }
       cx += adv[i];
     }
-    if (font && n == 0) return;
+    if ((font || shown) && n == 0) return;
     QGlyphRun run;
     run.setRawFont(font ? *font : f->raw);
     run.setRawData(b.glyphs.data(), b.positions.data(), n);
@@ -1613,7 +1634,7 @@ void RotatedTextOut(HDC dc, QPainter* p, HFONT f, int esc, int x, int y, int lef
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     p->setRenderHint(QPainter::TextAntialiasing, f->lf.lfQuality != NONANTIALIASED_QUALITY);
     TextPen(p, dc->s.textColor);
-    ForEachRun(f, QPointF(left, top + f->tm.tmAscent), adv, glyph, count, fonts,
+    ForEachRun(f, QPointF(left, top + f->tm.tmAscent), adv, glyph, count, fonts, nullptr,
                [&](const QGlyphRun& run, const QRawFont&, int) { p->drawGlyphRun(QPointF(0, 0), run); });
   }
   p->restore();
@@ -1691,8 +1712,14 @@ bool GlyphRunOut(HDC dc, int x, int y, UINT options, const TRect* rect, const qu
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   p->setRenderHint(QPainter::TextAntialiasing, f->lf.lfQuality != NONANTIALIASED_QUALITY);
   TextPen(p, dc->s.textColor);
+  // What the clip lets through (the rectangle too, when clipping to it):
+  // glyphs outside it are not handed to Qt. Underlines and strike-outs run
+  // from the first glyph to the last, so their runs keep every glyph.
+  QRect shown = dc->clipBounds;
+  if (clipping) shown &= clipRect;
+  const bool cull = !lines && dc->kind != HDC__::Device && p->transform().type() == QTransform::TxNone;
   ForEachRun(f, QPointF(startX + o.x(), top + o.y() + f->tm.tmAscent), adv, glyph, count, fonts,
-             [&](const QGlyphRun& run, const QRawFont& raw, int n) {
+             cull ? &shown : nullptr, [&](const QGlyphRun& run, const QRawFont& raw, int n) {
                // Glyphs inside their rectangle, as text in its cells is,
                // are drawn without setting up a clip for them.
                if (!clipping || (!lines && InkWithin(raw, n, clipRect))) {

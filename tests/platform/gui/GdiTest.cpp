@@ -93,6 +93,125 @@ TEST_F(GdiTest, LinesLeaveOutTheirEndPoint) {
   }
 }
 
+// A dotted or dashed line drawn through a clip of several pieces keeps its
+// pattern in step along the whole line: each piece shows the pixels the
+// line has there when drawn whole.
+TEST_F(GdiTest, PatternedLinesThroughAClipOfSeveralPiecesKeepTheirPattern) {
+  struct Line {
+    int x0, y0, x1, y1;
+  } lines[] = {
+      {3, 20, 97, 20},  // rightwards
+      {97, 31, 2, 31},  // leftwards
+      {50, 2, 50, 58},  // downwards
+      {61, 57, 61, 1},  // upwards
+  };
+  // Pieces across both directions, one of a single pixel.
+  HRGN pieces = CreateRectRgn(0, 0, 17, 17);
+  for (const TRect& r : {Rect(23, 23, 41, 41), Rect(44, 44, 45, 45), Rect(70, 5, 100, 12), Rect(70, 12, 100, 60),
+                         Rect(0, 47, 55, 52)}) {
+    HRGN more = CreateRectRgnIndirect(&r);
+    CombineRgn(pieces, pieces, more, RGN_OR);
+    DeleteObject(more);
+  }
+  TRect all = Rect(0, 0, 100, 60);
+  auto pixels = [&] {
+    std::vector<COLORREF> px;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 100; ++x) px.push_back(At(x, y));
+    return px;
+  };
+  for (int style : {PS_DOT, PS_DASH, PS_DASHDOT, PS_DASHDOTDOT}) {
+    HPEN pen = CreatePen(style, 1, kBlack);
+    SelectObject(dc, pen);
+    for (const Line& l : lines) {
+      SCOPED_TRACE(testing::Message() << "style " << style << " from " << l.x0 << "," << l.y0);
+      FillRect(dc, &all, GetStockBrush(WHITE_BRUSH));
+      MoveToEx(dc, l.x0, l.y0, nullptr);
+      LineTo(dc, l.x1, l.y1);
+      const std::vector<COLORREF> whole = pixels();
+      EXPECT_EQ(whole[static_cast<std::size_t>(l.y0 * 100 + l.x0)], kBlack);  // a dash at its start
+      const int length = std::abs(l.x1 - l.x0) + std::abs(l.y1 - l.y0);
+      const auto inked = std::count(whole.begin(), whole.end(), kBlack);
+      EXPECT_GT(inked, length / 4);
+      EXPECT_LT(inked, length);
+      FillRect(dc, &all, GetStockBrush(WHITE_BRUSH));
+      const int saved = SaveDC(dc);
+      ExtSelectClipRgn(dc, pieces, RGN_AND);
+      MoveToEx(dc, l.x0, l.y0, nullptr);
+      LineTo(dc, l.x1, l.y1);
+      RestoreDC(dc, saved);
+      const std::vector<COLORREF> through = pixels();
+      for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 100; ++x) {
+          const std::size_t i = static_cast<std::size_t>(y * 100 + x);
+          const COLORREF expected = PtInRegion(pieces, x, y) ? whole[i] : kWhite;
+          ASSERT_EQ(through[i], expected) << "at " << x << "," << y;
+        }
+    }
+    SelectObject(dc, GetStockPen(BLACK_PEN));
+    DeleteObject(pen);
+  }
+  DeleteObject(pieces);
+}
+
+// Text drawn through a narrow clip has, inside it, the pixels of the same
+// text drawn whole, and nothing outside it: glyphs whose cells lie outside
+// the clip may still reach into it (italic overhangs, glyphs wider than the
+// cells they are placed in, large faces).
+TEST_F(GdiTest, TextThroughANarrowClipHasThePixelsOfTheWholeTextThere) {
+  struct Case {
+    const char* face;
+    int height;
+    int weight;
+    bool italic;
+    int cell;  // 0: the font's own advances
+  } cases[] = {
+      {"Courier New", -13, FW_NORMAL, false, 0},
+      {"Courier New", -13, FW_BOLD, true, 0},
+      {"Times New Roman", -30, FW_NORMAL, true, 0},
+      {"Arial", -40, FW_BOLD, true, 0},
+      {"Arial", -24, FW_NORMAL, false, 5},  // glyphs twice as wide as their cells
+  };
+  const char text[] = "fjW|@Qg_M$ff";
+  const int count = static_cast<int>(std::strlen(text));
+  TRect all = Rect(0, 0, 100, 60);
+  for (const Case& c : cases) {
+    HFONT f = Font(c.face, c.height, c.weight, c.italic);
+    SelectObject(dc, f);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, kBlack);
+    const std::vector<int> cells(static_cast<std::size_t>(count), c.cell);
+    auto draw = [&](const TRect* clip) {
+      FillRect(dc, &all, GetStockBrush(WHITE_BRUSH));
+      const int saved = SaveDC(dc);
+      if (clip) IntersectClipRect(dc, clip->Left, clip->Top, clip->Right, clip->Bottom);
+      ExtTextOut(dc, 4, 8, 0, nullptr, text, count, c.cell ? cells.data() : nullptr);
+      RestoreDC(dc, saved);
+    };
+    draw(nullptr);
+    std::vector<COLORREF> whole;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 100; ++x) whole.push_back(At(x, y));
+    ASSERT_LT(std::count(whole.begin(), whole.end(), kWhite), 100 * 60);
+    // Columns two pixels wide across the text, and rows one pixel high.
+    std::vector<TRect> clips;
+    for (int x = 0; x + 2 <= 100; x += 3) clips.push_back(Rect(x, 0, x + 2, 60));
+    for (int y = 0; y < 60; y += 4) clips.push_back(Rect(0, y, 100, y + 1));
+    for (const TRect& clip : clips) {
+      SCOPED_TRACE(testing::Message() << c.face << " " << c.height << (c.italic ? " italic" : "") << " clip "
+                                      << clip.Left << "," << clip.Top << "," << clip.Right << "," << clip.Bottom);
+      draw(&clip);
+      EXPECT_EQ(Count(all, kWhite) - Count(clip, kWhite), 100 * 60 - clip.Width() * clip.Height());
+      int differing = 0;
+      for (int y = clip.Top; y < clip.Bottom; ++y)
+        for (int x = clip.Left; x < clip.Right; ++x) differing += At(x, y) != whole[static_cast<std::size_t>(y * 100 + x)];
+      EXPECT_EQ(differing, 0);
+    }
+    SelectObject(dc, GetStockFont(SYSTEM_FONT));
+    DeleteObject(f);
+  }
+}
+
 TEST_F(GdiTest, FillsAndRectanglesStopShortOfRightAndBottom) {
   HBRUSH red = CreateSolidBrush(kRed);
   TRect r = Rect(10, 10, 20, 15);
