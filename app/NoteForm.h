@@ -457,8 +457,12 @@ private:
   bool created_ = false;
   bool closing_ = false;
   bool shown_ = false;
-  // The rows last marked (caret row, bracket rows) in the current editor.
+  // The rows last marked (caret row, bracket rows) in the current editor,
+  // and the marks: the caret row's top, the brackets' cells.
   std::vector<TRect> markedRows_;
+  std::vector<TPoint> marks_;
+  // Where the dotted lines above and below the caret's row start.
+  static constexpr int kCaretLineLeft = 45;
   // The page the save dialog runs for.
   TDocPage* savingPage_ = nullptr;
   bool savedAs_ = false;

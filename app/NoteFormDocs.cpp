@@ -445,18 +445,27 @@ void TNoteForm::InvalidateTransientRows(TCustomCodeEdit* Editor, TCodeStatusChan
     markedRows_.clear();
   }
   // Each mark's row, with the pixel row below it that the lower caret line
-  // takes.
+  // takes; the marks start no further left than the caret lines.
+  const int left = std::min(kCaretLineLeft, Editor->GutterWidth());
   std::vector<TRect> rows;
-  auto rowAt = [&](int y) { rows.push_back(TRect{0, y, Editor->Width(), y + Editor->LineHeight() + 1}); };
-  rowAt(Editor->RowColumnToPixels(Editor->DisplayXY()).Y);
+  std::vector<TPoint> marks;
+  auto markAt = [&](TPoint at) {
+    marks.push_back(at);
+    rows.push_back(TRect{left, at.Y, Editor->Width(), at.Y + Editor->LineHeight() + 1});
+  };
+  markAt(TPoint{0, Editor->RowColumnToPixels(Editor->DisplayXY()).Y});
   TBufferCoord a{}, b{};
   if (BracketPair(Editor, a, b)) {
-    rowAt(Editor->RowColumnToPixels(Editor->BufferToDisplayPos(a)).Y);
-    rowAt(Editor->RowColumnToPixels(Editor->BufferToDisplayPos(b)).Y);
+    markAt(Editor->RowColumnToPixels(Editor->BufferToDisplayPos(a)));
+    markAt(Editor->RowColumnToPixels(Editor->BufferToDisplayPos(b)));
   }
+  // Marks where they were stand on the screen already, and a paint of
+  // their rows draws them again: typing along a row repaints only the row.
+  if (!markedRows_.empty() && marks == marks_ && rows == markedRows_) return;
   for (const TRect& r : markedRows_) InvalidateRect(Editor->Handle(), &r, false);
   for (const TRect& r : rows) InvalidateRect(Editor->Handle(), &r, false);
   markedRows_ = std::move(rows);
+  marks_ = std::move(marks);
 }
 
 void TNoteForm::CodeEdit1PaintTransient(TObject* Sender, TCanvas* Canvas, TTransientType TransientType) {
@@ -468,7 +477,7 @@ void TNoteForm::CodeEdit1PaintTransient(TObject* Sender, TCanvas* Canvas, TTrans
   Canvas->Pen()->SetColor(0x808080);
   Canvas->Pen()->SetStyle(psDot);
   for (int y : {caret.Y, caret.Y + e->LineHeight()}) {
-    Canvas->MoveTo(45, y);
+    Canvas->MoveTo(kCaretLineLeft, y);
     Canvas->LineTo(e->Width(), y);
   }
   Canvas->Pen()->SetStyle(psSolid);

@@ -554,6 +554,55 @@ TEST_F(NoteFormTest, BracketMarksAreRedAndPositionsPastTheLineEndHoldNoBracket) 
   EXPECT_EQ(redPixels(2), 0);
 }
 
+// After each key the editor shows what a whole repaint of it shows: the
+// dotted lines above and below the caret's row and the red bracket marks
+// where they are now and nowhere they were, whether the key moved them,
+// moved them within a row, or left them where they stand.
+TEST_F(NoteFormTest, AfterEachKeyTheMarksAreWhereAWholeRepaintDrawsThem) {
+  Make();
+  ASSERT_TRUE(form->OpenDocument(Doc("m.php", "<?php\nf(a,\n  b);\n{ x }\nend\n")));
+  Options->Bracket = true;
+  guitest::SetCaretBlinking(false);
+  TCustomCodeEdit* e = CurrentEditor;
+  e->SetFocus();
+  guitest::RunUntilIdle();
+  struct Step {
+    Word key;  // 0: type `ch`
+    char ch;
+    unsigned mods;
+  } steps[] = {
+      {VK_HOME, 0, guitest::Ctrl},
+      {0, 'x', 0}, {0, 'y', 0}, {VK_BACK, 0, 0},           // along a row without brackets
+      {VK_DOWN, 0, 0}, {VK_HOME, 0, 0}, {VK_RIGHT, 0, 0},  // beside "(": marks on two rows
+      {0, 'z', 0},                                         // no bracket beside: marks gone
+      {VK_LEFT, 0, 0},                                     // beside "(" again
+      {VK_DOWN, 0, 0}, {VK_END, 0, 0}, {VK_LEFT, 0, 0},   // beside ")", the pair two rows
+      {VK_DOWN, 0, 0}, {VK_HOME, 0, 0},                    // "{" and "}" on one row
+      {0, ' ', 0},                                         // both move along the row
+      {0, 'w', 0}, {VK_BACK, 0, 0},                        // marks stay where they are
+      {VK_RETURN, 0, 0}, {VK_UP, 0, 0}, {VK_DOWN, 0, 0}, {VK_END, 0, 0},
+  };
+  int step = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << "step " << step++);
+    if (s.key) guitest::Key(e->Handle(), s.key, s.mods);
+    else guitest::Char(e->Handle(), s.ch);
+    guitest::RunUntilIdle();
+    const guitest::Pixels shown = guitest::ClientPixels(e->Handle());
+    e->Invalidate();
+    guitest::RunUntilIdle();
+    const guitest::Pixels whole = guitest::ClientPixels(e->Handle());
+    ASSERT_EQ(shown.rgb.size(), whole.rgb.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < shown.rgb.size(); ++i) differing += shown.rgb[i] != whole.rgb[i];
+    EXPECT_EQ(differing, 0);
+    // The caret's row has its dotted line drawn.
+    const int top = e->RowColumnToPixels(e->DisplayXY()).Y;
+    EXPECT_GT(whole.Count(Rect(0, top, whole.width, top + 1), 0x808080), 20);
+  }
+  EXPECT_EQ(e->Lines()->Strings(0), "x<?php");
+}
+
 TEST_F(NoteFormTest, ReopenReloadsOnlyAModifiedDocumentAfterAsking) {
   Make();
   const AnsiString path = Doc("r.txt", "disk");
