@@ -69,8 +69,9 @@ void TUiCustomStatusPane::SetText(const AnsiString& v) {
 void TUiCustomStatusPane::InvalidateCaptionChange(const AnsiString& Before, int WidthBefore) {
   // A left-justified caption that keeps its start at the same width is
   // painted again from its first changed character on (one before it, for
-  // a glyph reaching into the next one's cell): on a key the line pane
-  // changes a digit or two.
+  // a glyph reaching into the next one's cell); where its end stays too,
+  // at the same place, only up to the first unchanged character after the
+  // change (one after it): on a key the line pane changes a digit or two.
   const AnsiString now = PaintCaption();
   std::size_t same = 0;
   while (same < Before.size() && same < now.size() && Before[same] == now[same]) ++same;
@@ -80,15 +81,30 @@ void TUiCustomStatusPane::InvalidateCaptionChange(const AnsiString& Before, int 
     Invalidate();
     return;
   }
+  // The end both share, not reaching into the start they share.
+  std::size_t tail = 0;
+  while (tail < Before.size() - same && tail < now.size() - same &&
+         Before[Before.size() - 1 - tail] == now[now.size() - 1 - tail])
+    ++tail;
   HDC dc = CreateCompatibleDC(nullptr);
   HFONT old = SelectObject(dc, CachedFontHandle(LogFontOfFont(*Font())));
-  TSize kept{};
-  GetTextExtentPoint32(dc, now.data(), static_cast<int>(same - 1), &kept);
+  auto extent = [&](const AnsiString& text, std::size_t count) {
+    TSize size{};
+    GetTextExtentPoint32(dc, text.data(), static_cast<int>(count), &size);
+    return size.cx;
+  };
+  const int kept = extent(now, same - 1);
+  // Where the shared end starts, before and now, and one character into it.
+  int to = -1;
+  if (tail >= 1 && extent(Before, Before.size() - tail) == extent(now, now.size() - tail))
+    to = extent(now, now.size() - tail + 1);
   SelectObject(dc, old);
   DeleteDC(dc);
-  const int from = CaptionArea().Left + captionOffset_ + 1 + kept.cx - 1;
+  const int origin = CaptionArea().Left + captionOffset_ + 1;
   TRect r = BoundsRect();
-  r.Left += std::max(0, from);
+  const int right = r.Right;
+  r.Left += std::max(0, origin + kept - 1);
+  if (to >= 0) r.Right = std::min(right, BoundsRect().Left + origin + to + 1);
   if (r.Left >= r.Right) return;
   InvalidateRect(Parent()->Handle(), &r, !ControlStyle().Contains(csOpaque));
 }

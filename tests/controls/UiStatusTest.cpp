@@ -111,15 +111,24 @@ TEST_F(UiStatusPaneTest, ANewCaptionIsPaintedFromItsFirstChangeOnAsAWholePaintSh
     bool enabled;
     TAlignment alignment;
     bool fromTheChange;  // only the part from the change on painted again
+    bool toTheChange;    // and only up to where the same end starts
   } cases[] = {
-      {"Line 12 : 300  Col 7", "Line 12 : 300  Col 8", true, taLeftJustify, true},
-      {"Line 12 : 300  Col 7", "Line 12 : 300  Col 10", true, taLeftJustify, true},
-      {"Line 12 : 300  Col 10", "Line 12 : 300  Col 9", true, taLeftJustify, true},
-      {"Line 12 : 300  Col 10", "Line 12 : 300", true, taLeftJustify, true},
-      {"Line 12", "Mine 12", true, taLeftJustify, false},
-      {"Line 12 : 300  Col 7", "Line 12 : 300  Col 8", false, taLeftJustify, true},
-      {"Line 12 : 300  Col 7", "Line 12 : 300  Col 8", true, taCenter, false},
-      {"Line 12 : 300  Col 7", "Line 12 : 300  Col 8", true, taRightJustify, false},
+      {"Line 12 : 300  Col 7", "Line 12 : 300  Col 8", true, taLeftJustify, true, false},
+      {"Line 12 : 300  Col 7", "Line 12 : 300  Col 10", true, taLeftJustify, true, false},
+      {"Line 12 : 300  Col 10", "Line 12 : 300  Col 9", true, taLeftJustify, true, false},
+      {"Line 12 : 300  Col 10", "Line 12 : 300", true, taLeftJustify, true, false},
+      {"Line 12", "Mine 12", true, taLeftJustify, false, false},
+      {"Line 12 : 300  Col 7", "Line 12 : 300  Col 8", false, taLeftJustify, true, false},
+      {"Line 12 : 300  Col 7", "Line 12 : 300  Col 8", true, taCenter, false, false},
+      {"Line 12 : 300  Col 7", "Line 12 : 300  Col 8", true, taRightJustify, false, false},
+      // The end after the change stays where it was.
+      {"Line 12 : 300  Col 7  Sel 0", "Line 12 : 300  Col 8  Sel 0", true, taLeftJustify, true, true},
+      {"Line 12 : 300  Col 7  Sel 0", "Line 12 : 300  Col 8  Sel 0", false, taLeftJustify, true, true},
+      {" 104922000 bytes", " 104922001 bytes", true, taLeftJustify, true, true},
+      // It moves: a wider or a longer middle.
+      {"Line 12 : 300  Col 1  Sel 0", "Line 12 : 300  Col W  Sel 0", true, taLeftJustify, true, false},
+      {"Line 12 : 300  Col 9  Sel 0", "Line 12 : 300  Col 10  Sel 0", true, taLeftJustify, true, false},
+      {"Line 12 : 300  Col 10  Sel 0", "Line 12 : 300  Col 9  Sel 0", true, taLeftJustify, true, false},
   };
   auto* p = Pane<TUiStatusPane>(220);
   p->SetFillColor(clWhite);
@@ -134,6 +143,8 @@ TEST_F(UiStatusPaneTest, ANewCaptionIsPaintedFromItsFirstChangeOnAsAWholePaintSh
     ASSERT_TRUE(GetUpdateRect(bar->Handle(), &dirty, false));
     if (c.fromTheChange) EXPECT_GT(dirty.Left, p->Left() + 40);
     else EXPECT_LE(dirty.Left, std::max(p->Left(), 0));
+    if (c.toTheChange) EXPECT_LT(dirty.Width(), 40);
+    else EXPECT_EQ(dirty.Right, p->BoundsRect().Right);
     guitest::RunUntilIdle();
     const auto changed = guitest::ClientPixels(bar->Handle());
     p->Invalidate();
