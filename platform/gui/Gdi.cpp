@@ -10,6 +10,7 @@
 #include <QTextLayout>
 #include <QTransform>
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <cmath>
 #include <cstring>
@@ -1006,9 +1007,16 @@ bool PatternedLineInImage(QPainter* p, const std::vector<int>& pat, int x0, int 
   const int across = horizontal ? y0 : x0;
   const int start = horizontal ? x0 : y0;
   const int period = std::accumulate(pat.begin(), pat.end(), 0);
+  // The dashes of one period of the pattern: where each starts and ends.
+  std::array<std::pair<int, int>, 8> dashes{};
+  std::size_t dashCount = 0;
+  for (std::size_t seg = 0, at = 0; seg < pat.size(); at += static_cast<std::size_t>(pat[seg]), ++seg)
+    if (seg % 2 == 0 && dashCount < dashes.size())
+      dashes[dashCount++] = {static_cast<int>(at), static_cast<int>(at) + pat[seg]};
+  const qsizetype by = horizontal ? step : step * stride;
+  QRgb* first = bits + y0 * stride + x0;
   // The pixels the clip lets through, a stretch of the line for each of
-  // its rectangles the line crosses, dash by dash from the pattern's place
-  // at the stretch's start.
+  // its rectangles the line crosses, period by period of the pattern.
   const QRegion clip = p->hasClipping() ? p->clipRegion() & img->rect() : QRegion(img->rect());
   for (const QRect& r : clip) {
     if (across < (horizontal ? r.top() : r.left()) || across > (horizontal ? r.bottom() : r.right())) continue;
@@ -1017,26 +1025,13 @@ bool PatternedLineInImage(QPainter* p, const std::vector<int>& pat, int x0, int 
     int a = step > 0 ? lo - start : start - hi, b = step > 0 ? hi - start : start - lo;
     a = std::max(a, 0);
     b = std::min(b, length - 1);
-    if (a > b) continue;
-    // The dash or gap the stretch starts in, and what is left of it.
-    std::size_t seg = 0;
-    int into = a % period;
-    while (into >= pat[seg]) {
-      into -= pat[seg];
-      seg = (seg + 1) % pat.size();
-    }
-    int left = pat[seg] - into;
-    for (int i = a; i <= b;) {
-      const int n = std::min(left, b - i + 1);
-      if (seg % 2 == 0) {
-        QRgb* px = horizontal ? bits + y0 * stride + x0 + i * step : bits + (y0 + i * step) * stride + x0;
-        const qsizetype by = horizontal ? step : step * stride;
-        for (int k = 0; k < n; ++k, px += by) *px = rgb;
+    for (int from = a - a % period; from <= b; from += period)
+      for (std::size_t d = 0; d < dashCount; ++d) {
+        const int i0 = std::max(a, from + dashes[d].first), i1 = std::min(b + 1, from + dashes[d].second);
+        if (i0 >= i1) continue;
+        QRgb* px = first + i0 * by;
+        for (int i = i0; i < i1; ++i, px += by) *px = rgb;
       }
-      i += n;
-      seg = (seg + 1) % pat.size();
-      left = pat[seg];
-    }
   }
   return true;
 }

@@ -629,14 +629,20 @@ void UpdateKeyState(const InputEntry& e) {
   }
 }
 
+// The first shown window at or below `h` with a frame or pixels to paint.
+// A window whose painting is locked is passed over; so are its children,
+// which the lock covers too (asked only of a window with something to
+// paint: the walk runs on every look for messages).
+HWND ScanForPaint(HWND h, HWND filter) {
+  if (!h->widget || h->widget->isHidden()) return nullptr;
+  if ((h->ncPending || !h->update.isEmpty()) && WindowMatches(filter, h) && !PaintLocked(h)) return h;
+  for (HWND k : h->children)
+    if (HWND f = ScanForPaint(k, filter)) return f;
+  return nullptr;
+}
+
 bool FindPaint(MSG* out, HWND filter) {
-  std::function<HWND(HWND)> scan = [&](HWND h) -> HWND {
-    if (!h->widget || h->widget->isHidden() || PaintLocked(h)) return nullptr;
-    if ((!h->update.isEmpty() || h->ncPending) && WindowMatches(filter, h)) return h;
-    for (HWND k : h->children)
-      if (HWND f = scan(k)) return f;
-    return nullptr;
-  };
+  auto scan = [filter](HWND h) { return ScanForPaint(h, filter); };
   for (HWND t : std::vector<HWND>(TopLevels_())) {
     // Frames alone are painted here, each window's once, before a window
     // with pixels to paint is handed out.
