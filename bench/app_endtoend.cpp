@@ -17,9 +17,10 @@
 //   (3.2 million lines), a character and a Backspace by turns, from the key
 //   event to the painted row, beside the same keys in the plain window: the
 //   measured time is the median key (key_top_us and key_end_us the medians
-//   at each place). The plain window is given a tenth of the lines: its
-//   control lays out every line when the text is set (minutes for the whole
-//   file), and its key costs the same at either size.
+//   at each place), and the processor time of a key in the process, all its
+//   threads (key_cpu_us). The plain window is given a tenth of the lines:
+//   its control lays out every line when the text is set (minutes for the
+//   whole file), and its key costs the same at either size.
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -64,11 +66,14 @@ constexpr int kKeystrokes = 20;
 // Keys at each place of the keys' benchmark.
 constexpr int kKeyRounds = 40;
 
-long long MonotonicNs() {
+long long ClockNs(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(clock, &t);
   return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
+long long MonotonicNs() { return ClockNs(CLOCK_MONOTONIC); }
+// The processor time of the process, all its threads.
+long long CpuNs() { return ClockNs(CLOCK_PROCESS_CPUTIME_ID); }
 
 // The folder of the runs (settings, data, the big file), removed at exit.
 const std::string& Folder() {
@@ -248,10 +253,12 @@ const std::string& TenthFile() {
   return name;
 }
 
-// The child writes "T" and the top's keys in ns, then "E" and the end's.
+// The child writes "T" and the top's keys in ns, then "E" and the end's,
+// then "C", the processor time of all the keys in ns and their number.
 void KeysAtTopAndEnd(benchmark::State& state, const std::vector<std::string>& args, const std::string& platform) {
   const std::vector<std::string> env = ChildEnvironment(platform);
   std::vector<double> top, end;
+  double cpuNs = 0, cpuKeys = 0;
   for (auto _ : state) {
     std::istringstream line(RunChild(args, env, true));
     std::vector<double> mine;
@@ -259,7 +266,13 @@ void KeysAtTopAndEnd(benchmark::State& state, const std::vector<std::string>& ar
     for (std::string word; line >> word;) {
       if (word == "T") into = &top;
       else if (word == "E") into = &end;
-      else if (into) {
+      else if (word == "C") {
+        double ns = 0, keys = 0;
+        line >> ns >> keys;
+        cpuNs += ns;
+        cpuKeys += keys;
+        into = nullptr;
+      } else if (into) {
         into->push_back(std::atof(word.c_str()) / 1000.0);
         mine.push_back(into->back());
       }
@@ -272,6 +285,7 @@ void KeysAtTopAndEnd(benchmark::State& state, const std::vector<std::string>& ar
   }
   state.counters["key_top_us"] = Median(top);
   state.counters["key_end_us"] = Median(end);
+  if (cpuKeys > 0) state.counters["key_cpu_us"] = cpuNs / cpuKeys / 1000.0;
   std::vector<double> all = top;
   all.insert(all.end(), end.begin(), end.end());
   state.counters["key_max_us"] = all.empty() ? 0 : *std::max_element(all.begin(), all.end());
@@ -357,19 +371,22 @@ void ChildKeys(benchmark::State& state) {
   const char* keys = std::getenv("VELLUMAR_BENCH_KEYS");
   const int keystrokes = keys && *keys ? std::atoi(keys) : kKeyRounds;
   std::string line;
+  long long cpuNs = 0;
   for (const Word where : {VK_HOME, VK_END}) {
     guitest::Key(form->Handle(), where, guitest::Ctrl);
     guitest::RunUntilIdle();
     line += where == VK_HOME ? "T" : " E";
     for (int i = 0; i < keystrokes; ++i) {
+      const long long c0 = CpuNs();
       const Clock::time_point k0 = Clock::now();
       if (i % 2 == 0) guitest::Char(form->Handle(), 'x');
       else guitest::Key(form->Handle(), VK_BACK);
       guitest::RunUntilIdle();
       line += " " + std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - k0).count());
+      cpuNs += CpuNs() - c0;
     }
   }
-  line += "\n";
+  line += " C " + std::to_string(cpuNs) + " " + std::to_string(2 * keystrokes) + "\n";
   const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
   for (auto _ : state) {
   }
@@ -393,48 +410,36 @@ void InProgram(benchmark::State& state, const char* child, const std::string& pl
   }
   std::vector<std::string> platforms = {"offscreen"};
   if (const char* display = std::getenv("DISPLAY"); display && *display) platforms.push_back("xcb");
-  for (const std::string& p : platforms) {
-    benchmark::RegisterBenchmark(("BM_ColdStart/vellumar/" + p).c_str(),
-                                 [p](benchmark::State& s) { ColdStart(s, ProgramPath(), p); })
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
-    benchmark::RegisterBenchmark(("BM_ColdStart/plain_qt/" + p).c_str(),
-                                 [p](benchmark::State& s) { ColdStart(s, PlainPath(), p); })
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
-  }
+  // Each figure of the program beside the plain window's, by turns on
+  // each platform, so that a change of the machine's load falls on both.
+  using Figure = std::function<void(benchmark::State&, const std::string&)>;
+  auto beside = [&](const std::string& name, benchmark::TimeUnit unit, int iterations, const Figure& program,
+                    const Figure& plain) {
+    for (const std::string& p : platforms)
+      for (const auto& [who, figure] : {std::pair{"vellumar", program}, std::pair{"plain_qt", plain}})
+        benchmark::RegisterBenchmark((name + "/" + who + "/" + p).c_str(),
+                                     [p, figure = figure](benchmark::State& s) { figure(s, p); })
+            ->UseManualTime()->Unit(unit)->Iterations(iterations);
+  };
+  beside("BM_ColdStart", benchmark::kMillisecond, 8,
+         [](benchmark::State& s, const std::string& p) { ColdStart(s, ProgramPath(), p); },
+         [](benchmark::State& s, const std::string& p) { ColdStart(s, PlainPath(), p); });
   // The memory of a started program left idle: three seconds after its
   // first paint, its start finished.
   constexpr int kIdleMs = 3000;
-  for (const std::string& p : platforms) {
-    benchmark::RegisterBenchmark(("BM_IdleMemory/vellumar/" + p).c_str(),
-                                 [p](benchmark::State& s) { ColdStart(s, ProgramPath(), p, kIdleMs); })
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark(("BM_IdleMemory/plain_qt/" + p).c_str(),
-                                 [p](benchmark::State& s) { ColdStart(s, PlainPath(), p, kIdleMs); })
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-  }
-  for (const std::string& p : platforms) {
-    benchmark::RegisterBenchmark(("BM_Open100MB/vellumar/" + p).c_str(),
-                                 [p](benchmark::State& s) { InProgram(s, "ChildOpenAndType", p, OpenAndType); })
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark(("BM_Open100MB/plain_qt/" + p).c_str(),
-                                 [p](benchmark::State& s) {
-                                   OpenAndType(s, {PlainPath(), "--open", BigFile(), std::to_string(kKeystrokes)},
-                                               p);
-                                 })
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-  }
-  // The two by turns, so that a change of the machine's load falls on both.
-  for (const std::string& p : platforms) {
-    benchmark::RegisterBenchmark(("BM_Key3MLines/vellumar/" + p).c_str(),
-                                 [p](benchmark::State& s) { InProgram(s, "ChildKeys", p, KeysAtTopAndEnd); })
-        ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
-    benchmark::RegisterBenchmark(("BM_Key3MLines/plain_qt/" + p).c_str(),
-                                 [p](benchmark::State& s) {
-                                   KeysAtTopAndEnd(s, {PlainPath(), "--keys", TenthFile(), std::to_string(kKeyRounds)},
-                                                   p);
-                                 })
-        ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
-  }
+  beside("BM_IdleMemory", benchmark::kMillisecond, 3,
+         [](benchmark::State& s, const std::string& p) { ColdStart(s, ProgramPath(), p, kIdleMs); },
+         [](benchmark::State& s, const std::string& p) { ColdStart(s, PlainPath(), p, kIdleMs); });
+  beside("BM_Open100MB", benchmark::kMillisecond, 3,
+         [](benchmark::State& s, const std::string& p) { InProgram(s, "ChildOpenAndType", p, OpenAndType); },
+         [](benchmark::State& s, const std::string& p) {
+           OpenAndType(s, {PlainPath(), "--open", BigFile(), std::to_string(kKeystrokes)}, p);
+         });
+  beside("BM_Key3MLines", benchmark::kMicrosecond, 3,
+         [](benchmark::State& s, const std::string& p) { InProgram(s, "ChildKeys", p, KeysAtTopAndEnd); },
+         [](benchmark::State& s, const std::string& p) {
+           KeysAtTopAndEnd(s, {PlainPath(), "--keys", TenthFile(), std::to_string(kKeyRounds)}, p);
+         });
   benchmark::RegisterBenchmark("BM_Read100MB/cat_to_dev_null", PlainCat)
       ->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
   benchmark::RegisterBenchmark("BM_Read100MB/read_into_memory", PlainReadIntoMemory)

@@ -9,7 +9,9 @@
 //   plain_text_window --keys FILE N       shows it, reads FILE into the
 //       control, then at its top and at its end types N keys (a character
 //       and a Backspace by turns) and writes one line to that descriptor:
-//       "T", the nanoseconds of each key at the top, "E", those at the end.
+//       "T", the nanoseconds of each key at the top, "E", those at the end,
+//       "C", the processor time of all the keys in nanoseconds and their
+//       number.
 
 #include <QApplication>
 #include <QFile>
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "platform/core/ProcStatus.h"
@@ -32,6 +35,13 @@ using Clock = std::chrono::steady_clock;
 
 long long NanosSince(Clock::time_point t0) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+}
+
+// The processor time of the process, all its threads.
+long long CpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
 // Posted events (the repaint among them) dispatched until none is left.
@@ -68,11 +78,13 @@ int main(int argc, char** argv) {
 
   if (mode == "--keys") {
     std::string line;
+    long long cpuNs = 0;
     for (const auto where : {QTextCursor::Start, QTextCursor::End}) {
       edit.moveCursor(where);
       RunUntilIdle();
       line += where == QTextCursor::Start ? "T" : " E";
       for (int i = 0; i < keys; ++i) {
+        const long long c0 = CpuNs();
         const Clock::time_point k0 = Clock::now();
         const int key = i % 2 == 0 ? Qt::Key_X : Qt::Key_Backspace;
         const QString text = i % 2 == 0 ? QStringLiteral("x") : QStringLiteral("\b");
@@ -82,9 +94,10 @@ int main(int argc, char** argv) {
         QCoreApplication::sendEvent(&edit, &release);
         RunUntilIdle();
         line += " " + std::to_string(NanosSince(k0));
+        cpuNs += CpuNs() - c0;
       }
     }
-    line += "\n";
+    line += " C " + std::to_string(cpuNs) + " " + std::to_string(2 * keys) + "\n";
     return ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0 : 3;
   }
 
