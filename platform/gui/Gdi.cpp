@@ -162,17 +162,26 @@ void FillInBands(QPainter* p, const QRect& r, const QBrush& brush) {
     p->fillRect(QRect(r.left(), top, r.width(), std::min(kRowsFilledAtOnce, r.bottom() + 1 - top)), brush);
 }
 
+// Whether drawing within `r` (image coordinates) on a context whose
+// painter was just begun would change no pixel: it lies outside the clip.
+bool OutsideClip(HDC dc, const QRect& r) {
+  return dc->kind != HDC__::Device && !dc->clipDirty && !r.intersects(dc->clipBounds);
+}
+
 // Fills an image rectangle with a brush, using the pen's raster operation
 // when rop2 is given.
 void FillImageRect(HDC dc, QPainter* p, const QRect& r, HBRUSH b, int rop2 = R2_COPYPEN) {
-  if (!b || b->style == 1 || r.isEmpty()) return;
+  if (!b || b->style == 1 || r.isEmpty() || OutsideClip(dc, r)) return;
   QColor forced;
   QPainter::CompositionMode mode;
   if (!Rop2Mode(rop2, mode, forced)) return;
   if (b->style == 2 && dc->s.bkMode == OPAQUE) p->fillRect(r, ToQColor(dc->s.bkColor));
   p->setCompositionMode(mode);
   const QBrush brush = forced.isValid() ? QBrush(forced) : MakeBrush(dc, b);
-  if (brush.style() == Qt::SolidPattern && mode == QPainter::CompositionMode_Source) p->fillRect(r, brush);
+  // A plain fill goes to Qt as the part the clip lets through (a bar's
+  // background painted again where one caption changed).
+  if (brush.style() == Qt::SolidPattern && mode == QPainter::CompositionMode_Source)
+    p->fillRect(dc->kind != HDC__::Device && !dc->clipDirty ? r & dc->clipBounds : r, brush);
   else FillInBands(p, r, brush);
   Touch(dc, r);
 }
@@ -860,8 +869,11 @@ bool PtVisible(HDC dc, int x, int y) {
 
 bool RectVisible(HDC dc, const TRect* r) {
   if (!dc || !r) return false;
-  QRect q = QR(Norm(*r)).translated(dc->s.viewport.X, dc->s.viewport.Y);
-  return (CurrentClipDevice(dc) & DeviceVis(dc)).intersects(q);
+  const QRect q = QR(Norm(*r)).translated(dc->s.viewport.X, dc->s.viewport.Y);
+  // Asked of each child control a paint reaches: the visible region is
+  // looked at where it is, without making a copy of it.
+  if (!dc->vis.intersects(q.translated(dc->origin))) return false;
+  return !dc->s.clip || (*dc->s.clip & q).translated(dc->origin).intersects(dc->vis);
 }
 
 int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
@@ -1041,6 +1053,10 @@ bool PatternedLineInImage(QPainter* p, const std::vector<int>& pat, int x0, int 
 void DrawLineImage(HDC dc, QPainter* p, int x0, int y0, int x1, int y1) {
   HPEN pen = dc->s.pen;
   if (!pen || pen->style == PS_NULL) return;
+  const int reach = std::max(pen->width, 1);
+  if (OutsideClip(dc, QRect(QPoint(std::min(x0, x1), std::min(y0, y1)), QPoint(std::max(x0, x1), std::max(y0, y1)))
+                          .adjusted(-reach, -reach, reach, reach)))
+    return;
   QColor color = ToQColor(pen->color);
   QPainter::CompositionMode mode;
   if (!Rop2Mode(dc->s.rop2, mode, color)) return;
