@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "editor/control/CodeEditGlyphs.h"
+#include "editor/control/CodeEditPaintedRows.h"
 #include "editor/CodeEditDocument.h"
 #include "editor/CodeEditGutter.h"
 #include "editor/CodeEditHighlighter.h"
@@ -928,6 +929,10 @@ private:
   friend class TCodeEditMark;
   struct PaintState;
   void PaintRows(PaintState& ps);
+  // What the text rows show, to draw a row again only from its first change
+  // (kept only while nothing but the rows' own painting draws over them).
+  TPaintedRows paintedRows_;
+  bool windowPaint_ = false;  // painting the window itself, not a copy of it
 };
 
 // Only publishes what the custom control has.

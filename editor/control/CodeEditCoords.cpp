@@ -425,6 +425,8 @@ void TCustomCodeEdit::SetLeftCharLimited(int Value, CaretLimit Limit) {
   textOffset_ = gutterWidth_ + 2 - (leftChar_ - 1) * charWidth_;
   if (HandleAllocated() && IsWindowVisible(Handle())) {
     TRect text{gutterWidth_ + 2, 0, ClientWidth(), ClientHeight()};
+    // The rows' pixels move: what each place showed is no longer known.
+    paintedRows_.ForgetAll();
     if (std::abs(shift) < charsInWindow_ && !HasState(sfLinesChanging) && paintLock_ == 0)
       ScrollWindowEx(Handle(), shift * charWidth_, 0, &text, &text, nullptr, nullptr,
                      SW_INVALIDATE);
@@ -451,6 +453,7 @@ void TCustomCodeEdit::SetTopLine(int Value) {
   int shift = topLine_ - Value;
   topLine_ = Value;
   if (HandleAllocated() && IsWindowVisible(Handle())) {
+    paintedRows_.ForgetAll();
     // Inside a paint lock the view may move many times before it is shown:
     // the window is painted once at the end instead of moving its pixels.
     if (std::abs(shift) < linesInWindow_ && !HasState(sfLinesChanging) && paintLock_ == 0) {

@@ -51,6 +51,8 @@ void TCustomCodeEdit::DoOnPaintTransientLocked(TTransientType TransientType, boo
       --paintTransientLock_;
   }
   if (paintTransientLock_ != 0 || !OnPaintTransient || !HandleAllocated()) return;
+  // It may draw over any row.
+  paintedRows_.ForgetAll();
   Canvas()->Font()->Assign(Font());
   Canvas()->Brush()->SetColor(Color());
   HideCaret(Handle());
@@ -154,6 +156,8 @@ void TCustomCodeEdit::InvalidateRect(const TRect& ARect, bool AErase) {
 }
 
 void TCustomCodeEdit::Invalidate() {
+  // The whole window is painted afresh, whatever its rows showed.
+  paintedRows_.ForgetAll();
   if (HasState(sfLinesChanging)) {
     invalidateRect_ = Union(invalidateRect_, ClientRect());
     return;
@@ -287,6 +291,7 @@ void TCustomCodeEdit::HighlighterAttrChanged(TObject* Sender) {
 }
 
 void TCustomCodeEdit::SizeOrFontChanged(bool FontChanged) {
+  paintedRows_.ForgetAll();
   if (HandleAllocated() && charWidth_ != 0) {
     charsInWindow_ = std::max(ClientWidth() - gutterWidth_ - 2, 0) / charWidth_;
     linesInWindow_ = ClientHeight() / std::max(1, lineHeight_);
@@ -401,7 +406,18 @@ void TCustomCodeEdit::WndProc(TMessage& Message) {
     case WM_ERASEBKGND:
       Message.Result = 1;
       return;
+    case WM_PAINT: {
+      // Only a paint of the window itself may draw its rows from what they
+      // showed (a paint into a given context starts from nothing).
+      const bool was = windowPaint_;
+      windowPaint_ = Message.WParam == 0;
+      ScopeGuard restore([&] { windowPaint_ = was; });
+      TCustomControl::WndProc(Message);
+      return;
+    }
     case WM_SIZE:
+      // What the rows showed is kept only where every size since covered it.
+      paintedRows_.ForgetAll();
       TCustomControl::WndProc(Message);
       SizeOrFontChanged(false);
       return;

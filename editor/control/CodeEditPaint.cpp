@@ -30,7 +30,65 @@ bool IsSpaces(const char* p, int n) {
   return true;
 }
 
+// The left edge of what two versions of a row draw differently: the first
+// call that differs, from its first changed cell when it is the same run of
+// text with other characters further on (a cell earlier, for ink that
+// reaches into the cell before its own), and every call after it, in
+// either. Left of that edge both leave the same pixels (INT_MAX: the rows
+// are the same). A run of text not clipped to its rectangle may ink
+// anywhere: then the whole row, from Left.
+int FirstChange(const TPaintedRow& Was, const TPaintedRow& Now, int Left, int Cell) {
+  std::size_t k = 0;
+  const std::size_t common = std::min(Was.Calls.size(), Now.Calls.size());
+  while (k < common && Now.SameCall(k, Was, k)) ++k;
+  int from = INT_MAX;
+  for (const TPaintedRow* row : {&Was, &Now}) {
+    for (std::size_t i = 0; i < row->Calls.size(); ++i) {
+      const TRowPaintCall& c = row->Calls[i];
+      if (c.IsText && c.TextLength > 0 && !(c.Options & ETO_CLIPPED)) return Left;
+      if (i > k && c.Rect.Right > c.Rect.Left) from = std::min(from, c.Rect.Left);
+    }
+  }
+  for (const TPaintedRow* row : {&Was, &Now})
+    if (k < row->Calls.size() && row->Calls[k].Rect.Right > row->Calls[k].Rect.Left)
+      from = std::min(from, row->Calls[k].Rect.Left);
+  if (k < common) {
+    const TRowPaintCall& a = Was.Calls[k];
+    const TRowPaintCall& b = Now.Calls[k];
+    if (a.IsText && b.IsText && a.Transparent == b.Transparent && a.Options == b.Options && a.X == b.X &&
+        a.Y == b.Y && a.Rect.Left == b.Rect.Left && a.Rect.Top == b.Rect.Top && a.Rect.Bottom == b.Rect.Bottom &&
+        a.Fore == b.Fore && a.Back == b.Back && a.Style == b.Style) {
+      const char* p = Was.Text.data() + a.TextStart;
+      const char* q = Now.Text.data() + b.TextStart;
+      const int n = std::min(a.TextLength, b.TextLength);
+      int d = 0;
+      while (d < n && p[d] == q[d]) ++d;
+      // Both runs draw the same up to cell d - 1 (a spare cell for ink
+      // reaching left), and both rectangles reach that far.
+      if (d > 0) {
+        const int edge = std::min({a.X + (d - 1) * Cell, a.Rect.Right, b.Rect.Right});
+        int later = INT_MAX;
+        for (const TPaintedRow* row : {&Was, &Now})
+          for (std::size_t i = k + 1; i < row->Calls.size(); ++i)
+            if (row->Calls[i].Rect.Right > row->Calls[i].Rect.Left) later = std::min(later, row->Calls[i].Rect.Left);
+        from = std::min(std::max(edge, a.Rect.Left), later);
+      }
+    }
+  }
+  return from;
+}
+
 }  // namespace
+
+bool TPaintedRow::SameCall(std::size_t I, const TPaintedRow& Other, std::size_t J) const {
+  const TRowPaintCall& a = Calls[I];
+  const TRowPaintCall& b = Other.Calls[J];
+  return a.IsText == b.IsText && a.Transparent == b.Transparent && a.Options == b.Options && a.X == b.X &&
+         a.Y == b.Y && a.Rect == b.Rect && a.Fore == b.Fore && a.Back == b.Back && a.Style == b.Style &&
+         a.TextLength == b.TextLength &&
+         Text.compare(static_cast<std::size_t>(a.TextStart), static_cast<std::size_t>(a.TextLength), Other.Text,
+                      static_cast<std::size_t>(b.TextStart), static_cast<std::size_t>(b.TextLength)) == 0;
+}
 
 // The state of one paint of the text rows.
 struct TCustomCodeEdit::PaintState {
@@ -41,6 +99,10 @@ struct TCustomCodeEdit::PaintState {
   int rightEdgeX = 0;
   bool showRightEdge = false;
   bool anySelection = false;
+  // Rows drawn whole through this paint's clip are compared with what they
+  // showed and kept (a paint of the window itself, one clip rectangle
+  // across the text, nothing else drawing over the rows).
+  bool keepRows = false;
   TDisplayCoord selStart, selEnd;
   // per line and row
   int curLine = 0;
@@ -82,7 +144,9 @@ void TCustomCodeEdit::Paint() {
                                               : leftChar_;
   int lastCol = leftChar_ + (clip.Right - gutterWidth_ - 2 + cw - 1) / cw;
   int firstRow = std::max(topLine_ + clip.Top / lh, topLine_);
-  int lastRow = topLine_ + (clip.Bottom + lh - 1) / lh;
+  // The row of the clip's last pixel (a row starting at its bottom edge is
+  // not reached).
+  int lastRow = topLine_ + std::max(clip.Bottom - 1, 0) / lh;
   lastRow = MinMax(lastRow, 1, DisplayLineCount());
   if (HasState(sfCaretVisible)) {
     HideCaret(Handle());
@@ -259,10 +323,29 @@ void TCustomCodeEdit::PaintTextLines(const TRect& AClip, int FirstRow, int LastR
   ps.rightEdgeX = rightEdge_ * charWidth_ + textOffset_;
   ps.showRightEdge = rightEdge_ > 0 && ps.rightEdgeX >= AClip.Left && ps.rightEdgeX <= AClip.Right;
 
+  if (windowPaint_) {
+    TRect box;
+    const bool foreign = (plugins_ && !plugins_->empty()) || OnPaint || OnPaintTransient;
+    ps.keepRows = !foreign && GetClipBox(ps.dc, &box) == SIMPLEREGION && AClip.Left <= gutterWidth_ &&
+                  AClip.Right >= ClientWidth();
+    const TPaintedRows::Geometry now{topLine_,    leftChar_,   gutterWidth_,  textOffset_,
+                                     charWidth_,  lineHeight_, ClientWidth(), ClientHeight(),
+                                     textDrawer_->FontStock()->FontsInfo()};
+    if (!(paintedRows_.Painted == now)) {
+      paintedRows_.ForgetAll();
+      paintedRows_.Painted = now;
+    }
+    // What else draws here, or draws through part of a row, leaves rows
+    // unknown.
+    if (!ps.keepRows) paintedRows_.Forget(FirstRow - topLine_, LastRow - topLine_);
+  }
+
   if (AClip.Left < gutterWidth_ + 2) {
     if (highlighter_) highlighter_->ResetRange();
-    FillColor(ps.dc, TRect{std::max(AClip.Left, gutterWidth_), AClip.Top, gutterWidth_ + 2, AClip.Bottom},
-              EditorBackground(0));
+    // The rows fill their part of the margin themselves.
+    if (ps.lastLine < ps.firstLine)
+      FillColor(ps.dc, TRect{std::max(AClip.Left, gutterWidth_), AClip.Top, gutterWidth_ + 2, AClip.Bottom},
+                EditorBackground(0));
   }
 
   if (ps.lastLine >= ps.firstLine) {
@@ -289,6 +372,7 @@ void TCustomCodeEdit::PaintTextLines(const TRect& AClip, int FirstRow, int LastR
   below.Top = std::max(below.Top, AClip.Top);
   if (below.Bottom > below.Top) {
     if (highlighter_) highlighter_->ResetRange();
+    if (windowPaint_) paintedRows_.Forget(below.Top / std::max(1, lineHeight_), INT_MAX - 1);
     FillColor(ps.dc, below, EditorBackground(0));
     if (ps.showRightEdge)
       FillColor(ps.dc, TRect{ps.rightEdgeX, below.Top, ps.rightEdgeX + 1, AClip.Bottom + 1},
@@ -299,6 +383,84 @@ void TCustomCodeEdit::PaintTextLines(const TRect& AClip, int FirstRow, int LastR
 void TCustomCodeEdit::PaintRows(PaintState& ps) {
   const int cw = charWidth_;
   auto colX = [&](int col) { return (col - 1) * cw + textOffset_; };
+
+  // The drawing calls of a row: drawn at once, or, for a row kept, made
+  // into its list first and drawn from its first change.
+  TPaintedRow* made = nullptr;
+  auto textOut = [&](int x, int y, UINT options, const TRect& r, const char* text, int count,
+                     bool transparent) {
+    if (!made) {
+      const int oldMode = transparent ? SetBkMode(ps.dc, TRANSPARENT) : 0;
+      textDrawer_->ExtTextOut(x, y, options, r, text, count);
+      if (transparent) SetBkMode(ps.dc, oldMode);
+      return;
+    }
+    TRowPaintCall c;
+    c.IsText = true;
+    c.Transparent = transparent;
+    c.Options = options;
+    c.X = x;
+    c.Y = y;
+    c.Rect = r;
+    c.Fore = ColorToRGB(textDrawer_->ForeColor());
+    c.Back = ColorToRGB(textDrawer_->BackColor());
+    c.Style = textDrawer_->FontStock()->Style();
+    c.TextStart = static_cast<int>(made->Text.size());
+    c.TextLength = std::max(count, 0);
+    if (count > 0) made->Text.append(text, static_cast<std::size_t>(count));
+    made->Calls.push_back(c);
+  };
+  auto fillOut = [&](const TRect& r, TColor color) {
+    if (!made) {
+      FillColor(ps.dc, r, color);
+      return;
+    }
+    TRowPaintCall c;
+    c.Rect = r;
+    c.Back = ColorToRGB(color);
+    made->Calls.push_back(c);
+  };
+  // Draws a row's calls that reach From or further right, cut at From.
+  auto drawFrom = [&](const TPaintedRow& row, int from) {
+    const TFontStyles style = textDrawer_->FontStock()->Style();
+    const TColor fore = textDrawer_->ForeColor(), back = textDrawer_->BackColor();
+    const int cell = std::max(1, textDrawer_->GetCharWidth());
+    for (const TRowPaintCall& c : row.Calls) {
+      if (c.Rect.Right <= from || c.Rect.Right <= c.Rect.Left) continue;
+      TRect r = c.Rect;
+      const char* text = row.Text.data() + c.TextStart;
+      int count = c.TextLength;
+      int x = c.X;
+      if (r.Left < from) {
+        r.Left = from;
+        // Characters wholly left of the cut are not drawn, but for the one
+        // just before it when its ink reaches past its cell.
+        int skip = std::clamp((from - x) / cell, 0, count);
+        if (skip > 0 && c.IsText) {
+          textDrawer_->SetStyle(c.Style);
+          const unsigned char before = static_cast<unsigned char>(text[skip - 1]);
+          ABC abc;
+          if (!GetCharABCWidths(ps.dc, before, before, &abc) || abc.abcA + static_cast<int>(abc.abcB) > cell) --skip;
+        }
+        x += skip * cell;
+        text += skip;
+        count -= skip;
+      }
+      if (!c.IsText) {
+        FillColor(ps.dc, r, c.Back);
+        continue;
+      }
+      textDrawer_->SetStyle(c.Style);
+      textDrawer_->SetForeColor(c.Fore);
+      textDrawer_->SetBackColor(c.Back);
+      const int oldMode = c.Transparent ? SetBkMode(ps.dc, TRANSPARENT) : 0;
+      textDrawer_->ExtTextOut(x, c.Y, c.Options, r, text, count);
+      if (c.Transparent) SetBkMode(ps.dc, oldMode);
+    }
+    textDrawer_->SetStyle(style);
+    textDrawer_->SetForeColor(fore);
+    textDrawer_->SetBackColor(back);
+  };
   auto setColors = [&](bool selected) {
     if (selected) {
       textDrawer_->SetForeColor(ps.selFG);
@@ -311,7 +473,7 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
   auto fillTo = [&](int right) {
     TRect r = ps.rcToken;
     r.Right = std::min(right, ps.rcLine.Right);
-    if (r.Right > r.Left) textDrawer_->ExtTextOut(r.Left, r.Top, ETO_OPAQUE, r, nullptr, 0);
+    if (r.Right > r.Left) textOut(r.Left, r.Top, ETO_OPAQUE, r, nullptr, 0, false);
     ps.rcToken.Left = std::max(ps.rcToken.Left, r.Right);
   };
 
@@ -356,7 +518,7 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
       std::replace(buf.begin(), buf.end(), '\t', ' ');
       text = buf.data();
     }
-    textDrawer_->ExtTextOut(x, ps.rcToken.Top, ETO_OPAQUE | ETO_CLIPPED, ps.rcToken, text, count);
+    textOut(x, ps.rcToken.Top, ETO_OPAQUE | ETO_CLIPPED, ps.rcToken, text, count, false);
     hasOverhang = false;
     // A styled last character may reach past its cell (an italic overhang):
     // that part is drawn too, so a run at the end of a line keeps it (the
@@ -369,9 +531,7 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
         int over = abc.abcA + static_cast<int>(abc.abcB) + std::max(abc.abcC, 0) - cw;
         if (over > 0) {
           TRect tail{ps.rcToken.Right, ps.rcToken.Top, ps.rcToken.Right + over, ps.rcToken.Bottom};
-          int oldMode = SetBkMode(ps.dc, TRANSPARENT);
-          textDrawer_->ExtTextOut(x, ps.rcToken.Top, ETO_CLIPPED, tail, text, count);
-          SetBkMode(ps.dc, oldMode);
+          textOut(x, ps.rcToken.Top, ETO_CLIPPED, tail, text, count, true);
           overhang.tail = tail;
           overhang.x = x + (count - 1) * cw;
           overhang.text.assign(text + count - 1, 1);
@@ -395,7 +555,7 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
                src[i + span] == '\t')
           ++span;
         int gx = colX(col) + (span * cw - cw) / 2;
-        textDrawer_->ExtTextOut(gx, ps.rcToken.Top, ETO_CLIPPED, ps.rcToken, &kTabGlyph, 1);
+        textOut(gx, ps.rcToken.Top, ETO_CLIPPED, ps.rcToken, &kTabGlyph, 1, false);
         i += span;
       }
     }
@@ -466,9 +626,7 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
       if (redrawOverhang) {
         const TColor fore = textDrawer_->ForeColor();
         textDrawer_->SetForeColor(overhang.fore);
-        int oldMode = SetBkMode(ps.dc, TRANSPARENT);
-        textDrawer_->ExtTextOut(overhang.x, overhang.tail.Top, ETO_CLIPPED, overhang.tail, overhang.text.data(), 1);
-        SetBkMode(ps.dc, oldMode);
+        textOut(overhang.x, overhang.tail.Top, ETO_CLIPPED, overhang.tail, overhang.text.data(), 1, true);
         textDrawer_->SetForeColor(fore);
       }
       hasOverhang = false;
@@ -574,6 +732,20 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
       ps.rcLine.Bottom += lineHeight_;
       ps.rcToken = ps.rcLine;
 
+      // A row wholly inside the clip is made as a list and compared with
+      // what it showed; any other row drawn here is no longer known.
+      const int place = row - topLine_;
+      made = nullptr;
+      if (ps.keepRows && ps.rcLine.Top >= ps.clip.Top &&
+          std::min(ps.rcLine.Bottom, ClientHeight()) <= ps.clip.Bottom) {
+        made = &paintedRows_.Scratch;
+        made->Clear();
+      } else if (windowPaint_) {
+        paintedRows_.Forget(place, place);
+      }
+      if (ps.clip.Left < gutterWidth_ + 2)
+        fillOut(TRect{ps.clip.Left, ps.rcLine.Top, gutterWidth_ + 2, ps.rcLine.Bottom}, EditorBackground(0));
+
       if (!useHighlighter) {
         AnsiString sToken;
         if (wordWrapPlugin_)
@@ -650,8 +822,16 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
       }
 
       if (ps.showRightEdge)
-        FillColor(ps.dc, TRect{ps.rightEdgeX, ps.rcLine.Top, ps.rightEdgeX + 1, ps.rcLine.Bottom + 1},
-                  rightEdgeColor_);
+        fillOut(TRect{ps.rightEdgeX, ps.rcLine.Top, ps.rightEdgeX + 1, ps.rcLine.Bottom + 1}, rightEdgeColor_);
+
+      if (made) {
+        TPaintedRow& was = paintedRows_.Row(place);
+        const int from = was.Valid ? FirstChange(was, *made, ps.rcLine.Left, textDrawer_->GetCharWidth()) : ps.rcLine.Left;
+        drawFrom(*made, from);
+        made->Valid = true;
+        std::swap(was, *made);
+        made = nullptr;
+      }
     }
   }
 }

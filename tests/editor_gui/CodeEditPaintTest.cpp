@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "EditorGuiSupport.h"
 #include "editor/CodeEditGradient.h"
 #include "platform/gui/ImgList.h"
@@ -382,14 +385,183 @@ TEST_F(Painted, SpecialLinesUseTheirColours) {
 TEST_F(Painted, SameLookingTokensAreDrawnInOneRun) {
   TToyHighlighter hl(nullptr);
   w.ed->SetHighlighter(&hl);
-  w.ed->SetText("alpha beta gamma delta");
   w.Paint();
   int before = w.ed->TextDrawer()->DrawCalls();
-  w.ed->InvalidateLine(1);
+  // The row was empty: all of it is drawn.
+  w.ed->SetText("alpha beta gamma delta");
   w.Paint();
   // One run for seven identifier and space tokens, one fill to the end.
   EXPECT_LE(w.ed->TextDrawer()->DrawCalls() - before, 2);
   w.ed->SetHighlighter(nullptr);
+}
+
+// A key repaints its row only from the first cell that changed, over what
+// the row showed: after every step the window shows what a full paint
+// shows.
+TEST_F(Painted, TypingShowsWhatAFullPaintShows) {
+  TToyHighlighter hl(nullptr);
+  hl.Ident->SetStyle({fsItalic});
+  w.ed->SetHighlighter(&hl);
+  w.ed->Gutter()->SetShowLineNumbers(true);
+  w.Resize(40, 10);
+  w.ed->SetRightEdge(30);
+  w.ed->SetWantTabs(true);
+  w.ed->SetFocus();
+  struct Step {
+    const char* what;
+    std::function<void(TCodeEdit*)> setUp;  // before the keys
+    const char* keys;                       // typed; "\b" is Backspace, "<" Shift+Left
+  };
+  const std::vector<Step> steps = {
+      {"a character and Backspace at a line's end", [](TCodeEdit* e) { e->SetCaretXY(BufferCoord(9, 1)); }, "W\b\b"},
+      {"a keyword made inside a word", [](TCodeEdit* e) { e->SetCaretXY(BufferCoord(1, 2)); }, "i f\bf"},
+      {"a word that stops being a keyword", [](TCodeEdit* e) { e->SetCaretXY(BufferCoord(3, 2)); }, "x\b\b"},
+      {"a comment opened and closed", [](TCodeEdit* e) { e->SetCaretXY(BufferCoord(1, 3)); }, "/*\b\b"},
+      {"tabs shown as glyphs", [](TCodeEdit* e) {
+         e->SetOptions(e->Options() + TCodeEditorOptions{eoShowSpecialChars});
+         e->SetCaretXY(BufferCoord(3, 4));
+       }, "\t\t\b"},
+      {"special characters off again", [](TCodeEdit* e) {
+         e->SetOptions(e->Options() - TCodeEditorOptions{eoShowSpecialChars});
+       }, "q"},
+      {"Cyrillic and wide Latin letters", [](TCodeEdit* e) { e->SetCaretXY(BufferCoord(5, 5)); }, "\xD8\xC6WM@\b\b"},
+      {"across the right edge", [](TCodeEdit* e) { e->SetCaretXY(BufferCoord(27, 1)); }, "abcdefgh\b\b\b\b"},
+      {"a selection grown and typed over", [](TCodeEdit* e) { e->SetCaretXY(BufferCoord(8, 5)); }, "<<<z"},
+      {"past the window's right side", [](TCodeEdit* e) { e->SetCaretXY(BufferCoord(37, 6)); }, "123456\b\b\b\b\b\b"},
+      {"the active line follows the caret", [](TCodeEdit* e) {
+         e->SetActiveLineColor(clYellow);
+         e->SetCaretXY(BufferCoord(2, 1));
+       }, "k"},
+      {"word wrap", [](TCodeEdit* e) {
+         e->SetWordWrap(true);
+         e->SetCaretXY(BufferCoord(35, 6));
+       }, "abcdefghij\b\b\b\b\b\b"},
+  };
+  w.ed->SetText("alpha;x if  beta\r\nf xx /* c */ y\r\nplain = words\r\n\ta\tb;\r\n"
+                "some text here\r\n123456789012345678901234567890123456\r\nlast");
+  w.Paint();
+  const HWND h = w.ed->Handle();
+  for (const Step& step : steps) {
+    step.setUp(w.ed);
+    w.Paint();
+    for (const char* k = step.keys; *k; ++k) {
+      if (*k == '\b') guitest::Key(h, VK_BACK);
+      else if (*k == '<') guitest::Key(h, VK_LEFT, guitest::Shift);
+      else if (*k == '\t') guitest::Key(h, VK_TAB);
+      else guitest::Char(h, *k);
+      auto typed = w.Paint();
+      w.ed->Invalidate();
+      auto full = w.Paint();
+      ASSERT_EQ(typed.rgb.size(), full.rgb.size());
+      EXPECT_TRUE(typed.rgb == full.rgb) << step.what << ", after " << (k - step.keys + 1) << " keys";
+    }
+  }
+  w.ed->SetHighlighter(nullptr);
+}
+
+// What the rows keep is only their own: the row of a character typed and
+// taken back at a line's end keeps no ink past the line, and "/*" typed
+// into a line recolours the lines after it.
+TEST_F(Painted, AKeyAtTheLineEndDrawsOnlyWhatChanged) {
+  TToyHighlighter hl(nullptr);
+  w.ed->SetHighlighter(&hl);
+  w.ed->SetText("one two three four five six\r\nx = y;\r\nz = w;");
+  w.ed->SetFocus();
+  w.ed->SetCaretXY(BufferCoord(28, 1));
+  auto px = w.Paint();
+  const HWND h = w.ed->Handle();
+  int before = w.ed->TextDrawer()->DrawCalls();
+  guitest::Char(h, 'W');
+  px = w.Paint();
+  // The run of words the character joins and the fill after it, not the
+  // whole row again.
+  EXPECT_LE(w.ed->TextDrawer()->DrawCalls() - before, 2);
+  EXPECT_GT(px.CountNot(w.Cell(28, 1), Rgb(bg())), 0);
+  guitest::Key(h, VK_BACK);
+  px = w.Paint();
+  TRect after = w.Cell(28, 1);
+  after.Left += 1;  // the caret's bar
+  after.Right = w.Cell(40, 1).Right;
+  EXPECT_EQ(px.CountNot(after, Rgb(bg())), 0) << "a ghost of the character taken back";
+  // The comment opened at the end of line 1 reaches the lines below.
+  guitest::Char(h, '/');
+  guitest::Char(h, '*');
+  px = w.Paint();
+  EXPECT_GT(Blended(px, w.Cell(1, 2), clGreen, bg()), 3);
+  EXPECT_GT(Blended(px, w.Cell(1, 3), clGreen, bg()), 3);
+  guitest::Key(h, VK_BACK);
+  px = w.Paint();
+  EXPECT_EQ(Blended(px, w.Cell(1, 3), clGreen, bg()), 0);
+  EXPECT_GT(Blended(px, w.Cell(6, 3), clBlue, bg()), 0);
+  w.ed->SetHighlighter(nullptr);
+}
+
+// Pixels that something else put on a row, or moved, are never taken for
+// the row's own: what a paint shows afterwards is what a full paint shows.
+TEST_F(Painted, RowsRepaintWholeAfterOthersDrawOrMovePixels) {
+  AnsiString text = "some text\r\n";
+  for (int i = 0; i < 30; ++i) text += "more text " + AnsiString(static_cast<std::size_t>(i), 'x') + "\r\n";
+  w.ed->SetText(text);
+  w.ed->SetFocus();
+  w.ed->SetCaretXY(BufferCoord(10, 1));
+  w.Paint();
+  const HWND h = w.ed->Handle();
+  auto sameAsFull = [&](const char* what) {
+    auto shown = w.Paint();
+    w.ed->Invalidate();
+    auto full = w.Paint();
+    EXPECT_TRUE(shown.rgb == full.rgb) << what;
+  };
+  // A transient painter marks a cell of the caret's row, then no longer
+  // does and has the row painted again, as bracket marks are taken back.
+  bool mark = true;
+  w.ed->OnPaintTransient = [&](TObject*, TCanvas* c, TTransientType t) {
+    if (t != ttAfter || !mark) return;
+    c->Brush()->SetColor(clRed);
+    c->FillRect(w.Cell(2, 1));
+  };
+  guitest::Char(h, 'a');
+  w.Paint();
+  mark = false;
+  TRect row{0, 0, w.ed->ClientWidth(), w.ed->LineHeight()};
+  ::InvalidateRect(h, &row, false);
+  guitest::Char(h, 'b');
+  auto px = w.Paint();
+  EXPECT_EQ(px.Count(w.Cell(2, 1), Rgb(clRed)), 0) << "the mark taken back stays";
+  w.ed->OnPaintTransient = nullptr;
+  sameAsFull("after a transient painter");
+  // Scrolled down and back before a paint: the pixels moved twice.
+  w.ed->SetTopLine(2);
+  w.ed->SetTopLine(1);
+  guitest::Char(h, 'c');
+  sameAsFull("after scrolling there and back");
+  // Made smaller and as large again before a paint: the uncovered part was
+  // lost.
+  const int width = w.ed->Width(), height = w.ed->Height();
+  w.ed->SetBounds(0, 0, width / 3, height / 3);
+  w.ed->SetBounds(0, 0, width, height);
+  guitest::Char(h, 'd');
+  sameAsFull("after a resize there and back");
+  // A copy painted into another context (a paint message carrying it)
+  // shows the whole text.
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, w.ed->Width(), w.ed->Height());
+  HBITMAP old = SelectObject(mem, bmp);
+  TRect all{0, 0, w.ed->Width(), w.ed->Height()};
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  FillRect(mem, &all, white);
+  DeleteObject(white);
+  w.ed->Perform(WM_PAINT, reinterpret_cast<WPARAM>(mem), 0);
+  int inked = 0;
+  const TRect first = w.Cell(1, 1);
+  for (int y = first.Top; y < first.Bottom; ++y)
+    for (int x = first.Left; x < first.Right; ++x) inked += GetPixel(mem, x, y) != RGB(255, 255, 255);
+  EXPECT_GT(inked, 0) << "the first letter of the copy";
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
 }
 
 // Scrolling moves the pixels and paints only the uncovered strip; the result
