@@ -78,6 +78,39 @@ int FirstChange(const TPaintedRow& Was, const TPaintedRow& Now, int Left, int Ce
   return from;
 }
 
+// The right edge of what two versions of a row draw differently, when both
+// end in a fill to the row's right side (Right) in one colour with the same
+// calls after it: past both fills' starts and past everything drawn before
+// them the two rows are the same (INT_MAX: no such end).
+int LastChange(const TPaintedRow& Was, const TPaintedRow& Now, int Right) {
+  auto fillOf = [Right](const TPaintedRow& row) -> std::ptrdiff_t {
+    for (std::size_t i = row.Calls.size(); i-- > 0;) {
+      const TRowPaintCall& c = row.Calls[i];
+      if (c.IsText && c.TextLength == 0 && (c.Options & ETO_OPAQUE) && c.Rect.Right == Right)
+        return static_cast<std::ptrdiff_t>(i);
+    }
+    return -1;
+  };
+  for (const TPaintedRow* row : {&Was, &Now})
+    for (const TRowPaintCall& c : row->Calls)
+      if (c.IsText && c.TextLength > 0 && !(c.Options & ETO_CLIPPED)) return INT_MAX;
+  const std::ptrdiff_t fw = fillOf(Was), fn = fillOf(Now);
+  if (fw < 0 || fn < 0) return INT_MAX;
+  const TRowPaintCall& a = Was.Calls[static_cast<std::size_t>(fw)];
+  const TRowPaintCall& b = Now.Calls[static_cast<std::size_t>(fn)];
+  if (a.Back != b.Back || a.Options != b.Options || a.Transparent != b.Transparent || a.Rect.Top != b.Rect.Top ||
+      a.Rect.Bottom != b.Rect.Bottom)
+    return INT_MAX;
+  const std::size_t tail = Was.Calls.size() - static_cast<std::size_t>(fw);
+  if (Now.Calls.size() - static_cast<std::size_t>(fn) != tail) return INT_MAX;
+  for (std::size_t i = 1; i < tail; ++i)
+    if (!Now.SameCall(static_cast<std::size_t>(fn) + i, Was, static_cast<std::size_t>(fw) + i)) return INT_MAX;
+  int to = std::max(a.Rect.Left, b.Rect.Left);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(fw); ++i) to = std::max(to, Was.Calls[i].Rect.Right);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(fn); ++i) to = std::max(to, Now.Calls[i].Rect.Right);
+  return to;
+}
+
 }  // namespace
 
 bool TPaintedRow::SameCall(std::size_t I, const TPaintedRow& Other, std::size_t J) const {
@@ -328,8 +361,15 @@ void TCustomCodeEdit::PaintTextLines(const TRect& AClip, int FirstRow, int LastR
     const bool foreign = (plugins_ && !plugins_->empty()) || OnPaint || OnPaintTransient;
     ps.keepRows = !foreign && GetClipBox(ps.dc, &box) == SIMPLEREGION && AClip.Left <= gutterWidth_ &&
                   AClip.Right >= ClientWidth();
-    const TPaintedRows::Geometry now{topLine_,    leftChar_,   gutterWidth_,  textOffset_,
-                                     charWidth_,  lineHeight_, ClientWidth(), ClientHeight(),
+    const TPaintedRows::Geometry now{topLine_,
+                                     leftChar_,
+                                     gutterWidth_,
+                                     textOffset_,
+                                     charWidth_,
+                                     textDrawer_->GetCharWidth(),
+                                     lineHeight_,
+                                     ClientWidth(),
+                                     ClientHeight(),
                                      textDrawer_->FontStock()->FontsInfo()};
     if (!(paintedRows_.Painted == now)) {
       paintedRows_.ForgetAll();
@@ -420,14 +460,15 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
     c.Back = ColorToRGB(color);
     made->Calls.push_back(c);
   };
-  // Draws a row's calls that reach From or further right, cut at From.
-  auto drawFrom = [&](const TPaintedRow& row, int from) {
+  // Draws a row's calls between From and To, cut there.
+  auto drawFrom = [&](const TPaintedRow& row, int from, int to) {
     const TFontStyles style = textDrawer_->FontStock()->Style();
     const TColor fore = textDrawer_->ForeColor(), back = textDrawer_->BackColor();
     const int cell = std::max(1, textDrawer_->GetCharWidth());
     for (const TRowPaintCall& c : row.Calls) {
-      if (c.Rect.Right <= from || c.Rect.Right <= c.Rect.Left) continue;
+      if (c.Rect.Right <= from || c.Rect.Left >= to || c.Rect.Right <= c.Rect.Left) continue;
       TRect r = c.Rect;
+      r.Right = std::min(r.Right, to);
       const char* text = row.Text.data() + c.TextStart;
       int count = c.TextLength;
       int x = c.X;
@@ -826,8 +867,11 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
 
       if (made) {
         TPaintedRow& was = paintedRows_.Row(place);
-        const int from = was.Valid ? FirstChange(was, *made, ps.rcLine.Left, textDrawer_->GetCharWidth()) : ps.rcLine.Left;
-        drawFrom(*made, from);
+        if (was.Valid)
+          drawFrom(*made, FirstChange(was, *made, ps.rcLine.Left, textDrawer_->GetCharWidth()),
+                   LastChange(was, *made, ps.rcLine.Right));
+        else
+          drawFrom(*made, ps.rcLine.Left, INT_MAX);
         made->Valid = true;
         std::swap(was, *made);
         made = nullptr;

@@ -47,7 +47,7 @@ struct TPaintedRow {
 struct TPaintedRows {
   struct Geometry {
     int TopLine = 0, LeftChar = 0, GutterWidth = 0, TextOffset = 0;
-    int CharWidth = 0, LineHeight = 0, ClientWidth = 0, ClientHeight = 0;
+    int CharWidth = 0, Cell = 0, LineHeight = 0, ClientWidth = 0, ClientHeight = 0;
     const void* Font = nullptr;
     bool operator==(const Geometry&) const = default;
   };
