@@ -413,7 +413,8 @@ TEST_F(Painted, TypingShowsWhatAFullPaintShows) {
     const char* keys;                       // typed; "\b" is Backspace, "<" Shift+Left
   };
   const std::vector<Step> steps = {
-      {"a character and Backspace at a line's end", [](TCodeEdit* e) { e->SetCaretXY(BufferCoord(9, 1)); }, "W\b\b"},
+      {"a character and Backspace at a line's end", [](TCodeEdit* e) { e->SetCaretXY(BufferCoord(17, 1)); }, "W\b\b"},
+      {"a character inside a line", [](TCodeEdit* e) { e->SetCaretXY(BufferCoord(9, 1)); }, "W\b"},
       {"a keyword made inside a word", [](TCodeEdit* e) { e->SetCaretXY(BufferCoord(1, 2)); }, "i f\bf"},
       {"a word that stops being a keyword", [](TCodeEdit* e) { e->SetCaretXY(BufferCoord(3, 2)); }, "x\b\b"},
       {"a comment opened and closed", [](TCodeEdit* e) { e->SetCaretXY(BufferCoord(1, 3)); }, "/*\b\b"},
