@@ -445,22 +445,39 @@ void TUiCustomShellList::FillItems(const std::shared_ptr<IShellFolder>& Folder, 
       records.push_back(r);
     }
     if (FAILED(hr) && hr != E_FAIL && hr != static_cast<HRESULT>(0x80070103)) OleCheck(hr);
+    // Offered in the order the folder gave them; the refused go at once.
+    struct TAccepted {
+      int Place;
+      TUiShellListData* Record;
+      SFGAOF Attributes;
+    };
+    std::vector<TAccepted> accepted;
+    accepted.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      SFGAOF a = 0;
+      if (ShouldAddItem(records[i]->RelIdList(), a)) {
+        accepted.push_back({0, records[i], a});
+      } else {
+        delete records[i];
+      }
+      records[i] = nullptr;
+    }
+    records.clear();
+    for (const TAccepted& t : accepted) records.push_back(t.Record);
     // Added in the order the list sorts them into (stable, as the sort is),
-    // so the sort after the fill has nothing to do.
+    // so the sort after the fill has nothing to do. The places sort beside
+    // their records: no record is read again for it.
     if (AskPlaces(records)) {
-      const bool descending = sortColumn_ < 0;
-      std::stable_sort(records.begin(), records.end(), [descending](TUiShellListData* a, TUiShellListData* b) {
-        return descending ? a->SortPlace() > b->SortPlace() : a->SortPlace() < b->SortPlace();
-      });
+      for (TAccepted& t : accepted) t.Place = sortColumn_ < 0 ? -t.Record->SortPlace() : t.Record->SortPlace();
+      std::stable_sort(accepted.begin(), accepted.end(),
+                       [](const TAccepted& a, const TAccepted& b) { return a.Place < b.Place; });
+      for (size_t i = 0; i < accepted.size(); ++i) records[i] = accepted[i].Record;
       filledInOrder_ = true;
     }
     for (size_t i = 0; i < records.size(); ++i) {
       TUiShellListData* r = records[i];
-      SFGAOF a = 0;
-      const bool add = ShouldAddItem(r->RelIdList(), a);
       records[i] = nullptr;
-      if (add) AddRecord(r, a);
-      else delete r;
+      AddRecord(r, accepted[i].Attributes);
     }
   } catch (...) {
     ++selectLock_;

@@ -1,5 +1,6 @@
 #include "platform/core/Cp1251.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -31,6 +32,9 @@ struct Tables {
   std::array<unsigned char, 256> lower{};
   std::array<unsigned char, 256> flags{};
   std::array<int, 256> weight{};  // case-insensitive sort weight
+  // The place of each byte's weight among the page's distinct weights,
+  // from 1: a byte for a byte, in the weights' order, never 0.
+  std::array<unsigned char, 256> weightRank{};
 
   Tables() {
     for (int i = 0; i < 256; ++i) {
@@ -65,6 +69,12 @@ struct Tables {
       weight[i] = static_cast<int>(cp) * 2;
     }
     weight[0xA8] = weight[0xB8] = 0x0415 * 2 + 1;
+    std::array<int, 256> sorted = weight;
+    std::sort(sorted.begin(), sorted.end());
+    const auto distinct = std::unique(sorted.begin(), sorted.end());
+    for (int i = 0; i < 256; ++i)
+      weightRank[i] =
+          static_cast<unsigned char>(1 + (std::lower_bound(sorted.begin(), distinct, weight[i]) - sorted.begin()));
   }
 };
 
@@ -148,6 +158,13 @@ int CompareText(std::string_view a, std::string_view b) {
   }
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
+}
+
+std::string TextSortKey(std::string_view s) {
+  const auto& t = T();
+  std::string key(s.size(), '\0');
+  for (size_t i = 0; i < s.size(); ++i) key[i] = static_cast<char>(t.weightRank[U(s[i])]);
+  return key;
 }
 
 int CompareStr(std::string_view a, std::string_view b) {

@@ -3,6 +3,7 @@
 // conversion to and from Unicode. Every other unit uses these routines.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "platform/core/Types.h"
@@ -35,6 +36,11 @@ Word CType3(char c);
 // case-variants are folded; Cyrillic after Latin).
 int CompareText(std::string_view a, std::string_view b);
 int CompareStr(std::string_view a, std::string_view b);
+// A key of a text made once for many comparisons: two keys compare as bytes
+// (std::string::compare) the way CompareText compares their texts, equal
+// exactly where CompareText answers 0. No byte of a key is 0, so a 0 may end
+// a key inside a longer one.
+std::string TextSortKey(std::string_view s);
 
 }  // namespace cp1251
 

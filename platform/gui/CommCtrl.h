@@ -239,7 +239,13 @@ enum : DWORD {
   LVS_AUTOARRANGE = 0x0100, LVS_EDITLABELS = 0x0200, LVS_NOSCROLL = 0x2000,
   LVS_OWNERDATA = 0x1000, LVS_NOCOLUMNHEADER = 0x4000, LVS_NOSORTHEADER = 0x8000,
 };
-enum : DWORD { LVS_EX_GRIDLINES = 0x0001, LVS_EX_CHECKBOXES = 0x0004, LVS_EX_FULLROWSELECT = 0x0020 };
+enum : DWORD {
+  LVS_EX_GRIDLINES = 0x0001, LVS_EX_CHECKBOXES = 0x0004, LVS_EX_FULLROWSELECT = 0x0020,
+  // The layer's own: a sub-item whose text was never set is asked for at
+  // paint time (as LPSTR_TEXTCALLBACK) rather than shown empty, so a row of
+  // callback texts takes one insertion and no message per sub-item.
+  LVS_EX_SUBITEMCALLBACKS = 0x20000000,
+};
 
 enum : UINT {
   LVIF_TEXT = 0x0001, LVIF_IMAGE = 0x0002, LVIF_PARAM = 0x0004, LVIF_STATE = 0x0008,

@@ -285,13 +285,19 @@ LRESULT NotifyItem(List& e, int code, int i, int sub = 0, UINT oldState = 0, UIN
   return Notify(e, code, &nm.hdr);
 }
 
+// Whether a sub-item's text is asked for: set as a callback, or never set
+// in a window whose sub-items are callbacks unless set.
+bool SubCallback(const List& e, const SubItem* si) {
+  return si ? si->callback : (e.ex & LVS_EX_SUBITEMCALLBACKS) != 0;
+}
+
 // The text of an item (sub 0) or sub-item; the item may be gone afterwards
 // (`still` tells).
 std::string ItemText(List& e, int i, int sub, bool* still = nullptr) {
   if (still) *still = true;
   Item& it = e.items[static_cast<size_t>(i)];
   const SubItem* si = it.Sub(sub);
-  bool callback = sub == 0 ? it.textCallback : si && si->callback;
+  bool callback = sub == 0 ? it.textCallback : SubCallback(e, si);
   if (e.OwnerData()) callback = true;
   if (!callback) {
     if (sub == 0) return it.text;
@@ -1135,7 +1141,7 @@ bool GetItem(List& e, LVITEM* v) {
   Item& it = e.items[static_cast<size_t>(v->iItem)];
   if (v->mask & LVIF_TEXT) {
     const SubItem* si = it.Sub(v->iSubItem);
-    bool callback = v->iSubItem == 0 ? it.textCallback : si && si->callback;
+    bool callback = v->iSubItem == 0 ? it.textCallback : SubCallback(e, si);
     if (callback) v->pszText = LPSTR_TEXTCALLBACK;
     else if (v->pszText && v->cchTextMax > 0) {
       std::string s = v->iSubItem == 0 ? it.text : si ? si->text : std::string();

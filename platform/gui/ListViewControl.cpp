@@ -103,20 +103,12 @@ void TListItem::SetOverlayIndex(int v) {
   SendMessage(h, LVM_SETITEMSTATE, static_cast<WPARAM>(Index()), reinterpret_cast<LPARAM>(&it));
 }
 
-// Every sub-item's text is asked for at paint time.
+// Every sub-item's text is asked for at paint time (the window asks for
+// every sub-item, LVS_EX_SUBITEMCALLBACKS): a change only repaints.
 void TListItem::SubItemsChanged() {
-  HWND h = PaintWindow();
-  if (!h) return;
-  int index = Index();
-  for (int k = 1; k <= subItems_->Count(); ++k) {
-    LVITEM it;
-    it.mask = LVIF_TEXT;
-    it.iItem = index;
-    it.iSubItem = k;
-    it.pszText = LPSTR_TEXTCALLBACK;
-    SendMessage(h, LVM_SETITEM, 0, reinterpret_cast<LPARAM>(&it));
-  }
-  InvalidateRect(h, nullptr, false);
+  // Within an update the whole window is repainted at its end.
+  if (owner_->updateCount_ > 0) return;
+  if (HWND h = PaintWindow()) InvalidateRect(h, nullptr, false);
 }
 
 TRect TListItem::DisplayRect(TDisplayCode Code) const {
@@ -225,6 +217,9 @@ void TListItems::Clear() {
     return;
   }
   BeginUpdate();
+  // The window lets every row go with one message, the control telling of
+  // each item on the way (LVN_DELETEALLITEMS); what is left had no row.
+  if (HWND h = Window(); h && !items_.empty()) SendMessage(h, LVM_DELETEALLITEMS, 0, 0);
   while (!items_.empty()) delete items_.back();
   EndUpdate();
 }
@@ -365,7 +360,8 @@ void TCustomListView::SetAllocBy(int v) {
 }
 
 DWORD TCustomListView::ExtendedStyle() const {
-  DWORD s = 0;
+  // The items' sub-item texts are always given on request.
+  DWORD s = LVS_EX_SUBITEMCALLBACKS;
   if (gridLines_) s |= LVS_EX_GRIDLINES;
   if (checkboxes_) s |= LVS_EX_CHECKBOXES;
   if (rowSelect_) s |= LVS_EX_FULLROWSELECT;
@@ -547,6 +543,29 @@ void TCustomListView::CNNotify(TMessage& m) {
       item->inWindow_ = false;
       Delete(item);
       if (!item->deleting_) delete item;  // taken away by a message to the window
+      return;
+    }
+    case LVN_DELETEALLITEMS: {
+      if (ownerData_) return;
+      // Each item is told of, the last first, as deleting them one by one
+      // would; the window then drops its rows without a notice for each
+      // (the answer 1). The items stay alive until every row is told of, as
+      // a handler may still paint the rows.
+      auto& v = items_->items_;
+      std::vector<TListItem*> gone;
+      gone.reserve(v.size());
+      while (!v.empty()) {
+        TListItem* item = v.back();
+        if (item->inWindow_) Delete(item);
+        // A handler may have freed or moved items meanwhile.
+        const int i = items_->IndexOf(item);
+        if (i < 0) continue;
+        v.erase(v.begin() + i);
+        item->inWindow_ = false;
+        gone.push_back(item);
+      }
+      for (TListItem* item : gone) delete item;
+      m.Result = 1;
       return;
     }
     case LVN_BEGINDRAG:

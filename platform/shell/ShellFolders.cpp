@@ -139,15 +139,35 @@ const Column kComputerColumns[] = {
     {"Свободно", LVCFMT_RIGHT, 12, SHCOLSTATE_TYPE_INT | SHCOLSTATE_ONBYDEFAULT},
 };
 
+// Items found by an enumeration: each one's type byte and data, one after
+// another in one block.
+class ItemBatch {
+public:
+  void Add(Byte type, std::string_view data) {
+    bytes_ += static_cast<char>(type);
+    bytes_ += data;
+    ends_.push_back(bytes_.size());
+  }
+  std::size_t size() const { return ends_.size(); }
+  Byte Type(std::size_t i) const { return static_cast<Byte>(bytes_[Start(i)]); }
+  std::string_view Data(std::size_t i) const {
+    return std::string_view(bytes_).substr(Start(i) + 1, ends_[i] - Start(i) - 1);
+  }
+
+private:
+  std::size_t Start(std::size_t i) const { return i == 0 ? 0 : ends_[i - 1]; }
+  std::string bytes_;
+  std::vector<std::size_t> ends_;
+};
+
 // The enumeration: a snapshot of item data taken when it was asked for.
 class ItemEnum final : public IEnumIDList {
 public:
-  explicit ItemEnum(std::vector<std::string> items) : items_(std::move(items)) {}
+  explicit ItemEnum(ItemBatch items) : items_(std::move(items)) {}
   HRESULT Next(ULONG celt, LPITEMIDLIST* rgelt, ULONG* fetched) override {
     ULONG n = 0;
     for (; n < celt && pos_ < items_.size(); ++n, ++pos_) {
-      const std::string& it = items_[pos_];
-      rgelt[n] = MakeItem(static_cast<Byte>(it[0]), std::string_view(it).substr(1));
+      rgelt[n] = MakeItem(items_.Type(pos_), items_.Data(pos_));
       if (!rgelt[n]) return E_OUTOFMEMORY;
     }
     if (fetched) *fetched = n;
@@ -163,7 +183,7 @@ public:
   }
 
 private:
-  std::vector<std::string> items_;
+  ItemBatch items_;
   std::size_t pos_ = 0;
 };
 
@@ -189,11 +209,27 @@ public:
     return false;
   }
 
-  // What the directory listing told of a name, or null.
+  // What the directory listing told of a name, or null. Look-ups mostly
+  // come in the listing's order (a fill asks for each entry in turn), so the
+  // entry after the last one found, that one again and the first one (a new
+  // pass) are looked at first; the index by name is made on the first
+  // look-up out of that order.
   EntryInfo* Entry(const Item& it) {
-    if (it.type != kFile || entries_.empty()) return nullptr;
-    auto f = entries_.find(it.data);
-    return f == entries_.end() ? nullptr : &f->second;
+    if (it.type != kFile || listed_.empty()) return nullptr;
+    for (std::size_t i : {nextListed_, nextListed_ - 1, std::size_t{0}}) {
+      if (i < listed_.size() && ListedName(i) == it.data) {
+        nextListed_ = i + 1;
+        return &listed_[i].info;
+      }
+    }
+    if (listedIndex_.empty()) {
+      listedIndex_.reserve(listed_.size());
+      for (std::size_t i = 0; i < listed_.size(); ++i) listedIndex_.emplace(ListedName(i), i);
+    }
+    auto f = listedIndex_.find(it.data);
+    if (f == listedIndex_.end()) return nullptr;
+    nextListed_ = f->second + 1;
+    return &listed_[f->second].info;
   }
 
   // Where a child item is for the *at calls: the folder's own descriptor and
@@ -228,15 +264,16 @@ public:
   HRESULT Enumerate(SHCONTF flags, std::unique_ptr<IEnumIDList>* out) {
     if (!out) return E_INVALIDARG;
     out->reset();
-    std::vector<std::string> items;
-    auto addRooted = [&](const std::string& p) { items.push_back(static_cast<char>(kRooted) + p); };
+    ItemBatch items;
+    auto addRooted = [&](const std::string& p) { items.Add(kRooted, p); };
     bool folders = flags & SHCONTF_FOLDERS;
     switch (kind_) {
       case Kind::Desktop:
         if (folders) {
           addRooted(DocumentsDir());
-          items.push_back(std::string{static_cast<char>(kVirtual), static_cast<char>(kComputer)});
-          items.push_back(std::string{static_cast<char>(kVirtual), static_cast<char>(kNetwork)});
+          const char computer = static_cast<char>(kComputer), network = static_cast<char>(kNetwork);
+          items.Add(kVirtual, std::string_view(&computer, 1));
+          items.Add(kVirtual, std::string_view(&network, 1));
         }
         // A desktop folder that cannot be read leaves just the places above.
         ReadDirectory(flags, items);
@@ -250,9 +287,9 @@ public:
           for (const Mount& m : NetworkMounts()) addRooted(m.point);
           if (!NetworkPlacesDir().empty()) {
             Core places(Kind::FileSystem, NetworkPlacesDir());
-            std::vector<std::string> found;
+            ItemBatch found;
             places.ReadDirectory(SHCONTF_FOLDERS | SHCONTF_INCLUDEHIDDEN, found);
-            for (const std::string& f : found) addRooted(JoinNative(NetworkPlacesDir(), f.substr(1)));
+            for (std::size_t i = 0; i < found.size(); ++i) addRooted(JoinNative(NetworkPlacesDir(), found.Data(i)));
           }
         }
         break;
@@ -264,10 +301,13 @@ public:
     return S_OK;
   }
 
-  HRESULT ReadDirectory(SHCONTF flags, std::vector<std::string>& items) {
+  HRESULT ReadDirectory(SHCONTF flags, ItemBatch& items) {
     DirPtr d(::opendir(path_.c_str()));
     if (!d) return HResultFromErrno(errno);
-    entries_.clear();
+    listed_.clear();
+    listedNames_.clear();
+    listedIndex_.clear();
+    nextListed_ = 0;
     int fd = ::dirfd(d.get());
     errno = 0;
     while (dirent* de = ::readdir(d.get())) {
@@ -285,8 +325,12 @@ public:
         e.folder = 0;
       }
       if (!(flags & (e.folder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS))) continue;
-      entries_[name] = e;
-      items.push_back(static_cast<char>(kFile) + std::string(name));
+      const std::string_view n(name);
+      // The index by name (if made later) points into the names: they are
+      // all read before it is made.
+      listed_.push_back({listedNames_.size(), n.size(), e});
+      listedNames_ += n;
+      items.Add(kFile, n);
     }
     return S_OK;
   }
@@ -600,7 +644,7 @@ public:
     bool read = false;
     long long number = 0, fraction = 0;
     unsigned long long amount = 0;
-    AnsiString text;
+    std::string text;  // a text's sort key (cp1251::TextSortKey)
   };
 
   ColumnKey ColumnKeyOf(UINT col, const Item& it) {
@@ -608,7 +652,7 @@ public:
     if (kind_ == Kind::Computer) {
       switch (col) {
         case 0: break;
-        case 1: k.text = DriveType(it); break;
+        case 1: k.text = cp1251::TextSortKey(DriveType(it)); break;
         case 2: case 3: {
           unsigned long long total = 0, avail = 0;
           Space(std::string(it.data), total, avail);
@@ -624,7 +668,7 @@ public:
       return k;
     }
     if (col == 2) {
-      k.text = TypeText(it);
+      k.text = cp1251::TextSortKey(TypeText(it));
       return k;
     }
     struct stat st {};
@@ -645,12 +689,12 @@ public:
     if (!a.exists || !b.exists) return 2;
     if (kind_ == Kind::Computer) {
       if (col == 0) return 0;
-      if (col == 1) return cp1251::CompareText(a.text, b.text);
+      if (col == 1) return Sign(a.text.compare(b.text));
       return a.amount < b.amount ? -1 : a.amount > b.amount;
     }
     if (kind_ == Kind::Network || col == 0) return 0;
     switch (col) {
-      case 2: return cp1251::CompareText(a.text, b.text);
+      case 2: return Sign(a.text.compare(b.text));
       case 3:
         if (!a.read || !b.read) return Sign(static_cast<int>(a.read) - static_cast<int>(b.read));
         if (a.number != b.number) return a.number < b.number ? -1 : 1;
@@ -665,7 +709,7 @@ public:
     int rank = 0;
     bool folder = false;
     ColumnKey column;
-    AnsiString name;
+    std::string name;  // the name's sort key (cp1251::TextSortKey)
   };
 
   SortKey SortKeyOf(UINT col, const Item& it) {
@@ -675,7 +719,7 @@ public:
     if (it.type == kVirtual) return k;
     k.folder = IsFolder(it);
     k.column = ColumnKeyOf(col, it);
-    k.name = ItemName(it, SHGDN_INFOLDER);
+    k.name = cp1251::TextSortKey(ItemName(it, SHGDN_INFOLDER));
     return k;
   }
 
@@ -691,7 +735,7 @@ public:
     if (r == 2) return E_INVALIDARG;
     if (r) return ResultFromShort(Sign(r));
     if (a.item.type == kRooted && a.item.data == b.item.data) return ResultFromShort(0);
-    r = cp1251::CompareText(a.name, b.name);
+    r = a.name.compare(b.name);
     if (r) return ResultFromShort(Sign(r));
     return ResultFromShort(Sign(a.item.data.compare(b.item.data)));
   }
@@ -705,6 +749,7 @@ public:
   HRESULT RankItems(LPARAM lParam, UINT count, const LPCITEMIDLIST* items, int* ranks) {
     if (count > 0 && (!items || !ranks)) return E_INVALIDARG;
     const UINT col = static_cast<UINT>(lParam & 0xFFFF);
+    if (col == 0) return RankByNames(count, items, ranks);
     std::vector<SortKey> keys;
     keys.reserve(count);
     for (UINT i = 0; i < count; ++i) {
@@ -716,6 +761,36 @@ public:
       const HRESULT hr = CompareKeys(col, keys[a], keys[b]);
       return SUCCEEDED(hr) ? static_cast<std::int16_t>(HRESULT_CODE(hr)) : 0;
     });
+    return S_OK;
+  }
+
+  // RankItems for the name column: CompareKeys' order as bytes, one block
+  // a key (the rank; for a virtual item its id, else the folder flag, the
+  // name's sort key, a 0 and the item's own bytes), sorted as bytes.
+  HRESULT RankByNames(UINT count, const LPCITEMIDLIST* items, int* ranks) {
+    std::vector<std::pair<std::string, UINT>> keys(count);
+    for (UINT i = 0; i < count; ++i) {
+      Item it;
+      if (IsEmptyList(items[i]) || !IsSingle(items[i]) || !ReadItem(items[i], it)) return E_NOTIMPL;
+      std::string& k = keys[i].first;
+      keys[i].second = i;
+      if (it.type == kVirtual) {
+        k += static_cast<char>(Rank(it));
+        k += it.data.substr(0, 1);
+        continue;
+      }
+      const std::string name = cp1251::TextSortKey(ItemName(it, SHGDN_INFOLDER));
+      k.reserve(3 + name.size() + it.data.size());
+      k += static_cast<char>(Rank(it));
+      k += IsFolder(it) ? '\0' : '\1';
+      k += name;
+      k += '\0';
+      k += it.data;
+    }
+    std::sort(keys.begin(), keys.end());
+    for (UINT n = 0; n < count; ++n)
+      ranks[keys[n].second] =
+          n > 0 && keys[n].first == keys[n - 1].first ? ranks[keys[n - 1].second] : static_cast<int>(n);
     return S_OK;
   }
 
@@ -823,12 +898,18 @@ private:
   std::string path_;
   Fd dirFd_;
   bool dirTried_ = false;  // the folder's own path (the desktop folder for Desktop)
-  // Looked up by the names' own bytes, with no copy of each name.
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view n) const { return std::hash<std::string_view>()(n); }
+  // The last listing's entries in the order read, their names in one block.
+  struct Listed {
+    std::size_t offset, length;
+    EntryInfo info;
   };
-  std::unordered_map<std::string, EntryInfo, NameHash, std::equal_to<>> entries_;
+  std::string_view ListedName(std::size_t i) const {
+    return std::string_view(listedNames_).substr(listed_[i].offset, listed_[i].length);
+  }
+  std::vector<Listed> listed_;
+  std::string listedNames_;
+  std::size_t nextListed_ = 0;
+  std::unordered_map<std::string_view, std::size_t> listedIndex_;
   ParentInfo parent_;
 };
 

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/core/SysUtils.h"
 #include "platform/shell/ShellTestSupport.h"
+#include "shell/UiShellTree.h"
 
 namespace shelltests {
 
@@ -51,6 +53,15 @@ void TempTree::MakeFile(const std::string& rel, const std::string& content) {
   ASSERT_GE(fd, 0) << rel;
   ASSERT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
   ::close(fd);
+}
+
+void TempTree::SetBaseFolder(TUiCustomShellTree* tree, const std::string& rel) {
+  TUiShellLocator base;
+  LPITEMIDLIST l = nullptr;
+  ASSERT_EQ(PathToIdList(FromNativePath(P(rel)), l), S_OK) << rel;
+  base.SetIdList(l);
+  ShellMemFree(l);
+  tree->SetBaseFolder(&base);
 }
 
 void TempTree::MakeLink(const std::string& target, const std::string& rel) {

@@ -9,6 +9,8 @@
 
 #include "shell/UiShellUtils.h"
 
+class TUiCustomShellTree;
+
 namespace shelltests {
 
 class TempTree : public ::testing::Test {
@@ -31,6 +33,8 @@ protected:
   SFGAOF Attributes(IShellFolder* folder, const std::string& name, SFGAOF mask);
   // Writes the tree's mount table (mountinfo lines) and makes it the one read.
   void Mounts(const std::string& mountinfo);
+  // Makes a folder of the tree the shell tree's base folder.
+  void SetBaseFolder(TUiCustomShellTree* tree, const std::string& rel);
 
   std::string root;
   std::string home, desktop, documents;

@@ -5,6 +5,7 @@
 // changes and the linked tree.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/core/Cp1251.h"
@@ -30,6 +32,22 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// A shell list that notes the texts it gives its window when the window
+// asks for them (as it paints a row).
+class AnsweringList : public TUiShellList {
+public:
+  using TUiShellList::TUiShellList;
+  std::map<std::pair<int, int>, AnsiString> answers;  // (row, sub-item) -> text
+
+protected:
+  void CNNotify(TMessage& m) override {
+    TUiShellList::CNNotify(m);
+    auto* di = reinterpret_cast<NMLVDISPINFO*>(m.LParam);
+    if (di->hdr.code == LVN_GETDISPINFO && (di->item.mask & LVIF_TEXT) && di->item.pszText)
+      answers[{di->item.iItem, di->item.iSubItem}] = di->item.pszText;
+  }
+};
 
 class ShellList : public shelltests::TempTree {
 protected:
@@ -54,7 +72,7 @@ protected:
     TempTree::TearDown();
   }
   TUiShellList* Make(const std::string& rel = "w", const AnsiString& filter = "") {
-    list = new TUiShellList(form);
+    list = new AnsweringList(form);
     list->SetParent(form);
     list->SetBounds(10, 10, 560, 400);
     list->SetViewStyle(TViewStyle::vsReport);
@@ -105,9 +123,32 @@ protected:
     guitest::RunUntilIdle();
   }
   AnsiString FolderPath() { return list->Folder()->PathName(); }
+  // The texts of a column as the window paints them, row by row.
+  std::vector<AnsiString> Painted(int sub) {
+    list->answers.clear();
+    list->Invalidate();
+    guitest::RunUntilIdle();
+    std::vector<AnsiString> v;
+    for (int i = 0; i < list->Items()->Count(); ++i) {
+      auto f = list->answers.find({i, sub});
+      v.push_back(f == list->answers.end() ? AnsiString("<not asked>") : f->second);
+    }
+    return v;
+  }
+  void SetTime(const std::string& rel, time_t t) {
+    const timespec times[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, P(rel).c_str(), times, 0), 0) << rel;
+  }
+  void ClickHeader(int column) {
+    TRect r{};
+    SendMessage(list->HeaderHandle(), HDM_GETITEMRECT, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&r));
+    guitest::RunFor(600);  // never a double click
+    guitest::Click(list->HeaderHandle(), (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    guitest::RunUntilIdle();
+  }
 
   TForm* form = nullptr;
-  TUiShellList* list = nullptr;
+  AnsweringList* list = nullptr;
 };
 
 TEST_F(ShellList, FillsFoldersFirstWithTextsOnRequest) {
@@ -141,6 +182,74 @@ TEST_F(ShellList, FillsFoldersFirstWithTextsOnRequest) {
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->GetColumnText(0), "");
   EXPECT_EQ(b->GetColumnText(1), "3 \xCA\xC1");
+}
+
+// The size, type and date of each row reach the window as it paints the
+// row, and a click on each of those columns sorts by it (folders first,
+// equal values by name), a second click the other way round.
+TEST_F(ShellList, DetailsArePaintedOnRequestAndEachColumnSorts) {
+  MakeFile("w/c.txt");
+  const std::pair<const char*, time_t> times[] = {{"w/b.txt", 1000000000}, {"w/c.txt", 1050000000},
+                                                  {"w/a.css", 1100000000}, {"w/.hidden.php", 1150000000},
+                                                  {"w/index.php", 1200000000}, {"w/Alpha", 1300000000},
+                                                  {"w/zeta", 900000000}};
+  for (auto [rel, t] : times) SetTime(rel, t);
+  Make();
+  std::vector<AnsiString> names = Painted(0);
+  ASSERT_EQ(names, (std::vector<AnsiString>{"Alpha", "zeta", ".hidden.php", "a.css", "b.txt", "c.txt", "index.php"}));
+  auto row = [&](const char* name) {
+    return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+  };
+  const std::vector<AnsiString> sizes = Painted(1), types = Painted(2), dates = Painted(3);
+  EXPECT_EQ(sizes[row("b.txt")], "3 \xCA\xC1");
+  EXPECT_EQ(sizes[row("c.txt")], "1 \xCA\xC1");
+  EXPECT_EQ(sizes[row("a.css")], "1 \xCA\xC1");
+  EXPECT_EQ(sizes[row("Alpha")], "");
+  EXPECT_FALSE(types[row("b.txt")].empty());
+  EXPECT_EQ(types[row("b.txt")], types[row("c.txt")]);
+  EXPECT_NE(types[row("b.txt")], types[row("a.css")]);
+  EXPECT_EQ(types[row("Alpha")], types[row("zeta")]);
+  EXPECT_NE(types[row("Alpha")], types[row("b.txt")]);
+  for (auto [rel, t] : times) {
+    struct tm lt;
+    localtime_r(&t, &lt);
+    char want[64];
+    std::snprintf(want, sizeof want, "%02d.%02d.%04d %02d:%02d", lt.tm_mday, lt.tm_mon + 1, lt.tm_year + 1900,
+                  lt.tm_hour, lt.tm_min);
+    EXPECT_EQ(dates[row(rel + 2)], want) << rel;
+  }
+  // The type column in the order of the type texts shown, then the names.
+  std::vector<AnsiString> byType(names.begin() + 2, names.end());
+  std::stable_sort(byType.begin(), byType.end(), [&](const AnsiString& a, const AnsiString& b) {
+    const int r = cp1251::CompareText(types[row(a.c_str())], types[row(b.c_str())]);
+    return r != 0 ? r < 0 : cp1251::CompareText(a, b) < 0;
+  });
+  byType.insert(byType.begin(), {"Alpha", "zeta"});
+  struct Case {
+    int column;
+    std::vector<AnsiString> up;
+  } const cases[] = {
+      {1, {"Alpha", "zeta", ".hidden.php", "a.css", "c.txt", "index.php", "b.txt"}},
+      {2, byType},
+      {3, {"zeta", "Alpha", "b.txt", "c.txt", "a.css", ".hidden.php", "index.php"}},
+  };
+  for (const Case& c : cases) {
+    ClickHeader(c.column);
+    EXPECT_EQ(list->SortColumn(), c.column + 1);
+    EXPECT_EQ(Painted(0), c.up) << c.column;
+    ClickHeader(c.column);
+    EXPECT_EQ(Painted(0), std::vector<AnsiString>(c.up.rbegin(), c.up.rend())) << c.column;
+    // Filled afresh, the items come in the same order.
+    list->FillList();
+    EXPECT_EQ(Painted(0), std::vector<AnsiString>(c.up.rbegin(), c.up.rend())) << c.column;
+  }
+  // A file made later is shown with its details after a refresh.
+  MakeFile("w/d.txt", std::string(5000, 'd'));
+  list->Refresh();
+  names = Painted(0);
+  ASSERT_EQ(names.back(), "d.txt");
+  EXPECT_EQ(Painted(1).back(), "5 \xCA\xC1");
+  EXPECT_EQ(Painted(2).back(), types[row("b.txt")]);
 }
 
 TEST_F(ShellList, HiddenItemsFollowTheOption) {
@@ -457,12 +566,7 @@ TEST_F(ShellList, FollowsALinkedTreeAndHidesItsFolders) {
     auto* tree = new TUiShellTree(form);
     tree->SetParent(form);
     tree->SetBounds(10, 10, 150, 300);
-    TUiShellLocator base;
-    LPITEMIDLIST l = nullptr;
-    ASSERT_EQ(PathToIdList(FromNativePath(P("w")), l), S_OK);
-    base.SetIdList(l);
-    ShellMemFree(l);
-    tree->SetBaseFolder(&base);
+    SetBaseFolder(tree, "w");
     guitest::RunUntilIdle();
     list->SetOptions(list->Options() + TUiShellListOption::sloHideFoldersWhenLinkedToTree);
     if (byTree) tree->SetShellList(list);

@@ -66,12 +66,7 @@ protected:
     tree->SetParent(form);
     tree->SetBounds(10, 10, 300, 400);
     form->Show();
-    TUiShellLocator base;
-    LPITEMIDLIST l = nullptr;
-    EXPECT_EQ(PathToIdList(FromNativePath(P("w")), l), S_OK);
-    base.SetIdList(l);
-    ShellMemFree(l);
-    tree->SetBaseFolder(&base);
+    SetBaseFolder(tree, "w");
     guitest::RunUntilIdle();
     return tree;
   }
@@ -237,12 +232,7 @@ TEST_F(ShellTree, ARefreshDuringALabelEditRunsWhenItEnds) {
   EXPECT_NE(Child(Root(), "theta"), nullptr);
   // A base folder changed meanwhile fills the tree from the new base.
   ASSERT_TRUE(Child(Root(), "alpha")->EditText());
-  TUiShellLocator base;
-  LPITEMIDLIST l = nullptr;
-  ASSERT_EQ(PathToIdList(FromNativePath(P("w/beta")), l), S_OK);
-  base.SetIdList(l);
-  ShellMemFree(l);
-  tree->SetBaseFolder(&base);
+  SetBaseFolder(tree, "w/beta");
   guitest::Key(tree->EditHandle(), VK_ESCAPE);
   guitest::RunUntilIdle();
   EXPECT_EQ(Root()->Text(), "beta");

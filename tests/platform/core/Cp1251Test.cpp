@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "platform/core/Cp1251.h"
@@ -75,6 +76,34 @@ TEST(Cp1251, CaseInsensitiveOrderFollowsTheAlphabet) {
   EXPECT_TRUE(AnsiSameText("\xCF\xF0\xE8\xE2\xE5\xF2", "\xEF\xD0\xC8\xC2\xC5\xD2"));
   EXPECT_FALSE(SameText("\xCF", "\xEF"));  // the ASCII routine leaves Cyrillic alone
   EXPECT_EQ(AnsiUpperCase("\xEF\xF0\xE8 ab"), "\xCF\xD0\xC8 AB");
+}
+
+// A sort key compares as its text does: every pair of bytes, and random
+// texts over letters of both cases, Ё/ё beside Е/Ж, digits, NUL and the
+// top of the page, common prefixes of different lengths included.
+TEST(Cp1251, SortKeysCompareAsTheTexts) {
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (int a = 0; a < 256; ++a)
+    for (int b = 0; b < 256; ++b) {
+      const std::string x(1, static_cast<char>(a)), y(1, static_cast<char>(b));
+      ASSERT_EQ(sign(cp1251::TextSortKey(x).compare(cp1251::TextSortKey(y))), sign(cp1251::CompareText(x, y)))
+          << a << " " << b;
+    }
+  std::string all;
+  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  EXPECT_EQ(cp1251::TextSortKey(all).find('\0'), std::string::npos);  // a 0 may end a key
+  const std::string alphabet("aAzZ09_.\xA8\xB8\xC5\xE5\xC6\xE6\xFF\x98\x00\x7F", 18);
+  std::mt19937 rng(7);
+  auto text = [&] {
+    std::string s(rng() % 5, ' ');
+    for (char& c : s) c = alphabet[rng() % alphabet.size()];
+    return s;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const std::string x = text(), y = text();
+    ASSERT_EQ(sign(cp1251::TextSortKey(x).compare(cp1251::TextSortKey(y))), sign(cp1251::CompareText(x, y)))
+        << testing::PrintToString(x) << " " << testing::PrintToString(y);
+  }
 }
 
 TEST(Cp1251, Utf8AndUtf16WithoutThePage) {

@@ -43,12 +43,31 @@ public:
     if (m.Msg == WM_NOTIFY) headerCodes.push_back(reinterpret_cast<NMHDR*>(m.LParam)->code);
     TListView::Dispatch(m);
   }
+  // The messages the control sends its window.
+  std::vector<UINT> sent;
+  int Sent(UINT msg) const { return static_cast<int>(std::count(sent.begin(), sent.end(), msg)); }
+  void WndProc(TMessage& m) override {
+    sent.push_back(m.Msg);
+    TListView::WndProc(m);
+  }
+  // The texts given to the window when it asked: row, sub-item, text.
+  struct Answer {
+    int row, sub;
+    std::string text;
+    bool operator==(const Answer& o) const { return row == o.row && sub == o.sub && text == o.text; }
+  };
+  std::vector<Answer> answers;
 
 protected:
   void CNNotify(TMessage& m) override {
     int code = reinterpret_cast<NMHDR*>(m.LParam)->code;
     codes.push_back(code);
     TListView::CNNotify(m);
+    if (code == LVN_GETDISPINFO) {
+      auto* di = reinterpret_cast<NMLVDISPINFO*>(m.LParam);
+      if ((di->item.mask & LVIF_TEXT) && di->item.pszText)
+        answers.push_back({di->item.iItem, di->item.iSubItem, di->item.pszText});
+    }
     if (code != LVN_ITEMCHANGING && code != LVN_ITEMCHANGED) return;
     auto* nm = reinterpret_cast<NMLISTVIEW*>(m.LParam);
     UINT bits = nm->uNewState & LVIS_STATEIMAGEMASK;
@@ -388,6 +407,74 @@ TEST_F(ListViewTest, TextsAndImagesAreAskedForTheVisibleRowsOnlyAndScrollingMove
   EXPECT_LE(asked, rows);
   EXPECT_EQ(list->TopItem(), Item(2000 / rowHeight));
   list->SetSmallImages(nullptr);
+}
+
+// A sub-item's text reaches the window as a request when a row is painted:
+// adding items with sub-items sends the window one insertion each and no
+// message per sub-item, and a changed text is shown at the next paint.
+TEST_F(ListViewTest, SubItemTextsAreAskedForWhenARowIsPainted) {
+  list->sent.clear();
+  for (const char* name : {"date", "elder"}) {
+    TListItem* it = list->Items()->Add();
+    it->SetCaption(name);
+    it->SubItems()->Add("12");
+    it->SubItems()->Add(std::string(name) + " tree");
+  }
+  EXPECT_EQ(list->Sent(LVM_INSERTITEM), 2);
+  EXPECT_EQ(list->Sent(LVM_SETITEM), 0);
+  list->answers.clear();
+  guitest::RunUntilIdle();
+  for (int sub : {1, 2}) {
+    LoggingList::Answer want{4, sub, sub == 1 ? "12" : "date tree"};
+    EXPECT_NE(std::find(list->answers.begin(), list->answers.end(), want), list->answers.end()) << sub;
+  }
+  // A text changed later.
+  list->sent.clear();
+  list->answers.clear();
+  Item(5)->SubItems()->SetStrings(1, "old elder");
+  EXPECT_EQ(list->Sent(LVM_SETITEM), 0);
+  guitest::RunUntilIdle();
+  LoggingList::Answer want{5, 2, "old elder"};
+  EXPECT_NE(std::find(list->answers.begin(), list->answers.end(), want), list->answers.end());
+  // The window keeps no text of its own for them.
+  char buf[32] = "unchanged";
+  LVITEM lv;
+  lv.mask = LVIF_TEXT;
+  lv.iItem = 5;
+  lv.iSubItem = 2;
+  lv.pszText = buf;
+  lv.cchTextMax = sizeof buf;
+  ASSERT_TRUE(SendMessage(list->Handle(), LVM_GETITEM, 0, reinterpret_cast<LPARAM>(&lv)));
+  EXPECT_EQ(lv.pszText, LPSTR_TEXTCALLBACK);
+}
+
+// Clearing tells the control of every item, the last first, and the window
+// lets all its rows go with one notice rather than one for each; a handler
+// may read the items and delete one meanwhile.
+TEST_F(ListViewTest, ClearingTellsOfEachItemWithOneNoticeFromTheWindow) {
+  std::vector<std::string> gone;
+  std::vector<int> counts;
+  list->OnDeletion = [&](TObject*, TListItem* it) {
+    gone.push_back(it->Caption());
+    counts.push_back(list->Items()->Count());
+    // The item being told of is still one of the list's.
+    EXPECT_GE(list->Items()->IndexOf(it), 0);
+    if (it->Caption() == "") delete Item(0);  // "cherry", ahead of its turn
+  };
+  list->codes.clear();
+  list->Items()->Clear();
+  EXPECT_EQ(gone, (std::vector<std::string>{"banana", "", "cherry", "apple"}));
+  EXPECT_EQ(counts, (std::vector<int>{4, 3, 3, 1}));
+  EXPECT_EQ(list->Items()->Count(), 0);
+  EXPECT_EQ(SendMessage(list->Handle(), LVM_GETITEMCOUNT, 0, 0), 0);
+  EXPECT_EQ(list->Codes({LVN_DELETEALLITEMS}).size(), 1u);
+  // Only "cherry", deleted by the handler on its own, had a notice of its own.
+  EXPECT_EQ(list->Codes({LVN_DELETEITEM}).size(), 1u);
+  list->OnDeletion = nullptr;
+  // The list takes new items afterwards.
+  list->Items()->Add()->SetCaption("fig");
+  guitest::RunUntilIdle();
+  EXPECT_EQ(SendMessage(list->Handle(), LVM_GETITEMCOUNT, 0, 0), 1);
 }
 
 TEST_F(ListViewTest, ItemsOutliveARemadeWindowAndHandlersMayDelete) {
