@@ -14,7 +14,6 @@
 #include "controls/UiStatus.h"
 #include "editor/CodeEditHighlighter.h"
 #include "platform/core/Cp1251.h"
-#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/DialogActions.h"
@@ -477,19 +476,7 @@ void TNoteForm::CodeEdit1PaintTransient(TObject* Sender, TCanvas* Canvas, TTrans
   Canvas->Brush()->SetStyle(bsClear);
   Canvas->Pen()->SetColor(0x808080);
   Canvas->Pen()->SetStyle(psDot);
-  // A line wholly inside what a paint already due repaints (the row a key
-  // changed) is drawn by that paint's marks.
-  HRGN due = CreateRectRgn(0, 0, 0, 0);
-  ScopeGuard freeDue([due] { DeleteObject(due); });
-  TRect dueBox;
-  const bool pending = GetUpdateRect(e->Handle(), &dueBox, false) && GetUpdateRgn(e->Handle(), due, false) != NULLREGION;
   for (int y : {caret.Y, caret.Y + e->LineHeight()}) {
-    if (pending) {
-      const TRect line{kCaretLineLeft, y, e->Width(), y + 1};
-      HRGN outside = CreateRectRgnIndirect(&line);
-      ScopeGuard freeOutside([outside] { DeleteObject(outside); });
-      if (CombineRgn(outside, outside, due, RGN_DIFF) == NULLREGION) continue;
-    }
     Canvas->MoveTo(kCaretLineLeft, y);
     Canvas->LineTo(e->Width(), y);
   }
