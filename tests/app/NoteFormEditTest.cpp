@@ -508,6 +508,9 @@ TEST_F(NoteFormEditTest, HintClosesOnScrollFocusLossAndAClickIntoIt) {
   HWND window = ParamWindow->Handle();
   guitest::Click(ParamWindow->Memo->Handle(), 30, 5);
   guitest::RunFor(50);
+  // The window frees itself through a posted message, which a loaded
+  // machine may not reach within the 50 ms.
+  guitest::RunUntilIdle();
   EXPECT_EQ(ParamWindow, nullptr);
   EXPECT_FALSE(IsWindow(window));
 }
