@@ -40,6 +40,8 @@ const char* const kFtpTitle = "Vellumar 2007";
 const char* const kFtpAgent = "Stelvane FTP";
 // The rename typed into the list, done after the edit has closed.
 constexpr UINT WM_FTP_RENAME = WM_APP + 0x112;
+// The server entered in the box, connected to after the editing has ended.
+constexpr UINT WM_FTP_CONNECT = WM_APP + 0x113;
 // What a row of the remote list is.
 constexpr int kEntryFile = 0, kEntryFolder = 1, kEntryParent = 2;
 
@@ -421,13 +423,20 @@ void TFTPDlg::BuildToolbar() {
   ServerCombo = new TSkinComboBoxItem(this);
   ServerCombo->SetEditWidth(260);
   ServerCombo->SetMaxVisibleItems(kServersMax);
-  // Enter in the combo connects.
+  // Enter in the combo connects. The connecting waits for the server with
+  // the window's loop running, so it starts once the editing has ended and
+  // the toolbar no longer holds the mouse: a click made meanwhile reaches
+  // the window it is made on.
   ServerCombo->OnAcceptText = [this](TObject*, WideString& NewText, bool& Accept) {
     Accept = true;
-    ServerCombo->SetText(NewText);
-    Connect();
+    connectText_.assign(connectText_.size(), '\0');
+    connectText_ = WideToAnsi(NewText);
     // What stays in the box is the server as kept, without its password.
-    NewText = ServerCombo->Text();
+    TFtpServerAddress address;
+    AnsiString error;
+    if (ParseFtpServer(connectText_, address, error)) NewText = AnsiToWide(FtpServerText(address));
+    address.Password.assign(address.Password.size(), '\0');
+    PostMessage(Handle(), WM_FTP_CONNECT, 0, 0);
   };
   root->Add(ServerCombo);
   root->Add(new TSkinSeparatorItem(this));
@@ -564,6 +573,10 @@ void TFTPDlg::WndProc(TMessage& Message) {
     DoRename();
     return;
   }
+  if (Message.Msg == WM_FTP_CONNECT) {
+    Connect();
+    return;
+  }
   TForm::WndProc(Message);
 }
 
@@ -632,12 +645,16 @@ void TFTPDlg::Failed(const char* What, const AnsiString& Name) {
 }
 
 void TFTPDlg::Connect() {
+  // The server entered with Enter, else the one in the box.
+  AnsiString text = connectText_.empty() ? WideToAnsi(ServerCombo->Text()) : connectText_;
+  connectText_.assign(connectText_.size(), '\0');
+  connectText_.clear();
+  ScopeGuard wipe([&text] { text.assign(text.size(), '\0'); });
   if (busy_) return;
   EnterCommand();
   ScopeGuard leave([this] { LeaveCommand(); });
   TFtpServerAddress address;
   AnsiString error;
-  const AnsiString text = WideToAnsi(ServerCombo->Text());
   if (!ParseFtpServer(text, address, error)) {
     StatusPanel1->SetCaption(error);
     Application->MessageBox(error, kFtpTitle, MB_OK | MB_ICONEXCLAMATION);

@@ -124,6 +124,9 @@ private:
   // A rename typed into the list, done once the edit has ended.
   AnsiString renameFrom_;
   AnsiString renameTo_;
+  // A server entered in the box with Enter, connected to once the editing
+  // has ended (its password is wiped then).
+  AnsiString connectText_;
   // What each row of the remote list stands for (its item's data): the
   // name as the server has it, which the shown caption may not be.
   struct TFtpEntry {

@@ -499,3 +499,63 @@ TEST_F(FtpDlgTest, TheWindowMovesWhileTheServerIsSlowAndATimeOutIsReported) {
 }
 
 }  // namespace
+
+// Enter in the server box connects, and the server is waited for with the
+// window's loop running: a click made meanwhile, on the main window's first
+// button, does what it does there at once, and the refused connect is
+// still reported.
+TEST_F(FtpDlgTest, AClickWhileEnterInTheServerBoxConnectsReachesItsWindow) {
+  server.MakeFolder("slow");
+  server.MakeFile("slow/slow-here");  // listed after two seconds
+  TFTPDlg* d = OpenDialog();
+  auto center = [](TSkinToolbar* bar, TBarCustomItem* item) {
+    TBarItemViewer* v = bar->View()->Find(item);
+    EXPECT_NE(v, nullptr);
+    return v ? TPoint{(v->BoundsRect.Left + v->BoundsRect.Right) / 2, (v->BoundsRect.Top + v->BoundsRect.Bottom) / 2}
+             : TPoint{0, 0};
+  };
+  const TPoint first = center(form->Toolbar, form->Toolbar->Items()->Items(0));
+  bool clickedWhileBusy = false;
+  // Enter in the box; once the server is waited for, a click on the main
+  // window's first button ("Новый").
+  auto enter = [&](const AnsiString& text, guitest::ShownBox* refused) {
+    const TPoint box = center(d->Toolbar, d->ServerCombo);
+    guitest::MouseMove(d->Toolbar->Handle(), box.X, box.Y);
+    guitest::Click(d->Toolbar->Handle(), box.X, box.Y);
+    guitest::Then([&, text, refused] {
+      ASSERT_NE(d->ServerCombo->EditingViewer(), nullptr);
+      guitest::Key(GetFocus(), 'A', guitest::Ctrl);
+      guitest::Type(GetFocus(), text);
+      guitest::Key(GetFocus(), VK_RETURN);
+      if (refused) guitest::AnswerBox(VK_RETURN, refused);
+    });
+  };
+  const int pages = form->PageCount();
+  enter(Url("/slow"), nullptr);
+  std::function<void()> clickWhileBusy = [&] {
+    if (!d->Busy()) {
+      guitest::Then(clickWhileBusy);
+      return;
+    }
+    guitest::MouseMove(form->Toolbar->Handle(), first.X, first.Y);
+    guitest::Click(form->Toolbar->Handle(), first.X, first.Y);
+    clickedWhileBusy = true;
+  };
+  guitest::Then(clickWhileBusy);
+  for (int i = 0; i < 100 && (d->Busy() || !d->Connection || form->PageCount() == pages); ++i) guitest::RunFor(50);
+  EXPECT_TRUE(clickedWhileBusy);
+  EXPECT_EQ(form->PageCount(), pages + 1);
+  ASSERT_NE(d->Connection, nullptr);
+  EXPECT_EQ(d->RemoteFolder(), "/slow");
+  EXPECT_EQ(WideToAnsi(d->ServerCombo->Text()), Url("/slow", "user@"));
+  // Refused: said, and the next click on the button opens a page.
+  guitest::ShownBox seen;
+  enter("127.0.0.1:1", &seen);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(seen.text, Ru("Хост \"127.0.0.1\" не доступен"));
+  EXPECT_EQ(d->Connection, nullptr);
+  guitest::MouseMove(form->Toolbar->Handle(), first.X, first.Y);
+  guitest::Click(form->Toolbar->Handle(), first.X, first.Y);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(form->PageCount(), pages + 2);
+}
