@@ -709,6 +709,11 @@ void TControl::Dispatch(TMessage& m) {
       if (MouseCapture()) SetMouseCapture(false);
       DefaultHandler(m);
       return;
+    case CM_VISIBLECHANGED:
+      // A control without a window of its own is drawn by its parent: its
+      // rectangle there is painted again, showing it or what lies under it.
+      InvalidateControl(true, visible_ && controlStyle_.Contains(csOpaque));
+      return;
     case CM_PARENTFONTCHANGED: ParentFontChanged(); return;
     case CM_PARENTCOLORCHANGED: ParentColorChanged(); return;
     case CM_PARENTBIDIMODECHANGED: ParentBiDiModeChanged(); return;

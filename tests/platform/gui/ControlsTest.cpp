@@ -188,6 +188,36 @@ TEST_F(ControlsTest, PaintDrawsThroughTheCanvasAndCanvasDrawingOutsidePaintShows
   EXPECT_EQ(px.Count(Rect(0, 0, 100, 50), static_cast<COLORREF>(clBlue)), 100 * 50);
 }
 
+// A graphic control shown paints at once, and one hidden leaves its
+// parent's background where it was, with no other repaint asked for.
+TEST_F(ControlsTest, AGraphicControlShownOrHiddenIsPaintedOnItsParent) {
+  struct Patch : TGraphicControl {
+    using TGraphicControl::TGraphicControl;
+    void Paint() override {
+      Canvas()->Brush()->SetColor(clLime);
+      Canvas()->FillRect(ClientRect());
+    }
+  };
+  auto* patch = new Patch(form);
+  patch->SetVisible(false);
+  patch->SetParent(form);
+  patch->SetBounds(20, 30, 60, 40);
+  ShowForm();
+  const COLORREF face = static_cast<COLORREF>(ColorToRGB(clBtnFace));
+  const COLORREF lime = static_cast<COLORREF>(clLime);
+  const TRect r = Rect(20, 30, 80, 70);
+  EXPECT_EQ(guitest::ClientPixels(form->Handle()).Count(r, face), 60 * 40);
+  for (bool shown : {true, false, true}) {
+    patch->SetVisible(shown);
+    guitest::RunUntilIdle();
+    const guitest::Pixels px = guitest::ClientPixels(form->Handle());
+    EXPECT_EQ(px.Count(r, shown ? lime : face), 60 * 40) << shown;
+    // Nothing beside it changed.
+    EXPECT_EQ(px.At(19, 29), face) << shown;
+    EXPECT_EQ(px.At(80, 70), face) << shown;
+  }
+}
+
 TEST_F(ControlsTest, AlignedControlsFollowTheirParentsSize) {
   Probe* top = AddProbe(0, 0, 10, 30);
   top->SetAlign(alTop);
