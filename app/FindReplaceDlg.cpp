@@ -319,6 +319,8 @@ TFindReplaceDlg::TFindReplaceDlg(TNoteForm* AOwner) : TForm(AOwner), main_(AOwne
   for (TCheckBox* c : {cbxEntirely, cbxRegister, cbxBack, cbxSelected, cbxAutoClose}) FitCheck(c);
   OnResize = [this](TObject*) { Arrange(); };
   Arrange();
+  // The replace section is hidden until the replace command asks for it.
+  SetReplaceMode(false);
 
   OnKeyPress = [this](TObject*, char& Key) {
     if (Key == '\r' && ActiveControl() != lvFind) {
@@ -367,6 +369,22 @@ bool TFindReplaceDlg::ActivateDocument(const TCodeEdit* Editor, const AnsiString
   main_->Tab->SetTabIndex(open);
   if (CurrentPage != main_->Page(open)) main_->TabChange(open);
   return true;
+}
+
+void TFindReplaceDlg::SetReplaceMode(bool Value) {
+  if (replaceMode_ == Value) return;
+  replaceMode_ = Value;
+  // A focus in the section that goes moves to the find text.
+  if (!Value && E_Find->CanFocus())
+    for (TWinControl* c : {static_cast<TWinControl*>(E_Replace), static_cast<TWinControl*>(BtnReplace),
+                           static_cast<TWinControl*>(BtnReplaceAll), static_cast<TWinControl*>(cbxAutoClose)})
+      if (c->Focused()) E_Find->SetFocus();
+  for (TControl* c : {static_cast<TControl*>(Label3), static_cast<TControl*>(E_Replace),
+                      static_cast<TControl*>(BtnReplace), static_cast<TControl*>(BtnReplaceAll),
+                      static_cast<TControl*>(cbxAutoClose)})
+    c->SetVisible(Value);
+  // Hidden, it would close the dialog after every find unseen.
+  if (!Value) cbxAutoClose->SetChecked(false);
 }
 
 void TFindReplaceDlg::FitCheck(TCheckBox* Check) {

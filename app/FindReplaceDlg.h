@@ -106,6 +106,12 @@ public:
   void E_FindChange();
   void SizePanelHotSpotClick();
 
+  // Replace mode: the replace section (Label3, E_Replace, BtnReplace,
+  // BtnReplaceAll, cbxAutoClose) is shown; without it, as for finding, it
+  // is hidden and cbxAutoClose unchecked.
+  bool ReplaceMode() const { return replaceMode_; }
+  void SetReplaceMode(bool Value);
+
   // True while a find all reads a folder's files.
   bool Searching() const { return searching_; }
   // Ends a running folder search after the file being read (Escape too).
@@ -119,6 +125,7 @@ protected:
 
 private:
   TNoteForm* main_;
+  bool replaceMode_ = true;
   bool searching_ = false;
   bool cancelled_ = false;
   bool closePending_ = false;

@@ -300,7 +300,7 @@ void TNoteForm::BuildMenu() {
   AddItem(edit, "-");
   AddItem(edit, "Найти...", kCtrl | 'F', [this] { ToolButton12Click(); });
   AddItem(edit, "Найти далее", VK_F3, [this] { N86Click(); });
-  AddItem(edit, "Заменить", kCtrl | 'R', [this] { ToolButton12Click(); })->SetVisible(false);
+  AddItem(edit, "Заменить", kCtrl | 'R', [this] { ToolButton12Click(true); })->SetVisible(false);
   AddItem(edit, "-");
   AddItem(edit, "Перейти", kCtrl | 'G', [this] { N70Click(); });
   AddItem(edit, "-");

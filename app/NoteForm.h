@@ -227,7 +227,8 @@ public:
 
   // --- the find and replace dialog (NoteFormFind.cpp): made on first use,
   // shown modeless with the search text; its close clears FindReplaceDlg.
-  void ToolButton12Click();
+  // Replace: the replace command's dialog, with its replace section shown.
+  void ToolButton12Click(bool Replace = false);
   TFindReplaceDlg* FindReplaceDlg = nullptr;
 
   // --- the menu "Помощь" and printing (NoteFormHelp.cpp)

@@ -108,12 +108,13 @@ TEST(FindMatches, ScanningWithoutCaseAndBreaksAsCrLfListsAsOverTheUnifiedLowerCa
 class FindDlgTest : public MainFormTest {
 protected:
   FindDlgTest() { Make(); }
-  // A document holding Text, and the dialog opened over it with Find typed.
-  TFindReplaceDlg* Open(const std::string& Text, const AnsiString& Find) {
+  // A document holding Text, and the dialog opened over it with Find typed
+  // (by the replace command with Replace).
+  TFindReplaceDlg* Open(const std::string& Text, const AnsiString& Find, bool Replace = false) {
     form->N7Click(form);
     CurrentEditor->SetText(Text);
     CurrentEditor->SetSelStart(0);
-    form->ToolButton12Click();
+    form->ToolButton12Click(Replace);
     guitest::RunUntilIdle();
     TFindReplaceDlg* d = form->FindReplaceDlg;
     if (!Find.empty()) {
@@ -176,8 +177,49 @@ TEST_F(FindDlgTest, TheCommandNeedsADocument) {
   EXPECT_NE(form->FindReplaceDlg, nullptr);
 }
 
+// Ctrl+F finds: the replace section is hidden, its label's place shows the
+// face. The replace command (Ctrl+R, a menu item not shown) shows the
+// section in the same dialog, label painted; Ctrl+F hides it again with
+// the automatic close off.
+TEST_F(FindDlgTest, FindingHidesTheReplaceSectionAndTheReplaceCommandShowsIt) {
+  form->N7Click(form);
+  CurrentEditor->SetText("cat");
+  TFindReplaceDlg* d = nullptr;
+  const COLORREF face = static_cast<COLORREF>(ColorToRGB(clBtnFace));
+  for (const bool replace : {false, true, false}) {
+    guitest::Key(CurrentEditor->Handle(), replace ? 'R' : 'F', guitest::Ctrl);
+    guitest::RunUntilIdle();
+    ASSERT_NE(form->FindReplaceDlg, nullptr);
+    if (d) EXPECT_EQ(form->FindReplaceDlg, d);  // one dialog
+    d = form->FindReplaceDlg;
+    EXPECT_EQ(d->ReplaceMode(), replace);
+    for (TControl* c : {static_cast<TControl*>(d->Label3), static_cast<TControl*>(d->E_Replace),
+                        static_cast<TControl*>(d->BtnReplace), static_cast<TControl*>(d->BtnReplaceAll),
+                        static_cast<TControl*>(d->cbxAutoClose)})
+      EXPECT_EQ(c->Visible(), replace) << replace;
+    for (TWinControl* c : {static_cast<TWinControl*>(d->E_Replace), static_cast<TWinControl*>(d->BtnReplace),
+                           static_cast<TWinControl*>(d->BtnReplaceAll), static_cast<TWinControl*>(d->cbxAutoClose)})
+      EXPECT_EQ(IsWindowVisible(c->Handle()), replace) << replace;
+    // The find controls stay in both.
+    for (TWinControl* c : {static_cast<TWinControl*>(d->E_Find), static_cast<TWinControl*>(d->BtnFind),
+                           static_cast<TWinControl*>(d->BtnFindAll), static_cast<TWinControl*>(d->BtnClose),
+                           static_cast<TWinControl*>(d->cbxEntirely), static_cast<TWinControl*>(d->cbxSelected)})
+      EXPECT_TRUE(IsWindowVisible(c->Handle())) << replace;
+    // "Заменить на:" painted on the dialog, or nothing where it stands.
+    const guitest::Pixels px = guitest::ClientPixels(d->Handle());
+    const TRect label = d->Label3->BoundsRect();
+    if (replace) {
+      EXPECT_GT(px.CountNot(label, face), 20);
+    } else {
+      EXPECT_EQ(px.CountNot(label, face), 0);
+    }
+    if (replace) d->cbxAutoClose->SetChecked(true);
+  }
+  EXPECT_FALSE(d->cbxAutoClose->Checked());
+}
+
 TEST_F(FindDlgTest, TheControlsFollowTheDialogsSizeAndTheChecksHoldTheirCaptions) {
-  TFindReplaceDlg* d = Open("x", "x");
+  TFindReplaceDlg* d = Open("x", "x", true);
   for (TCheckBox* c : {d->cbxEntirely, d->cbxRegister, d->cbxBack, d->cbxSelected, d->cbxAutoClose}) {
     d->Canvas()->Font()->Assign(c->Font());
     EXPECT_GE(c->Width(), d->Canvas()->TextWidth(c->Caption()) + 20) << c->Caption();
@@ -435,7 +477,7 @@ TEST_F(FindDlgTest, AMatchGoesToItsOwnDocumentAndOnceThatIsClosedToItsFileOrSays
 
 TEST_F(FindDlgTest, ReplaceAllIsOneUndoableEditOfTheCurrentDocument) {
   const std::string text = "cat dog cat\r\ncatalog cat";
-  TFindReplaceDlg* d = Open(text, "cat");
+  TFindReplaceDlg* d = Open(text, "cat", true);
   d->E_Replace->SetFocus();
   guitest::Type(d->E_Replace->Handle(), "cow");
   Check(d->cbxEntirely);
@@ -469,7 +511,7 @@ TEST_F(FindDlgTest, ReplaceAllOverAFolderAsksThenChangesEveryListedFileKeepingIt
   WriteBytes(dir + "/none.txt", "dog");
   ASSERT_TRUE(form->OpenDocument(dir + "/c.txt"));
   TDocPage* open = CurrentPage;
-  TFindReplaceDlg* d = Open("cat here", "cat");
+  TFindReplaceDlg* d = Open("cat here", "cat", true);
   TDocPage* current = CurrentPage;
   ChooseFolder(d, dir);
   d->E_Replace->SetText("co\r\nw");
