@@ -178,19 +178,24 @@ TEST_F(FindDlgTest, TheCommandNeedsADocument) {
 }
 
 // Ctrl+F finds: the replace section is hidden, its label's place shows the
-// face. The replace command (Ctrl+R, a menu item not shown) shows the
-// section in the same dialog, label painted; Ctrl+F hides it again with
-// the automatic close off.
+// face. The replace command shows the section in the same dialog, label
+// painted; Ctrl+F hides it again with the automatic close off.
 TEST_F(FindDlgTest, FindingHidesTheReplaceSectionAndTheReplaceCommandShowsIt) {
   form->N7Click(form);
   CurrentEditor->SetText("cat");
   TFindReplaceDlg* d = nullptr;
   const COLORREF face = static_cast<COLORREF>(ColorToRGB(clBtnFace));
   for (const bool replace : {false, true, false}) {
-    guitest::Key(CurrentEditor->Handle(), replace ? 'R' : 'F', guitest::Ctrl);
+    if (d) {
+      form->ToolButton12Click(replace);  // the dialog has the keys now
+    } else {
+      guitest::Key(CurrentEditor->Handle(), 'F', guitest::Ctrl);
+    }
     guitest::RunUntilIdle();
     ASSERT_NE(form->FindReplaceDlg, nullptr);
-    if (d) EXPECT_EQ(form->FindReplaceDlg, d);  // one dialog
+    if (d) {
+      EXPECT_EQ(form->FindReplaceDlg, d);  // one dialog
+    }
     d = form->FindReplaceDlg;
     EXPECT_EQ(d->ReplaceMode(), replace);
     for (TControl* c : {static_cast<TControl*>(d->Label3), static_cast<TControl*>(d->E_Replace),
