@@ -480,6 +480,35 @@ void TCodeEditDocument::Insert(TCodeEditDocumentView* View, const TCodeEditInser
     undoList_->AddUndoChange(What.Reason, What.RecordAt, end, AnsiString(), What.RecordMode);
 }
 
+void TCodeEditDocument::AddRecords(std::initializer_list<TCodeEditRecord> Records) {
+  for (const TCodeEditRecord& r : Records)
+    if (r.Reason != R::crNothing) undoList_->AddUndoChange(r.Reason, r.Start, r.End, r.Text, r.Mode);
+}
+
+void TCodeEditDocument::PutLine(int Line, const AnsiString& Text, bool Trim,
+                                std::initializer_list<TCodeEditRecord> Records) {
+  lines_->SetStrings(Line - 1, Trim ? TrimTrailingSpaces(Text) : Text);
+  AddRecords(Records);
+}
+
+void TCodeEditDocument::InsertLine(int Index, const AnsiString& Text, std::initializer_list<TCodeEditRecord> Records) {
+  lines_->Insert(Index, Text);
+  AddRecords(Records);
+}
+
+void TCodeEditDocument::DeleteLine(int Index, std::initializer_list<TCodeEditRecord> Records) {
+  lines_->Delete(Index);
+  AddRecords(Records);
+}
+
+void TCodeEditDocument::Mark(const TCodeEditRecord& Record) {
+  // Only the records that leave the text alone: a text change records
+  // itself with the change.
+  if (Record.Reason == R::crCaret || Record.Reason == R::crSelection || Record.Reason == R::crIndent ||
+      Record.Reason == R::crUnindent)
+    AddRecords({Record});
+}
+
 void TCodeEditDocument::PasteBracket(TCodeUndoReason Reason, TCodeEditDocumentView* View) {
   TBufferCoord bb, be;
   if (View) {

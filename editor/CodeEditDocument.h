@@ -9,6 +9,7 @@
 // view adds to the undo list in the group, so that undoing a step gives the
 // text back byte for byte whatever the records say. A group is one step.
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,16 @@ struct TCodeEditInsert {
   // The blanks that carry a short line out to the text, the lines a column
   // adds below the text and a column's pieces are recorded.
   bool RecordParts = true;
+};
+
+// A record a change adds to the undo list: its reason (crNothing for
+// none), where it says the change runs, the text it holds and its mode.
+struct TCodeEditRecord {
+  TCodeUndoReason Reason = TCodeUndoReason::crNothing;
+  TBufferCoord Start;
+  TBufferCoord End;
+  AnsiString Text;
+  TCodeSelectionMode Mode = TCodeSelectionMode::smNormal;
 };
 
 // The view that changes the text or undoes a change: the document keeps its
@@ -129,6 +140,20 @@ public:
   // position, in line mode as lines in front of its line, in column mode a
   // line of it a line further down each, at the same character.
   void Insert(TCodeEditDocumentView* View, const TCodeEditInsert& What);
+  // Changes of single lines by a command that knows what it did: each
+  // changes the lines, then adds its records in their order.
+  //
+  // Stores Text as line Line (1-based), without its trailing blanks when
+  // Trim.
+  void PutLine(int Line, const AnsiString& Text, bool Trim, std::initializer_list<TCodeEditRecord> Records = {});
+  // Inserts Text as a line in front of the 0-based Index.
+  void InsertLine(int Index, const AnsiString& Text, std::initializer_list<TCodeEditRecord> Records = {});
+  // Takes out the line at the 0-based Index.
+  void DeleteLine(int Index, std::initializer_list<TCodeEditRecord> Records = {});
+  // Records that change no text but tell undo where the view stood: the
+  // caret (crCaret), the selection (crSelection), a block before and after
+  // an indent (crIndent) and the blanks an unindent took (crUnindent).
+  void Mark(const TCodeEditRecord& Record);
   // A paste's bracket: its two records hold the selection of View (may be
   // null) as it stands when each is added, from its begin to its end.
   void BeginPaste(TCodeEditDocumentView* View);
@@ -165,6 +190,7 @@ private:
   std::vector<AnsiString> CopyLines(int Index, int Count) const;
   AnsiString LineAt(int Line) const;
   void PasteBracket(TCodeUndoReason Reason, TCodeEditDocumentView* View);
+  void AddRecords(std::initializer_list<TCodeEditRecord> Records);
 
   template <typename F>
   void Tell(F Call);

@@ -552,6 +552,7 @@ public:
   static AnsiString TrimTrailingSpaces(const AnsiString& S);
   // Stores a line, without trailing blanks with eoTrimTrailingSpaces.
   void ProperSetLine(int Index, const AnsiString& Text);
+  bool TrimsTrailingSpaces() const { return options_.Contains(eoTrimTrailingSpaces); }
   bool CanUndo() const;
   bool CanRedo() const;
   bool CanPaste() const;

@@ -106,9 +106,9 @@ void TCustomCodeEdit::DoChar(char AChar) {
   if (!insertMode_ && at <= static_cast<int>(line.size())) {
     char replaced = line[static_cast<std::size_t>(at - 1)];
     line[static_cast<std::size_t>(at - 1)] = AChar;
-    ProperSetLine(caretY_ - 1, line);
-    undoList_->AddUndoChange(R::crInsert, BufferCoord(at, caretY_), BufferCoord(at + 1, caretY_),
-                             AnsiString(1, replaced), smNormal);
+    document_->PutLine(caretY_, line, TrimsTrailingSpaces(),
+                       {{R::crInsert, BufferCoord(at, caretY_), BufferCoord(at + 1, caretY_),
+                         AnsiString(1, replaced), smNormal}});
     SetCaretPastEol(BufferCoord(at + 1, caretY_));
   } else {
     line.insert(static_cast<std::size_t>(at - 1), 1, AChar);
@@ -122,20 +122,17 @@ void TCustomCodeEdit::DoChar(char AChar) {
     } else if (wasEmpty) {
       newCaret.Char = static_cast<int>(line.size()) + 1;
     }
-    ProperSetLine(caretY_ - 1, line);
-    auto record = [&] {
-      undoList_->AddUndoChange(R::crInsert, BufferCoord(at, caretY_),
-                               BufferCoord(at + 1, caretY_), AnsiString(), smNormal);
-    };
+    const TCodeEditRecord typed{R::crInsert, BufferCoord(at, caretY_), BufferCoord(at + 1, caretY_),
+                                AnsiString(), smNormal};
     if (filler.empty()) {
-      record();
+      document_->PutLine(caretY_, line, TrimsTrailingSpaces(), {typed});
     } else {
-      {
-        int fl = static_cast<int>(filler.size());
-        undoList_->AddUndoChange(R::crPadSpaces, BufferCoord(oldLen + 1, caretY_),
-                                 BufferCoord(oldLen + 1 + fl, caretY_), AnsiString(), smNormal);
-        record();
-      }
+      // The filler is recorded first, so that undo takes it away too.
+      const int fl = static_cast<int>(filler.size());
+      document_->PutLine(caretY_, line, TrimsTrailingSpaces(),
+                         {{R::crPadSpaces, BufferCoord(oldLen + 1, caretY_), BufferCoord(oldLen + 1 + fl, caretY_),
+                           AnsiString(), smNormal},
+                          typed});
     }
     SetCaretPastEol(newCaret);
   }
@@ -164,10 +161,9 @@ void TCustomCodeEdit::DoImeStr(const char* S) {
     line.erase(static_cast<std::size_t>(at - 1), s.size());
   }
   line.insert(static_cast<std::size_t>(at - 1), s);
-  ProperSetLine(caretY_ - 1, line);
   int n = static_cast<int>(s.size());
-  undoList_->AddUndoChange(R::crInsert, BufferCoord(at, caretY_), BufferCoord(at + n, caretY_),
-                           overwritten, smNormal);
+  document_->PutLine(caretY_, line, TrimsTrailingSpaces(),
+                     {{R::crInsert, BufferCoord(at, caretY_), BufferCoord(at + n, caretY_), overwritten, smNormal}});
   SetCaretPastEol(BufferCoord(at + n, caretY_));
   ScrollAfterTyping();
 }
@@ -195,8 +191,7 @@ void TCustomCodeEdit::DoLineBreak(bool MoveCaret) {
             if (!l.empty()) break;
           }
         }
-        lines_->Insert(caretY_ - 1, AnsiString());
-        undoList_->AddUndoChange(R::crLineBreak, caret, caret, AnsiString(), smNormal);
+        document_->InsertLine(caretY_ - 1, AnsiString(), {{R::crLineBreak, caret, caret, AnsiString(), smNormal}});
         if (MoveCaret) SetCaretPastEol(BufferCoord(indent + 1, caretY_ + 1));
       } else if (n < caretX_) {
         int indent = 0;
@@ -208,28 +203,29 @@ void TCustomCodeEdit::DoLineBreak(bool MoveCaret) {
             if (!l.empty()) break;
           }
         }
-        lines_->Insert(caretY_, AnsiString());
+        const TCodeEditRecord broken{R::crLineBreak, caret, caret, AnsiString(), smNormal};
         insertedAt = caretY_ + 1;
-        if (MoveCaret) {
-          if (indent > 0) lines_->SetStrings(caretY_, LineAt(from).substr(0, static_cast<std::size_t>(indent)));
-          InternalSetCaretXY(BufferCoord(indent + 1, caretY_ + 1));
+        if (MoveCaret && indent > 0) {
+          document_->InsertLine(caretY_, AnsiString());
+          document_->PutLine(caretY_ + 1, LineAt(from).substr(0, static_cast<std::size_t>(indent)), false, {broken});
+        } else {
+          document_->InsertLine(caretY_, AnsiString(), {broken});
         }
-        undoList_->AddUndoChange(R::crLineBreak, caret, caret, AnsiString(), smNormal);
+        if (MoveCaret) InternalSetCaretXY(BufferCoord(indent + 1, caretY_ + 1));
       } else if (caretX_ == 1) {
-        lines_->Insert(caretY_ - 1, AnsiString());
-        undoList_->AddUndoChange(R::crLineBreak, caret, caret, text, smNormal);
+        document_->InsertLine(caretY_ - 1, AnsiString(), {{R::crLineBreak, caret, caret, text, smNormal}});
         if (MoveCaret) InternalSetCaretXY(BufferCoord(caretX_, caretY_ + 1));
       } else {
         AnsiString left = text.substr(0, static_cast<std::size_t>(caretX_ - 1));
         AnsiString right = text.substr(static_cast<std::size_t>(caretX_ - 1));
         AnsiString indent = GetLeftSpacing(LeftSpacesEx(left, true), true);
-        lines_->Insert(caretY_, indent + right);
-        ProperSetLine(caretY_ - 1, left);
+        document_->InsertLine(caretY_, indent + right);
         insertedAt = caretY_ + 1;
-        // Blanks that trimming took from the left part go with the carried
+        // Blanks that trimming takes from the left part go with the carried
         // text, so that undo joins the line as it was.
-        AnsiString carried = left.substr(std::min(left.size(), static_cast<std::size_t>(LineLength(caretY_)))) + right;
-        undoList_->AddUndoChange(R::crLineBreak, caret, caret, carried, smNormal);
+        const bool trim = TrimsTrailingSpaces();
+        const std::size_t kept = trim ? TrimTrailingSpaces(left).size() : left.size();
+        document_->PutLine(caretY_, left, trim, {{R::crLineBreak, caret, caret, left.substr(kept) + right, smNormal}});
         if (MoveCaret)
           InternalSetCaretXY(BufferCoord(static_cast<int>(indent.size()) + 1, caretY_ + 1));
       }
@@ -389,9 +385,8 @@ void TCustomCodeEdit::DoDeleteChar() {
     } else {
       AnsiString deleted = line.substr(static_cast<std::size_t>(caretX_ - 1), 1);
       line.erase(static_cast<std::size_t>(caretX_ - 1), 1);
-      ProperSetLine(caretY_ - 1, line);
-      undoList_->AddUndoChange(R::crQuietDeleteAfterCaret, CaretXY(),
-                               BufferCoord(caretX_ + 1, caretY_), deleted, smNormal);
+      document_->PutLine(caretY_, line, TrimsTrailingSpaces(),
+                         {{R::crQuietDeleteAfterCaret, CaretXY(), BufferCoord(caretX_ + 1, caretY_), deleted, smNormal}});
       InternalSetCaretXY(CaretXY());
     }
   }
@@ -485,13 +480,12 @@ void TCustomCodeEdit::DoDeleteLine() {
   int y = std::min(caretY_, n);
   AnsiString text = LineAt(y);
   if (y == n) {
-    lines_->SetStrings(y - 1, AnsiString());
-    undoList_->AddUndoChange(R::crQuietDeleteAfterCaret, BufferCoord(1, y),
-                             BufferCoord(static_cast<int>(text.size()) + 1, y), text, smNormal);
+    document_->PutLine(y, AnsiString(), false,
+                       {{R::crQuietDeleteAfterCaret, BufferCoord(1, y), BufferCoord(static_cast<int>(text.size()) + 1, y),
+                         text, smNormal}});
   } else {
-    lines_->Delete(y - 1);
-    undoList_->AddUndoChange(R::crQuietDeleteAfterCaret, BufferCoord(1, y), BufferCoord(1, y + 1),
-                             text + "\r\n", smNormal);
+    document_->DeleteLine(y - 1, {{R::crQuietDeleteAfterCaret, BufferCoord(1, y), BufferCoord(1, y + 1), text + "\r\n",
+                                   smNormal}});
     DoLinesDeleted(y, 1);
   }
   InternalSetCaretXY(BufferCoord(1, y));
@@ -621,8 +615,8 @@ void TCustomCodeEdit::DoShiftTab() {
     TBufferCoord old(limit, caretY_);
     AnsiString removed = line.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(limit - from));
     line.erase(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(limit - from));
-    ProperSetLine(caretY_ - 1, line);
-    undoList_->AddUndoChange(R::crQuietDelete, BufferCoord(from, caretY_), old, removed, smNormal);
+    document_->PutLine(caretY_, line, TrimsTrailingSpaces(),
+                       {{R::crQuietDelete, BufferCoord(from, caretY_), old, removed, smNormal}});
     InternalSetCaretXY(BufferCoord(from, caretY_));
     SetBlockBegin(CaretXY());
   } else if (caretX_ > len + 1 && newX < caretX_) {
@@ -663,14 +657,14 @@ void TCustomCodeEdit::DoBlockIndent() {
   if (moves(be)) nbe.Char += n;
   if (moves(caret)) caret.Char += n;
   {
-    undoList_->AddUndoChange(R::crIndent, bb, be, AnsiString(), smColumn);
+    document_->Mark({R::crIndent, bb, be, AnsiString(), smColumn});
     {
       TCodeSelectionMode published = selectionMode_;
       selectionMode_ = smColumn;
       ScopeGuard restore([&] { selectionMode_ = published; });
       SetColumnBlockText(BufferCoord(x, bb.Line), BufferCoord(x, bb.Line), text, true);
     }
-    undoList_->AddUndoChange(R::crIndent, nbb, nbe, AnsiString(), smColumn);
+    document_->Mark({R::crIndent, nbb, nbe, AnsiString(), smColumn});
   }
   if (forward)
     SetBlockPair(caret, nbb, nbe, mode);
@@ -744,12 +738,12 @@ void TCustomCodeEdit::DoBlockUnindent() {
       if (p.empty()) continue;
       AnsiString line = LineAt(l);
       line.erase(static_cast<std::size_t>(x - 1), p.size());
-      ProperSetLine(l - 1, line);
+      document_->PutLine(l, line, TrimsTrailingSpaces());
     }
   }
   // The record carries the mode of the block, so that the prefixes go back
   // at the block's left column in column mode and at character 1 otherwise.
-  undoList_->AddUndoChange(R::crUnindent, bb, be, joined, mode);
+  document_->Mark({R::crUnindent, bb, be, joined, mode});
   SetBlockPair(shift(caret), shift(anchor), shift(moving), mode);
 }
 
@@ -801,10 +795,10 @@ void TCustomCodeEdit::DoCaseChange(TCodeEditorCommand Command) {
     }
     {
       if (hadSel)
-        undoList_->AddUndoChange(R::crSelection, oldBB, oldBE, AnsiString(), oldMode);
+        document_->Mark({R::crSelection, oldBB, oldBE, AnsiString(), oldMode});
       else
-        undoList_->AddUndoChange(R::crSelection, oldCaret, oldCaret, AnsiString(), oldMode);
-      undoList_->AddUndoChange(R::crCaret, oldCaret, oldCaret, AnsiString(), oldMode);
+        document_->Mark({R::crSelection, oldCaret, oldCaret, AnsiString(), oldMode});
+      document_->Mark({R::crCaret, oldCaret, oldCaret, AnsiString(), oldMode});
       SetSelText(w);
     }
   }
