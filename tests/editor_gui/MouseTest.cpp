@@ -214,11 +214,20 @@ TEST_F(MouseTest, TheScrollTimerStepsByPagesWithShift) {
   guitest::MouseDown(H(), p.X, p.Y);
   int bottom = w.ed->LinesInWindow() * w.ed->LineHeight();
   guitest::MouseMove(H(), p.X, bottom + 2, Shift, true);
-  guitest::RunFor(150);
+  guitest::RunUntilIdle();
+  ASSERT_EQ(w.ed->ScrollDeltaY(), 1);
+  // The timer's ticks, driven by hand (however late the timer itself comes
+  // on a busy machine): each one scrolls a whole page.
+  for (int tick = 1; tick <= 3; ++tick) {
+    const int top = w.ed->TopLine();
+    w.ed->ScrollTimerHandler(nullptr);
+    EXPECT_EQ(w.ed->TopLine(), top + w.ed->LinesInWindow()) << tick;
+    EXPECT_EQ(w.ed->CaretY(), w.ed->TopLine() + w.ed->LinesInWindow() - 1) << tick;
+  }
   guitest::MouseUp(H(), p.X, bottom + 2, guitest::Button::Left, Shift);
   guitest::RunUntilIdle();
   EXPECT_EQ((w.ed->TopLine() - 1) % w.ed->LinesInWindow(), 0);
-  EXPECT_GE(w.ed->TopLine(), 1 + w.ed->LinesInWindow());
+  EXPECT_GE(w.ed->TopLine(), 1 + 3 * w.ed->LinesInWindow());
 }
 
 TEST_F(MouseTest, DroppedFilesKeepTheirWholeNames) {
