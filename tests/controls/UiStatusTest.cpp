@@ -191,6 +191,13 @@ TEST_F(UiStatusPaneTest, GlyphCellsBesideTheCaption) {
   EXPECT_EQ(px.Count(Rect(p->Left(), 0, p->Left() + 120, 19), Ref(clLime)), 0);
 }
 
+// Runs the loop until Done holds or five seconds have passed: a polling
+// pane is told on its timer, which a loaded machine runs late.
+template <typename F>
+void RunUntil(F Done) {
+  for (int waited = 0; waited < 5000 && !Done(); waited += 10) guitest::RunFor(10);
+}
+
 TEST_F(UiStatusPaneTest, BlinkingSwitchesTheTextColour) {
   auto* p = Pane<TUiStatusPane>(120);
   p->Font()->SetColor(clBlack);
@@ -198,13 +205,16 @@ TEST_F(UiStatusPaneTest, BlinkingSwitchesTheTextColour) {
   p->SetBlinking(true);
   p->SetBlinkIntervalOff(50);
   p->SetBlinkIntervalOn(50);
-  std::vector<TColor> seen;
-  for (int i = 0; i < 12 && seen.size() < 3; ++i) {
-    guitest::RunFor(100);
-    if (seen.empty() || seen.back() != p->TextColor()) seen.push_back(p->TextColor());
+  // Sampled far more often than it blinks, so no switch is missed; waited
+  // for, as a loaded machine runs the timer late.
+  std::vector<TColor> seen{p->TextColor()};
+  for (int waited = 0; waited < 5000 && seen.size() < 3; waited += 5) {
+    guitest::RunFor(5);
+    if (seen.back() != p->TextColor()) seen.push_back(p->TextColor());
   }
-  ASSERT_GE(seen.size(), 2u);
+  ASSERT_EQ(seen.size(), 3u);
   EXPECT_TRUE((seen[0] == clRed && seen[1] == clBlack) || (seen[0] == clBlack && seen[1] == clRed));
+  EXPECT_EQ(seen[2], seen[0]);
 }
 
 TEST_F(UiStatusPaneTest, OneIntervalForEveryPollingPane) {
@@ -262,12 +272,14 @@ TEST_F(UiStatusPaneTest, KeyPaneShowsToggledKeys) {
   auto ink = [&] { return Shot().CountNot(Rect(caps->Left() + 2, 3, caps->Left() + 43, 17), Ref(clBtnFace)); };
   for (bool on : {true, false}) {
     guitest::SetKeyToggled(VK_CAPITAL, on);
-    guitest::RunFor(100);
+    RunUntil([&] { return caps->KeyOn() == on; });
+    guitest::RunFor(30);
     EXPECT_EQ(caps->KeyOn(), on);
     EXPECT_EQ(ink() > 0, on);
   }
   guitest::Key(form->Handle(), VK_CAPITAL);
-  guitest::RunFor(100);
+  RunUntil([&] { return caps->KeyOn(); });
+  guitest::RunFor(30);
   EXPECT_TRUE(caps->KeyOn());
   EXPECT_GT(ink(), 0);
   guitest::SetKeyToggled(VK_CAPITAL, false);
