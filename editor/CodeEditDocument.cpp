@@ -474,7 +474,8 @@ void TCodeEditDocument::Insert(TCodeEditDocumentView* View, const TCodeEditInser
     done.Added = added;
     done.AddedAt = What.Mode == smNormal && startChar > 1 ? startLine + 1 : startLine;
   }
-  const TBufferCoord end = View ? View->TextInserted(done) : done.End;
+  const TBufferCoord caret = View ? View->TextInserted(done) : done.End;
+  const TBufferCoord end = What.RecordToTextEnd ? done.End : caret;
   if (What.Reason != R::crNothing && !What.Text.empty() &&
       (What.Mode != smColumn || What.WholeInColumnMode))
     undoList_->AddUndoChange(What.Reason, What.RecordAt, end, AnsiString(), What.RecordMode);
@@ -526,6 +527,25 @@ void TCodeEditDocument::EndPaste(TCodeEditDocumentView* View) { PasteBracket(R::
 
 // ---------------------------------------------------------------------------
 // Undo and redo
+
+void TCodeEditDocument::GroupBreak() {
+  if (undoList_->CanUndo()) undoList_->AddGroupBreak();
+}
+
+void TCodeEditDocument::ClearUndo() {
+  undoList_->Clear();
+  redoList_->Clear();
+}
+
+void TCodeEditDocument::LockUndo() {
+  undoList_->Lock();
+  redoList_->Lock();
+}
+
+void TCodeEditDocument::UnlockUndo() {
+  undoList_->Unlock();
+  redoList_->Unlock();
+}
 
 void TCodeEditDocument::ReplaceLines(int Index, int Count, const std::vector<AnsiString>& With) {
   // A text changed behind the lists' back is changed where it still fits.

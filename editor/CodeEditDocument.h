@@ -59,6 +59,10 @@ struct TCodeEditInsert {
   // The blanks that carry a short line out to the text, the lines a column
   // adds below the text and a column's pieces are recorded.
   bool RecordParts = true;
+  // The record of the whole insertion ends where the inserted text ends,
+  // not where the view's caret comes to stand (a caret held inside the line
+  // by the view's limits).
+  bool RecordToTextEnd = false;
 };
 
 // A record a change adds to the undo list: its reason (crNothing for
@@ -170,6 +174,22 @@ public:
   // one with its line break, in column mode the same characters of every
   // line, joined by CR LF.
   AnsiString RangeText(TBufferCoord Start, TBufferCoord End, TCodeSelectionMode Mode) const;
+
+  // The undo and redo lists as a whole.
+  //
+  // Ends the run of like changes on top of the undo list, so that grouped
+  // undo stops there; nothing on an empty list.
+  void GroupBreak();
+  // Empties both lists.
+  void ClearUndo();
+  // While locked, changes of the text record nothing on either list. Every
+  // LockUndo needs its UnlockUndo; UndoLocked() pairs them for a scope.
+  void LockUndo();
+  void UnlockUndo();
+  [[nodiscard]] auto UndoLocked() {
+    LockUndo();
+    return ScopeGuard([this] { UnlockUndo(); });
+  }
 
   // Whether the text differs from the one last marked unmodified: undoing
   // back to the mark clears it, redoing past it sets it, and a mark whose

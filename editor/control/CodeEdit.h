@@ -550,8 +550,6 @@ public:
   int LeftSpacesEx(const AnsiString& Line, bool WantTabs) const;
   AnsiString GetLeftSpacing(int CharCount, bool WantTabs) const;
   static AnsiString TrimTrailingSpaces(const AnsiString& S);
-  // Stores a line, without trailing blanks with eoTrimTrailingSpaces.
-  void ProperSetLine(int Index, const AnsiString& Text);
   bool TrimsTrailingSpaces() const { return options_.Contains(eoTrimTrailingSpaces); }
   bool CanUndo() const;
   bool CanRedo() const;
@@ -702,6 +700,9 @@ protected:
   // SetCaretXYEx, EnsureCursorPosVisibleEx and SetLeftChar with an explicit
   // limit.
   void SetCaretXYLimited(bool CallEnsureCursorPos, const TBufferCoord& Value, CaretLimit Limit);
+  // The farthest character the caret may stand at on a line of LineLength
+  // characters.
+  int MaxCaretX(int LineLength, CaretLimit Limit) const;
   void EnsureCursorPosVisibleLimited(bool ForceToMiddle, CaretLimit Limit);
   void SetLeftCharLimited(int Value, CaretLimit Limit);
   void SetBlockBeginLimited(TBufferCoord Value, CaretLimit Limit);
@@ -758,8 +759,8 @@ protected:
   AnsiString FillerForCaret(const AnsiString& Line) const;
   void ScrollAfterTyping();
   int LeadingWidth(const AnsiString& Line) const;
-  AnsiString ReplaceRangeNormal(const TBufferCoord& From, const TBufferCoord& To,
-                                const AnsiString& Text);
+  void DeleteRangeNormal(const TBufferCoord& From, const TBufferCoord& To, TCodeUndoReason Reason,
+                         const TBufferCoord& RecordFrom, const TBufferCoord& RecordTo);
   void SetBlockPair(const TBufferCoord& Caret, const TBufferCoord& BB, const TBufferCoord& BE,
                     TCodeSelectionMode Mode);
   void DoChar(char AChar);

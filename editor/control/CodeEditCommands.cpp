@@ -223,7 +223,7 @@ void TCustomCodeEdit::ClearAll() {
 
 void TCustomCodeEdit::MoveCaretAndSelection(const TBufferCoord& From, const TBufferCoord& To,
                                             bool Select) {
-  if (options_.Contains(eoGroupUndo) && undoList_->CanUndo()) undoList_->AddGroupBreak();
+  if (options_.Contains(eoGroupUndo)) document_->GroupBreak();
   auto lock = LockPaint();
   if (Select) {
     // A column block of no width over several lines selects nothing yet but

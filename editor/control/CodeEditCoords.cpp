@@ -209,22 +209,21 @@ void TCustomCodeEdit::SetCaretXYEx(bool CallEnsureCursorPos, const TBufferCoord&
   SetCaretXYLimited(CallEnsureCursorPos, Value, CaretLimit::Options);
 }
 
+int TCustomCodeEdit::MaxCaretX(int LineLength, CaretLimit Limit) const {
+  if (Limit != CaretLimit::PastEol && !options_.Contains(eoScrollPastEol)) return LineLength + 1;
+  if (wordWrapPlugin_ || options_.Contains(eoAutoSizeMaxScrollWidth)) return INT_MAX;
+  return maxScrollWidth_ + 1;
+}
+
 void TCustomCodeEdit::SetCaretXYLimited(bool CallEnsureCursorPos, const TBufferCoord& Value,
                                         CaretLimit Limit) {
   TBufferCoord v = Value;
   caretAtEndOfRow_ = false;
   if (HandleAllocated()) DoOnPaintTransient(ttBefore);
-  int maxX = wordWrapPlugin_ ? INT_MAX : maxScrollWidth_ + 1;
-  bool pastEol = Limit == CaretLimit::PastEol || options_.Contains(eoScrollPastEol);
   if (v.Line > lines_->Count()) v.Line = lines_->Count();
-  if (v.Line < 1) {
-    v.Line = 1;
-    if (!pastEol) maxX = 1;
-  } else if (!pastEol) {
-    maxX = static_cast<int>(lines_->Strings(v.Line - 1).size()) + 1;
-  }
-  if (v.Char > maxX && !(pastEol && options_.Contains(eoAutoSizeMaxScrollWidth))) v.Char = maxX;
-  if (v.Char < 1) v.Char = 1;
+  const int len = v.Line < 1 ? 0 : lines_->StringLength(v.Line - 1);
+  if (v.Line < 1) v.Line = 1;
+  v.Char = std::max(1, std::min(v.Char, MaxCaretX(len, Limit)));
   if (v.Char != caretX_ || v.Line != caretY_) {
     auto lock = LockPaint();
     if (caretX_ != v.Char) {

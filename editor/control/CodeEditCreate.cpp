@@ -305,7 +305,7 @@ void TCustomCodeEdit::SetMaxUndo(int Value) {
 void TCustomCodeEdit::SetModified(bool Value) {
   if (modified_ == Value) return;
   modified_ = Value;
-  if (options_.Contains(eoGroupUndo) && !Value && undoList_->CanUndo()) undoList_->AddGroupBreak();
+  if (options_.Contains(eoGroupUndo) && !Value) document_->GroupBreak();
   undoList_->MarkUnmodified(!Value);
   StatusChanged({scModified});
 }

@@ -615,20 +615,11 @@ bool TCustomCodeEdit::GetTokenAttributeAt(const TBufferCoord& XY, AnsiString& To
 // ---------------------------------------------------------------------------
 // Undo forwards
 
-void TCustomCodeEdit::ClearUndo() {
-  undoList_->Clear();
-  redoList_->Clear();
-}
+void TCustomCodeEdit::ClearUndo() { document_->ClearUndo(); }
 
-void TCustomCodeEdit::LockUndo() {
-  undoList_->Lock();
-  redoList_->Lock();
-}
+void TCustomCodeEdit::LockUndo() { document_->LockUndo(); }
 
-void TCustomCodeEdit::UnlockUndo() {
-  undoList_->Unlock();
-  redoList_->Unlock();
-}
+void TCustomCodeEdit::UnlockUndo() { document_->UnlockUndo(); }
 
 // ---------------------------------------------------------------------------
 // The standard edit actions

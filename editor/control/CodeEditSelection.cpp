@@ -25,13 +25,6 @@ AnsiString TCustomCodeEdit::TrimTrailingSpaces(const AnsiString& S) {
   return TCodeEditDocument::TrimTrailingSpaces(S);
 }
 
-void TCustomCodeEdit::ProperSetLine(int Index, const AnsiString& Text) {
-  if (options_.Contains(eoTrimTrailingSpaces))
-    lines_->SetStrings(Index, TrimTrailingSpaces(Text));
-  else
-    lines_->SetStrings(Index, Text);
-}
-
 int TCustomCodeEdit::LeftSpaces(const AnsiString& Line) const { return LeftSpacesEx(Line, false); }
 
 int TCustomCodeEdit::LeftSpacesEx(const AnsiString& Line, bool WantTabs) const {

@@ -250,8 +250,7 @@ void TCustomCodeEdit::DoDeleteLastChar() {
   } else {
     AnsiString line = LineAt(caretY_);
     int len = static_cast<int>(line.size());
-    TBufferCoord old = CaretXY();
-    AnsiString deleted;
+    const TBufferCoord old = CaretXY();
     if (caretX_ > len + 1) {
       // Beyond the end only the caret moves.
       if (!options_.Contains(eoSmartTabDelete)) {
@@ -274,15 +273,17 @@ void TCustomCodeEdit::DoDeleteLastChar() {
       if (caretY_ > 1) {
         AnsiString prev = LineAt(caretY_ - 1);
         if (options_.Contains(eoTrimTrailingSpaces)) prev = TrimTrailingSpaces(prev);
-        int y = caretY_;
+        const int y = caretY_;
+        // The joined line holds the previous one whole: the caret stands
+        // at its end within any limit.
+        const TBufferCoord joint(static_cast<int>(prev.size()) + 1, y - 1);
         {
           auto update = LockLines();
-          ProperSetLine(y - 2, prev + line);
-          lines_->Delete(y - 1);
+          document_->PutLine(y - 1, prev + line, TrimsTrailingSpaces());
+          document_->DeleteLine(y - 1, {{R::crQuietDelete, joint, old, "\r\n", smNormal}});
         }
         DoLinesDeleted(y, 1);
-        deleted = "\r\n";
-        InternalSetCaretXY(BufferCoord(static_cast<int>(prev.size()) + 1, y - 1));
+        InternalSetCaretXY(joint);
       }
     } else {
       int lead = 0;
@@ -328,13 +329,17 @@ void TCustomCodeEdit::DoDeleteLastChar() {
         }
         if (newX >= caretX_) newX = caretX_ - 1;
       }
-      deleted = line.substr(static_cast<std::size_t>(newX - 1), static_cast<std::size_t>(caretX_ - newX));
+      const AnsiString deleted =
+          line.substr(static_cast<std::size_t>(newX - 1), static_cast<std::size_t>(caretX_ - newX));
       line.erase(static_cast<std::size_t>(newX - 1), static_cast<std::size_t>(caretX_ - newX));
-      ProperSetLine(caretY_ - 1, line);
+      // The record starts where the caret comes to stand: trimming may
+      // leave the line shorter than the deletion's start.
+      const bool trim = TrimsTrailingSpaces();
+      const int stored = static_cast<int>(trim ? TrimTrailingSpaces(line).size() : line.size());
+      const TBufferCoord to(std::min(newX, MaxCaretX(stored, CaretLimit::Options)), caretY_);
+      document_->PutLine(caretY_, line, trim, {{R::crQuietDelete, to, old, deleted, smNormal}});
       InternalSetCaretXY(BufferCoord(newX, caretY_));
     }
-    if (!(CaretXY() == old) && !deleted.empty())
-      undoList_->AddUndoChange(R::crQuietDelete, CaretXY(), old, deleted, smNormal);
   }
   EnsureCursorPosVisible();
 }
@@ -363,23 +368,23 @@ void TCustomCodeEdit::DoDeleteChar() {
     int len = static_cast<int>(line.size());
     if (caretX_ > len) {
       if (caretY_ < lines_->Count()) {
-        AnsiString joined = line + AnsiString(static_cast<std::size_t>(caretX_ - 1 - len), ' ') +
-                            LineAt(caretY_ + 1);
-        int y = caretY_;
+        const AnsiString joined = line + AnsiString(static_cast<std::size_t>(caretX_ - 1 - len), ' ') +
+                                  LineAt(caretY_ + 1);
+        const int y = caretY_;
+        const bool trim = TrimsTrailingSpaces();
+        const int stored = static_cast<int>(trim ? TrimTrailingSpaces(joined).size() : joined.size());
+        // The filler is recorded too, so that undo takes it away; trimming
+        // may have taken it already.
+        TCodeEditRecord filler;
+        if (caretX_ - 1 > len && stored >= caretX_ - 1)
+          filler = {R::crPadSpaces, BufferCoord(len + 1, y), CaretXY(), AnsiString(), smNormal};
         {
           auto update = LockLines();
-          ProperSetLine(y - 1, joined);
-          lines_->Delete(y);
+          document_->PutLine(y, joined, trim);
+          document_->DeleteLine(y, {filler, {R::crQuietDeleteAfterCaret, CaretXY(), BufferCoord(1, y + 1), "\r\n",
+                                             smNormal}});
         }
         DoLinesDeleted(y + 1, 1);
-        // The filler is recorded too, so that undo takes it away.
-        {
-          if (caretX_ - 1 > len && LineLength(y) >= caretX_ - 1)
-            undoList_->AddUndoChange(R::crPadSpaces, BufferCoord(len + 1, y), CaretXY(),
-                                     AnsiString(), smNormal);
-          undoList_->AddUndoChange(R::crQuietDeleteAfterCaret, CaretXY(), BufferCoord(1, y + 1),
-                                   "\r\n", smNormal);
-        }
         InternalSetCaretXY(BufferCoord(caretX_, y));
       }
     } else {
@@ -393,10 +398,11 @@ void TCustomCodeEdit::DoDeleteChar() {
   DoOnPaintTransient(ttAfter);
 }
 
-// Selects From..To in normal mode, replaces it by Text and answers what was
-// there. The selection mode is restored afterwards.
-AnsiString TCustomCodeEdit::ReplaceRangeNormal(const TBufferCoord& From, const TBufferCoord& To,
-                                               const AnsiString& Text) {
+// Selects From..To in normal mode and deletes the text between RecordFrom
+// and RecordTo (the same two places, in the order the record gives them),
+// recorded with Reason. The selection mode is restored afterwards.
+void TCustomCodeEdit::DeleteRangeNormal(const TBufferCoord& From, const TBufferCoord& To, TCodeUndoReason Reason,
+                                        const TBufferCoord& RecordFrom, const TBufferCoord& RecordTo) {
   TCodeSelectionMode mode = selectionMode_;
   selectionMode_ = smNormal;
   ScopeGuard restore([&] {
@@ -405,9 +411,7 @@ AnsiString TCustomCodeEdit::ReplaceRangeNormal(const TBufferCoord& From, const T
   });
   SetBlockBegin(From);
   SetBlockEnd(To);
-  AnsiString old = SelText();
-  SetSelTextPrimitive(Text);
-  return old;
+  ReplaceSelection(Reason, RecordFrom, RecordTo, TCodeEditInsert{});
 }
 
 void TCustomCodeEdit::DoDeleteRange(TCodeEditorCommand Command) {
@@ -447,25 +451,36 @@ void TCustomCodeEdit::DoDeleteRange(TCodeEditorCommand Command) {
       selectionMode_ = smNormal;
       SetBlockBegin(caret);
       selectionMode_ = mode;
-      int fill = std::max(0, caretX_ - BlockBegin().Char);
-      TBufferCoord from = BlockBegin();
-      // The filler is recorded on its own, so that undo takes it away.
+      const int fill = std::max(0, caretX_ - BlockBegin().Char);
+      const TBufferCoord from = BlockBegin();
       // Nothing stands between a caret beyond the line end and that end.
       if (!(from == wp)) {
-        AnsiString old = ReplaceRangeNormal(from, wp, AnsiString(static_cast<std::size_t>(fill), ' '));
-        if (fill > 0)
-          undoList_->AddUndoChange(R::crPadSpaces, from, BufferCoord(from.Char + fill, from.Line),
-                                   AnsiString(), smNormal);
-        if (!old.empty())
-          undoList_->AddUndoChange(R::crQuietDeleteAfterCaret, caret, wp, old, smNormal);
+        const AnsiString old = document_->RangeText(from, wp, smNormal);
+        auto lock = LockPaint();
+        if (fill > 0) {
+          // The filler goes in first and is recorded on its own, so that
+          // undo takes it away; the deletion then runs from the caret.
+          // Trimming takes it when nothing comes after it.
+          InternalSetCaretXY(from);
+          TCodeEditInsert filler;
+          filler.Reason = R::crPadSpaces;
+          filler.RecordAt = from;
+          filler.RecordToTextEnd = true;
+          filler.At = from;
+          filler.Text = AnsiString(static_cast<std::size_t>(fill), ' ');
+          filler.Trim =
+              TrimsTrailingSpaces() && TCodeEditDocument::Slice(LineAt(wp.Line), wp.Char, INT_MAX).empty();
+          document_->Insert(this, filler);
+        }
+        DeleteRangeNormal(caret, wp, old.empty() ? R::crNothing : R::crQuietDeleteAfterCaret, caret, wp);
       }
       SetCaretPastEol(caret);
     }
   } else {
     TBufferCoord wp = Command == ecDeleteLastWord ? GetPrevWordStart() : BufferCoord(1, caretY_);
     if (!(wp == caret)) {
-      AnsiString old = ReplaceRangeNormal(caret, wp, AnsiString());
-      if (!old.empty()) undoList_->AddUndoChange(R::crQuietDelete, wp, caret, old, smNormal);
+      const bool any = !document_->RangeText(wp, caret, smNormal).empty();
+      DeleteRangeNormal(caret, wp, any ? R::crQuietDelete : R::crNothing, wp, caret);
       InternalSetCaretXY(wp);
     }
   }
@@ -555,13 +570,16 @@ void TCustomCodeEdit::DoTab() {
     } else {
       insert = "\t";
     }
-    // A tab goes in at the caret, also while line mode is chosen.
-    SetSelTextPrimitiveEx(activeSelectionMode_ == smLine ? smNormal : activeSelectionMode_, insert,
-                          true);
-    if (activeSelectionMode_ != smColumn)
-      undoList_->AddUndoChange(R::crInsert, start,
-                               BufferCoord(start.Char + static_cast<int>(insert.size()), start.Line),
-                               AnsiString(), activeSelectionMode_);
+    // A tab goes in at the caret, also while line mode is chosen. Outside
+    // column mode it is recorded as a whole, up to where it ends.
+    TCodeEditInsert tab;
+    tab.Reason = R::crInsert;
+    tab.RecordAt = start;
+    tab.RecordMode = activeSelectionMode_;
+    tab.RecordToTextEnd = true;
+    tab.Mode = activeSelectionMode_ == smLine ? smNormal : activeSelectionMode_;
+    tab.Text = insert;
+    ReplaceSelection(R::crNothing, blockBegin_, blockEnd_, tab);
     SetCaretPastEol(BufferCoord(start.Char + static_cast<int>(insert.size()), start.Line));
   }
   EnsureCursorPosVisible();
