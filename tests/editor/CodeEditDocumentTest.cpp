@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <random>
 #include <string>
@@ -80,9 +82,12 @@ struct CaretView : TCodeEditDocumentView {
   void LinesReplayed(int, int Removed, int Inserted) override { shift += Inserted - Removed; }
   TBufferCoord TextInserted(const TCodeEditInsertion& Done) override {
     caret = Done.End;
+    caret.Char = std::min(caret.Char, maxX);
     return caret;
   }
   TBufferCoord caret{1, 1};
+  // A view that keeps its caret inside a limit.
+  int maxX = INT_MAX;
   int shift = 0;
 };
 
@@ -154,6 +159,37 @@ TEST(CodeEditDocumentUndo, OnlyChangesInAnUnlockedGroupAreRecorded) {
   ASSERT_EQ(doc.UndoList()->ItemCount(), 1);
   doc.Undo(&view, false);
   EXPECT_EQ(doc.Lines()->Text(), AnsiString("x\r\nb"));
+}
+
+// The lists as a whole: a break ends a run only where there is one, locking
+// keeps both lists as they are until unlocked, clearing empties both.
+TEST(CodeEditDocumentUndo, BreaksLocksAndClearingOfTheLists) {
+  TCodeEditDocument doc;
+  CaretView view;
+  doc.Lines()->SetText("a\r\nb");
+  doc.GroupBreak();
+  EXPECT_FALSE(doc.UndoList()->CanUndo());
+  auto change = [&](int Line, const char* Text) {
+    auto group = doc.Group(&view);
+    doc.PutLine(Line, Text, false, {{TCodeUndoReason::crInsert, BufferCoord(1, Line), BufferCoord(2, Line), "", {}}});
+  };
+  change(1, "x");
+  doc.GroupBreak();
+  EXPECT_EQ(doc.UndoList()->ItemCount(), 2);
+  EXPECT_EQ(doc.UndoList()->LastChangeReason(), TCodeUndoReason::crGroupBreak);
+  {
+    auto locked = doc.UndoLocked();
+    change(2, "y");
+  }
+  EXPECT_EQ(doc.UndoList()->ItemCount(), 2);
+  change(2, "z");
+  doc.Undo(&view, false);
+  EXPECT_EQ(doc.Lines()->Strings(1), AnsiString("y"));
+  ASSERT_TRUE(doc.UndoList()->CanUndo());
+  ASSERT_TRUE(doc.RedoList()->CanUndo());
+  doc.ClearUndo();
+  EXPECT_FALSE(doc.UndoList()->CanUndo());
+  EXPECT_FALSE(doc.RedoList()->CanUndo());
 }
 
 // Groups nest into one step; the undo limit keeps or drops a step whole.
@@ -390,6 +426,22 @@ TEST(CodeEditDocumentEdit, DeletionsAndInsertionsRecordThemselves) {
        {"alpha  Z", "beta", "gamma"},
        {{R::crPadSpaces, BufferCoord(6, 1), BufferCoord(8, 1), "", smNormal},
         {R::crInsert, BufferCoord(8, 1), BufferCoord(9, 1), "", smNormal}}},
+      {"recorded up to the caret a view holds back",
+       [&](auto& d, auto& v) {
+         v.maxX = 6;
+         d.Insert(&v, insert(R::crInsert, BufferCoord(6, 1), "XY", smNormal));
+       },
+       {"alphaXY", "beta", "gamma"},
+       {{R::crInsert, BufferCoord(6, 1), BufferCoord(6, 1), "", smNormal}}},
+      {"recorded up to the text's end",
+       [&](auto& d, auto& v) {
+         v.maxX = 6;
+         TCodeEditInsert i = insert(R::crInsert, BufferCoord(6, 1), "XY", smNormal);
+         i.RecordToTextEnd = true;
+         d.Insert(&v, i);
+       },
+       {"alphaXY", "beta", "gamma"},
+       {{R::crInsert, BufferCoord(6, 1), BufferCoord(8, 1), "", smNormal}}},
       {"lines",
        [&](auto& d, auto& v) { d.Insert(&v, insert(R::crPaste, BufferCoord(3, 2), "L1\r\n", smLine)); },
        {"alpha", "L1", "beta", "gamma"},

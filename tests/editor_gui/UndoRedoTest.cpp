@@ -239,6 +239,95 @@ TEST_F(UndoRedo, TheRedoListHoldsWhatRedoPutsBack) {
   }
 }
 
+// The records deletions and tabs put on the undo list, as a caller reading
+// the list sees them: the join of two lines, blanks that carried a line out
+// to a caret beyond its end (recorded even where trimming took them at
+// once), a caret held inside a trimmed line, and a tab recorded up to where
+// it ends. Undo gives the text back, redo the changed one.
+TEST_F(UndoRedo, WhatDeletionsAndTabsRecord) {
+  using enum TCodeSelectionMode;
+  using enum TCodeEditorOption;
+  struct Rec {
+    R reason;
+    TBufferCoord start, end;
+    AnsiString text;
+    TCodeSelectionMode mode = smNormal;
+  };
+  struct Case {
+    const char* name;
+    const char* text;
+    TCodeEditorOptions options;  // besides the defaults without these three
+    std::function<void()> edit;
+    const char* after;
+    std::vector<Rec> records;  // the command's, oldest first
+  };
+  const Case cases[] = {
+      {"backspace at a line's start", "ab  \r\ncd", {eoTrimTrailingSpaces},
+       [&] { Goto(1, 2); Cmd(ecDeleteLastChar); }, "abcd",
+       {{R::crQuietDelete, BufferCoord(3, 1), BufferCoord(1, 2), "\r\n"}}},
+      {"backspace leaving blanks that are trimmed", "ab   x", {eoTrimTrailingSpaces},
+       [&] { Goto(7, 1); Cmd(ecDeleteLastChar); }, "ab",
+       {{R::crQuietDelete, BufferCoord(3, 1), BufferCoord(7, 1), "x"}}},
+      {"delete past a line's end", "ab\r\ncd", {eoScrollPastEol},
+       [&] { Goto(5, 1); Cmd(ecDeleteChar); }, "ab  cd",
+       {{R::crPadSpaces, BufferCoord(3, 1), BufferCoord(5, 1), ""},
+        {R::crQuietDeleteAfterCaret, BufferCoord(5, 1), BufferCoord(1, 2), "\r\n"}}},
+      {"delete a word past a line's end", "ab\r\n  cd", {eoScrollPastEol},
+       [&] { Goto(5, 1); Cmd(ecDeleteWord); }, "ab  cd",
+       {{R::crPadSpaces, BufferCoord(3, 1), BufferCoord(5, 1), ""},
+        {R::crQuietDeleteAfterCaret, BufferCoord(5, 1), BufferCoord(3, 2), "\r\n  "}}},
+      {"delete a word past a line's end, the blanks trimmed", "\r\n\r\nx", {eoTrimTrailingSpaces},
+       [&] { Goto(1, 1); Type("  "); Cmd(ecDeleteWord); }, "\r\nx",
+       {{R::crPadSpaces, BufferCoord(1, 1), BufferCoord(3, 1), ""},
+        {R::crQuietDeleteAfterCaret, BufferCoord(3, 1), BufferCoord(1, 2), "\r\n"}}},
+      {"delete to the line's end", "abc", {}, [&] { Goto(2, 1); Cmd(ecDeleteEOL); }, "a",
+       {{R::crQuietDeleteAfterCaret, BufferCoord(2, 1), BufferCoord(4, 1), "bc"}}},
+      {"delete to the line's start", "abc", {}, [&] { Goto(3, 1); Cmd(ecDeleteBOL); }, "c",
+       {{R::crQuietDelete, BufferCoord(1, 1), BufferCoord(3, 1), "ab"}}},
+      {"delete the last word", "ab cd", {}, [&] { Goto(6, 1); Cmd(ecDeleteLastWord); }, "ab ",
+       {{R::crQuietDelete, BufferCoord(4, 1), BufferCoord(6, 1), "cd"}}},
+      {"tab as spaces the trimming takes", "ab", {eoTrimTrailingSpaces, eoTabsToSpaces},
+       [&] { Goto(3, 1); Cmd(ecTab); }, "ab",
+       {{R::crInsert, BufferCoord(3, 1), BufferCoord(5, 1), ""}}},
+      {"tab while lines are chosen", "ab", {}, [&] { Cmd(ecLineSelect); Goto(2, 1); Cmd(ecTab); }, "a\tb",
+       {{R::crInsert, BufferCoord(2, 1), BufferCoord(3, 1), "", smLine}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w.ed->SetOptions(CodeEditDefaultOptions -
+                         TCodeEditorOptions{eoScrollPastEol, eoTrimTrailingSpaces, eoTabsToSpaces} +
+                     c.options);
+    w.ed->SetTabWidth(4);
+    w.ed->SetText(c.text);
+    w.ed->ClearUndo();
+    Cmd(ecNormalSelect);
+    const AnsiString before = w.ed->Text();
+    c.edit();
+    // The command's records are the newest (typing may come before them).
+    TCodeEditUndoList* list = w.ed->UndoList();
+    const int n = static_cast<int>(c.records.size());
+    ASSERT_GE(list->ItemCount(), n);
+    std::vector<Rec> got;
+    for (int d = n - 1; d >= 0; --d) {
+      const TCodeEditUndoItem* item = list->ItemBelowTop(d);
+      got.push_back({item->Reason(), item->StartPos(), item->EndPos(), item->Text(), item->SelMode()});
+    }
+    for (std::size_t i = 0; i < c.records.size(); ++i) {
+      const Rec& want = c.records[i];
+      EXPECT_EQ(got[i].reason, want.reason) << i;
+      EXPECT_EQ(got[i].start, want.start) << i;
+      EXPECT_EQ(got[i].end, want.end) << i;
+      EXPECT_EQ(got[i].text, want.text) << i;
+      EXPECT_EQ(got[i].mode, want.mode) << i;
+    }
+    EXPECT_EQ(w.ed->Text(), AnsiString(c.after));
+    UndoAll();
+    EXPECT_EQ(w.ed->Text(), before);
+    RedoAll();
+    EXPECT_EQ(w.ed->Text(), AnsiString(c.after));
+  }
+}
+
 TEST_F(UndoRedo, SelectionsAndCaretAfterUndoingDeletions) {
   // A selection made backwards and deleted comes back selected.
   w.ed->SetText("hello world");
