@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStyleHints>
+#include <QThread>
+#include <QTimer>
 #include <QTranslator>
 #include <QWindow>
 #include <sys/mman.h>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <map>
 #include <thread>
 #include <unordered_set>
@@ -490,6 +493,126 @@ void ResizeImage(HWND h) {
   if (IsDesktop(h) && !h->image.isNull()) WindowImage(h);
 }
 
+// The pixels of window images gone (a window destroyed, or sized again),
+// kept a short while for the next image they fit: windows come and go in
+// bursts (a dialog, a menu, a window made again) and a large image otherwise
+// takes fresh pages from the kernel every time, each a fault (a 700x500
+// window's 1.4 MB is 340 of them). A few buffers at most; all are handed
+// back two seconds after the last came, so an idle program keeps none.
+class ImageBuffers {
+public:
+  // Images smaller than this come from the allocator's own free lists.
+  static constexpr std::size_t kSmallest = 256 * 1024;
+
+  // Pixels for an image of `bytes`: a kept buffer that fits (not more than
+  // twice the size, which would hold memory the window does not use), or a
+  // new one; `fresh` tells which. Null when there is no memory.
+  uchar* Take(std::size_t bytes, std::size_t& capacity, bool& fresh) {
+    auto best = kept_.end();
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+      if (it->size >= bytes && it->size / 2 <= bytes && (best == kept_.end() || it->size < best->size)) best = it;
+    if (best != kept_.end()) {
+      const Buffer b = *best;
+      kept_.erase(best);
+      keptBytes_ -= b.size;
+      capacity = b.size;
+      fresh = false;
+      return b.data;
+    }
+    capacity = bytes;
+    fresh = true;
+    return static_cast<uchar*>(std::malloc(bytes));
+  }
+
+  // A buffer no image uses any more: kept when there is room, else freed.
+  void Give(uchar* data, std::size_t size) {
+    // Taken and given on the thread the windows live on; an image let go
+    // elsewhere, or once Qt is gone, frees its pixels at once.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread() || size > kMostBytes) {
+      std::free(data);
+      return;
+    }
+    kept_.push_back({data, size});
+    keptBytes_ += size;
+    while (kept_.size() > kMostBuffers || keptBytes_ > kMostBytes) {
+      // The oldest goes first.
+      keptBytes_ -= kept_.front().size;
+      std::free(kept_.front().data);
+      kept_.erase(kept_.begin());
+    }
+    if (!timer_) {
+      timer_ = new QTimer(app);
+      timer_->setSingleShot(true);
+      timer_->setInterval(kKeptFor);
+      QObject::connect(timer_, &QTimer::timeout, [this] { FreeAll(); });
+    }
+    timer_->start();
+  }
+
+  void FreeAll() {
+    for (const Buffer& b : kept_) std::free(b.data);
+    kept_.clear();
+    keptBytes_ = 0;
+  }
+
+private:
+  static constexpr std::size_t kMostBuffers = 4;
+  static constexpr std::size_t kMostBytes = 32u * 1024 * 1024;
+  static constexpr std::chrono::milliseconds kKeptFor{2000};
+  struct Buffer {
+    uchar* data;
+    std::size_t size;
+  };
+  std::vector<Buffer> kept_;
+  std::size_t keptBytes_ = 0;
+  QPointer<QTimer> timer_;  // goes with the application
+};
+
+// Lives as long as the process: images may be let go while it ends.
+ImageBuffers& KeptImageBuffers() {
+  static auto* buffers = new ImageBuffers;
+  return *buffers;
+}
+
+// A window image of `size`, its pixels not yet set. Large ones take their
+// pixels from the kept buffers and give them back when the image (every
+// copy of it) goes.
+QImage NewWindowImage(QSize size) {
+  const auto bytesPerLine = static_cast<std::size_t>(size.width()) * 4;
+  const std::size_t bytes = bytesPerLine * static_cast<std::size_t>(size.height());
+  if (bytes < ImageBuffers::kSmallest) {
+    QImage img(size, QImage::Format_RGB32);
+    PrefaultPixels(img);
+    return img;
+  }
+  std::size_t capacity = 0;
+  bool fresh = true;
+  uchar* data = KeptImageBuffers().Take(bytes, capacity, fresh);
+  if (!data) return QImage(size, QImage::Format_RGB32);  // as Qt copes with no memory
+  struct Owner {
+    uchar* data;
+    std::size_t capacity;
+  };
+  auto* owner = new Owner{data, capacity};
+  QImage img(
+      data, size.width(), size.height(), static_cast<qsizetype>(bytesPerLine), QImage::Format_RGB32,
+      [](void* info) {
+        auto* o = static_cast<Owner*>(info);
+        KeptImageBuffers().Give(o->data, o->capacity);
+        delete o;
+      },
+      owner);
+  if (img.isNull()) {  // Qt took nothing
+    KeptImageBuffers().Give(data, capacity);
+    delete owner;
+    return QImage(size, QImage::Format_RGB32);
+  }
+  // Kept pixels are in memory already; fresh ones are faulted in at once.
+  if (fresh) PrefaultPixels(img);
+  return img;
+}
+
 }  // namespace
 
 namespace layer {
@@ -500,8 +623,7 @@ QImage& WindowImage(HWND h) {
   ReleasePainters(&h->image);
   // White (the desktop's black: nothing drawn over the screen), with what
   // the window showed kept where every size it had since still covered it.
-  QImage img(size, QImage::Format_RGB32);
-  PrefaultPixels(img);
+  QImage img = NewWindowImage(size);
   img.fill(IsDesktop(h) ? Qt::black : Qt::white);
   if (!h->image.isNull() && !h->imageKept.isEmpty()) {
     QPainter p(&img);

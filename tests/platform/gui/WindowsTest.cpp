@@ -80,6 +80,24 @@ protected:
     return CreateWindowWithProc(ex, cls, "", WS_CHILD | WS_VISIBLE | style, x, y, w, h, top, nullptr, nullptr,
                                 Proc());
   }
+  // A child that paints nothing, so what its image keeps shows.
+  HWND UnpaintedChild(int w, int h) {
+    return CreateWindowWithProc(0, "TestPlain", "", WS_CHILD | WS_VISIBLE, 0, 0, w, h, top, nullptr, nullptr,
+                                [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                                  if (m == WM_PAINT || m == WM_ERASEBKGND) {
+                                    ValidateRect(h, nullptr);
+                                    return 1;
+                                  }
+                                  return DefWindowProc(h, m, w, l);
+                                });
+  }
+  static void Fill(HWND h, const TRect& r, COLORREF color) {
+    HDC dc = GetDC(h);
+    HBRUSH b = CreateSolidBrush(color);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    ReleaseDC(h, dc);
+  }
   std::vector<Rec> Only(std::initializer_list<UINT> msgs) {
     std::vector<Rec> out;
     for (auto& r : log)
@@ -838,22 +856,10 @@ TEST_F(WindowsTest, DestroyedWindowsLeaveNoWidgetsBehindOnceMessagesAreTaken) {
 }
 
 TEST_F(WindowsTest, ResizingKeepsThePixelsEverySizeCoveredAndWhitensTheRest) {
-  HWND c = CreateWindowWithProc(0, "TestPlain", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, top, nullptr,
-                                nullptr, [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-                                  // Paints nothing, so what the image keeps shows.
-                                  if (m == WM_PAINT || m == WM_ERASEBKGND) {
-                                    ValidateRect(h, nullptr);
-                                    return 1;
-                                  }
-                                  return DefWindowProc(h, m, w, l);
-                                });
+  HWND c = UnpaintedChild(100, 100);
   guitest::RunUntilIdle();
-  HDC dc = GetDC(c);
-  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
   TRect all = Rect(0, 0, 100, 100);
-  FillRect(dc, &all, red);
-  DeleteObject(red);
-  ReleaseDC(c, dc);
+  Fill(c, all, RGB(255, 0, 0));
   const UINT flags = SWP_NOMOVE | SWP_NOZORDER;
   SetWindowPos(c, nullptr, 0, 0, 40, 100, flags);
   SetWindowPos(c, nullptr, 0, 0, 100, 60, flags);
@@ -870,6 +876,36 @@ TEST_F(WindowsTest, ResizingKeepsThePixelsEverySizeCoveredAndWhitensTheRest) {
   SetWindowPos(c, nullptr, 0, 0, 100, 100, flags);
   EXPECT_EQ(guitest::ClientPixels(c).Count(all, RGB(255, 0, 0)), 40 * 60);
   DestroyWindow(c);
+}
+
+// The pixels of a large window gone are taken by the next window they fit
+// (not one needing less than half of them, nor a larger one), which starts
+// white all the same.
+TEST_F(WindowsTest, AWindowTakesThePixelsOfALargeWindowGoneAndStartsWhite) {
+  auto make = [&](int w, int h) {
+    HWND c = UnpaintedChild(w, h);
+    guitest::RunUntilIdle();
+    return c;
+  };
+  struct Case {
+    int w, h;
+    bool taken;
+  };
+  const Case cases[] = {{600, 300, true}, {500, 300, true}, {250, 300, false}, {700, 300, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.w << "x" << k.h);
+    HWND gone = make(600, 300);
+    Fill(gone, Rect(0, 0, 600, 300), RGB(255, 0, 0));
+    const uchar* pixels = layer::WindowImage(gone).constBits();
+    DestroyWindow(gone);
+    guitest::RunUntilIdle();
+    HWND next = make(k.w, k.h);
+    EXPECT_EQ(layer::WindowImage(next).constBits() == pixels, k.taken);
+    const TRect own = Rect(0, 0, k.w, k.h);
+    EXPECT_EQ(guitest::ClientPixels(next).Count(own, RGB(255, 255, 255)), k.w * k.h);
+    DestroyWindow(next);
+    guitest::RunUntilIdle();
+  }
 }
 
 TEST_F(WindowsTest, AFrameChangedOffTheScreenIsPaintedWhenTheWindowComesUp) {
