@@ -866,6 +866,12 @@ TStringList::~TStringList() {
   OnChanging = nullptr;
   if (ownsObjects_)
     for (TObject* o : objects_) delete o;
+  // The large blocks go before the many small strings: freed after them, a
+  // large block makes the allocator sort every small one freed just before
+  // (a list built line by line spent a tenth of its time there).
+  std::vector<Line>().swap(lines_);
+  std::vector<std::uint32_t>().swap(freeStrings_);
+  std::vector<TObject*>().swap(objects_);
 }
 
 void TStringList::CheckIndex(int index, int limit) const {
@@ -885,24 +891,45 @@ const AnsiString& TStringList::StringOf(Line L, AnsiString& Scratch) const {
   return Scratch;
 }
 
-TStringList::Line TStringList::NewString(const AnsiString& S) {
+// Room for one more, grown by half as push_back grows (reserve alone takes
+// exactly what it is asked for).
+template <typename T>
+static void RoomForOneMore(std::vector<T>& v, std::size_t size) {
+  if (v.capacity() > size) return;
+  v.reserve(std::max<std::size_t>(16, size + size / 2));
+}
+
+inline TStringList::Line TStringList::NewString(const AnsiString& S) {
   if (!freeStrings_.empty()) {
     const std::uint32_t slot = freeStrings_.back();
     strings_[slot] = S;
     freeStrings_.pop_back();
     return static_cast<Line>(slot) << 1;
   }
-  // Room for every slot in the free list, so freeing one never fails.
-  if (freeStrings_.capacity() <= strings_.size()) freeStrings_.reserve(std::max<std::size_t>(16, 2 * strings_.size()));
   strings_.push_back(S);
   return static_cast<Line>(strings_.size() - 1) << 1;
 }
 
+// The free list has room for the slot (Delete makes it before changing
+// anything), so freeing never fails.
 void TStringList::FreeString(Line L) {
   if (L & 1) return;
   const auto slot = static_cast<std::uint32_t>(L >> 1);
   AnsiString().swap(strings_[slot]);
   freeStrings_.push_back(slot);
+}
+
+// Takes back the string NewString has just made for a line that could not
+// go in: the last slot goes, a slot taken from the free list goes back to it
+// (where its room is still kept).
+void TStringList::DropNewString(Line L) noexcept {
+  const auto slot = static_cast<std::uint32_t>(L >> 1);
+  if (slot + std::size_t{1} == strings_.size()) {
+    strings_.pop_back();
+  } else {
+    AnsiString().swap(strings_[slot]);
+    freeStrings_.push_back(slot);
+  }
 }
 
 void TStringList::SwapLines(int Index1, int Index2) {
@@ -939,15 +966,13 @@ void TStringList::TakeText(platform_detail::TextLines& Text) {
   std::vector<Line> lines;
   std::vector<AnsiString> strings;
   std::shared_ptr<const char[]> text = Text.Finish(size, lines, strings);
-  std::vector<std::uint32_t> freeStrings;
-  freeStrings.reserve(strings.size());
   BeginUpdate();
   ScopeGuard endUpdate([&] { EndUpdate(); });
   Clear();
   Changing();
   lines_ = std::move(lines);
   strings_ = std::move(strings);
-  freeStrings_ = std::move(freeStrings);
+  freeStrings_.clear();
   if (!lines_.empty()) text_ = std::move(text);
   Changed();
 }
@@ -981,7 +1006,7 @@ void TStringList::LoadFromStream(TStream& Stream) {
 int TStringList::AddObject(const AnsiString& S, TObject* AObject) {
   int index;
   if (!sorted_) {
-    index = Count();
+    index = static_cast<int>(lines_.size());
   } else if (Find(S, index)) {
     switch (duplicates_) {
       case TDuplicates::dupIgnore:
@@ -996,21 +1021,29 @@ int TStringList::AddObject(const AnsiString& S, TObject* AObject) {
   return index;
 }
 
+// A failed insert leaves the list as it was: the objects' room is made
+// first, and the line's string is taken back when the line cannot go in.
+// Adding a line is most of building a list line by line, so the usual way
+// through costs no more than it must.
 void TStringList::InsertItem(int Index, const AnsiString& S, TObject* AObject) {
   Changing();
-  const Line line = NewString(S);
-  ScopeGuard freeString([&] { FreeString(line); });
+  const std::size_t count = lines_.size();
   const bool objects = AObject || !objects_.empty();
-  if (objects) {
-    objects_.resize(lines_.size());
+  if (objects) RoomForOneMore(objects_, count);
+  const Line line = NewString(S);
+  try {
+    if (static_cast<std::size_t>(Index) == count)
+      lines_.push_back(line);
+    else
+      lines_.insert(lines_.begin() + Index, line);
+  } catch (...) {
+    DropNewString(line);
+    throw;
+  }
+  if (objects) {  // in the room made above
+    objects_.resize(count);
     objects_.insert(objects_.begin() + Index, AObject);
   }
-  ScopeGuard dropObject([&] {
-    if (objects) objects_.erase(objects_.begin() + Index);
-  });
-  lines_.insert(lines_.begin() + Index, line);
-  dropObject.Dismiss();
-  freeString.Dismiss();
   Changed();
 }
 
@@ -1030,8 +1063,9 @@ void TStringList::Clear() {
 
 void TStringList::Delete(int Index) {
   CheckIndex(Index, Count());
-  Changing();
   const auto at = static_cast<size_t>(Index);
+  if (!(lines_[at] & 1)) RoomForOneMore(freeStrings_, freeStrings_.size());
+  Changing();
   TObject* o = objects_.empty() ? nullptr : objects_[at];
   FreeString(lines_[at]);
   lines_.erase(lines_.begin() + Index);
@@ -1095,8 +1129,10 @@ void TStringList::InsertObject(int Index, const AnsiString& S, TObject* AObject)
 }
 
 AnsiString TStringList::Get(int Index) const {
-  CheckIndex(Index, Count());
-  return AnsiString(View(lines_[static_cast<size_t>(Index)]));
+  CheckIndex(Index, static_cast<int>(lines_.size()));
+  const Line line = lines_[static_cast<size_t>(Index)];
+  if (!(line & 1)) return strings_[static_cast<size_t>(line >> 1)];
+  return AnsiString(View(line));
 }
 
 int TStringList::GetCapacity() const { return static_cast<int>(lines_.capacity()); }

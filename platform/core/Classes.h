@@ -401,6 +401,7 @@ private:
   // A line of the list's own holding S.
   Line NewString(const AnsiString& S);
   void FreeString(Line L);
+  void DropNewString(Line L) noexcept;
   void SwapLines(int Index1, int Index2);
   void QuickSort(int l, int r, const std::function<int(TStringList*, int, int)>& compare);
   std::vector<Line> lines_;
