@@ -945,6 +945,15 @@ void KeyMessage(const MSG& m) {
 
 bool IsKey(UINT msg) { return msg >= WM_KEYFIRST && msg <= WM_SYSCHAR; }
 bool IsMouse(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= 0x020E; }
+bool IsPress(UINT msg) {
+  switch (msg) {
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: case WM_NCLBUTTONDOWN: case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN: case WM_NCRBUTTONDBLCLK: case WM_NCMBUTTONDOWN: case WM_NCMBUTTONDBLCLK:
+      return true;
+  }
+  return false;
+}
 
 UINT_PTR RunLoop() {
   bool quit = false;
@@ -953,12 +962,23 @@ UINT_PTR RunLoop() {
   while (!g_loop->done && !g_loop->levels.empty()) {
     Revalidate();
     if (g_loop->done || g_loop->levels.empty()) break;
-    if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (!PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE)) {
       if (Notify() && layer::Valid(g_loop->owner)) SendMessage(g_loop->owner, WM_ENTERIDLE, 2 /* MSGF_MENU */, 0);
       Revalidate();
       if (!g_loop->done && !g_loop->levels.empty()) WaitMessage();
       continue;
     }
+    // With no menu showing (the bar selected by Alt or F10, or left
+    // selected when Escape closed its last menu) a press off the bar's items
+    // ends the loop and stays in the queue for the window it was made on,
+    // which takes it once the loop is gone: a button clicked there acts.
+    // A press outside an open menu only closes it, as before.
+    if (IsPress(m.message) && g_loop->levels.size() == 1 && HasBar() && HitTest(m.pt).first < 0) {
+      g_loop->done = true;
+      break;
+    }
+    // Taken without yielding: the message looked at, nothing slipped in front.
+    if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) continue;
     if (m.message == WM_QUIT) {
       quit = true;
       quitCode = static_cast<int>(m.wParam);

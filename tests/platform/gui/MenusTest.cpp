@@ -14,6 +14,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/Menus.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestSupport.h"
 #include "tests/platform/gui/MenuWindows.h"
 
@@ -419,6 +420,84 @@ TEST_F(MenusTest, TheBarIsEnteredByAltF10AltLetterAndAClick) {
   EXPECT_EQ(shown, 1u);
   EXPECT_EQ(log, (std::vector<std::string>{"&File"}));
   EXPECT_TRUE(MenuWindows().empty());
+}
+
+// With no menu showing, whether Escape ended the loop or left the bar
+// selected, a click on another form's button presses that button (and ends
+// the loop where it still ran).
+TEST_F(MenusTest, AClickElsewhereActsOnceEscapeHasClosedTheMenus) {
+  TMainMenu bar(form);
+  TMenuItem* file = Item(bar.Items(), "&File");
+  Item(file, "&New");
+  TMenuItem* recent = Item(file, "&Recent");
+  Item(recent, "&Alpha");
+  Item(bar.Items(), "&Edit");
+  form->SetMenu(&bar);
+  ShowForm();
+  TForm other(nullptr);
+  other.SetBounds(500, 60, 200, 120);
+  auto* button = new TButton(&other);
+  button->SetParent(&other);
+  button->SetBounds(20, 20, 100, 30);
+  Runs pressed;
+  button->OnClick = [&](TObject* s) { pressed.Run(s); };
+  other.Show();
+  guitest::RunUntilIdle();
+  HWND h = form->Handle();
+  TRect fileRect, wr, cr;
+  GetWindowRect(h, &wr);
+  GetClientRect(h, &cr);
+  GetMenuItemRect(h, bar.Handle(), 0, &fileRect);
+  const TPoint onFile{fileRect.Left - wr.Left + 5, fileRect.Top - wr.Top - (wr.Height() - cr.Height()) + 5};
+  auto keys = [](std::initializer_list<Word> vks) {
+    for (Word vk : vks) guitest::DialogKey(vk);
+  };
+  struct Case {
+    const char* how;
+    std::function<void()> leave;
+    bool barLeftSelected;
+  };
+  const Case cases[] = {
+      {"File clicked open, Escape, Escape",
+       [&] {
+         guitest::Click(h, onFile.X, onFile.Y);
+         keys({VK_ESCAPE, VK_ESCAPE});
+       },
+       false},
+      {"Alt: the bar selected", [&] { guitest::Key(h, VK_MENU); }, true},
+      {"F10, Down, Escape",
+       [&] {
+         guitest::Key(h, VK_F10);
+         keys({VK_DOWN, VK_ESCAPE});
+       },
+       true},
+      {"Alt+F, Escape", [&] { guitest::Key(h, 'F', guitest::Alt); keys({VK_ESCAPE}); }, true},
+      {"File clicked open, Recent opened by keys, Escape, Escape",
+       [&] {
+         guitest::Click(h, onFile.X, onFile.Y);
+         keys({VK_DOWN, VK_DOWN, VK_RIGHT, VK_ESCAPE, VK_ESCAPE});
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    form->SetFocus();
+    guitest::RunUntilIdle();
+    pressed.count = 0;
+    bool selected = false;
+    size_t menus = 99;
+    c.leave();
+    guitest::Then([&] {
+      selected = GetMenuState(bar.Handle(), 0, MF_BYPOSITION) & MF_HILITE;
+      menus = MenuWindows().size();
+    });
+    guitest::Click(button->Handle(), 10, 10);
+    guitest::RunUntilIdle();
+    EXPECT_EQ(selected, c.barLeftSelected);
+    EXPECT_EQ(menus, 0u);
+    EXPECT_EQ(pressed.count, 1);
+    EXPECT_EQ(GetMenuState(bar.Handle(), 0, MF_BYPOSITION) & MF_HILITE, 0u);
+  }
 }
 
 TEST_F(MenusTest, BarItemsAddedAtRunTimeWidenTheBarAndANarrowFormTakesMoreRows) {
