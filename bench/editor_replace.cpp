@@ -59,6 +59,7 @@ void BM_ReplaceAll(benchmark::State& state) {
   int count = 0;
   int records = 0;
   double undoBytes = 0;
+  double heldBytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     f.Load();
@@ -72,14 +73,20 @@ void BM_ReplaceAll(benchmark::State& state) {
     copy.SetMaxUndoActions(f.ed->UndoList()->MaxUndoActions());
     copy.Assign(f.ed->UndoList());
     undoBytes = 0;
-    while (auto item = copy.PopItem())
+    heldBytes = 0;
+    while (auto item = copy.PopItem()) {
       undoBytes += static_cast<double>(sizeof(TCodeEditUndoItem) + item->Text().capacity());
+      heldBytes += static_cast<double>(item->HeldBytes());
+    }
     state.ResumeTiming();
   }
   if (count != 2 * kLines) state.SkipWithError("wrong number of replacements");
   state.counters["matches"] = count;
   state.counters["undo_records"] = records;
   state.counters["undo_records_MB"] = undoBytes / (1024.0 * 1024.0);
+  // What the records keep apart from themselves: the exact edits of the
+  // lines and the view states of the step.
+  state.counters["undo_held_MB"] = heldBytes / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -121,7 +121,7 @@ void TCodeEditDocument::BeginGroup(TCodeEditDocumentView* View) {
   groupView_ = View;
   groupBefore_ = View ? View->ViewState() : TCodeEditViewState{};
   groupNumber_ = undoList_->BlockNumber();
-  pending_.clear();
+  pending_.ClearEdits();  // nothing waits from before
 }
 
 void TCodeEditDocument::EndGroup() noexcept {
@@ -131,27 +131,36 @@ void TCodeEditDocument::EndGroup() noexcept {
     return;
   }
   try {
-    if (!pending_.empty() && undoList_->LockCount() == 0) {
+    if (pending_.HasEdits() && undoList_->LockCount() == 0) {
       TakePending();
-      if (!pending_.empty()) {
+      if (pending_.HasEdits()) {
         // The lines changed and nothing was recorded for it: a record of
         // its own keeps the change, so that undo still gives the text back.
-        const TBufferCoord at(1, pending_.front().Index + 1);
+        const TBufferCoord at(1, pending_.Edits().front().Index + 1);
         undoList_->AddUndoChange(R::crInsert, at, at, AnsiString(), TCodeSelectionMode::smNormal);
         TakePending();
       }
     }
     const TCodeEditViewState after = groupView_ ? groupView_->ViewState() : TCodeEditViewState{};
+    // The records of the step share one pair of states; one that already
+    // knows where the view stood before keeps that.
+    const TCodeEditUndoItem* shared = nullptr;
     for (int d = 0;; ++d) {
       TCodeEditUndoItem* item = undoList_->ItemBelowTop(d);
       if (!item || item->ChangeNumber() != groupNumber_) break;
-      if (!item->ViewBefore().Known) item->SetViewBefore(groupBefore_);
-      item->SetViewAfter(after);
+      if (item->ViewBefore().Known) {
+        item->SetViews(item->ViewBefore(), after);
+      } else if (shared) {
+        item->ShareViews(*shared);
+      } else {
+        item->SetViews(groupBefore_, after);
+        shared = item;
+      }
     }
   } catch (...) {
     // Out of memory: the step keeps what it has.
   }
-  pending_.clear();
+  pending_.ClearEdits();
   groupView_ = nullptr;
   undoList_->EndBlock();
 }
@@ -164,25 +173,28 @@ void TCodeEditDocument::LinesReplacing(int Index, int Count) {
   replacingTold_ = Recording();
   if (!replacingTold_) return;
   replacingIndex_ = Index;
-  replacing_ = CopyLines(Index, Count);
+  replacingCount_ = Count;
+  replacing_.clear();
+  if (Count == 1) {
+    replacingLine_.assign(lines_->StringView(Index));
+  } else {
+    replacing_.reserve(static_cast<std::size_t>(std::max(0, Count)));
+    for (int i = Index; i < Index + Count; ++i) replacing_.emplace_back(lines_->StringView(i));
+  }
 }
 
 void TCodeEditDocument::LinesReplaced(int Index, int Count) {
   if (!replacingTold_ || !Recording() || Index != replacingIndex_) return;
   replacingTold_ = false;
-  TCodeEditLineEdit edit;
-  edit.Index = Index;
-  edit.Removed = std::move(replacing_);
-  edit.Inserted = CopyLines(Index, Count);
+  TCodeEditUndoItem& holder = EditHolder();
+  if (replacingCount_ == 1 && Count == 1) {
+    holder.AddPutEdit(Index, replacingLine_, lines_->StringView(Index));
+  } else {
+    std::vector<std::string_view> removed(replacing_.begin(), replacing_.end());
+    if (replacingCount_ == 1) removed.assign(1, replacingLine_);
+    holder.AddLinesEdit(Index, removed, Count);
+  }
   replacing_.clear();
-  Keep(std::move(edit));
-}
-
-std::vector<AnsiString> TCodeEditDocument::CopyLines(int Index, int Count) const {
-  std::vector<AnsiString> out;
-  out.reserve(static_cast<std::size_t>(std::max(0, Count)));
-  for (int i = Index; i < Index + Count; ++i) out.push_back(lines_->Strings(i));
-  return out;
 }
 
 namespace {
@@ -200,33 +212,16 @@ TCodeEditUndoItem* GroupRecord(TCodeEditUndoList* List, int Number) {
   }
 }
 
-void Append(std::vector<TCodeEditLineEdit>& To, TCodeEditLineEdit&& Edit) {
-  // A line written again and again (typing, a column edit) keeps one edit.
-  if (!To.empty()) {
-    TCodeEditLineEdit& last = To.back();
-    if (last.Index == Edit.Index && last.Inserted.size() == 1 && Edit.Removed.size() == 1 &&
-        Edit.Inserted.size() == 1) {
-      last.Inserted.front() = std::move(Edit.Inserted.front());
-      return;
-    }
-  }
-  To.push_back(std::move(Edit));
-}
-
 }  // namespace
 
-void TCodeEditDocument::Keep(TCodeEditLineEdit&& Edit) {
-  TCodeEditUndoItem* record = pending_.empty() ? GroupRecord(undoList_.get(), groupNumber_) : nullptr;
-  Append(record ? record->Edits() : pending_, std::move(Edit));
+TCodeEditUndoItem& TCodeEditDocument::EditHolder() {
+  TCodeEditUndoItem* record = pending_.HasEdits() ? nullptr : GroupRecord(undoList_.get(), groupNumber_);
+  return record ? *record : pending_;
 }
 
 void TCodeEditDocument::TakePending() {
-  TCodeEditUndoItem* record = GroupRecord(undoList_.get(), groupNumber_);
-  if (!record) return;
-  if (!record->ViewBefore().Known) record->SetViewBefore(groupBefore_);
-  if (pending_.empty()) return;
-  for (TCodeEditLineEdit& e : pending_) Append(record->Edits(), std::move(e));
-  pending_.clear();
+  if (!pending_.HasEdits()) return;
+  if (TCodeEditUndoItem* record = GroupRecord(undoList_.get(), groupNumber_)) record->TakeEditsFrom(pending_);
 }
 
 // ---------------------------------------------------------------------------
@@ -547,16 +542,41 @@ void TCodeEditDocument::UnlockUndo() {
   redoList_->Unlock();
 }
 
-void TCodeEditDocument::ReplaceLines(int Index, int Count, const std::vector<AnsiString>& With) {
+void TCodeEditDocument::ReplaceLines(int Index, int Count, const std::vector<std::string_view>& With) {
   // A text changed behind the lists' back is changed where it still fits.
   const int lineCount = lines_->Count();
   Index = std::clamp(Index, 0, lineCount);
   Count = std::clamp(Count, 0, lineCount - Index);
+  // What stands there now is what the inverse puts back.
+  std::vector<std::string_view> now;
+  now.reserve(static_cast<std::size_t>(Count));
+  for (int i = Index; i < Index + Count; ++i) now.push_back(lines_->StringView(i));
+  inverse_.AddLines(Index, now, static_cast<int>(With.size()));
   const int n = static_cast<int>(With.size());
   const int common = std::min(Count, n);
-  for (int i = 0; i < common; ++i) lines_->SetStrings(Index + i, With[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < common; ++i) lines_->SetStrings(Index + i, AnsiString(With[static_cast<std::size_t>(i)]));
   if (Count > n) lines_->DeleteLines(Index + n, Count - n);
-  for (int i = Count; i < n; ++i) lines_->Insert(Index + i, With[static_cast<std::size_t>(i)]);
+  for (int i = Count; i < n; ++i) lines_->Insert(Index + i, AnsiString(With[static_cast<std::size_t>(i)]));
+}
+
+void TCodeEditDocument::ReplayEdit(const TCodeEditLineEdit& Edit) {
+  if (!Edit.Partial) {
+    ReplaceLines(Edit.Index, Edit.Inserted, TCodeEditUndoItem::RemovedLines(Edit));
+    return;
+  }
+  // A line put over a line: its middle goes back. A line the text no
+  // longer has is left alone.
+  if (Edit.Index < 0 || Edit.Index >= lines_->Count()) return;
+  const std::string_view now = lines_->StringView(Edit.Index);
+  const std::size_t at = std::min(static_cast<std::size_t>(std::max(Edit.Offset, 0)), now.size());
+  const std::size_t n = std::min(static_cast<std::size_t>(std::max(Edit.Inserted, 0)), now.size() - at);
+  inverse_.AddPartial(Edit.Index, static_cast<int>(at), now.substr(at, n), static_cast<int>(Edit.Removed.size()));
+  AnsiString line;
+  line.reserve(now.size() - n + Edit.Removed.size());
+  line.append(now.substr(0, at));
+  line.append(Edit.Removed);
+  line.append(now.substr(at + n));
+  lines_->SetStrings(Edit.Index, line);
 }
 
 namespace {
@@ -592,12 +612,18 @@ void TCodeEditDocument::ReplayItem(TCodeEditUndoList* From, TCodeEditUndoList* T
     else if (UndoPutsBack(item->Reason()))
       item->SetInverseText(AnsiString());
   }
-  const auto& edits = item->Edits();
-  for (auto e = edits.rbegin(); e != edits.rend(); ++e) {
-    ReplaceLines(e->Index, static_cast<int>(e->Inserted.size()), e->Removed);
-    if (View) View->LinesReplayed(e->Index, static_cast<int>(e->Inserted.size()), static_cast<int>(e->Removed.size()));
+  // The edits go back newest first; what each put in is read from the text
+  // as it takes it out, and becomes the inverse's.
+  inverse_.Clear();
+  item->EditsBackwards(replayEdits_);
+  for (const TCodeEditLineEdit& e : replayEdits_) {
+    ReplayEdit(e);
+    if (View) {
+      const int removed = e.Partial ? 1 : static_cast<int>(TCodeEditUndoItem::RemovedLines(e).size());
+      View->LinesReplayed(e.Index, e.Partial ? 1 : e.Inserted, removed);
+    }
   }
-  item->Reverse();
+  item->Reverse(inverse_);
   const TCodeEditViewState back = item->ViewAfter();
   {
     // Redo's records do not empty the redo list they come from.

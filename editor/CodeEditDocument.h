@@ -11,6 +11,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "editor/CodeEditTextBuffer.h"
@@ -203,11 +204,14 @@ private:
   // Gives the edits of the open group that wait for a record to the record
   // on top of the undo list when it belongs to the group.
   void TakePending();
-  void Keep(TCodeEditLineEdit&& Edit);
+  // The record a change of the lines made now is kept with: the group's
+  // newest record, or the edits that wait for one.
+  TCodeEditUndoItem& EditHolder();
   void Replay(bool Redoing, TCodeEditDocumentView* View, bool GroupUndo);
   void ReplayItem(TCodeEditUndoList* From, TCodeEditUndoList* To, bool Redoing, TCodeEditDocumentView* View);
-  void ReplaceLines(int Index, int Count, const std::vector<AnsiString>& With);
-  std::vector<AnsiString> CopyLines(int Index, int Count) const;
+  // Replaces Count lines from Index on by With and writes the inverse.
+  void ReplaceLines(int Index, int Count, const std::vector<std::string_view>& With);
+  void ReplayEdit(const TCodeEditLineEdit& Edit);
   AnsiString LineAt(int Line) const;
   void PasteBracket(TCodeUndoReason Reason, TCodeEditDocumentView* View);
   void AddRecords(std::initializer_list<TCodeEditRecord> Records);
@@ -225,10 +229,16 @@ private:
   TCodeEditDocumentView* groupView_ = nullptr;
   TCodeEditViewState groupBefore_;
   // Edits of the open group made before any record of it.
-  std::vector<TCodeEditLineEdit> pending_;
-  // The lines about to be replaced, copied when told.
+  TCodeEditUndoItem pending_;
+  // The lines about to be replaced, copied when told: one line into a
+  // string kept from change to change, more into a list.
   int replacingIndex_ = 0;
+  int replacingCount_ = 0;
+  AnsiString replacingLine_;
   std::vector<AnsiString> replacing_;
   bool replacingTold_ = false;
   bool replaying_ = false;
+  // Room reused from record to record while replaying.
+  std::vector<TCodeEditLineEdit> replayEdits_;
+  TCodeEditEditWriter inverse_;
 };

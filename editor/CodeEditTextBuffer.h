@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "editor/CodeEditTextUtils.h"
@@ -128,6 +129,12 @@ public:
   AnsiString ExpandedStrings(int Index);
   // The expanded length; 0 outside the list.
   int ExpandedStringLengths(int Index);
+  // The bytes of line Index without a copy, valid until the line changes;
+  // empty outside the list.
+  std::string_view StringView(int Index) const {
+    if (Index < 0 || Index >= count_ || list_[Index].length == 0) return {};
+    return {list_[Index].text, static_cast<std::size_t>(list_[Index].length)};
+  }
   // The length in bytes, tabs unexpanded; 0 outside the list.
   int StringLength(int Index) const {
     return Index < 0 || Index >= count_ ? 0 : list_[Index].length;

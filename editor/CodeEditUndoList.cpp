@@ -1,31 +1,508 @@
 #include "editor/CodeEditUndoList.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
+#include <stdexcept>
+
+// ---------------------------------------------------------------------------
+// What a record holds apart
+//
+// A record is as small as one that only names its change: the exact edits
+// of the lines, the text it holds once undone and the view states of its
+// step are kept in one block of its own, and only when it has any. The view
+// states are shared by the records of a step. The block:
+//
+//   [view states: pointer, 8 bytes][word: 4 bytes][inverse text][edits]
+//
+// The word holds the bytes after it and whether an inverse text leads them
+// (its length as a number, then its bytes). Numbers are written 7 bits a
+// byte, low bits first. An edit is:
+//
+//   number: Index * 2 + 1 for a one-line edit, Index * 2 for whole lines
+//   one line:    Offset, Inserted, the removed length and bytes
+//   whole lines: Inserted, the removed count, each line's length and bytes
+//   the edit's length so far, written to be read from its end backwards
+//
+// so that the edits can be walked newest first and the last one found
+// without walking the others.
+
+namespace {
+
+constexpr std::uint8_t kHeld = 1;     // the slot holds a block, not view states
+constexpr std::uint8_t kSwapped = 2;  // the view states are read the other way round
+constexpr std::uint32_t kHeldInverse = 1u << 31;
+constexpr std::uint32_t kSizeMask = kHeldInverse - 1;
+constexpr std::size_t kHeader = sizeof(void*) + sizeof(std::uint32_t);
+
+void PutHeldNumber(std::string& Out, std::uint64_t V) {
+  while (V >= 0x80) {
+    Out.push_back(static_cast<char>((V & 0x7F) | 0x80));
+    V >>= 7;
+  }
+  Out.push_back(static_cast<char>(V));
+}
+
+std::uint64_t GetHeldNumber(const char*& P, const char* End) {
+  std::uint64_t v = 0;
+  for (int shift = 0; P < End && shift < 64; shift += 7) {
+    const auto b = static_cast<unsigned char>(*P++);
+    v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+    if (!(b & 0x80)) break;
+  }
+  return v;
+}
+
+// A number read from its last byte backwards: the low bits come last, and
+// every byte but the first one written carries the mark that more of the
+// number lie before it.
+void PutHeldBackNumber(std::string& Out, std::uint64_t V) {
+  char groups[10];
+  int n = 0;
+  do {
+    groups[n++] = static_cast<char>(V & 0x7F);
+    V >>= 7;
+  } while (V != 0);
+  for (int i = n - 1; i >= 0; --i) Out.push_back(static_cast<char>(groups[i] | (i < n - 1 ? 0x80 : 0)));
+}
+
+std::uint64_t GetHeldBackNumber(const char* Begin, const char*& P) {
+  std::uint64_t v = 0;
+  for (int shift = 0; P > Begin && shift < 64; shift += 7) {
+    const auto b = static_cast<unsigned char>(*--P);
+    v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+    if (!(b & 0x80)) break;
+  }
+  return v;
+}
+
+std::size_t HeldNumberSize(std::uint64_t V) {
+  std::size_t n = 1;
+  while (V >= 0x80) {
+    V >>= 7;
+    ++n;
+  }
+  return n;
+}
+
+// The edit whose bytes end at End (its trailing length included); Begin is
+// where the record's edits start. Returns where the edit starts.
+const char* DecodeEditBackwards(const char* Begin, const char* End, TCodeEditLineEdit& Edit) {
+  const char* p = End;
+  const auto length = static_cast<std::size_t>(GetHeldBackNumber(Begin, p));
+  const char* start = p - std::min(length, static_cast<std::size_t>(p - Begin));
+  const char* q = start;
+  const std::uint64_t head = GetHeldNumber(q, p);
+  Edit.Index = static_cast<int>(head >> 1);
+  Edit.Partial = (head & 1) != 0;
+  if (Edit.Partial) {
+    Edit.Offset = static_cast<int>(GetHeldNumber(q, p));
+    Edit.Inserted = static_cast<int>(GetHeldNumber(q, p));
+    const auto n = std::min(static_cast<std::size_t>(GetHeldNumber(q, p)), static_cast<std::size_t>(p - q));
+    Edit.Removed = std::string_view(q, n);
+  } else {
+    Edit.Offset = 0;
+    Edit.Inserted = static_cast<int>(GetHeldNumber(q, p));
+    Edit.Removed = std::string_view(q, static_cast<std::size_t>(p - q));
+  }
+  return start;
+}
+
+std::uint32_t HeldWord(const char* Block) {
+  std::uint32_t w;
+  std::memcpy(&w, Block + sizeof(void*), sizeof w);
+  return w;
+}
+
+char* HeldData(char* Block) { return Block + kHeader; }
+const char* HeldData(const char* Block) { return Block + kHeader; }
+
+}  // namespace
+
+struct TCodeEditUndoItem::StepViews {
+  int refs = 1;
+  TCodeEditViewState before;
+  TCodeEditViewState after;
+};
+
+void TCodeEditUndoItem::Release(StepViews* V) {
+  if (V && --V->refs == 0) delete V;
+}
+
+void TCodeEditEditWriter::Finish(std::size_t Start) {
+  PutHeldBackNumber(bytes_, bytes_.size() - Start);
+}
+
+void TCodeEditEditWriter::AddLines(int Index, const std::vector<std::string_view>& Removed, int Inserted) {
+  const std::size_t start = bytes_.size();
+  PutHeldNumber(bytes_, static_cast<std::uint64_t>(std::max(Index, 0)) * 2);
+  PutHeldNumber(bytes_, static_cast<std::uint64_t>(std::max(Inserted, 0)));
+  PutHeldNumber(bytes_, Removed.size());
+  for (std::string_view line : Removed) {
+    PutHeldNumber(bytes_, line.size());
+    bytes_.append(line);
+  }
+  Finish(start);
+}
+
+void TCodeEditEditWriter::AddPartial(int Index, int Offset, std::string_view Removed, int Inserted) {
+  const std::size_t start = bytes_.size();
+  PutHeldNumber(bytes_, static_cast<std::uint64_t>(std::max(Index, 0)) * 2 + 1);
+  PutHeldNumber(bytes_, static_cast<std::uint64_t>(std::max(Offset, 0)));
+  PutHeldNumber(bytes_, static_cast<std::uint64_t>(std::max(Inserted, 0)));
+  PutHeldNumber(bytes_, Removed.size());
+  bytes_.append(Removed);
+  Finish(start);
+}
+
+TCodeEditUndoItem::~TCodeEditUndoItem() { ReleaseSlot(); }
+
+TCodeEditUndoItem::StepViews* TCodeEditUndoItem::SharedViews() const {
+  if (!(flags_ & kHeld)) return static_cast<StepViews*>(slot_);
+  StepViews* v;
+  std::memcpy(&v, slot_, sizeof v);
+  return v;
+}
+
+void TCodeEditUndoItem::SetSharedViews(StepViews* V) {
+  StepViews* old = SharedViews();
+  if (flags_ & kHeld)
+    std::memcpy(slot_, &V, sizeof V);
+  else
+    slot_ = V;
+  Release(old);
+}
+
+void TCodeEditUndoItem::ReleaseSlot() {
+  Release(SharedViews());
+  if (flags_ & kHeld) std::free(slot_);
+  slot_ = nullptr;
+  flags_ = static_cast<std::uint8_t>(flags_ & ~kHeld);
+}
+
+std::string_view TCodeEditUndoItem::InverseBytes() const {
+  if (!(flags_ & kHeld)) return {};
+  const char* b = static_cast<const char*>(slot_);
+  const std::uint32_t w = HeldWord(b);
+  if (!(w & kHeldInverse)) return {};
+  const char* p = HeldData(b);
+  const char* end = p + (w & kSizeMask);
+  const auto n = static_cast<std::size_t>(GetHeldNumber(p, end));
+  return {p, std::min(n, static_cast<std::size_t>(end - p))};
+}
+
+std::string_view TCodeEditUndoItem::EditBytes() const {
+  if (!(flags_ & kHeld)) return {};
+  const char* b = static_cast<const char*>(slot_);
+  const std::uint32_t w = HeldWord(b);
+  const char* p = HeldData(b);
+  const char* end = p + (w & kSizeMask);
+  if (w & kHeldInverse) {
+    const auto n = static_cast<std::size_t>(GetHeldNumber(p, end));
+    p += std::min(n, static_cast<std::size_t>(end - p));
+  }
+  return {p, static_cast<std::size_t>(end - p)};
+}
+
+void TCodeEditUndoItem::Rebuild(bool WithInverse, std::string_view Inverse, std::string_view Edits) {
+  StepViews* views = SharedViews();
+  if (!WithInverse && Edits.empty()) {
+    // Nothing but the view states (if any): they go back into the slot.
+    if (flags_ & kHeld) std::free(slot_);
+    slot_ = views;
+    flags_ = static_cast<std::uint8_t>(flags_ & ~kHeld);
+    return;
+  }
+  const std::size_t inverse = WithInverse ? HeldNumberSize(Inverse.size()) + Inverse.size() : 0;
+  const std::size_t size = inverse + Edits.size();
+  if (size > kSizeMask) throw std::length_error("Undo record too large");
+  char* block = static_cast<char*>(std::malloc(kHeader + size));
+  if (!block) throw std::bad_alloc();
+  const std::uint32_t word = static_cast<std::uint32_t>(size) | (WithInverse ? kHeldInverse : 0u);
+  std::memcpy(block, &views, sizeof views);
+  std::memcpy(block + sizeof(void*), &word, sizeof word);
+  char* p = HeldData(block);
+  if (WithInverse) {
+    std::string n;
+    PutHeldNumber(n, Inverse.size());
+    std::memcpy(p, n.data(), n.size());
+    p += n.size();
+    if (!Inverse.empty()) std::memcpy(p, Inverse.data(), Inverse.size());
+    p += Inverse.size();
+  }
+  if (!Edits.empty()) std::memcpy(p, Edits.data(), Edits.size());
+  // Inverse and Edits may lie in the old block: it goes last.
+  if (flags_ & kHeld) std::free(slot_);
+  slot_ = block;
+  flags_ = static_cast<std::uint8_t>(flags_ | kHeld);
+}
+
+void TCodeEditUndoItem::AppendEdit(std::string_view Encoded, std::size_t ReplaceFrom) {
+  const std::string_view edits = EditBytes();
+  ReplaceFrom = std::min(ReplaceFrom, edits.size());
+  if (!(flags_ & kHeld)) {
+    Rebuild(false, {}, Encoded);
+    return;
+  }
+  char* block = static_cast<char*>(slot_);
+  const std::uint32_t w = HeldWord(block);
+  const std::size_t before = (w & kSizeMask) - edits.size();  // the inverse text's bytes
+  const std::size_t size = before + ReplaceFrom + Encoded.size();
+  if (size > kSizeMask) throw std::length_error("Undo record too large");
+  if (kHeader + size > malloc_usable_size(block)) {
+    // Room for as much again, so that a record of many edits grows in
+    // few steps.
+    const std::size_t want = kHeader + std::max<std::size_t>(size, 2 * static_cast<std::size_t>(w & kSizeMask));
+    char* grown = static_cast<char*>(std::realloc(block, want));
+    if (!grown) throw std::bad_alloc();
+    block = grown;
+    slot_ = block;
+  }
+  if (!Encoded.empty()) std::memcpy(HeldData(block) + before + ReplaceFrom, Encoded.data(), Encoded.size());
+  const std::uint32_t word = static_cast<std::uint32_t>(size) | (w & kHeldInverse);
+  std::memcpy(block + sizeof(void*), &word, sizeof word);
+}
+
+bool TCodeEditUndoItem::HasEdits() const { return !EditBytes().empty(); }
+
+void TCodeEditUndoItem::EditsBackwards(std::vector<TCodeEditLineEdit>& Out) const {
+  Out.clear();
+  const std::string_view bytes = EditBytes();
+  const char* begin = bytes.data();
+  const char* p = begin + bytes.size();
+  while (p > begin) {
+    TCodeEditLineEdit e;
+    p = DecodeEditBackwards(begin, p, e);
+    Out.push_back(e);
+  }
+}
+
+std::vector<TCodeEditLineEdit> TCodeEditUndoItem::Edits() const {
+  std::vector<TCodeEditLineEdit> out;
+  EditsBackwards(out);
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string_view> TCodeEditUndoItem::RemovedLines(const TCodeEditLineEdit& Edit) {
+  std::vector<std::string_view> out;
+  if (Edit.Partial) return out;
+  const char* p = Edit.Removed.data();
+  const char* end = p + Edit.Removed.size();
+  const auto count = static_cast<std::size_t>(GetHeldNumber(p, end));
+  out.reserve(std::min(count, Edit.Removed.size()));
+  for (std::size_t i = 0; i < count && p <= end; ++i) {
+    const auto n = std::min(static_cast<std::size_t>(GetHeldNumber(p, end)), static_cast<std::size_t>(end - p));
+    out.emplace_back(p, n);
+    p += n;
+  }
+  return out;
+}
+
+namespace {
+
+// Thread's own room for encoding one edit.
+std::string& EditScratch() {
+  thread_local std::string s;
+  s.clear();
+  return s;
+}
+
+}  // namespace
+
+void TCodeEditUndoItem::AddLinesEdit(int Index, const std::vector<std::string_view>& Removed, int Inserted) {
+  std::string& out = EditScratch();
+  TCodeEditEditWriter w;
+  w.bytes_.swap(out);
+  w.AddLines(Index, Removed, Inserted);
+  AppendEdit(w.bytes_, EditBytes().size());
+  w.bytes_.swap(out);
+}
+
+void TCodeEditUndoItem::AddPutEdit(int Index, std::string_view Old, std::string_view New) {
+  // The middle that changed: what the two lines do not share at their
+  // start and at their end.
+  std::size_t head = 0;
+  const std::size_t shorter = std::min(Old.size(), New.size());
+  while (head < shorter && Old[head] == New[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < shorter - head && Old[Old.size() - 1 - tail] == New[New.size() - 1 - tail]) ++tail;
+  if (head == Old.size() && head == New.size()) return;  // the line is as it was
+
+  const std::string_view edits = EditBytes();
+  std::size_t replaceFrom = edits.size();
+  // Removed (of the line before the last edit) stands for Old[from, to).
+  std::string merged;
+  std::string_view removed = Old.substr(head, Old.size() - tail - head);
+  std::size_t from = head, to = Old.size() - tail;
+  if (!edits.empty()) {
+    TCodeEditLineEdit last;
+    const char* start = DecodeEditBackwards(edits.data(), edits.data() + edits.size(), last);
+    if (!last.Partial && Index >= last.Index && Index - last.Index < last.Inserted)
+      return;  // a line the last edit put in: undo takes it whole
+    const auto lastFrom = static_cast<std::size_t>(last.Offset);
+    const std::size_t lastTo = lastFrom + static_cast<std::size_t>(last.Inserted);
+    if (last.Partial && last.Index == Index && lastTo <= Old.size()) {
+      // The two edits as one: their middles joined in Old, with the bytes
+      // the last edit took in place of what it had put in.
+      from = std::min(from, lastFrom);
+      to = std::max(to, lastTo);
+      merged.reserve(to - from - (lastTo - lastFrom) + last.Removed.size());
+      merged.append(Old.substr(from, lastFrom - from));
+      merged.append(last.Removed);
+      merged.append(Old.substr(lastTo, to - lastTo));
+      removed = merged;
+      replaceFrom = static_cast<std::size_t>(start - edits.data());
+      // What the two share at the ends of the joined middle stays out.
+      const std::size_t inserted = New.size() - from - (Old.size() - to);
+      std::string_view put = New.substr(from, inserted);
+      std::size_t h = 0;
+      while (h < removed.size() && h < put.size() && removed[h] == put[h]) ++h;
+      std::size_t t = 0;
+      while (t < removed.size() - h && t < put.size() - h &&
+             removed[removed.size() - 1 - t] == put[put.size() - 1 - t])
+        ++t;
+      removed = removed.substr(h, removed.size() - h - t);
+      from += h;
+      to = from + removed.size();
+      const std::size_t insertedNow = put.size() - h - t;
+      if (removed.empty() && insertedNow == 0) {
+        // The line is back as it was before the last edit.
+        AppendEdit({}, replaceFrom);
+        if (EditBytes().empty() && !HasInverseText()) Rebuild(false, {}, {});
+        return;
+      }
+      std::string& out = EditScratch();
+      TCodeEditEditWriter w;
+      w.bytes_.swap(out);
+      w.AddPartial(Index, static_cast<int>(from), removed, static_cast<int>(insertedNow));
+      AppendEdit(w.bytes_, replaceFrom);
+      w.bytes_.swap(out);
+      return;
+    }
+  }
+  std::string& out = EditScratch();
+  TCodeEditEditWriter w;
+  w.bytes_.swap(out);
+  w.AddPartial(Index, static_cast<int>(from), removed,
+               static_cast<int>(New.size() - head - tail));
+  AppendEdit(w.bytes_, replaceFrom);
+  w.bytes_.swap(out);
+}
+
+void TCodeEditUndoItem::TakeEditsFrom(TCodeEditUndoItem& Other) {
+  const std::string_view edits = Other.EditBytes();
+  if (edits.empty()) return;
+  if (EditBytes().empty() && !(flags_ & kHeld) && !Other.HasInverseText() && !Other.SharedViews()) {
+    // The usual case, a record without edits yet: the block changes hands
+    // and takes this record's view states along.
+    StepViews* views = SharedViews();
+    slot_ = Other.slot_;
+    flags_ = static_cast<std::uint8_t>(flags_ | kHeld);
+    std::memcpy(slot_, &views, sizeof views);
+    Other.slot_ = nullptr;
+    Other.flags_ = static_cast<std::uint8_t>(Other.flags_ & ~kHeld);
+    return;
+  }
+  AppendEdit(edits, EditBytes().size());
+  Other.Rebuild(Other.HasInverseText(), std::string(Other.InverseBytes()), {});
+}
+
+void TCodeEditUndoItem::ClearEdits() {
+  if (!HasEdits()) return;
+  if (HasInverseText())
+    Rebuild(true, std::string(InverseBytes()), {});
+  else
+    Rebuild(false, {}, {});
+}
+
+const TCodeEditViewState& TCodeEditUndoItem::ViewBefore() const {
+  static const TCodeEditViewState unknown;
+  const StepViews* v = SharedViews();
+  if (!v) return unknown;
+  return (flags_ & kSwapped) ? v->after : v->before;
+}
+
+const TCodeEditViewState& TCodeEditUndoItem::ViewAfter() const {
+  static const TCodeEditViewState unknown;
+  const StepViews* v = SharedViews();
+  if (!v) return unknown;
+  return (flags_ & kSwapped) ? v->before : v->after;
+}
+
+void TCodeEditUndoItem::SetViews(const TCodeEditViewState& Before, const TCodeEditViewState& After) {
+  auto* v = new StepViews{1, Before, After};
+  SetSharedViews(v);
+  flags_ = static_cast<std::uint8_t>(flags_ & ~kSwapped);
+}
+
+void TCodeEditUndoItem::ShareViews(const TCodeEditUndoItem& Other) {
+  StepViews* v = Other.SharedViews();
+  if (v == SharedViews()) {
+    flags_ = static_cast<std::uint8_t>((flags_ & ~kSwapped) | (Other.flags_ & kSwapped));
+    return;
+  }
+  if (v) ++v->refs;
+  SetSharedViews(v);
+  flags_ = static_cast<std::uint8_t>((flags_ & ~kSwapped) | (Other.flags_ & kSwapped));
+}
+
+bool TCodeEditUndoItem::HasInverseText() const {
+  return (flags_ & kHeld) && (HeldWord(static_cast<const char*>(slot_)) & kHeldInverse);
+}
+
+void TCodeEditUndoItem::SetInverseText(const AnsiString& v) {
+  const std::string_view edits = EditBytes();
+  Rebuild(true, v, edits);
+}
+
+void TCodeEditUndoItem::Reverse(const TCodeEditEditWriter& Inverse) {
+  flags_ = static_cast<std::uint8_t>(flags_ ^ kSwapped);
+  if (HasInverseText()) {
+    AnsiString turned(InverseBytes());
+    Rebuild(true, text_, Inverse.Bytes());
+    text_ = std::move(turned);
+  } else {
+    Rebuild(false, {}, Inverse.Bytes());
+  }
+}
+
+std::size_t TCodeEditUndoItem::HeldBytes() const {
+  std::size_t n = 0;
+  if (flags_ & kHeld) n += malloc_usable_size(slot_);
+  if (const StepViews* v = SharedViews()) n += sizeof(StepViews) / static_cast<std::size_t>(v->refs);
+  return n;
+}
 
 void TCodeEditUndoItem::Assign(TPersistent* Source) {
   if (auto* src = dynamic_cast<TCodeEditUndoItem*>(Source)) {
+    if (src == this) return;
     reason_ = src->reason_;
     selMode_ = src->selMode_;
     startPos_ = src->startPos_;
     endPos_ = src->endPos_;
     text_ = src->text_;
-    inverseText_ = src->inverseText_;
-    hasInverseText_ = src->hasInverseText_;
     changeNumber_ = src->changeNumber_;
-    edits_ = src->edits_;
-    viewBefore_ = src->viewBefore_;
-    viewAfter_ = src->viewAfter_;
+    ReleaseSlot();
+    StepViews* views = src->SharedViews();
+    if (views) ++views->refs;
+    slot_ = views;
+    if (src->flags_ & kHeld) {
+      try {
+        Rebuild(src->HasInverseText(), src->InverseBytes(), src->EditBytes());
+      } catch (...) {
+        ReleaseSlot();
+        throw;
+      }
+    }
+    flags_ = static_cast<std::uint8_t>((flags_ & kHeld) | (src->flags_ & kSwapped));
     return;
   }
   TPersistent::Assign(Source);
-}
-
-void TCodeEditUndoItem::Reverse() {
-  std::reverse(edits_.begin(), edits_.end());
-  for (TCodeEditLineEdit& e : edits_) std::swap(e.Removed, e.Inserted);
-  std::swap(viewBefore_, viewAfter_);
-  if (hasInverseText_) std::swap(text_, inverseText_);
 }
 
 TCodeEditUndoList::~TCodeEditUndoList() = default;

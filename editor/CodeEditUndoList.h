@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -51,17 +53,45 @@ struct TCodeEditViewState {
   bool Known = false;  // false: the step leaves the view where it is
 };
 
-// One change of the lines exactly as it was made: the lines Removed stood
-// from Index (0-based) on, and the lines Inserted stand there now.
+// One change of the lines exactly as it was made, as a record keeps it:
+// from the 0-based Index on, the lines Removed stood and Inserted lines
+// stand now. A line put over a line (Partial) keeps only its middle that
+// changed: from byte Offset on, the bytes Removed went and Inserted bytes
+// came. What stands now is not kept: undo reads it from the text, which is
+// then exactly as the change left it.
 struct TCodeEditLineEdit {
   int Index = 0;
-  std::vector<AnsiString> Removed;
-  std::vector<AnsiString> Inserted;
+  bool Partial = false;
+  int Offset = 0;
+  int Inserted = 0;
+  // Partial: the bytes; otherwise the lines one after another, each led by
+  // its length (see TCodeEditUndoItem::RemovedLines).
+  std::string_view Removed;
+};
+
+// Edits in the compact form a record keeps them in, written one after
+// another: the inverse of a record as undo builds it.
+class TCodeEditEditWriter {
+public:
+  void Clear() { bytes_.clear(); }
+  // Appends a whole-lines edit whose removed lines are given.
+  void AddLines(int Index, const std::vector<std::string_view>& Removed, int Inserted);
+  // Appends a one-line edit.
+  void AddPartial(int Index, int Offset, std::string_view Removed, int Inserted);
+  std::string_view Bytes() const { return bytes_; }
+
+private:
+  friend class TCodeEditUndoItem;
+  void Finish(std::size_t Start);
+  std::string bytes_;
 };
 
 class TCodeEditUndoItem : public TPersistent {
 public:
   TCodeEditUndoItem() = default;
+  ~TCodeEditUndoItem() override;
+  TCodeEditUndoItem(const TCodeEditUndoItem&) = delete;
+  TCodeEditUndoItem& operator=(const TCodeEditUndoItem&) = delete;
 
   TCodeUndoReason Reason() const { return reason_; }
   void SetReason(TCodeUndoReason v) { reason_ = v; }
@@ -76,43 +106,72 @@ public:
   int ChangeNumber() const { return changeNumber_; }
   void SetChangeNumber(int v) { changeNumber_ = v; }
 
-  // The changes of the lines the record stands for, oldest first. Undoing
-  // the record takes them back newest first; the record then stands for
-  // their inverse (see Reverse).
-  const std::vector<TCodeEditLineEdit>& Edits() const { return edits_; }
-  std::vector<TCodeEditLineEdit>& Edits() { return edits_; }
+  // The changes of the lines the record stands for, oldest first; undoing
+  // the record takes them back newest first.
+  bool HasEdits() const;
+  // The edits newest first, as undo takes them back, into Out (emptied
+  // first). They point into the record: valid until it changes.
+  void EditsBackwards(std::vector<TCodeEditLineEdit>& Out) const;
+  // The edits oldest first (for looking at them; replay walks backwards).
+  std::vector<TCodeEditLineEdit> Edits() const;
+  // Adds a change of the lines after the others. A line put again over the
+  // lines the last edit left (typing, a column edit) joins that edit.
+  void AddLinesEdit(int Index, const std::vector<std::string_view>& Removed, int Inserted);
+  void AddPutEdit(int Index, std::string_view Old, std::string_view New);
+  // Moves the edits of Other (which keeps its other parts) after these.
+  void TakeEditsFrom(TCodeEditUndoItem& Other);
+  void ClearEdits();
+  // The removed lines of a whole-lines edit.
+  static std::vector<std::string_view> RemovedLines(const TCodeEditLineEdit& Edit);
+
   // Where the view stood before the change and where it stood after it.
-  const TCodeEditViewState& ViewBefore() const { return viewBefore_; }
-  void SetViewBefore(const TCodeEditViewState& v) { viewBefore_ = v; }
-  const TCodeEditViewState& ViewAfter() const { return viewAfter_; }
-  void SetViewAfter(const TCodeEditViewState& v) { viewAfter_ = v; }
-  // Turns the record into its inverse: the edits run the other way round,
-  // the view's two states change places, and the text becomes the one the
-  // inverse holds (see SetInverseText); the record's own text waits for
-  // the next turn.
-  void Reverse();
+  // The records of one step share the two states.
+  const TCodeEditViewState& ViewBefore() const;
+  const TCodeEditViewState& ViewAfter() const;
+  void SetViews(const TCodeEditViewState& Before, const TCodeEditViewState& After);
+  // Takes the states Other holds (none when it holds none).
+  void ShareViews(const TCodeEditUndoItem& Other);
+  bool HasViews() const { return SharedViews() != nullptr; }
+
+  // Turns the record into its inverse: Inverse (written newest edit first,
+  // as undo takes them back) becomes its edits, the view's two states
+  // change places, and the text becomes the one the inverse holds (see
+  // SetInverseText); the record's own text waits for the next turn.
+  void Reverse(const TCodeEditEditWriter& Inverse);
   // The text the record holds once it is turned round the first time: for
   // an undone insert the text it had put in, for an undone deletion none.
-  bool HasInverseText() const { return hasInverseText_; }
-  void SetInverseText(const AnsiString& v) {
-    inverseText_ = v;
-    hasInverseText_ = true;
-  }
+  bool HasInverseText() const;
+  void SetInverseText(const AnsiString& v);
+
+  // The bytes held apart from the record (its edits, the inverse text and
+  // its share of the view states), for measuring.
+  std::size_t HeldBytes() const;
 
   void Assign(TPersistent* Source) override;
 
 private:
-  std::vector<TCodeEditLineEdit> edits_;
-  TCodeEditViewState viewBefore_;
-  TCodeEditViewState viewAfter_;
-  TCodeUndoReason reason_ = TCodeUndoReason::crInsert;
-  TCodeSelectionMode selMode_ = TCodeSelectionMode::smNormal;
+  struct StepViews;
+  static void Release(StepViews* V);
+  StepViews* SharedViews() const;
+  void SetSharedViews(StepViews* v);
+  void ReleaseSlot();
+  std::string_view EditBytes() const;
+  std::string_view InverseBytes() const;
+  // Puts the held bytes together anew: the inverse text (when WithInverse)
+  // and the edits.
+  void Rebuild(bool WithInverse, std::string_view Inverse, std::string_view Edits);
+  void AppendEdit(std::string_view Encoded, std::size_t ReplaceFrom);
+
+  // The slot holds either nothing, a step's view states (shared), or the
+  // bytes held apart, which name the step's view states themselves.
+  void* slot_ = nullptr;
   TBufferCoord startPos_;
   TBufferCoord endPos_;
-  AnsiString text_;
-  AnsiString inverseText_;
-  bool hasInverseText_ = false;
   int changeNumber_ = 0;
+  TCodeUndoReason reason_ = TCodeUndoReason::crInsert;
+  TCodeSelectionMode selMode_ = TCodeSelectionMode::smNormal;
+  std::uint8_t flags_ = 0;
+  AnsiString text_;
 };
 
 class TCodeEditUndoList : public TPersistent {

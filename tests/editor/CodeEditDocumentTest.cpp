@@ -317,6 +317,114 @@ TEST(CodeEditDocumentUndo, RandomChangesAreUndoneExactly) {
   }
 }
 
+// A line put over a line keeps only the part that changed, and a line put
+// again joins the edit before it: each way a line can be written, once or
+// again and again within a step, is undone and redone byte for byte, twice
+// over (the second time from what the first undo kept).
+TEST(CodeEditDocumentUndo, LinePutsAreUndoneExactly) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    Lines text;
+    std::vector<std::pair<int, std::string>> puts;  // line index, new text
+  };
+  const std::string longLine(300, 'x');
+  const std::string high("\xC0\xFF\x80\x00z", 5);  // bytes above 127 and a zero byte
+  const std::vector<Case> cases = {
+      {"a middle replaced", {"    $total = $total + 1;"}, {{0, "    $sum = $total + 1;"}}},
+      {"a deletion, then an insertion there", {"    $total = 1;"}, {{0, "     = 1;"}, {0, "    $sum = 1;"}}},
+      {"a repeated letter taken", {"aaaa"}, {{0, "aaa"}}},
+      {"a repeated letter put in", {"abba"}, {{0, "abbba"}}},
+      {"typing", {"ab"}, {{0, "aXb"}, {0, "aXYb"}, {0, "aXYZb"}}},
+      {"typing, then taking it back", {"ab"}, {{0, "aXb"}, {0, "ab"}}},
+      {"apart on one line", {"0123456789"}, {{0, "A123456789"}, {0, "A12345678B"}}},
+      {"the second over the first", {"0123456789"}, {{0, "01AB6789"}, {0, "0Z9"}}},
+      {"the second inside the first", {"0123456789"}, {{0, "01ABCDEF89"}, {0, "01AxxF89"}}},
+      {"emptied and filled", {"hello"}, {{0, ""}, {0, "world"}}},
+      {"an empty line filled", {""}, {{0, "new"}}},
+      {"two lines in turn", {"one", "two"}, {{0, "One"}, {1, "twO"}, {0, "ONE"}}},
+      {"a long line", {longLine}, {{0, longLine.substr(0, 150) + "mid" + longLine.substr(140)}}},
+      {"a long line replaced", {longLine + "a"}, {{0, "b" + longLine}}},
+      {"bytes of every kind", {"a" + high + "b"}, {{0, "a" + high + high + "b"}, {0, high}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCodeEditDocument doc;
+    CaretView view;
+    for (const std::string& l : c.text) doc.Lines()->Add(l);
+    const AnsiString before = doc.Lines()->Text();
+    {
+      auto group = doc.Group(&view);
+      Record(doc);
+      for (const auto& [line, text] : c.puts) doc.Lines()->SetStrings(line, text);
+    }
+    const AnsiString after = doc.Lines()->Text();
+    for (int round = 0; round < 2; ++round) {
+      doc.Undo(&view, false);
+      EXPECT_EQ(doc.Lines()->Text(), before);
+      doc.Redo(&view, false);
+      EXPECT_EQ(doc.Lines()->Text(), after);
+    }
+  }
+
+  // Far down a long text (line numbers of several bytes), lines put in by
+  // the step then written again, and long lines taken out.
+  TCodeEditDocument doc;
+  CaretView view;
+  for (int i = 0; i < 70000; ++i) doc.Lines()->Add("line " + std::to_string(i));
+  const AnsiString before = doc.Lines()->Text();
+  {
+    auto group = doc.Group(&view);
+    Record(doc);
+    doc.Lines()->SetStrings(69999, "last line");
+    doc.Lines()->Insert(20000, "inserted");
+    doc.Lines()->SetStrings(20000, "inserted, then changed");
+    doc.Lines()->SetStrings(20001, "after it");
+    doc.Lines()->Insert(30000, std::string(200, 'q'));
+    doc.Lines()->DeleteLines(29999, 3);
+  }
+  const AnsiString after = doc.Lines()->Text();
+  doc.Undo(&view, false);
+  EXPECT_EQ(doc.Lines()->Text(), before);
+  doc.Redo(&view, false);
+  EXPECT_EQ(doc.Lines()->Text(), after);
+}
+
+// Random small edits of random lines, many on one line within a step:
+// undoing everything gives the first text back exactly, redoing everything
+// the last one.
+TEST(CodeEditDocumentUndo, RandomLinePutsAreUndoneExactly) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    TCodeEditDocument doc;
+    CaretView view;
+    doc.Lines()->SetText("abcabc\r\n\r\naaaa  \r\nxyz");
+    const AnsiString first = doc.Lines()->Text();
+    for (int g = 0; g < 20; ++g) {
+      auto group = doc.Group(&view);
+      if (rng() % 2) Record(doc);
+      for (int k = static_cast<int>(rng() % 6); k >= 0; --k) {
+        TCodeEditStringList* l = doc.Lines();
+        const int i = static_cast<int>(rng() % static_cast<unsigned>(l->Count()));
+        AnsiString s = l->Strings(i);
+        const std::size_t at = rng() % (s.size() + 1);
+        const std::size_t n = std::min<std::size_t>(rng() % 4, s.size() - at);
+        s.replace(at, n, AnsiString(rng() % 3, "ab c"[rng() % 4]));
+        l->SetStrings(i, s);
+      }
+      if (rng() % 3 == 0) Record(doc);
+    }
+    const AnsiString last = doc.Lines()->Text();
+    while (doc.UndoList()->CanUndo()) doc.Undo(&view, false);
+    EXPECT_EQ(doc.Lines()->Text(), first);
+    while (doc.RedoList()->CanUndo()) doc.Redo(&view, false);
+    EXPECT_EQ(doc.Lines()->Text(), last);
+    while (doc.UndoList()->CanUndo()) doc.Undo(&view, true);
+    EXPECT_EQ(doc.Lines()->Text(), first);
+  }
+}
+
 // How much one undo takes back: a step (one change number), with grouped
 // undo a run of steps of one reason (never of indents) up to a break, and a
 // bracketed run whole; one redo puts the same back.
