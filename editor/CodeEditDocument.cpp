@@ -263,12 +263,26 @@ AnsiString TCodeEditDocument::LineAt(int Line) const {
   return lines_->Strings(Line - 1);
 }
 
+namespace {
+
+// Slice without a copy.
+std::string_view SliceView(std::string_view S, int From, int To) {
+  const int len = static_cast<int>(S.size());
+  From = std::max(From, 1);
+  To = std::min(To, len + 1);
+  if (To <= From) return {};
+  return S.substr(static_cast<std::size_t>(From - 1), static_cast<std::size_t>(To - From));
+}
+
+}  // namespace
+
 AnsiString TCodeEditDocument::RangeText(TBufferCoord Start, TBufferCoord End, TCodeSelectionMode Mode) const {
   if (End.Line < Start.Line || (End.Line == Start.Line && End.Char < Start.Char)) std::swap(Start, End);
   AnsiString out;
   switch (Mode) {
     case TCodeSelectionMode::smNormal:
-      if (Start.Line == End.Line) return Slice(LineAt(Start.Line), Start.Char, End.Char);
+      if (Start.Line == End.Line)
+        return AnsiString(SliceView(lines_->StringView(Start.Line - 1), Start.Char, End.Char));
       out = Slice(LineAt(Start.Line), Start.Char, INT_MAX);
       for (int l = Start.Line + 1; l < End.Line; ++l) {
         out += "\r\n";
@@ -303,7 +317,12 @@ void TCodeEditDocument::Delete(TCodeUndoReason Reason, const TBufferCoord& Start
   switch (Mode) {
     case TCodeSelectionMode::smNormal: {
       if (lines_->Count() == 0) break;
-      const AnsiString joined = Slice(LineAt(bb.Line), 1, bb.Char) + Slice(LineAt(be.Line), be.Char, INT_MAX);
+      const std::string_view head = SliceView(lines_->StringView(bb.Line - 1), 1, bb.Char);
+      const std::string_view tail = SliceView(lines_->StringView(be.Line - 1), be.Char, INT_MAX);
+      AnsiString joined;
+      joined.reserve(head.size() + tail.size());
+      joined.append(head);
+      joined.append(tail);
       if (be.Line > bb.Line) lines_->DeleteLines(bb.Line, be.Line - bb.Line);
       // What a deletion leaves was all in the text before: trimming takes
       // none of it, so that undo gives back the line exactly.
@@ -337,7 +356,9 @@ void TCodeEditDocument::Delete(TCodeUndoReason Reason, const TBufferCoord& Start
 
 void TCodeEditDocument::Insert(TCodeEditDocumentView* View, const TCodeEditInsert& What) {
   using enum TCodeSelectionMode;
-  const std::vector<AnsiString> pieces = SplitLines(What.Text);
+  // Text within a line (typing, a replacement) goes in without being split.
+  const bool withinLine = What.Mode == smNormal && What.Text.find_first_of("\r\n") == AnsiString::npos;
+  const std::vector<AnsiString> pieces = withinLine ? std::vector<AnsiString>() : SplitLines(What.Text);
   const int startLine = What.At.Line;
   const int startChar = What.At.Char;
   int caretX = What.At.Char;
@@ -360,20 +381,41 @@ void TCodeEditDocument::Insert(TCodeEditDocumentView* View, const TCodeEditInser
   };
   switch (What.Mode) {
     case smNormal: {
-      const AnsiString line = LineAt(caretY);
-      const AnsiString kept = Slice(line, 1, caretX);
-      AnsiString left = kept;
-      const int padFrom = static_cast<int>(left.size()) + 1;
-      if (static_cast<int>(left.size()) < caretX - 1)
-        left.append(static_cast<std::size_t>(caretX - 1) - left.size(), ' ');
-      const AnsiString pad = left.substr(kept.size());
-      const AnsiString right = Slice(line, caretX, INT_MAX);
       int y = caretY;
-      AnsiString lastLine;
-      if (pieces.size() == 1) {
-        lastLine = left + pieces[0];
-        store(y - 1, kept, pad + pieces[0], right);
+      int padFrom = 0;
+      std::size_t rightSize = 0;
+      std::size_t lastLineSize = 0;
+      if (withinLine) {
+        // The line put together from views of it, in one string.
+        const std::string_view line = lines_->StringView(caretY - 1);
+        const std::string_view kept = SliceView(line, 1, caretX);
+        const std::string_view right = SliceView(line, caretX, INT_MAX);
+        padFrom = static_cast<int>(kept.size()) + 1;
+        const std::size_t pad =
+            static_cast<int>(kept.size()) < caretX - 1 ? static_cast<std::size_t>(caretX - 1) - kept.size() : 0;
+        rightSize = right.size();
+        lastLineSize = kept.size() + pad + What.Text.size();
+        AnsiString put;
+        put.reserve(lastLineSize + right.size());
+        put.append(kept);
+        put.append(pad, ' ');
+        put.append(What.Text);
+        if (What.Trim && right.empty()) {
+          while (put.size() > kept.size() && (put.back() == ' ' || put.back() == '\t')) put.pop_back();
+        } else {
+          put.append(right);
+        }
+        lines_->SetStrings(caretY - 1, put);
       } else {
+        const AnsiString line = LineAt(caretY);
+        const AnsiString kept = Slice(line, 1, caretX);
+        padFrom = static_cast<int>(kept.size()) + 1;
+        const AnsiString pad(
+            static_cast<int>(kept.size()) < caretX - 1 ? static_cast<std::size_t>(caretX - 1) - kept.size() : 0, ' ');
+        const AnsiString right = Slice(line, caretX, INT_MAX);
+        rightSize = right.size();
+        // Text over line breaks: two pieces or more.
+        AnsiString lastLine;
         store(y - 1, kept, pad + pieces[0], AnsiString());
         added = static_cast<int>(pieces.size()) - 1;
         lines_->InsertLines(y, added);
@@ -386,19 +428,20 @@ void TCodeEditDocument::Insert(TCodeEditDocumentView* View, const TCodeEditInser
             lines_->SetStrings(y - 1, trimmed(pieces[i]));
           }
         }
+        lastLineSize = lastLine.size();
       }
       // Spaces that carried the line out to the caret are recorded, so
       // that undo takes them away with the text.
-      if (padFrom < startChar && static_cast<int>(LineAt(startLine).size()) >= startChar - 1)
+      if (padFrom < startChar && lines_->StringLength(startLine - 1) >= startChar - 1)
         record(R::crPadSpaces, BufferCoord(padFrom, startLine), BufferCoord(startChar, startLine), AnsiString(),
                smNormal);
       caretY = y;
-      if (!What.Trim || !right.empty())
-        caretX = static_cast<int>(LineAt(y).size()) + 1 - static_cast<int>(right.size());
+      if (!What.Trim || rightSize != 0)
+        caretX = lines_->StringLength(y - 1) + 1 - static_cast<int>(rightSize);
       else
         // The trimmed line holds no trailing blanks; the caret stays where
         // the inserted text ended.
-        caretX = static_cast<int>(lastLine.size()) + 1;
+        caretX = static_cast<int>(lastLineSize) + 1;
       break;
     }
     case smLine: {

@@ -57,19 +57,6 @@ std::uint64_t GetHeldNumber(const char*& P, const char* End) {
   return v;
 }
 
-// A number read from its last byte backwards: the low bits come last, and
-// every byte but the first one written carries the mark that more of the
-// number lie before it.
-void PutHeldBackNumber(std::string& Out, std::uint64_t V) {
-  char groups[10];
-  int n = 0;
-  do {
-    groups[n++] = static_cast<char>(V & 0x7F);
-    V >>= 7;
-  } while (V != 0);
-  for (int i = n - 1; i >= 0; --i) Out.push_back(static_cast<char>(groups[i] | (i < n - 1 ? 0x80 : 0)));
-}
-
 std::uint64_t GetHeldBackNumber(const char* Begin, const char*& P) {
   std::uint64_t v = 0;
   for (int shift = 0; P > Begin && shift < 64; shift += 7) {
@@ -78,6 +65,70 @@ std::uint64_t GetHeldBackNumber(const char* Begin, const char*& P) {
     if (!(b & 0x80)) break;
   }
   return v;
+}
+
+// The same into a buffer of at least 10 bytes; returns the bytes written.
+std::size_t WriteHeldNumber(char* Out, std::uint64_t V) {
+  std::size_t n = 0;
+  while (V >= 0x80) {
+    Out[n++] = static_cast<char>((V & 0x7F) | 0x80);
+    V >>= 7;
+  }
+  Out[n++] = static_cast<char>(V);
+  return n;
+}
+
+// A number read from its last byte backwards: the low bits come last, and
+// every byte but the first one written carries the mark that more of the
+// number lie before it.
+std::size_t WriteHeldBackNumber(char* Out, std::uint64_t V) {
+  char groups[10];
+  int n = 0;
+  do {
+    groups[n++] = static_cast<char>(V & 0x7F);
+    V >>= 7;
+  } while (V != 0);
+  for (int i = n - 1; i >= 0; --i) *Out++ = static_cast<char>(groups[i] | (i < n - 1 ? 0x80 : 0));
+  return static_cast<std::size_t>(n);
+}
+
+// A one-line edit's leading numbers into Out (at least 40 bytes).
+std::size_t WritePartialHead(char* Out, int Index, int Offset, int Inserted, std::size_t Removed) {
+  std::size_t n = WriteHeldNumber(Out, static_cast<std::uint64_t>(std::max(Index, 0)) * 2 + 1);
+  n += WriteHeldNumber(Out + n, static_cast<std::uint64_t>(std::max(Offset, 0)));
+  n += WriteHeldNumber(Out + n, static_cast<std::uint64_t>(std::max(Inserted, 0)));
+  n += WriteHeldNumber(Out + n, Removed);
+  return n;
+}
+
+// How many bytes A and B share at their start, and at their end (within
+// the bytes after their common start).
+std::size_t CommonHead(std::string_view A, std::string_view B) {
+  const std::size_t n = std::min(A.size(), B.size());
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, A.data() + i, 8);
+    std::memcpy(&b, B.data() + i, 8);
+    if (a != b) break;
+  }
+  while (i < n && A[i] == B[i]) ++i;
+  return i;
+}
+
+std::size_t CommonTail(std::string_view A, std::string_view B, std::size_t Head) {
+  const std::size_t n = std::min(A.size(), B.size()) - Head;
+  const char* a = A.data() + A.size();
+  const char* b = B.data() + B.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a - i - 8, 8);
+    std::memcpy(&y, b - i - 8, 8);
+    if (x != y) break;
+  }
+  while (i < n && a[-1 - static_cast<std::ptrdiff_t>(i)] == b[-1 - static_cast<std::ptrdiff_t>(i)]) ++i;
+  return i;
 }
 
 std::size_t HeldNumberSize(std::uint64_t V) {
@@ -134,7 +185,8 @@ void TCodeEditUndoItem::Release(StepViews* V) {
 }
 
 void TCodeEditEditWriter::Finish(std::size_t Start) {
-  PutHeldBackNumber(bytes_, bytes_.size() - Start);
+  char trailer[10];
+  bytes_.append(trailer, WriteHeldBackNumber(trailer, bytes_.size() - Start));
 }
 
 void TCodeEditEditWriter::AddLines(int Index, const std::vector<std::string_view>& Removed, int Inserted) {
@@ -150,13 +202,13 @@ void TCodeEditEditWriter::AddLines(int Index, const std::vector<std::string_view
 }
 
 void TCodeEditEditWriter::AddPartial(int Index, int Offset, std::string_view Removed, int Inserted) {
-  const std::size_t start = bytes_.size();
-  PutHeldNumber(bytes_, static_cast<std::uint64_t>(std::max(Index, 0)) * 2 + 1);
-  PutHeldNumber(bytes_, static_cast<std::uint64_t>(std::max(Offset, 0)));
-  PutHeldNumber(bytes_, static_cast<std::uint64_t>(std::max(Inserted, 0)));
-  PutHeldNumber(bytes_, Removed.size());
+  char head[40];
+  char trailer[10];
+  const std::size_t h = WritePartialHead(head, Index, Offset, Inserted, Removed.size());
+  const std::size_t t = WriteHeldBackNumber(trailer, h + Removed.size());
+  bytes_.append(head, h);
   bytes_.append(Removed);
-  Finish(start);
+  bytes_.append(trailer, t);
 }
 
 TCodeEditUndoItem::~TCodeEditUndoItem() { ReleaseSlot(); }
@@ -227,10 +279,7 @@ void TCodeEditUndoItem::Rebuild(bool WithInverse, std::string_view Inverse, std:
   std::memcpy(block + sizeof(void*), &word, sizeof word);
   char* p = HeldData(block);
   if (WithInverse) {
-    std::string n;
-    PutHeldNumber(n, Inverse.size());
-    std::memcpy(p, n.data(), n.size());
-    p += n.size();
+    p += WriteHeldNumber(p, Inverse.size());
     if (!Inverse.empty()) std::memcpy(p, Inverse.data(), Inverse.size());
     p += Inverse.size();
   }
@@ -241,17 +290,39 @@ void TCodeEditUndoItem::Rebuild(bool WithInverse, std::string_view Inverse, std:
   flags_ = static_cast<std::uint8_t>(flags_ | kHeld);
 }
 
-void TCodeEditUndoItem::AppendEdit(std::string_view Encoded, std::size_t ReplaceFrom) {
+void TCodeEditUndoItem::AppendPartial(int Index, int Offset, std::string_view Removed, int Inserted,
+                                      std::size_t ReplaceFrom) {
+  char head[40];
+  char trailer[10];
+  const std::size_t h = WritePartialHead(head, Index, Offset, Inserted, Removed.size());
+  const std::size_t t = WriteHeldBackNumber(trailer, h + Removed.size());
+  const std::size_t n = h + Removed.size() + t;
+  char* at = EditRoom(ReplaceFrom, n);
+  std::memcpy(at, head, h);
+  if (!Removed.empty()) std::memcpy(at + h, Removed.data(), Removed.size());
+  std::memcpy(at + h + Removed.size(), trailer, t);
+}
+
+char* TCodeEditUndoItem::EditRoom(std::size_t ReplaceFrom, std::size_t Bytes) {
+  if (!(flags_ & kHeld)) {
+    // The first edit: a block of just the size needed.
+    StepViews* views = SharedViews();
+    if (Bytes > kSizeMask) throw std::length_error("Undo record too large");
+    char* block = static_cast<char*>(std::malloc(kHeader + Bytes));
+    if (!block) throw std::bad_alloc();
+    const auto word = static_cast<std::uint32_t>(Bytes);
+    std::memcpy(block, &views, sizeof views);
+    std::memcpy(block + sizeof(void*), &word, sizeof word);
+    slot_ = block;
+    flags_ = static_cast<std::uint8_t>(flags_ | kHeld);
+    return HeldData(block);
+  }
   const std::string_view edits = EditBytes();
   ReplaceFrom = std::min(ReplaceFrom, edits.size());
-  if (!(flags_ & kHeld)) {
-    Rebuild(false, {}, Encoded);
-    return;
-  }
   char* block = static_cast<char*>(slot_);
   const std::uint32_t w = HeldWord(block);
   const std::size_t before = (w & kSizeMask) - edits.size();  // the inverse text's bytes
-  const std::size_t size = before + ReplaceFrom + Encoded.size();
+  const std::size_t size = before + ReplaceFrom + Bytes;
   if (size > kSizeMask) throw std::length_error("Undo record too large");
   if (kHeader + size > malloc_usable_size(block)) {
     // Room for as much again, so that a record of many edits grows in
@@ -262,9 +333,15 @@ void TCodeEditUndoItem::AppendEdit(std::string_view Encoded, std::size_t Replace
     block = grown;
     slot_ = block;
   }
-  if (!Encoded.empty()) std::memcpy(HeldData(block) + before + ReplaceFrom, Encoded.data(), Encoded.size());
   const std::uint32_t word = static_cast<std::uint32_t>(size) | (w & kHeldInverse);
   std::memcpy(block + sizeof(void*), &word, sizeof word);
+  return HeldData(block) + before + ReplaceFrom;
+}
+
+void TCodeEditUndoItem::AppendEdit(std::string_view Encoded, std::size_t ReplaceFrom) {
+  if (!(flags_ & kHeld) && Encoded.empty()) return;
+  char* at = EditRoom(ReplaceFrom, Encoded.size());
+  if (!Encoded.empty()) std::memcpy(at, Encoded.data(), Encoded.size());
 }
 
 bool TCodeEditUndoItem::HasEdits() const { return !EditBytes().empty(); }
@@ -303,42 +380,14 @@ std::vector<std::string_view> TCodeEditUndoItem::RemovedLines(const TCodeEditLin
   return out;
 }
 
-namespace {
-
-// Thread's own room for encoding one edit.
-std::string& EditScratch() {
-  thread_local std::string s;
-  s.clear();
-  return s;
-}
-
-}  // namespace
-
-void TCodeEditUndoItem::AddLinesEdit(int Index, const std::vector<std::string_view>& Removed, int Inserted) {
-  std::string& out = EditScratch();
-  TCodeEditEditWriter w;
-  w.bytes_.swap(out);
-  w.AddLines(Index, Removed, Inserted);
-  AppendEdit(w.bytes_, EditBytes().size());
-  w.bytes_.swap(out);
-}
-
 void TCodeEditUndoItem::AddPutEdit(int Index, std::string_view Old, std::string_view New) {
   // The middle that changed: what the two lines do not share at their
   // start and at their end.
-  std::size_t head = 0;
-  const std::size_t shorter = std::min(Old.size(), New.size());
-  while (head < shorter && Old[head] == New[head]) ++head;
-  std::size_t tail = 0;
-  while (tail < shorter - head && Old[Old.size() - 1 - tail] == New[New.size() - 1 - tail]) ++tail;
+  const std::size_t head = CommonHead(Old, New);
   if (head == Old.size() && head == New.size()) return;  // the line is as it was
+  const std::size_t tail = CommonTail(Old, New, head);
 
   const std::string_view edits = EditBytes();
-  std::size_t replaceFrom = edits.size();
-  // Removed (of the line before the last edit) stands for Old[from, to).
-  std::string merged;
-  std::string_view removed = Old.substr(head, Old.size() - tail - head);
-  std::size_t from = head, to = Old.size() - tail;
   if (!edits.empty()) {
     TCodeEditLineEdit last;
     const char* start = DecodeEditBackwards(edits.data(), edits.data() + edits.size(), last);
@@ -349,49 +398,38 @@ void TCodeEditUndoItem::AddPutEdit(int Index, std::string_view Old, std::string_
     if (last.Partial && last.Index == Index && lastTo <= Old.size()) {
       // The two edits as one: their middles joined in Old, with the bytes
       // the last edit took in place of what it had put in.
-      from = std::min(from, lastFrom);
-      to = std::max(to, lastTo);
+      const std::size_t from = std::min(head, lastFrom);
+      const std::size_t to = std::max(Old.size() - tail, lastTo);
+      std::string merged;
       merged.reserve(to - from - (lastTo - lastFrom) + last.Removed.size());
       merged.append(Old.substr(from, lastFrom - from));
       merged.append(last.Removed);
       merged.append(Old.substr(lastTo, to - lastTo));
-      removed = merged;
-      replaceFrom = static_cast<std::size_t>(start - edits.data());
+      const auto replaceFrom = static_cast<std::size_t>(start - edits.data());
       // What the two share at the ends of the joined middle stays out.
-      const std::size_t inserted = New.size() - from - (Old.size() - to);
-      std::string_view put = New.substr(from, inserted);
-      std::size_t h = 0;
-      while (h < removed.size() && h < put.size() && removed[h] == put[h]) ++h;
-      std::size_t t = 0;
-      while (t < removed.size() - h && t < put.size() - h &&
-             removed[removed.size() - 1 - t] == put[put.size() - 1 - t])
-        ++t;
-      removed = removed.substr(h, removed.size() - h - t);
-      from += h;
-      to = from + removed.size();
-      const std::size_t insertedNow = put.size() - h - t;
-      if (removed.empty() && insertedNow == 0) {
+      const std::string_view put = New.substr(from, New.size() - from - (Old.size() - to));
+      const std::size_t h = CommonHead(merged, put);
+      const std::size_t t = CommonTail(merged, put, h);
+      const std::string_view removed = std::string_view(merged).substr(h, merged.size() - h - t);
+      const std::size_t inserted = put.size() - h - t;
+      if (removed.empty() && inserted == 0) {
         // The line is back as it was before the last edit.
         AppendEdit({}, replaceFrom);
         if (EditBytes().empty() && !HasInverseText()) Rebuild(false, {}, {});
         return;
       }
-      std::string& out = EditScratch();
-      TCodeEditEditWriter w;
-      w.bytes_.swap(out);
-      w.AddPartial(Index, static_cast<int>(from), removed, static_cast<int>(insertedNow));
-      AppendEdit(w.bytes_, replaceFrom);
-      w.bytes_.swap(out);
+      AppendPartial(Index, static_cast<int>(from + h), removed, static_cast<int>(inserted), replaceFrom);
       return;
     }
   }
-  std::string& out = EditScratch();
+  AppendPartial(Index, static_cast<int>(head), Old.substr(head, Old.size() - tail - head),
+                static_cast<int>(New.size() - head - tail), edits.size());
+}
+
+void TCodeEditUndoItem::AddLinesEdit(int Index, const std::vector<std::string_view>& Removed, int Inserted) {
   TCodeEditEditWriter w;
-  w.bytes_.swap(out);
-  w.AddPartial(Index, static_cast<int>(from), removed,
-               static_cast<int>(New.size() - head - tail));
-  AppendEdit(w.bytes_, replaceFrom);
-  w.bytes_.swap(out);
+  w.AddLines(Index, Removed, Inserted);
+  AppendEdit(w.Bytes(), EditBytes().size());
 }
 
 void TCodeEditUndoItem::TakeEditsFrom(TCodeEditUndoItem& Other) {

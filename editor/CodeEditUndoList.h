@@ -160,7 +160,11 @@ private:
   // Puts the held bytes together anew: the inverse text (when WithInverse)
   // and the edits.
   void Rebuild(bool WithInverse, std::string_view Inverse, std::string_view Edits);
+  // Edits written from ReplaceFrom (of the edits' bytes) on.
   void AppendEdit(std::string_view Encoded, std::size_t ReplaceFrom);
+  void AppendPartial(int Index, int Offset, std::string_view Removed, int Inserted, std::size_t ReplaceFrom);
+  // Room for Bytes of edits from ReplaceFrom on.
+  char* EditRoom(std::size_t ReplaceFrom, std::size_t Bytes);
 
   // The slot holds either nothing, a step's view states (shared), or the
   // bytes held apart, which name the step's view states themselves.
