@@ -211,8 +211,6 @@ void TCodeEditEditWriter::AddPartial(int Index, int Offset, std::string_view Rem
   bytes_.append(trailer, t);
 }
 
-TCodeEditUndoItem::~TCodeEditUndoItem() { ReleaseSlot(); }
-
 TCodeEditUndoItem::StepViews* TCodeEditUndoItem::SharedViews() const {
   if (!(flags_ & kHeld)) return static_cast<StepViews*>(slot_);
   StepViews* v;

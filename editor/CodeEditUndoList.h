@@ -89,7 +89,9 @@ private:
 class TCodeEditUndoItem : public TPersistent {
 public:
   TCodeEditUndoItem() = default;
-  ~TCodeEditUndoItem() override;
+  ~TCodeEditUndoItem() override {
+    if (slot_) ReleaseSlot();
+  }
   TCodeEditUndoItem(const TCodeEditUndoItem&) = delete;
   TCodeEditUndoItem& operator=(const TCodeEditUndoItem&) = delete;
 
