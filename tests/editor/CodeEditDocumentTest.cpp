@@ -278,9 +278,9 @@ TEST(CodeEditDocumentUndo, ModifiedIsKeptAgainstTheSavePoint) {
   }
 }
 
-// Random changes of every kind in random groups, some records locked out:
-// undoing everything gives the first text back exactly, redoing everything
-// the last one.
+// Random changes of every kind in random groups, small edits of a line
+// again and again among them, some records locked out: undoing everything
+// gives the first text back exactly, redoing everything the last one.
 TEST(CodeEditDocumentUndo, RandomChangesAreUndoneExactly) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(seed);
@@ -296,7 +296,7 @@ TEST(CodeEditDocumentUndo, RandomChangesAreUndoneExactly) {
       for (int k = static_cast<int>(rng() % 5); k >= 0; --k) {
         TCodeEditStringList* l = doc.Lines();
         const int n = l->Count();
-        switch (rng() % 9) {
+        switch (rng() % 10) {
           case 0: l->Add(word()); break;
           case 1: l->Insert(static_cast<int>(rng() % (n + 1)), word()); break;
           case 2: if (n) l->SetStrings(static_cast<int>(rng() % n), word()); break;
@@ -305,6 +305,18 @@ TEST(CodeEditDocumentUndo, RandomChangesAreUndoneExactly) {
           case 5: if (n) l->DeleteLines(static_cast<int>(rng() % n), static_cast<int>(rng() % 3) + 1); break;
           case 6: if (n > 1) l->Exchange(static_cast<int>(rng() % n), static_cast<int>(rng() % n)); break;
           case 7: if (rng() % 4 == 0) l->Clear(); break;
+          case 8:
+            // A few small edits of one line, each over the one before.
+            if (n) {
+              const int i = static_cast<int>(rng() % n);
+              for (int e = static_cast<int>(rng() % 4); e >= 0; --e) {
+                AnsiString s = l->Strings(i);
+                const std::size_t at = rng() % (s.size() + 1);
+                s.replace(at, std::min<std::size_t>(rng() % 4, s.size() - at), AnsiString(rng() % 3, "ab c"[rng() % 4]));
+                l->SetStrings(i, s);
+              }
+            }
+            break;
           default: Record(doc, rng() % 2 ? TCodeUndoReason::crInsert : TCodeUndoReason::crDelete);
         }
       }
@@ -388,41 +400,6 @@ TEST(CodeEditDocumentUndo, LinePutsAreUndoneExactly) {
   EXPECT_EQ(doc.Lines()->Text(), before);
   doc.Redo(&view, false);
   EXPECT_EQ(doc.Lines()->Text(), after);
-}
-
-// Random small edits of random lines, many on one line within a step:
-// undoing everything gives the first text back exactly, redoing everything
-// the last one.
-TEST(CodeEditDocumentUndo, RandomLinePutsAreUndoneExactly) {
-  for (unsigned seed = 1; seed <= 60; ++seed) {
-    SCOPED_TRACE(seed);
-    std::mt19937 rng(seed);
-    TCodeEditDocument doc;
-    CaretView view;
-    doc.Lines()->SetText("abcabc\r\n\r\naaaa  \r\nxyz");
-    const AnsiString first = doc.Lines()->Text();
-    for (int g = 0; g < 20; ++g) {
-      auto group = doc.Group(&view);
-      if (rng() % 2) Record(doc);
-      for (int k = static_cast<int>(rng() % 6); k >= 0; --k) {
-        TCodeEditStringList* l = doc.Lines();
-        const int i = static_cast<int>(rng() % static_cast<unsigned>(l->Count()));
-        AnsiString s = l->Strings(i);
-        const std::size_t at = rng() % (s.size() + 1);
-        const std::size_t n = std::min<std::size_t>(rng() % 4, s.size() - at);
-        s.replace(at, n, AnsiString(rng() % 3, "ab c"[rng() % 4]));
-        l->SetStrings(i, s);
-      }
-      if (rng() % 3 == 0) Record(doc);
-    }
-    const AnsiString last = doc.Lines()->Text();
-    while (doc.UndoList()->CanUndo()) doc.Undo(&view, false);
-    EXPECT_EQ(doc.Lines()->Text(), first);
-    while (doc.RedoList()->CanUndo()) doc.Redo(&view, false);
-    EXPECT_EQ(doc.Lines()->Text(), last);
-    while (doc.UndoList()->CanUndo()) doc.Undo(&view, true);
-    EXPECT_EQ(doc.Lines()->Text(), first);
-  }
 }
 
 // How much one undo takes back: a step (one change number), with grouped
