@@ -39,7 +39,7 @@ bool IsCharacterKey(WPARAM Key) {
 // Text height plus external leading of the font selected into a context.
 TSize TextSize(HDC DC, const WideString& S) {
   TEXTMETRIC tm{};
-  GetTextMetrics(DC, &tm);
+  GetTextMetricsExceptWidths(DC, &tm);
   return TSize{S.empty() ? 0 : GetTextWidthW(DC, S, false), tm.tmHeight + tm.tmExternalLeading};
 }
 

@@ -291,7 +291,7 @@ void DrawHalftoneInvertRect(HDC DC, const TRect* NewRect, const TRect* OldRect, 
 
 int GetTextHeight(HDC DC) {
   TEXTMETRIC tm;
-  GetTextMetrics(DC, &tm);
+  GetTextMetricsExceptWidths(DC, &tm);
   return tm.tmHeight;
 }
 

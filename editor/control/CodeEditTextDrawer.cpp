@@ -101,8 +101,9 @@ TheSharedFontsInfo* TheFontsInfoManager::GetFontsInfo(TFont* BaseFont) {
   HDC dc = CreateCompatibleDC(nullptr);
   HFONT f = CreateFontIndirect(&key);
   HFONT old = SelectObject(dc, f);
+  // Whether it is an outline font is all this reads of the metrics.
   TEXTMETRIC tm;
-  GetTextMetrics(dc, &tm);
+  GetTextMetricsExceptWidths(dc, &tm);
   SelectObject(dc, old);
   DeleteObject(f);
   DeleteDC(dc);
@@ -184,11 +185,13 @@ HFONT TheFontStock::InternalCreateFont(TFontStyles Style) {
 }
 
 int TheFontStock::CalcFontAdvance(HDC DC, int* CharHeight, int* DBCharAdvance) {
+  // The widths of the metrics are read only when the ABC widths cannot be.
   TEXTMETRIC tm;
-  GetTextMetrics(DC, &tm);
+  GetTextMetricsExceptWidths(DC, &tm);
   ABC abc;
   bool hasABC = GetCharABCWidths(DC, 'M', 'M', &abc);
   if (!hasABC) {
+    GetTextMetrics(DC, &tm);
     abc.abcA = 0;
     abc.abcB = static_cast<UINT>(tm.tmAveCharWidth);
     abc.abcC = 0;

@@ -16,6 +16,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Gdi.h"
+#include "platform/gui/detail/TextRun.h"
 #include "platform/gui/detail/WindowClasses.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/Messages.h"
@@ -50,7 +51,8 @@ struct Edit {
   int topRow = 0;    // first row shown
   int wantX = -1;    // the column up and down keep to
   HFONT font = nullptr;
-  std::array<int, 256> widths{};
+  // The characters' widths in the font, measured as they are shown.
+  std::shared_ptr<layer::FontMeasures> chars;
   int lineHeight = 13;
   int aveWidth = 6;
   bool focused = false;
@@ -83,11 +85,12 @@ void MeasureFont(Edit& e) {
   if (!dc) return;
   ScopeGuard release([&] { ReleaseDC(nullptr, dc); });
   HFONT old = SelectObject(dc, e.font ? e.font : GetStockFont(DEFAULT_GUI_FONT));
-  GetCharWidth32(dc, 0, 255, e.widths.data());
+  HFONT f = layer::CurrentFont(dc);
+  e.chars = f->measures;
   TEXTMETRIC tm;
-  GetTextMetrics(dc, &tm);
+  GetTextMetricsExceptWidths(dc, &tm);
   e.lineHeight = std::max<int>(1, tm.tmHeight);
-  e.aveWidth = std::max<int>(1, tm.tmAveCharWidth);
+  e.aveWidth = std::max<int>(1, layer::AverageCharWidth(f));
   TSize pw{0, 0};
   if (e.passwordChar) GetTextExtentPoint32W(dc, &e.passwordChar, 1, &pw);
   e.passwordWidth = pw.cx;
@@ -139,7 +142,8 @@ size_t RowEnd(const Edit& e, size_t row) {
 
 // The advance of a character as shown (every one alike behind a password).
 int CharWidth(const Edit& e, char c) {
-  return e.passwordChar ? e.passwordWidth : e.widths[static_cast<unsigned char>(c)];
+  if (e.passwordChar) return e.passwordWidth;
+  return e.chars ? layer::CharAdvance(*e.chars, static_cast<unsigned char>(c)) : 0;
 }
 
 int TabWidth(const Edit& e) { return e.aveWidth * 8; }

@@ -340,26 +340,19 @@ HFONT DefaultFont() { return GetStockFont(DEFAULT_GUI_FONT); }
 
 namespace {
 
-// What measuring a font finds, kept by the Qt font it is drawn with: the
+// What measuring a font finds is kept by the Qt font it is drawn with: the
 // fonts made alike (every editor makes its own, a style each) and the
 // desktop's faces drawn by the same outline font are measured once. What
 // the logical font alone decides (its marks, a bitmap face's pitch) is set
 // on each font after.
-struct MeasuredFont {
-  QRawFont raw;
-  TEXTMETRIC tm;
-  std::array<quint32, 256> glyph;
-  std::array<int, 256> advance;
-  std::array<ABC, 256> abc;
-};
-
-std::unordered_map<QString, MeasuredFont>& MeasuredFonts() {
-  static auto* m = new std::unordered_map<QString, MeasuredFont>;
+std::unordered_map<QString, std::shared_ptr<FontMeasures>>& MeasuredFonts() {
+  static auto* m = new std::unordered_map<QString, std::shared_ptr<FontMeasures>>;
   return *m;
 }
 
-void Measure(const QFont& font, MeasuredFont& m) {
-  QFontMetrics fm(font);
+void Measure(const QFont& font, FontMeasures& m) {
+  m.font = font;
+  const QFontMetrics& fm = m.metrics.emplace(font);
   m.raw = QRawFont::fromFont(font, QFontDatabase::Any);
   TEXTMETRIC& tm = m.tm;
   tm.tmAscent = fm.ascent();
@@ -369,77 +362,48 @@ void Measure(const QFont& font, MeasuredFont& m) {
   tm.tmExternalLeading = std::max(0, fm.leading());
   tm.tmWeight = font.weight();
   tm.tmCharSet = RUSSIAN_CHARSET;
-  // A character the font lacks is drawn as its empty box (glyph 0), and
-  // measured as that box in the font alone, never as the glyph some other
-  // font of the desktop has for it (looking through the desktop's fonts for
-  // the code page's control characters cost more than all the rest of the
-  // measuring).
-  std::optional<QFontMetrics> alone;
+  tm.tmPitchAndFamily = TMPF_TRUETYPE | TMPF_VECTOR;
+  m.reach = 2 * tm.tmHeight + std::max(fm.maxWidth(), 0);
+  for (int b = 0; b < 256; ++b) {
+    QChar qc(static_cast<char16_t>(cp1251::ToUnicode(static_cast<unsigned char>(b))));
+    quint32 g = 0;
+    int ng = 1;
+    if (m.raw.isValid()) m.raw.glyphIndexesForChars(&qc, 1, &g, &ng);
+    m.glyph[static_cast<size_t>(b)] = g;
+  }
+}
+
+// The widths of the metrics, which every character of the code page
+// decides: one width for all makes the font fixed-pitch.
+void SumWidths(FontMeasures& m) {
+  if (m.widths) return;
   int first = -1;
   bool fixed = true;
   int maxw = 0;
   for (int b = 0; b < 256; ++b) {
-    char32_t cp = cp1251::ToUnicode(static_cast<unsigned char>(b));
-    QChar qc(static_cast<char16_t>(cp));
-    quint32 g = 0;
-    int ng = 1;
-    if (m.raw.isValid()) m.raw.glyphIndexesForChars(&qc, 1, &g, &ng);
-    m.glyph[b] = g;
-    if (g == 0 && !alone) {
-      QFont own = font;
-      own.setStyleStrategy(static_cast<QFont::StyleStrategy>(font.styleStrategy() | QFont::NoFontMerging));
-      alone.emplace(own);
-    }
-    const QFontMetrics& own = g == 0 ? *alone : fm;
-    int adv = own.horizontalAdvance(qc);
-    m.advance[b] = adv;
-    ABC& abc = m.abc[b];
-    abc.abcA = own.leftBearing(qc);
-    abc.abcC = own.rightBearing(qc);
-    int bw = adv - abc.abcA - abc.abcC;
-    if (bw <= 0) {
-      abc.abcA = 0;
-      abc.abcC = 0;
-      bw = adv;
-    }
-    abc.abcB = static_cast<UINT>(std::max(bw, 0));
-    if (b >= 0x20 && b != 0x98 && b != 0x7F && g != 0) {
+    const auto byte = static_cast<unsigned char>(b);
+    if (!m.known[byte]) MeasureChar(m, byte);
+    const int adv = m.advance[byte];
+    if (b >= 0x20 && b != 0x98 && b != 0x7F && m.glyph[byte] != 0) {
       if (first < 0) first = adv;
       else if (adv != first) fixed = false;
       maxw = std::max(maxw, adv);
     }
   }
+  TEXTMETRIC& tm = m.tm;
   if (fixed && first > 0) {
     tm.tmAveCharWidth = tm.tmMaxCharWidth = first;
     tm.tmPitchAndFamily = TMPF_TRUETYPE | TMPF_VECTOR;
   } else {
-    tm.tmAveCharWidth = fm.averageCharWidth();
+    tm.tmAveCharWidth = m.metrics->averageCharWidth();
     tm.tmMaxCharWidth = std::max(maxw, static_cast<int>(tm.tmAveCharWidth));
     tm.tmPitchAndFamily = TMPF_TRUETYPE | TMPF_VECTOR | TMPF_FIXED_PITCH;
   }
+  m.widths = true;
 }
 
-}  // namespace
-
-void MeasureFont(HFONT f) {
-  if (f->measured) return;
-  EnsureQt();
-  f->measured = true;
-  auto& known = MeasuredFonts();
-  const QString key = f->qfont.key();
-  auto it = known.find(key);
-  if (it == known.end()) {
-    // Fonts are few; a program making ever new sizes starts the store anew.
-    if (known.size() >= 512) known.clear();
-    it = known.emplace(key, MeasuredFont{}).first;
-    Measure(f->qfont, it->second);
-  }
-  const MeasuredFont& m = it->second;
-  f->raw = m.raw;
-  f->tm = m.tm;
-  f->glyph = m.glyph;
-  f->advance = m.advance;
-  f->abc = m.abc;
+// What the logical font alone decides of its metrics.
+void SetMarks(HFONT f) {
   TEXTMETRIC& tm = f->tm;
   tm.tmItalic = f->lf.lfItalic;
   tm.tmUnderlined = f->lf.lfUnderline;
@@ -450,6 +414,88 @@ void MeasureFont(HFONT f) {
   const AnsiString face = LowerCase(AnsiString(f->lf.lfFaceName));
   if (face == "ms sans serif" || face == "ms serif" || face == "system" || face == "small fonts")
     tm.tmPitchAndFamily &= static_cast<Byte>(~(TMPF_TRUETYPE | TMPF_VECTOR));
+}
+
+}  // namespace
+
+void MeasureChar(FontMeasures& m, unsigned char b) {
+  QChar qc(static_cast<char16_t>(cp1251::ToUnicode(b)));
+  const quint32 g = m.glyph[b];
+  // A character the font lacks is drawn as its empty box (glyph 0), and
+  // measured as that box in the font alone, never as the glyph some other
+  // font of the desktop has for it (looking through the desktop's fonts for
+  // the code page's control characters cost more than all the rest of the
+  // measuring).
+  if (g == 0 && !m.alone) {
+    QFont own = m.font;
+    own.setStyleStrategy(static_cast<QFont::StyleStrategy>(own.styleStrategy() | QFont::NoFontMerging));
+    m.alone.emplace(own);
+  }
+  const QFontMetrics& own = g == 0 ? *m.alone : *m.metrics;
+  const int adv = own.horizontalAdvance(qc);
+  m.advance[b] = adv;
+  ABC& abc = m.abc[b];
+  abc.abcA = own.leftBearing(qc);
+  abc.abcC = own.rightBearing(qc);
+  int bw = adv - abc.abcA - abc.abcC;
+  if (bw <= 0) {
+    abc.abcA = 0;
+    abc.abcC = 0;
+    bw = adv;
+  }
+  abc.abcB = static_cast<UINT>(std::max(bw, 0));
+  m.known[b] = true;
+}
+
+void MeasureFont(HFONT f) {
+  if (f->measured) return;
+  EnsureQt();
+  f->measured = true;
+  auto& known = MeasuredFonts();
+  const QString key = f->qfont.key();
+  auto it = known.find(key);
+  if (it == known.end()) {
+    // Fonts are few; a program making ever new sizes starts the store anew
+    // (the fonts measured keep what they share).
+    if (known.size() >= 512) known.clear();
+    it = known.emplace(key, std::make_shared<FontMeasures>()).first;
+    Measure(f->qfont, *it->second);
+  }
+  f->measures = it->second;
+  const FontMeasures& m = *f->measures;
+  f->raw = m.raw;
+  f->tm = m.tm;
+  f->glyph = m.glyph;
+  SetMarks(f);
+}
+
+void MeasureWidths(HFONT f) {
+  MeasureFont(f);
+  if (f->widthsMeasured) return;
+  SumWidths(*f->measures);
+  f->tm = f->measures->tm;
+  SetMarks(f);
+  f->widthsMeasured = true;
+}
+
+int AverageCharWidth(HFONT f) {
+  MeasureFont(f);
+  FontMeasures& m = *f->measures;
+  if (m.widths) return m.tm.tmAveCharWidth;
+  // As SumWidths decides: the first width when every character has it.
+  int first = -1;
+  for (int b = 0x20; b < 256; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    if (b == 0x98 || b == 0x7F || m.glyph[byte] == 0) continue;
+    const int adv = CharAdvance(m, byte);
+    if (first < 0) first = adv;
+    else if (adv != first) return m.metrics->averageCharWidth();
+  }
+  return first > 0 ? first : m.metrics->averageCharWidth();
+}
+
+int InkReach(HFONT f) {
+  return f->widthsMeasured ? f->tm.tmHeight + f->tm.tmMaxCharWidth : f->measures->reach;
 }
 
 }  // namespace layer
@@ -1572,7 +1618,7 @@ void ForEachRun(HFONT f, QPointF start, const int* adv, const quint32* glyph, in
       else moreOrder.push_back(font);
     }
   // The reach of a glyph's ink beyond its cell, on every side.
-  const int reach = f->tm.tmHeight + f->tm.tmMaxCharWidth;
+  const int reach = InkReach(f);
   const bool rowShown =
       !shown || (start.y() + reach >= shown->top() && start.y() - reach <= shown->bottom() + 1);
   auto runOf = [&](const QRawFont* font) {
@@ -1771,9 +1817,10 @@ bool RightToLeftTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, c
   };
   std::vector<Placed> placed;
   std::vector<std::unique_ptr<QRawFont>> others;
-  std::unordered_map<quint32, int> own;
+  // The font's own glyphs by the first byte drawn with each.
+  std::unordered_map<quint32, unsigned char> own;
   for (int b = 0; b < 256; ++b)
-    if (f->glyph[b] != 0) own.emplace(f->glyph[b], f->advance[b]);
+    if (f->glyph[b] != 0) own.emplace(f->glyph[b], static_cast<unsigned char>(b));
   for (const QGlyphRun& run : layout.glyphRuns()) {
     const QRawFont raw = run.rawFont();
     const bool same = raw == f->raw;
@@ -1787,7 +1834,7 @@ bool RightToLeftTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, c
     const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
     for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
       auto known = same ? own.find(glyphs[i]) : own.end();
-      const int advance = known != own.end() ? known->second
+      const int advance = known != own.end() ? CharAdvance(f, known->second)
                                              : static_cast<int>(std::lround(i < advances.size() ? advances[i].x() : 0));
       placed.push_back({positions[i].x(), glyphs[i], advance, font});
     }
@@ -1833,7 +1880,7 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const cha
   }
   for (int i = 0; i < count; ++i) {
     unsigned char b = static_cast<unsigned char>(text[i]);
-    adv[static_cast<size_t>(i)] = dx ? dx[i] : f->advance[b] + dc->s.charExtra;
+    adv[static_cast<size_t>(i)] = dx ? dx[i] : CharAdvance(f, b) + dc->s.charExtra;
     glyph[static_cast<size_t>(i)] = (f->glyph[b] != 0 || b >= 0x20) ? f->glyph[b] : kNoGlyph;
   }
   return GlyphRunOut(dc, x, y, options, rect, glyph.data(), adv.data(), count);
@@ -1851,28 +1898,39 @@ bool GetTextExtentPoint32(HDC dc, const char* text, int count, TSize* size) {
   }
   HFONT f = FontOf(dc);
   int w = 0;
-  for (int i = 0; i < count; ++i) w += f->advance[static_cast<unsigned char>(text[i])] + dc->s.charExtra;
+  for (int i = 0; i < count; ++i) w += CharAdvance(f, static_cast<unsigned char>(text[i])) + dc->s.charExtra;
   *size = {w, f->tm.tmHeight};
   return true;
 }
 
 bool GetTextMetrics(HDC dc, TEXTMETRIC* tm) {
   if (!dc || !tm) return false;
+  HFONT f = FontOf(dc);
+  MeasureWidths(f);
+  *tm = f->tm;
+  return true;
+}
+
+bool GetTextMetricsExceptWidths(HDC dc, TEXTMETRIC* tm) {
+  if (!dc || !tm) return false;
   *tm = FontOf(dc)->tm;
+  tm->tmAveCharWidth = 0;
+  tm->tmMaxCharWidth = 0;
+  tm->tmPitchAndFamily &= static_cast<Byte>(~TMPF_FIXED_PITCH);
   return true;
 }
 
 bool GetCharABCWidths(HDC dc, UINT first, UINT last, ABC* abc) {
   if (!dc || !abc || first > last || last > 255) return false;
   HFONT f = FontOf(dc);
-  for (UINT c = first; c <= last; ++c) abc[c - first] = f->abc[c];
+  for (UINT c = first; c <= last; ++c) abc[c - first] = CharAbc(f, static_cast<unsigned char>(c));
   return true;
 }
 
 bool GetCharWidth32(HDC dc, UINT first, UINT last, int* widths) {
   if (!dc || !widths || first > last || last > 255) return false;
   HFONT f = FontOf(dc);
-  for (UINT c = first; c <= last; ++c) widths[c - first] = f->advance[c];
+  for (UINT c = first; c <= last; ++c) widths[c - first] = CharAdvance(f, static_cast<unsigned char>(c));
   return true;
 }
 
@@ -1886,7 +1944,7 @@ namespace {
 
 int Width(HFONT f, const AnsiString& s, int extra) {
   int w = 0;
-  for (char c : s) w += f->advance[static_cast<unsigned char>(c)] + extra;
+  for (char c : s) w += CharAdvance(f, static_cast<unsigned char>(c)) + extra;
   return w;
 }
 
@@ -1903,7 +1961,7 @@ int DrawText(HDC dc, const char* text, int count, TRect* rect, UINT fmt) {
   const int extra = dc->s.charExtra;
   return LayoutText(
       dc, s, rect, fmt, [&](const AnsiString& t) { return Width(f, t, extra); },
-      [&](char c) { return f->advance[static_cast<unsigned char>(c)]; },
+      [&](char c) { return CharAdvance(f, static_cast<unsigned char>(c)); },
       [&](int x, int y, const TRect* clip, const AnsiString& line) {
         const UINT options = (clip ? UINT{ETO_CLIPPED} : UINT{0}) | ((fmt & DT_RTLREADING) ? UINT{ETO_RTLREADING} : UINT{0});
         ExtTextOut(dc, x, y, options, clip, line.data(), static_cast<int>(line.size()), nullptr);

@@ -235,6 +235,12 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const cha
 bool TextOut(HDC dc, int x, int y, const char* text, int count);
 bool GetTextExtentPoint32(HDC dc, const char* text, int count, TSize* size);
 bool GetTextMetrics(HDC dc, TEXTMETRIC* tm);
+// The selected font's metrics but its widths, which every character of the
+// font decides (measuring them all is most of a font's cost): the heights,
+// the weight, the marks and whether it is an outline font
+// (TMPF_TRUETYPE); tmAveCharWidth and tmMaxCharWidth are 0 and
+// TMPF_FIXED_PITCH is never set.
+bool GetTextMetricsExceptWidths(HDC dc, TEXTMETRIC* tm);
 // Widths of the 1251 characters first..last.
 bool GetCharABCWidths(HDC dc, UINT first, UINT last, ABC* abc);
 bool GetCharWidth32(HDC dc, UINT first, UINT last, int* widths);

@@ -21,7 +21,7 @@ int FontHeight(HFONT font) {
   ScopeGuard release([&] { ReleaseDC(nullptr, dc); });
   HFONT old = SelectObject(dc, font ? font : GetStockFont(DEFAULT_GUI_FONT));
   TEXTMETRIC tm;
-  GetTextMetrics(dc, &tm);
+  GetTextMetricsExceptWidths(dc, &tm);
   SelectObject(dc, old);
   return std::max<int>(1, tm.tmHeight);
 }

@@ -245,7 +245,7 @@ TSize Extent(HDC dc, const AnsiString& s, UINT dt) {
   TRect r = Rect(0, 0, 0, 0);
   if (s.empty()) {
     TEXTMETRIC tm;
-    GetTextMetrics(dc, &tm);
+    GetTextMetricsExceptWidths(dc, &tm);
     return {0, tm.tmHeight};
   }
   DrawText(dc, s.data(), static_cast<int>(s.size()), &r, DT_CALCRECT | DT_SINGLELINE | dt);

@@ -69,7 +69,7 @@ int FontLineHeight(TFont* font) {
   HDC dc = GetDC(nullptr);
   HFONT old = SelectObject(dc, CachedFontHandle(LogFontOfFont(*font)));
   TEXTMETRIC tm;
-  GetTextMetrics(dc, &tm);
+  GetTextMetricsExceptWidths(dc, &tm);
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
   return tm.tmHeight;

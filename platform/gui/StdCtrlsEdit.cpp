@@ -154,7 +154,7 @@ void TCustomEdit::AdjustHeight() {
   if (!dc) return;
   HFONT old = SelectObject(dc, CachedFontHandle(LogFontOfFont(*Font())));
   TEXTMETRIC tm;
-  GetTextMetrics(dc, &tm);
+  GetTextMetricsExceptWidths(dc, &tm);
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
   int extra = borderStyle_ == bsSingle ? (ctl3D_ ? 8 : 6) : 2;

@@ -54,7 +54,7 @@ WideRun Shape(HDC dc, const char16_t* text, int count) {
     if (!pair && ansi.size() == 1 && (ansi[0] != '?' || c == u'?')) {
       const auto b = static_cast<unsigned char>(ansi[0]);
       run.glyph[i] = (f->glyph[b] != 0 || b >= 0x20) ? f->glyph[b] : kNoGlyph;
-      run.adv[i] = f->advance[b] + dc->s.charExtra;
+      run.adv[i] = CharAdvance(f, b) + dc->s.charExtra;
       continue;
     }
     const QString q = QString::fromUtf16(&text[i], pair ? 2 : 1);

@@ -9,7 +9,9 @@
 #include <QRawFont>
 #include <QRegion>
 #include <QWidget>
+#include <QFontMetrics>
 #include <array>
+#include <bitset>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -297,18 +299,68 @@ QImage ComposedImage(HWND hwnd);
 
 }  // namespace layer
 
+namespace layer {
+
+// What measuring a Qt font finds, shared by the fonts drawn with it. The
+// vertical metrics and the glyphs are measured at once; a character's
+// advance and ABC widths the first time they are asked for (MeasureChar),
+// and the widths of the metrics (average, maximum, the pitch, which every
+// character decides) when they are asked for (MeasureWidths): a start
+// measures only the characters it draws.
+struct FontMeasures {
+  QFont font;
+  QRawFont raw;
+  std::optional<QFontMetrics> metrics;
+  // The font without the desktop's fallback fonts: a character the font
+  // lacks is measured as its empty box.
+  std::optional<QFontMetrics> alone;
+  TEXTMETRIC tm;
+  bool widths = false;
+  // How far a glyph's ink may reach beyond its cell while the widths are
+  // not measured: more than the widest character and the height.
+  int reach = 0;
+  std::array<quint32, 256> glyph{};
+  std::array<int, 256> advance{};
+  std::array<ABC, 256> abc{};
+  std::bitset<256> known;
+};
+
+void MeasureChar(FontMeasures& m, unsigned char b);
+
+}  // namespace layer
+
 // GDI objects
 struct HFONT__ {
   LOGFONT lf;
   QFont qfont;
   QRawFont raw;
   bool stock = false;
+  // The vertical metrics and the marks once measured (MeasureFont); the
+  // widths (tmAveCharWidth, tmMaxCharWidth, the pitch) once
+  // layer::MeasureWidths ran, as GetTextMetrics does.
   TEXTMETRIC tm;
+  bool widthsMeasured = false;
   std::array<quint32, 256> glyph{};
-  std::array<int, 256> advance{};
-  std::array<ABC, 256> abc{};
+  std::shared_ptr<layer::FontMeasures> measures;
   bool measured = false;
 };
+
+namespace layer {
+
+// A byte's advance and ABC widths in a measured font (MeasureFont).
+inline int CharAdvance(FontMeasures& m, unsigned char b) {
+  if (!m.known[b]) MeasureChar(m, b);
+  return m.advance[b];
+}
+inline int CharAdvance(HFONT f, unsigned char b) { return CharAdvance(*f->measures, b); }
+inline const ABC& CharAbc(HFONT f, unsigned char b) {
+  FontMeasures& m = *f->measures;
+  if (!m.known[b]) MeasureChar(m, b);
+  return m.abc[b];
+}
+
+}  // namespace layer
+
 struct HBRUSH__ {
   int style = 0;  // 0 solid, 1 null, 2 hatched, 3 pattern
   COLORREF color = 0;
@@ -384,8 +436,17 @@ void WindowDCsDestroyed(HWND hwnd);
 HDC CreateDeviceDC(QPaintDevice* device, const QRect& page, std::function<int(int)> caps);
 // False for a context that is not a device context.
 bool EndDeviceDC(HDC dc);
-// Measures a font's metrics and per-byte tables once.
+// Measures a font's vertical metrics and glyphs once (its characters'
+// widths are measured as they are asked for).
 void MeasureFont(HFONT f);
+// Completes a measured font's metrics with the widths: every character
+// measured.
+void MeasureWidths(HFONT f);
+// How far a glyph's ink may reach beyond its cell, on every side.
+int InkReach(HFONT f);
+// The font's tmAveCharWidth (GetTextMetrics), measuring no more characters
+// than it takes to tell a proportional font from a fixed-pitch one.
+int AverageCharWidth(HFONT f);
 HFONT DefaultFont();
 // Draws an image with alpha at a logical point of a context.
 void DrawArgbImage(HDC dc, int x, int y, const QImage& img);

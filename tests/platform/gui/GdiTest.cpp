@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unistd.h>
 #include <algorithm>
+#include <bitset>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/MonoBitmap.h"
+#include "platform/gui/detail/Layer.h"
 
 namespace {
 
@@ -779,4 +781,91 @@ TEST_F(GdiTest, FontsMadeAlikeMeasureAlikeAndEveryVariantApart) {
     EXPECT_EQ(fields(again.tm), fields(was.tm)) << i;
     EXPECT_TRUE(std::equal(std::begin(again.widths), std::end(again.widths), std::begin(was.widths))) << i;
   }
+}
+
+// A font measures a character when it is first asked about it, and the
+// widths of its metrics (which every character decides) when its metrics
+// are read in full: a start draws its captions without measuring every
+// character of every font. Read without the widths, the metrics measure
+// nothing more and say all else GetTextMetrics says.
+TEST_F(GdiTest, AFontMeasuresTheCharactersAskedForAndEveryOneForItsWidths) {
+  // Heights no other test measures, one a case (faces drawn by one font
+  // share its measuring): each font's measuring starts here.
+  struct Case {
+    const char* face;
+    int height, weight;
+    Byte pitch;
+  };
+  const Case cases[] = {{"Courier New", -23, FW_NORMAL, 0},
+                        {"Courier New", -23, FW_BOLD, 0},
+                        {"Arial", -23, FW_NORMAL, 0},
+                        {"Arial", -24, FW_NORMAL, FIXED_PITCH},
+                        {"MS Sans Serif", -25, FW_NORMAL, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.face) + (c.weight == FW_BOLD ? " bold" : "") + (c.pitch ? " fixed" : ""));
+    HFONT f = Font(c.face, c.height, c.weight, false, c.pitch);
+    SelectObject(dc, f);
+    TSize text;
+    ASSERT_TRUE(GetTextExtentPoint32(dc, "Wi\xE6", 3, &text));  // and a Cyrillic letter
+    TEXTMETRIC part;
+    ASSERT_TRUE(GetTextMetricsExceptWidths(dc, &part));
+    std::bitset<256> asked;
+    for (Byte b : {Byte('W'), Byte('i'), Byte(0xE6)}) asked.set(b);
+    EXPECT_EQ(f->measures->known, asked);
+    const int average = layer::AverageCharWidth(f);
+
+    TEXTMETRIC full;
+    ASSERT_TRUE(GetTextMetrics(dc, &full));
+    EXPECT_TRUE(f->measures->known.all());
+    EXPECT_EQ(average, full.tmAveCharWidth);
+    EXPECT_GT(full.tmMaxCharWidth, 0);
+    EXPECT_EQ(part.tmAveCharWidth, 0);
+    EXPECT_EQ(part.tmMaxCharWidth, 0);
+    EXPECT_EQ(part.tmPitchAndFamily, full.tmPitchAndFamily & ~TMPF_FIXED_PITCH);
+    auto rest = [](const TEXTMETRIC& t) {
+      return std::vector<long>{t.tmHeight,  t.tmAscent, t.tmDescent,    t.tmInternalLeading, t.tmExternalLeading,
+                               t.tmWeight,  t.tmItalic, t.tmUnderlined, t.tmStruckOut,       t.tmCharSet};
+    };
+    EXPECT_EQ(rest(part), rest(full));
+    int widths[3];
+    ASSERT_TRUE(GetCharWidth32(dc, 'W', 'W', &widths[0]));
+    ASSERT_TRUE(GetCharWidth32(dc, 'i', 'i', &widths[1]));
+    ASSERT_TRUE(GetCharWidth32(dc, 0xE6, 0xE6, &widths[2]));
+    EXPECT_EQ(text.cx, widths[0] + widths[1] + widths[2]);
+    EXPECT_EQ(text.cy, full.tmHeight);
+    SelectObject(dc, GetStockFont(SYSTEM_FONT));
+    EXPECT_TRUE(DeleteObject(f));
+  }
+}
+
+// Text clipped by the context draws the same pixels before the font's
+// widths are measured as after: glyphs outside the clip are left out by a
+// reach that is never shorter than the measured one.
+TEST_F(GdiTest, ClippedTextDrawsTheSameBeforeAndAfterTheWidthsAreMeasured) {
+  HFONT f = Font("Arial", -29, FW_BOLD, true);
+  auto draw = [&] {
+    SelectObject(dc, GetStockBrush(WHITE_BRUSH));
+    PatBlt(dc, 0, 0, 100, 60, PATCOPY);
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, 12, 0, 31, 60);
+    SelectObject(dc, f);
+    SetBkMode(dc, TRANSPARENT);
+    TextOut(dc, 0, 5, "fWfjf", 5);
+    RestoreDC(dc, saved);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 100; ++x) pixels.push_back(At(x, y));
+    return pixels;
+  };
+  const std::vector<COLORREF> before = draw();
+  EXPECT_FALSE(f->widthsMeasured);
+  EXPECT_GT(Count(Rect(12, 0, 31, 60), kBlack), 0);
+  TEXTMETRIC tm;
+  SelectObject(dc, f);
+  GetTextMetrics(dc, &tm);
+  SelectObject(dc, GetStockFont(SYSTEM_FONT));
+  EXPECT_TRUE(f->widthsMeasured);
+  EXPECT_EQ(draw(), before);
+  SelectObject(dc, GetStockFont(SYSTEM_FONT));
+  EXPECT_TRUE(DeleteObject(f));
 }
