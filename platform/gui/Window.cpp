@@ -527,9 +527,10 @@ public:
   // A buffer no image uses any more: kept when there is room, else freed.
   void Give(uchar* data, std::size_t size) {
     // Taken and given on the thread the windows live on; an image let go
-    // elsewhere, or once Qt is gone, frees its pixels at once.
+    // elsewhere, or while Qt closes down or after, frees its pixels at once.
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread() || size > kMostBytes) {
+    if (!app || QCoreApplication::closingDown() || QThread::currentThread() != app->thread() ||
+        size > kMostBytes) {
       std::free(data);
       return;
     }
