@@ -421,18 +421,21 @@ void TMenu::MenuChanged() {}
 
 HWND TMenu::WindowHandle() const { return PopupListWindow(); }
 
-TMenuItem* TMenu::FindItemByShortCut(TShortCut sc) const {
-  std::function<TMenuItem*(TMenuItem*)> walk = [&](TMenuItem* m) -> TMenuItem* {
-    for (int i = 0; i < m->Count(); ++i) {
-      TMenuItem* it = m->Items(i);
-      if (!it->Visible() || !it->Enabled()) continue;
-      if (it->ShortCut() == sc && sc != 0) return it;
-      if (TMenuItem* f = walk(it)) return f;
-    }
-    return nullptr;
-  };
-  return walk(items_);
+namespace {
+// The first visible, enabled item at or below `m`'s items with the
+// shortcut, looked for on every key: a plain walk, no callable per level.
+TMenuItem* ItemWithShortCut(TMenuItem* m, TShortCut sc) {
+  for (int i = 0; i < m->Count(); ++i) {
+    TMenuItem* it = m->Items(i);
+    if (!it->Visible() || !it->Enabled()) continue;
+    if (it->ShortCut() == sc) return it;
+    if (TMenuItem* f = ItemWithShortCut(it, sc)) return f;
+  }
+  return nullptr;
 }
+}  // namespace
+
+TMenuItem* TMenu::FindItemByShortCut(TShortCut sc) const { return sc == 0 ? nullptr : ItemWithShortCut(items_, sc); }
 
 bool TMenu::IsShortCut(TMessage& Message) {
   if (Message.Msg != WM_KEYDOWN && Message.Msg != WM_SYSKEYDOWN) return false;
