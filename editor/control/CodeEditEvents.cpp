@@ -55,8 +55,6 @@ void TCustomCodeEdit::DoOnPaintTransientLocked(TTransientType TransientType, boo
   paintedRows_.ForgetAll();
   Canvas()->Font()->Assign(Font());
   Canvas()->Brush()->SetColor(Color());
-  HideCaret(Handle());
-  ScopeGuard showCaret([&] { ShowCaret(Handle()); });
   OnPaintTransient(this, Canvas(), TransientType);
 }
 

@@ -32,12 +32,14 @@ bool IsSpaces(const char* p, int n) {
 
 // The left edge of what two versions of a row draw differently: the first
 // call that differs, from its first changed cell when it is the same run of
-// text with other characters further on (a cell earlier, for ink that
-// reaches into the cell before its own), and every call after it, in
-// either. Left of that edge both leave the same pixels (INT_MAX: the rows
-// are the same). A run of text not clipped to its rectangle may ink
-// anywhere: then the whole row, from Left.
-int FirstChange(const TPaintedRow& Was, const TPaintedRow& Now, int Left, int Cell) {
+// text with other characters further on (a cell earlier when the glyph in
+// that cell, before or now, inks into the cell before its own: InksLeft
+// tells of a character in a style), and every call after it, in either.
+// Left of that edge both leave the same pixels (INT_MAX: the rows are the
+// same). A run of text not clipped to its rectangle may ink anywhere: then
+// the whole row, from Left.
+template <class InksLeft>
+int FirstChange(const TPaintedRow& Was, const TPaintedRow& Now, int Left, int Cell, InksLeft inksLeft) {
   std::size_t k = 0;
   const std::size_t common = std::min(Was.Calls.size(), Now.Calls.size());
   while (k < common && Now.SameCall(k, Was, k)) ++k;
@@ -63,10 +65,13 @@ int FirstChange(const TPaintedRow& Was, const TPaintedRow& Now, int Left, int Ce
       const int n = std::min(a.TextLength, b.TextLength);
       int d = 0;
       while (d < n && p[d] == q[d]) ++d;
-      // Both runs draw the same up to cell d - 1 (a spare cell for ink
-      // reaching left), and both rectangles reach that far.
+      // Both runs draw the same left of cell d, and both rectangles reach
+      // that far; cell d - 1 is drawn again as well when a glyph of cell d
+      // inks into it.
       if (d > 0) {
-        const int edge = std::min({a.X + (d - 1) * Cell, a.Rect.Right, b.Rect.Right});
+        const bool reachesLeft =
+            (d < a.TextLength && inksLeft(a.Style, p[d])) || (d < b.TextLength && inksLeft(b.Style, q[d]));
+        const int edge = std::min({a.X + (reachesLeft ? d - 1 : d) * Cell, a.Rect.Right, b.Rect.Right});
         int later = INT_MAX;
         for (const TPaintedRow* row : {&Was, &Now})
           for (std::size_t i = k + 1; i < row->Calls.size(); ++i)
@@ -181,10 +186,8 @@ void TCustomCodeEdit::Paint() {
   // not reached).
   int lastRow = topLine_ + std::max(clip.Bottom - 1, 0) / lh;
   lastRow = MinMax(lastRow, 1, DisplayLineCount());
-  if (HasState(sfCaretVisible)) {
-    HideCaret(Handle());
-    ExcludeStateFlag(sfCaretVisible);
-  }
+  // The caret is drawn over the window's pixels when they reach the screen,
+  // never into them: it stays shown while the rows are drawn.
   ScopeGuard updateCaret([&] { UpdateCaret(); });
   if (clip.Left < gutterWidth_) {
     TRect rc = clip;
@@ -425,16 +428,19 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
   auto colX = [&](int col) { return (col - 1) * cw + textOffset_; };
 
   // The drawing calls of a row: drawn at once, or, for a row kept, made
-  // into its list first and drawn from its first change.
+  // into its list first and drawn from its first change. A row kept whose
+  // place showed nothing known (a paint of the whole window after a scroll,
+  // for one) is drawn whole as it is made, as the list would draw it.
   TPaintedRow* made = nullptr;
+  bool drawMade = false;
   auto textOut = [&](int x, int y, UINT options, const TRect& r, const char* text, int count,
                      bool transparent) {
-    if (!made) {
+    if (!made || (drawMade && r.Right > r.Left)) {
       const int oldMode = transparent ? SetBkMode(ps.dc, TRANSPARENT) : 0;
       textDrawer_->ExtTextOut(x, y, options, r, text, count);
       if (transparent) SetBkMode(ps.dc, oldMode);
-      return;
     }
+    if (!made) return;
     TRowPaintCall c;
     c.IsText = true;
     c.Transparent = transparent;
@@ -451,10 +457,8 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
     made->Calls.push_back(c);
   };
   auto fillOut = [&](const TRect& r, TColor color) {
-    if (!made) {
-      FillColor(ps.dc, r, color);
-      return;
-    }
+    if (!made || drawMade) FillColor(ps.dc, r, color);
+    if (!made) return;
     TRowPaintCall c;
     c.Rect = r;
     c.Back = ColorToRGB(color);
@@ -501,6 +505,17 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
     textDrawer_->SetStyle(style);
     textDrawer_->SetForeColor(fore);
     textDrawer_->SetBackColor(back);
+  };
+  // Whether a character's glyph in a style reaches left of its cell. The
+  // bearing is rounded: one of 0 may still ink a fraction of a pixel there.
+  auto inksLeft = [&](TFontStyles style, char ch) {
+    const TFontStyles current = textDrawer_->FontStock()->Style();
+    textDrawer_->SetStyle(style);
+    const unsigned char c = static_cast<unsigned char>(ch);
+    ABC abc;
+    const bool known = GetCharABCWidths(ps.dc, c, c, &abc);
+    textDrawer_->SetStyle(current);
+    return !known || abc.abcA < 1;
   };
   auto setColors = [&](bool selected) {
     if (selected) {
@@ -781,6 +796,7 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
           std::min(ps.rcLine.Bottom, ClientHeight()) <= ps.clip.Bottom) {
         made = &paintedRows_.Scratch;
         made->Clear();
+        drawMade = !paintedRows_.Known(place);
       } else if (windowPaint_) {
         paintedRows_.Forget(place, place);
       }
@@ -868,9 +884,9 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
       if (made) {
         TPaintedRow& was = paintedRows_.Row(place);
         if (was.Valid)
-          drawFrom(*made, FirstChange(was, *made, ps.rcLine.Left, textDrawer_->GetCharWidth()),
+          drawFrom(*made, FirstChange(was, *made, ps.rcLine.Left, textDrawer_->GetCharWidth(), inksLeft),
                    LastChange(was, *made, ps.rcLine.Right));
-        else
+        else if (!drawMade)
           drawFrom(*made, ps.rcLine.Left, INT_MAX);
         made->Valid = true;
         std::swap(was, *made);

@@ -61,6 +61,9 @@ struct TPaintedRows {
   void Forget(int First, int Last) {
     for (int i = std::max(First, 0); i <= Last && i < static_cast<int>(Rows.size()); ++i) Rows[static_cast<std::size_t>(i)].Clear();
   }
+  bool Known(int Index) const {
+    return Index >= 0 && Index < static_cast<int>(Rows.size()) && Rows[static_cast<std::size_t>(Index)].Valid;
+  }
   TPaintedRow& Row(int Index) {
     if (Index >= static_cast<int>(Rows.size())) Rows.resize(static_cast<std::size_t>(Index) + 1);
     return Rows[static_cast<std::size_t>(Index)];

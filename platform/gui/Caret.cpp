@@ -1,6 +1,8 @@
 // The caret: one per thread as Windows has it, drawn over its window's
 // image when the window is painted, blinking at the system's rate.
 
+#include <chrono>
+
 #include <QTimer>
 
 #include "platform/gui/detail/Layer.h"
@@ -20,6 +22,9 @@ struct CaretState {
   bool on = true;
   QTimer* blink = nullptr;
   bool blinking = true;
+  // When the caret switches next, and the period the timer runs at.
+  std::chrono::steady_clock::time_point due;
+  int period = 0;
   // Places of the owner to show again once its pending paint is done.
   QRegion waiting;
 };
@@ -49,18 +54,42 @@ void ShowWaitingPlaces() {
   if (!Valid(c.owner) || !c.owner->widget) return;
   for (const QRect& r : places) ImageChanged(c.owner, r);
 }
+// A restart shows the caret and puts its next switch a whole period from
+// now. The timer is not started again for it (a move at every key would
+// restart it at every key): when it comes before the switch is due, it is
+// set for the rest of the time.
+void Blink() {
+  auto& c = C();
+  const auto now = std::chrono::steady_clock::now();
+  if (c.due - now > std::chrono::milliseconds(1)) {
+    const auto rest = std::chrono::ceil<std::chrono::milliseconds>(c.due - now);
+    c.blink->start(static_cast<int>(rest.count()));
+    return;
+  }
+  c.on = !c.on;
+  CaretRepaint();
+  c.due = now + std::chrono::milliseconds(c.period);
+  c.blink->start(c.period);
+}
 void RestartBlink() {
   auto& c = C();
   c.on = true;
   if (!c.blink) {
     c.blink = new QTimer;
-    QObject::connect(c.blink, &QTimer::timeout, [] {
-      C().on = !C().on;
-      CaretRepaint();
-    });
+    c.blink->setSingleShot(true);
+    c.blink->setTimerType(Qt::PreciseTimer);
+    QObject::connect(c.blink, &QTimer::timeout, Blink);
   }
-  if (c.blinking && g_caretBlink > 0 && g_caretBlink != 0xFFFFFFFF) c.blink->start(static_cast<int>(g_caretBlink));
-  else c.blink->stop();
+  if (c.blinking && g_caretBlink > 0 && g_caretBlink != 0xFFFFFFFF) {
+    const int period = static_cast<int>(g_caretBlink);
+    c.due = std::chrono::steady_clock::now() + std::chrono::milliseconds(period);
+    if (!c.blink->isActive() || c.period != period) {
+      c.period = period;
+      c.blink->start(period);
+    }
+  } else {
+    c.blink->stop();
+  }
 }
 }  // namespace
 

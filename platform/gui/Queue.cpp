@@ -706,11 +706,19 @@ bool PeekQueue(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
   EnsureQt();
   const bool yield = !(flags & PM_NOYIELD);
   bool pumped = false;
-  // While scripted input waits, every take that yields is a turn in which
-  // it may come in, however quickly the caller's loop comes round: a test's
-  // steps arrive as they would from a person, never held back by the speed
-  // of the build.
-  const bool scriptWaits = g_feederPending && g_feederPending();
+  // While scripted input waits, every take that yields and finds no message
+  // queued before it is a turn in which it may come in, however quickly the
+  // caller's loop comes round: a test's steps arrive as they would from a
+  // person, never held back by the speed of the build. A take that hands
+  // out a message queued already (the character of a key just taken) feeds
+  // nothing, so it needs no turn of its own.
+  auto nothingQueued = [] {
+    auto& q = Q();
+    if (!q.input.empty()) return false;
+    std::lock_guard<std::mutex> g(q.lock);
+    return q.posted.empty() && q.inbox.empty();
+  };
+  const bool scriptWaits = g_feederPending && g_feederPending() && nothingQueued();
   if (yield && (scriptWaits || std::chrono::steady_clock::now() - Q().lastPump >= kPumpInterval)) {
     PumpQt(false);
     pumped = true;

@@ -476,11 +476,12 @@ void RunUntilIdle() {
   int waits = 0;
   for (int round = 0; round < 10000; ++round) {
     // Taking a message processes Qt's events as the loop does (once a turn,
-    // Queue.cpp); when none is left, Qt's posted events go once more.
+    // Queue.cpp). A take that finds none has ended a turn, Qt's events and
+    // what the turn drew handed over; what Qt's handlers posted meanwhile
+    // goes now, and one more take (a turn of its own when it finds nothing)
+    // sees what that brought.
     if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      FlushImageChanges();
       QCoreApplication::sendPostedEvents();
-      QCoreApplication::processEvents();
       if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
         if (Script().empty()) return;
         // A step waiting for a dialog that is not up: give Qt a moment.

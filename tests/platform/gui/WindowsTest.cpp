@@ -719,16 +719,30 @@ TEST_F(WindowsTest, CaretIsDrawnInvertedOverTheWindow) {
   DestroyCaret();
 }
 
+// A 2 x 10 caret shown on the white window, blinking at the period given;
+// the desktop's rate and no blinking again when done.
+struct BlinkingCaret {
+  explicit BlinkingCaret(HWND top, UINT period) {
+    guitest::RunUntilIdle();
+    HDC dc = GetDC(top);
+    TRect all = Rect(0, 0, 300, 200);
+    FillRect(dc, &all, GetStockBrush(WHITE_BRUSH));
+    ReleaseDC(top, dc);
+    guitest::SetCaretBlinking(true);
+    SetCaretBlinkTime(period);
+    CreateCaret(top, nullptr, 2, 10);
+    ShowCaret(top);
+  }
+  ~BlinkingCaret() {
+    DestroyCaret();
+    SetCaretBlinkTime(530);
+    guitest::SetCaretBlinking(false);
+  }
+};
+
 TEST_F(WindowsTest, ACaretBlinksAtTheDesktopRateAndMovingItShowsItAtOnce) {
-  guitest::RunUntilIdle();
-  HDC dc = GetDC(top);
+  BlinkingCaret caret(top, 40);
   TRect all = Rect(0, 0, 300, 200);
-  FillRect(dc, &all, GetStockBrush(WHITE_BRUSH));
-  ReleaseDC(top, dc);
-  guitest::SetCaretBlinking(true);
-  SetCaretBlinkTime(40);
-  CreateCaret(top, nullptr, 2, 10);
-  ShowCaret(top);
   bool sawOn = false, sawOff = false;
   for (int i = 0; i < 20 && !(sawOn && sawOff); ++i) {
     guitest::RunFor(15);
@@ -740,9 +754,33 @@ TEST_F(WindowsTest, ACaretBlinksAtTheDesktopRateAndMovingItShowsItAtOnce) {
   EXPECT_TRUE(sawOff);
   SetCaretPos(100, 50);  // a move restarts the blink in the shown phase
   EXPECT_EQ(guitest::ClientPixels(top).At(100, 50), COLORREF(RGB(0, 0, 0)));
-  DestroyCaret();
-  SetCaretBlinkTime(530);
-  guitest::SetCaretBlinking(false);
+}
+
+// A caret moved late in its shown phase stays shown a whole period from the
+// move (past the switch due before it), then blinks on at that rate.
+TEST_F(WindowsTest, AMovedCaretStaysShownAWholePeriodFromTheMove) {
+  using Clock = std::chrono::steady_clock;
+  const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  const int period = 300;
+  BlinkingCaret caret(top, period);
+  guitest::RunFor(period - 80);
+  SetCaretPos(100, 50);
+  const auto moved = Clock::now();
+  // Only what is read well inside the period after the move counts: a
+  // machine that falls behind reads later, not wrongly.
+  while (ms(Clock::now() - moved) < period + 60) {
+    guitest::RunFor(15);
+    const bool on = guitest::ClientPixels(top).At(100, 50) == COLORREF(RGB(0, 0, 0));
+    if (ms(Clock::now() - moved) < period - 40) {
+      EXPECT_TRUE(on) << ms(Clock::now() - moved) << " ms after the move";
+    }
+  }
+  bool sawOff = false;
+  for (int i = 0; i < 40 && !sawOff; ++i) {
+    guitest::RunFor(15);
+    sawOff = guitest::ClientPixels(top).At(100, 50) != COLORREF(RGB(0, 0, 0));
+  }
+  EXPECT_TRUE(sawOff) << "the blink goes on after the move's period";
 }
 
 // A key that changes a row and moves the caret: the caret's old and new
