@@ -1648,14 +1648,21 @@ void ForEachRun(HFONT f, QPointF start, const int* adv, const quint32* glyph, in
 }
 
 // Whether every glyph of a run (as made by ForEachRun, in its buffers) is
-// inked inside `clip`, a pixel of rounding to spare: clipping it would
-// change nothing.
+// inked inside `clip`: clipping it would change nothing. A glyph box in
+// whole pixels at a whole-pixel place is the glyph's image itself (a glyph
+// filling its cell to both edges is inside a clip of its cells); one with
+// parts of pixels keeps a pixel of rounding to spare. Drawn through a clip,
+// a glyph whose image reaches a clip's edge costs Qt a table of the clip's
+// spans over the whole height of the image.
 bool InkWithin(const QRawFont& raw, int n, const QRect& clip) {
   const RunBuffers& b = Buffers();
+  auto whole = [](qreal v) { return v == std::floor(v); };
   for (int i = 0; i < n; ++i) {
-    const QRectF box = raw.boundingRect(b.glyphs[static_cast<size_t>(i)]);
+    const QRectF box = raw.boundingRect(b.glyphs[static_cast<size_t>(i)]).translated(b.positions[static_cast<size_t>(i)]);
     if (box.isEmpty()) continue;
-    const QRect ink = box.translated(b.positions[static_cast<size_t>(i)]).toAlignedRect().adjusted(-1, -1, 1, 1);
+    QRect ink = box.toAlignedRect();
+    if (!whole(box.left()) || !whole(box.top()) || !whole(box.right()) || !whole(box.bottom()))
+      ink.adjust(-1, -1, 1, 1);
     if (!clip.contains(ink)) return false;
   }
   return true;

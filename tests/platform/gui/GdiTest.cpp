@@ -597,7 +597,8 @@ TEST_F(GdiTest, OpaqueAndClippedTextRectangles) {
 
 // Text clipped to its rectangle has the pixels of the same text drawn
 // through a clip region of that rectangle: glyphs cut at any edge, glyphs
-// whose ink stays inside, and styles whose ink reaches past their cells.
+// whose ink stays inside (up to the rectangle's edges), and styles whose
+// ink reaches past their cells.
 TEST_F(GdiTest, ClippedTextHasThePixelsOfTextDrawnThroughTheSameClipRegion) {
   struct Case {
     int weight;
@@ -611,6 +612,9 @@ TEST_F(GdiTest, ClippedTextHasThePixelsOfTextDrawnThroughTheSameClipRegion) {
       {FW_NORMAL, true, Rect(10, 10, 50, 30)},   // the italic overhang cut
       {FW_BOLD, true, Rect(10, 10, 90, 30)},     // inside but for the overhang
       {FW_NORMAL, false, Rect(10, 19, 90, 21)},  // a band through the middle
+      {FW_NORMAL, false, Rect(12, 0, 84, 60)},   // the run's cells exactly
+      {FW_NORMAL, false, Rect(68, 0, 76, 60)},   // the cell of "M" exactly
+      {FW_BOLD, false, Rect(20, 0, 36, 60)},     // two cells exactly
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.weight << (c.italic ? " italic " : " ") << c.clip.Left << ","
