@@ -645,15 +645,18 @@ void TCodeEditDocument::ReplayItem(TCodeEditUndoList* From, TCodeEditUndoList* T
   // The first undo tells what the record holds on the redo list: an undone
   // insert the text it takes out, an undone deletion nothing. Redo turns
   // it back into the record it was.
+  AnsiString turned;
+  const AnsiString* first = nullptr;
   if (!Redoing && !item->HasInverseText()) {
-    if (UndoTakesRange(item->Reason()))
+    if (UndoTakesRange(item->Reason())) {
       // Whole lines an insert put in run from character 1 to where it ended.
-      item->SetInverseText(RangeText(item->StartPos(), item->EndPos(),
-                                     item->SelMode() == TCodeSelectionMode::smColumn
-                                         ? TCodeSelectionMode::smColumn
-                                         : TCodeSelectionMode::smNormal));
-    else if (UndoPutsBack(item->Reason()))
-      item->SetInverseText(AnsiString());
+      turned = RangeText(item->StartPos(), item->EndPos(),
+                         item->SelMode() == TCodeSelectionMode::smColumn ? TCodeSelectionMode::smColumn
+                                                                         : TCodeSelectionMode::smNormal);
+      first = &turned;
+    } else if (UndoPutsBack(item->Reason())) {
+      first = &turned;
+    }
   }
   // The edits go back newest first; what each put in is read from the text
   // as it takes it out, and becomes the inverse's.
@@ -666,7 +669,7 @@ void TCodeEditDocument::ReplayItem(TCodeEditUndoList* From, TCodeEditUndoList* T
       View->LinesReplayed(e.Index, e.Partial ? 1 : e.Inserted, removed);
     }
   }
-  item->Reverse(inverse_);
+  item->Reverse(inverse_, first);
   const TCodeEditViewState back = item->ViewAfter();
   {
     // Redo's records do not empty the redo list they come from.

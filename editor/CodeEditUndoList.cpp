@@ -35,6 +35,7 @@ namespace {
 
 constexpr std::uint8_t kHeld = 1;     // the slot holds a block, not view states
 constexpr std::uint8_t kSwapped = 2;  // the view states are read the other way round
+constexpr std::uint8_t kInverseEmpty = 4;  // an inverse text, empty, that takes no bytes
 constexpr std::uint32_t kHeldInverse = 1u << 31;
 constexpr std::uint32_t kSizeMask = kHeldInverse - 1;
 constexpr std::size_t kHeader = sizeof(void*) + sizeof(std::uint32_t);
@@ -260,6 +261,10 @@ std::string_view TCodeEditUndoItem::EditBytes() const {
 
 void TCodeEditUndoItem::Rebuild(bool WithInverse, std::string_view Inverse, std::string_view Edits) {
   StepViews* views = SharedViews();
+  // An empty inverse text is only a mark.
+  const bool emptyInverse = WithInverse && Inverse.empty();
+  if (emptyInverse) WithInverse = false;
+  flags_ = static_cast<std::uint8_t>(emptyInverse ? flags_ | kInverseEmpty : flags_ & ~kInverseEmpty);
   if (!WithInverse && Edits.empty()) {
     // Nothing but the view states (if any): they go back into the slot.
     if (flags_ & kHeld) std::free(slot_);
@@ -488,7 +493,7 @@ void TCodeEditUndoItem::ShareViews(const TCodeEditUndoItem& Other) {
 }
 
 bool TCodeEditUndoItem::HasInverseText() const {
-  return (flags_ & kHeld) && (HeldWord(static_cast<const char*>(slot_)) & kHeldInverse);
+  return (flags_ & kInverseEmpty) || ((flags_ & kHeld) && (HeldWord(static_cast<const char*>(slot_)) & kHeldInverse));
 }
 
 void TCodeEditUndoItem::SetInverseText(const AnsiString& v) {
@@ -496,9 +501,13 @@ void TCodeEditUndoItem::SetInverseText(const AnsiString& v) {
   Rebuild(true, v, edits);
 }
 
-void TCodeEditUndoItem::Reverse(const TCodeEditEditWriter& Inverse) {
+void TCodeEditUndoItem::Reverse(const TCodeEditEditWriter& Inverse, const AnsiString* Turned) {
   flags_ = static_cast<std::uint8_t>(flags_ ^ kSwapped);
-  if (HasInverseText()) {
+  if (Turned && !HasInverseText()) {
+    // The first turn: the record's text waits, Turned is held.
+    Rebuild(true, text_, Inverse.Bytes());
+    text_ = *Turned;
+  } else if (HasInverseText()) {
     AnsiString turned(InverseBytes());
     Rebuild(true, text_, Inverse.Bytes());
     text_ = std::move(turned);
@@ -535,7 +544,7 @@ void TCodeEditUndoItem::Assign(TPersistent* Source) {
         throw;
       }
     }
-    flags_ = static_cast<std::uint8_t>((flags_ & kHeld) | (src->flags_ & kSwapped));
+    flags_ = static_cast<std::uint8_t>((flags_ & kHeld) | (src->flags_ & (kSwapped | kInverseEmpty)));
     return;
   }
   TPersistent::Assign(Source);

@@ -138,8 +138,9 @@ public:
   // Turns the record into its inverse: Inverse (written newest edit first,
   // as undo takes them back) becomes its edits, the view's two states
   // change places, and the text becomes the one the inverse holds (see
-  // SetInverseText); the record's own text waits for the next turn.
-  void Reverse(const TCodeEditEditWriter& Inverse);
+  // SetInverseText; Turned, when the record holds none yet, is taken as
+  // it); the record's own text waits for the next turn.
+  void Reverse(const TCodeEditEditWriter& Inverse, const AnsiString* Turned = nullptr);
   // The text the record holds once it is turned round the first time: for
   // an undone insert the text it had put in, for an undone deletion none.
   bool HasInverseText() const;

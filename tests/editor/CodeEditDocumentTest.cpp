@@ -402,6 +402,48 @@ TEST(CodeEditDocumentUndo, LinePutsAreUndoneExactly) {
   EXPECT_EQ(doc.Lines()->Text(), after);
 }
 
+// A copy of a list holds what its records hold (their edits, the texts
+// they hold once undone, the view states): a second document with the same
+// text redoes and undoes from the copy exactly as the first would.
+TEST(CodeEditDocumentUndo, ACopiedListReplaysTheSame) {
+  TCodeEditDocument doc;
+  CaretView view;
+  doc.Lines()->SetText("alpha beta\r\ngamma");
+  const AnsiString before = doc.Lines()->Text();
+  {
+    auto group = doc.Group(&view);
+    doc.Delete(TCodeUndoReason::crDelete, BufferCoord(1, 1), BufferCoord(7, 1), TCodeSelectionMode::smNormal);
+    TCodeEditInsert insert;
+    insert.Reason = TCodeUndoReason::crInsert;
+    insert.RecordAt = insert.At = BufferCoord(1, 1);
+    insert.Text = "ALPHA\r\nnew ";
+    doc.Insert(&view, insert);
+    view.caret = BufferCoord(5, 2);
+  }
+  const AnsiString after = doc.Lines()->Text();
+  doc.Undo(&view, false);
+  ASSERT_EQ(doc.Lines()->Text(), before);
+
+  TCodeEditDocument copy;
+  CaretView copyView;
+  copy.Lines()->SetText(before);
+  copy.RedoList()->Assign(doc.RedoList());
+  ASSERT_EQ(copy.RedoList()->ItemCount(), doc.RedoList()->ItemCount());
+  for (int d = 0; d < doc.RedoList()->ItemCount(); ++d) {
+    const TCodeEditUndoItem* a = doc.RedoList()->ItemBelowTop(d);
+    const TCodeEditUndoItem* b = copy.RedoList()->ItemBelowTop(d);
+    EXPECT_EQ(b->Text(), a->Text()) << d;
+    EXPECT_EQ(b->HasInverseText(), a->HasInverseText()) << d;
+    EXPECT_EQ(b->Edits().size(), a->Edits().size()) << d;
+  }
+  copy.Redo(&copyView, false);
+  EXPECT_EQ(copy.Lines()->Text(), after);
+  EXPECT_EQ(copyView.caret, BufferCoord(5, 2));
+  copy.Undo(&copyView, false);
+  EXPECT_EQ(copy.Lines()->Text(), before);
+  EXPECT_EQ(copyView.caret, BufferCoord(1, 1));
+}
+
 // How much one undo takes back: a step (one change number), with grouped
 // undo a run of steps of one reason (never of indents) up to a break, and a
 // bracketed run whole; one redo puts the same back.
