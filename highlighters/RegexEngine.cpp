@@ -61,6 +61,10 @@ constexpr int kInfinite = 0x7FFFFFFF;
 // between searches.
 constexpr std::uint64_t kMaxPlaceMemoWords = std::uint64_t{1} << 22;
 constexpr std::size_t kKeptPlaceMemoWords = std::size_t{1} << 13;
+// Steps an ordinary search stays within (a base and a share per character
+// searched): beyond them the memo of failed places is thought of.
+constexpr long long kMemoStepsBase = 4096;
+constexpr long long kMemoStepsPerChar = 16;
 
 // Lower- and upper-case Cyrillic alphabets of the page, with ё and Ё.
 const char* const kRusLower =
@@ -1254,7 +1258,7 @@ bool TRegexEngine::MatchAt(int StartPos, int& EndPos) {
         stackOverflow_ = true;
         return false;
       }
-      StartPlaceMemo();
+      MemoStepCheck();
     }
     const Node& n = prog[pc];
     if (placeMemoOn_ && n.PlaceSlot >= 0) {
@@ -1600,8 +1604,28 @@ bool TRegexEngine::MatchAt(int StartPos, int& EndPos) {
   }
 }
 
-// Starts remembering failed places (see MemoAfterSteps); from here on the
-// step count is looked at only for the budget.
+// The search has passed the step count set to look at the memo of failed
+// places (see MemoAfterSteps): it starts remembering them, when the
+// expression allows it and the rows fit, from the step count given or,
+// by default, once it has also taken more steps than clearing the rows
+// costs; otherwise the count is next looked at for the budget alone.
+void TRegexEngine::MemoStepCheck() {
+  stepCheck_ = stepLimit_;
+  if (placeSlots_ == 0) return;
+  const std::uint64_t memoWords =
+      (static_cast<std::uint64_t>(placeSlots_) * static_cast<std::uint64_t>(inputEnd_ + 1) + 63) / 64;
+  if (memoWords > kMaxPlaceMemoWords) return;
+  // The length searched, as the budget was set from it.
+  const long long length = (stepLimit_ - StepBudgetBase) / StepBudgetPerChar;
+  const long long memoFrom = memoAfterSteps_ >= 0
+                                 ? memoAfterSteps_
+                                 : kMemoStepsBase + kMemoStepsPerChar * length + static_cast<long long>(memoWords);
+  if (steps_ > memoFrom) StartPlaceMemo();
+  else stepCheck_ = std::min(memoFrom, stepLimit_);
+}
+
+// Starts remembering failed places; from here on the step count is looked
+// at only for the budget.
 void TRegexEngine::StartPlaceMemo() {
   stepCheck_ = stepLimit_;
   placeMemoOn_ = true;
@@ -1624,23 +1648,16 @@ bool TRegexEngine::ExecPrim(int AOffset) {
   stackOverflow_ = false;
   steps_ = 0;
   stepLimit_ = StepBudgetBase + StepBudgetPerChar * (inputEnd_ - AOffset + 2);
-  // The memo of failed places, when the expression allows it and its rows
-  // fit: from the step count given, or once the search has taken several
-  // times the steps an ordinary one takes, and more than clearing the rows
-  // costs. A large one is not kept beyond the next search.
-  placeMemoOn_ = false;
-  stepCheck_ = stepLimit_;
-  if (failedPlaces_.capacity() > kKeptPlaceMemoWords) failedPlaces_ = {};
-  if (placeSlots_ > 0) {
-    const std::uint64_t memoWords =
-        (static_cast<std::uint64_t>(placeSlots_) * static_cast<std::uint64_t>(inputEnd_ + 1) + 63) / 64;
-    if (memoWords <= kMaxPlaceMemoWords) {
-      const long long memoFrom =
-          memoAfterSteps_ >= 0 ? memoAfterSteps_
-                               : 4096 + 16LL * (inputEnd_ - AOffset + 2) + static_cast<long long>(memoWords);
-      if (memoFrom < stepCheck_) stepCheck_ = memoFrom;
-    }
+  // The memo of failed places (MemoStepCheck) is first thought of at the
+  // step count given, or once the search has taken several times the steps
+  // an ordinary one takes: a search per line pays nothing more for it here.
+  // A large memo is not kept beyond the next search.
+  if (placeMemoOn_) {
+    placeMemoOn_ = false;
+    if (failedPlaces_.capacity() > kKeptPlaceMemoWords) failedPlaces_ = {};
   }
+  stepCheck_ = memoAfterSteps_ < 0 ? kMemoStepsBase + kMemoStepsPerChar * (inputEnd_ - AOffset + 2)
+                                   : std::min(memoAfterSteps_, stepLimit_);
   // A new generation forgets what earlier searches learnt.
   if (++memoGen_ == 0) {
     memo_.assign(program_.size(), RepeatMemo{});

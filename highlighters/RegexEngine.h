@@ -261,6 +261,7 @@ private:
   int RunLength(int Operand, int Pos, int Max);
   bool Dead(const RepeatMemo& M, int Pos) const { return Pos >= M.DeadLo && Pos <= M.DeadHi; }
   void MarkDead(int Operand, int Lo, int Hi);
+  void MemoStepCheck();
   void StartPlaceMemo();
   bool IsSeparator(char Ch) const;
   bool IsWordChar(char Ch) const;
