@@ -162,16 +162,27 @@ void FillInBands(QPainter* p, const QRect& r, const QBrush& brush) {
     p->fillRect(QRect(r.left(), top, r.width(), std::min(kRowsFilledAtOnce, r.bottom() + 1 - top)), brush);
 }
 
-// Whether drawing within `r` (image coordinates) on a context whose
-// painter was just begun would change no pixel: it lies outside the clip.
-bool OutsideClip(HDC dc, const QRect& r) {
-  return dc->kind != HDC__::Device && !dc->clipDirty && !r.intersects(dc->clipBounds);
+// The part of `r` (image coordinates) inside the bounds of the clip of a
+// context whose painter was just begun: empty where drawing within `r`
+// would change no pixel. Where those bounds are not known (a device
+// context, or a clip changed since) it is `r` itself. Worked out here on
+// the corners: it is asked of every fill, and a gradient is made of
+// hundreds of them.
+QRect InClipBounds(HDC dc, const QRect& r) {
+  if (dc->kind == HDC__::Device || dc->clipDirty) return r;
+  const QRect& c = dc->clipBounds;
+  return QRect(QPoint(std::max(r.left(), c.left()), std::max(r.top(), c.top())),
+               QPoint(std::min(r.right(), c.right()), std::min(r.bottom(), c.bottom())));
 }
+
+bool OutsideClip(HDC dc, const QRect& r) { return InClipBounds(dc, r).isEmpty(); }
 
 // Fills an image rectangle with a brush, using the pen's raster operation
 // when rop2 is given.
 void FillImageRect(HDC dc, QPainter* p, const QRect& r, HBRUSH b, int rop2 = R2_COPYPEN) {
-  if (!b || b->style == 1 || r.isEmpty() || OutsideClip(dc, r)) return;
+  if (!b || b->style == 1 || r.isEmpty()) return;
+  const QRect shown = InClipBounds(dc, r);
+  if (shown.isEmpty()) return;
   QColor forced;
   QPainter::CompositionMode mode;
   if (!Rop2Mode(rop2, mode, forced)) return;
@@ -181,7 +192,7 @@ void FillImageRect(HDC dc, QPainter* p, const QRect& r, HBRUSH b, int rop2 = R2_
   // A plain fill goes to Qt as the part the clip lets through (a bar's
   // background painted again where one caption changed).
   if (brush.style() == Qt::SolidPattern && mode == QPainter::CompositionMode_Source)
-    p->fillRect(dc->kind != HDC__::Device && !dc->clipDirty ? r & dc->clipBounds : r, brush);
+    p->fillRect(shown, brush);
   else FillInBands(p, r, brush);
   Touch(dc, r);
 }
