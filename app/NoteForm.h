@@ -352,6 +352,10 @@ public:
   // --- state
   std::vector<std::unique_ptr<TDocPage>> Pages;
   std::unique_ptr<TStringList> Hints;
+  // Reads the completion lists, the auto-complete and auto-correct items
+  // and the parameter hints, once: after the window first shows, or
+  // before that when a key, the settings dialog or a hint wants them.
+  void ReadCompletionLists();
   std::unique_ptr<TStringList> TemplateFiles;
   int ErrorLine = 0;
   AnsiString RunDir;   // the temporary script's folder, with a trailing delimiter
@@ -454,6 +458,9 @@ private:
   void OpenUserHelp(int Mode);
 
   static constexpr UINT kOpenHandedOver = WM_APP + 0x4F48;
+  // The timer that reads the completion lists once the window has shown.
+  static constexpr UINT_PTR kReadListsTimer = 0x4C53;
+  bool listsRead_ = false;
   std::vector<AnsiString> handedOver_;
   bool created_ = false;
   bool closing_ = false;

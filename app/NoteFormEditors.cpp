@@ -78,6 +78,12 @@ void TNoteForm::MakeSharedComponents() {
 
 void TNoteForm::LoadSharedComponents() {
   AutoComplete = new TCodeAutoComplete(this);
+  Hints = std::make_unique<TStringList>();
+}
+
+void TNoteForm::ReadCompletionLists() {
+  if (listsRead_ || !AutoComplete || !Hints) return;
+  listsRead_ = true;
   // A missing file is skipped without a word, a damaged one is reported.
   auto load = [](TStrings* list, const char* relative) {
     const AnsiString name = DataFileToRead(relative);
@@ -95,6 +101,7 @@ void TNoteForm::LoadSharedComponents() {
     load(scpCode->ItemList(), "Patterns\\autocomp_full.dat");
     load(scpCode->InsertList(), "Patterns\\autocomp_lite.dat");
   }
+  load(Hints.get(), "Patterns\\phphints.dat");
 }
 
 void TNoteForm::HandOverEditor(TCustomCodeEdit* Editor) {

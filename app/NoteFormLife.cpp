@@ -46,8 +46,8 @@ void TNoteForm::FormCreate() {
   Options = new TOptions(SettingsFileName());
   Options->Load(*this);
   ApplyTabColors(Tab, *Options);
-  // 4. Templates, auto-correct items and the completion lists; a missing
-  //    file is skipped without a word, a damaged one is reported.
+  // 4. Templates, auto-correct items and the completion lists (read once
+  //    the window has shown: ReadCompletionLists).
   LoadSharedComponents();
   // 5. The "Stripes" theme (the default one stays when it is not
   //    registered), then the saved positions of the window's toolbars and
@@ -69,15 +69,7 @@ void TNoteForm::FormCreate() {
   DragAcceptFiles(Handle(), true);
   // 10. The menu of new documents from templates.
   BuildTemplatesMenu();
-  // 11. The parameter hints.
-  Hints = std::make_unique<TStringList>();
-  if (FileExists(DataFileToRead("Patterns\\phphints.dat"))) {
-    try {
-      Hints->LoadFromFile(DataFileToRead("Patterns\\phphints.dat"));
-    } catch (const std::exception& e) {
-      Application->ShowException(e);
-    }
-  }
+  // 11. The parameter hints are read with the completion lists.
   // 12. The save dialog shares the open dialog's filter.
   FileSaveAs1->Dialog()->SetFilter(FileOpen1->Dialog()->Filter());
   // 13. The parameter hint also closes when the program loses the focus.
@@ -112,6 +104,10 @@ void TNoteForm::FormShow() {
   }
   // 4. What the start could not read, said once in the messages panel.
   ReportUnreadable();
+  // 5. The completion lists once the window is painted: a timer comes when
+  //    no message (paints included) waits. A key, the settings dialog or a
+  //    hint that comes first reads them itself.
+  if (!listsRead_) SetTimer(Handle(), kReadListsTimer, 0, nullptr);
 }
 
 void TNoteForm::ReportUnreadable() {
@@ -169,6 +165,11 @@ void TNoteForm::WndProc(TMessage& Message) {
   }
   if (Message.Msg == kOpenHandedOver) {
     if (!closing_) OpenHandedOver();
+    return;
+  }
+  if (Message.Msg == WM_TIMER && Message.WParam == kReadListsTimer) {
+    KillTimer(Handle(), kReadListsTimer);
+    if (!closing_) ReadCompletionLists();
     return;
   }
   TForm::WndProc(Message);

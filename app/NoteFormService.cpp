@@ -18,6 +18,8 @@ void TNoteForm::BuildServiceHooks() {
 }
 
 void TNoteForm::FormKeyDown(Word& Key, TShiftState Shift) {
+  // The completion, auto-correct and hints a key may start want the lists.
+  ReadCompletionLists();
   using S = TShiftStateE;
   if (Shift.Contains(S::ssShift) || Shift.Contains(S::ssCtrl) || Shift.Contains(S::ssAlt)) return;
   if (Key == VK_ESCAPE) {

@@ -188,6 +188,8 @@ int ShowOptionsDlg(TNoteForm* Main, int Page) {
 // Building
 
 TOptionsDlg::TOptionsDlg(TNoteForm* Main) : TForm(Main), main_(Main) {
+  // Its pages show the lists and write them back.
+  if (main_) main_->ReadCompletionLists();
   SetBorderStyle(TFormBorderStyle::bsDialog);
   SetCaption(OptU("Настройки"));
   SetPosition(TPosition::poMainFormCenter);

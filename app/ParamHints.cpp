@@ -232,6 +232,7 @@ void CloseParamWindow() {
 
 void TNoteForm::ParamsExecute(bool Forced) {
   TCustomCodeEdit* e = CurrentEditor;
+  ReadCompletionLists();
   if (!e || !Hints) return;
   const AnsiString name = HintNameBeforeCaret(e->LineText(), e->CaretX());
   CloseParamWindow();

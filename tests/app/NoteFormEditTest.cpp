@@ -517,6 +517,33 @@ TEST_F(NoteFormEditTest, HintClosesOnScrollFocusLossAndAClickIntoIt) {
 
 }  // namespace
 
+// The completion lists and the parameter hints are read once the window
+// shows, not while it is made (its first paint comes sooner); Ctrl+Space
+// pressed as soon as it shows lists them.
+TEST_F(NoteFormEditTest, CompletionListsAreReadWhenTheWindowShowsNotWhileItIsMade) {
+  TStringList items;
+  items.Add("strlen");
+  items.Add("substr");
+  items.SaveToFile(tmp / "prog/Patterns/autocomp_full.dat");
+  items.SaveToFile(tmp / "prog/Patterns/autocomp_lite.dat");
+  form = new TNoteForm(nullptr);
+  form->AfterConstruction();
+  EXPECT_EQ(form->scpCode->ItemList()->Count(), 0);
+  EXPECT_EQ(form->Hints->Count(), 0);
+  form->Show();
+  form->N7Click(form);
+  CurrentEditor->SetText("s");
+  CurrentEditor->SetCaretX(2);
+  CurrentEditor->SetFocus();
+  guitest::Key(Ed(), VK_SPACE, Ctrl);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(form->scpCode->ItemList()->Count(), 2);
+  EXPECT_EQ(form->Hints->Count(), 2);
+  ASSERT_TRUE(form->scpCode->Form()->Visible());
+  Key(VK_RETURN);
+  EXPECT_EQ(CurrentEditor->Text(), "strlen");
+}
+
 TEST_F(NoteFormEditTest, CompletionListDrawsItsImagesAndTheTriggerGivesWayToTheProposal) {
   TStringList items;
   items.Add("\\image{0}\\style{+B}strlen\\style{-B}\\column{}\\color{clGray}(string $string): int");
