@@ -78,6 +78,9 @@ protected:
     form->AfterConstruction();
     form->Show();
     guitest::RunUntilIdle();
+    // The lists are read by a timer once the window shows; a test that
+    // changes them must find them read, whenever that timer comes.
+    form->ReadCompletionLists();
     if (Text == "-") return;
     form->N7Click(form);
     CurrentEditor->SetText(Text);
