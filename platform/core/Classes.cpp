@@ -1058,6 +1058,9 @@ void TStringList::Clear() {
   freeStrings_.clear();
   if (ownsObjects_)
     for (TObject* o : objects) delete o;
+  // The room stays for the next filling, as the lines' and strings' does.
+  objects.clear();
+  if (objects_.empty()) objects_.swap(objects);
   Changed();
 }
 
