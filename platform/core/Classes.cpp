@@ -8,6 +8,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <typeinfo>
 
@@ -891,6 +892,12 @@ const AnsiString& TStringList::StringOf(Line L, AnsiString& Scratch) const {
   return Scratch;
 }
 
+// The memory a string holds beside itself.
+static std::size_t HeapBytes(const AnsiString& S) {
+  constexpr std::size_t inPlace = AnsiString().capacity();
+  return S.capacity() > inPlace ? S.capacity() + 1 : 0;
+}
+
 // Room for one more, grown by half as push_back grows (reserve alone takes
 // exactly what it is asked for).
 template <typename T>
@@ -902,8 +909,10 @@ static void RoomForOneMore(std::vector<T>& v, std::size_t size) {
 inline TStringList::Line TStringList::NewString(const AnsiString& S) {
   if (!freeStrings_.empty()) {
     const std::uint32_t slot = freeStrings_.back();
+    const std::size_t kept = HeapBytes(strings_[slot]);
     strings_[slot] = S;
     freeStrings_.pop_back();
+    freeBytes_ -= kept;
     return static_cast<Line>(slot) << 1;
   }
   strings_.push_back(S);
@@ -973,6 +982,7 @@ void TStringList::TakeText(platform_detail::TextLines& Text) {
   lines_ = std::move(lines);
   strings_ = std::move(strings);
   freeStrings_.clear();
+  freeBytes_ = 0;
   if (!lines_.empty()) text_ = std::move(text);
   Changed();
 }
@@ -1041,10 +1051,40 @@ void TStringList::InsertItem(int Index, const AnsiString& S, TObject* AObject) {
     throw;
   }
   if (objects) {  // in the room made above
-    objects_.resize(count);
-    objects_.insert(objects_.begin() + Index, AObject);
+    if (objects_.size() != count) objects_.resize(count);
+    if (static_cast<std::size_t>(Index) == count)
+      objects_.push_back(AObject);
+    else
+      objects_.insert(objects_.begin() + Index, AObject);
   }
   Changed();
+}
+
+// A list emptied and filled again (the completion list's filter, on every
+// key) writes its new lines into the strings its old ones had: their room is
+// kept and their slots freed, the first line's taken first. Strings holding
+// more than this in all are freed instead, so an emptied list keeps little.
+static constexpr std::size_t kKeptStringBytes = 1u << 20;
+
+bool TStringList::KeepStrings() noexcept {
+  std::size_t bytes = freeBytes_, own = 0;
+  for (const Line line : lines_)
+    if (!(line & 1)) {
+      bytes += HeapBytes(strings_[static_cast<size_t>(line >> 1)]);
+      ++own;
+    }
+  if (bytes > kKeptStringBytes) return false;
+  try {
+    freeStrings_.resize(freeStrings_.size() + own);
+  } catch (...) {
+    return false;
+  }
+  // The last slot freed is the first taken: the first line's goes last.
+  std::uint32_t* slot = freeStrings_.data() + freeStrings_.size();
+  for (const Line line : lines_)
+    if (!(line & 1)) *--slot = static_cast<std::uint32_t>(line >> 1);
+  freeBytes_ = bytes;
+  return true;
 }
 
 void TStringList::Clear() {
@@ -1052,10 +1092,13 @@ void TStringList::Clear() {
   Changing();
   std::vector<TObject*> objects;
   objects.swap(objects_);
+  if (!KeepStrings()) {
+    strings_.clear();
+    freeStrings_.clear();
+    freeBytes_ = 0;
+  }
   lines_.clear();
   text_.reset();
-  strings_.clear();
-  freeStrings_.clear();
   if (ownsObjects_)
     for (TObject* o : objects) delete o;
   // The room stays for the next filling, as the lines' and strings' does.
@@ -1078,6 +1121,7 @@ void TStringList::Delete(int Index) {
     text_.reset();
     strings_.clear();
     freeStrings_.clear();
+    freeBytes_ = 0;
     objects_.clear();
   }
   if (ownsObjects_) delete o;

@@ -402,12 +402,16 @@ private:
   Line NewString(const AnsiString& S);
   void FreeString(Line L);
   void DropNewString(Line L) noexcept;
+  // Frees every line's slot keeping its string's room, when the strings
+  // hold little; false when they are to be freed.
+  bool KeepStrings() noexcept;
   void SwapLines(int Index1, int Index2);
   void QuickSort(int l, int r, const std::function<int(TStringList*, int, int)>& compare);
   std::vector<Line> lines_;
   std::shared_ptr<const char[]> text_;     // the whole text lines may point into
   std::vector<AnsiString> strings_;        // the lines' own strings
   std::vector<std::uint32_t> freeStrings_;  // slots of strings_ no line uses
+  std::size_t freeBytes_ = 0;               // the memory the free slots' strings keep
   // Empty while no line has an object; else one per line.
   std::vector<TObject*> objects_;
   bool sorted_ = false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -454,6 +455,97 @@ TEST(StringList, AMovedLineKeepsItsObject) {
   sorted.Add("y");
   EXPECT_THROW(sorted.Move(0, 1), EStringListError);
   EXPECT_EQ(ListLines(sorted), (std::vector<std::string>{"x", "y"}));
+}
+
+// A list emptied and filled again and again, as a filter's list is on every
+// key, holds exactly what it was given each time: lines of every length in
+// the room its old lines had, lines of a text set whole, a fill of more than
+// an emptied list keeps room for, and the objects it owns freed with their
+// lines.
+TEST(StringList, AListEmptiedAndFilledAgainHoldsWhatItWasGiven) {
+  int& alive = Counted::alive;
+  std::mt19937 random(5);
+  {
+    TStringList l;
+    l.SetOwnsObjects(true);
+    std::vector<std::string> lines;
+    std::vector<TObject*> objects;
+    auto someLine = [&](int step) {
+      const std::size_t length = random() % 4 ? random() % 12 : 16 + random() % 200;
+      return std::to_string(step) + std::string(length, static_cast<char>('a' + random() % 26));
+    };
+    auto add = [&](const std::string& s) {
+      TObject* o = random() % 3 ? nullptr : new Counted;
+      l.AddObject(s, o);
+      lines.push_back(s);
+      objects.push_back(o);
+    };
+    for (int step = 0; step < 1500; ++step) {
+      const int n = l.Count();
+      const int i = n ? static_cast<int>(random() % static_cast<unsigned>(n)) : 0;
+      switch (n ? random() % 8 : random() % 3) {
+        case 0:
+          l.Clear();
+          lines.clear();
+          objects.clear();
+          break;
+        case 1: {  // emptied and filled again in one bracket, as the filter does
+          l.BeginUpdate();
+          l.Clear();
+          lines.clear();
+          objects.clear();
+          for (int k = static_cast<int>(random() % 150); k > 0; --k) add(someLine(step));
+          l.EndUpdate();
+          break;
+        }
+        case 2: {
+          if (random() % 40 == 0) {  // far more than an emptied list keeps
+            for (int k = 0; k < 300; ++k) add(std::string(4000 + random() % 2000, 'w'));
+          } else {
+            std::string text;
+            for (int k = static_cast<int>(random() % 20); k > 0; --k) text += someLine(step) + "\r\n";
+            l.SetText(text);
+            lines = SplitByHand(text);
+            objects.assign(lines.size(), nullptr);
+          }
+          break;
+        }
+        case 3: {
+          const std::string s = someLine(step);
+          l.Insert(i, s);
+          lines.insert(lines.begin() + i, s);
+          objects.insert(objects.begin() + i, nullptr);
+          break;
+        }
+        case 4:
+          l.Delete(i);
+          lines.erase(lines.begin() + i);
+          objects.erase(objects.begin() + i);
+          break;
+        case 5: {
+          const std::string s = someLine(step);
+          l.SetStrings(i, s);
+          lines[static_cast<size_t>(i)] = s;
+          break;
+        }
+        case 6: {
+          const int j = static_cast<int>(random() % static_cast<unsigned>(n));
+          l.Exchange(i, j);
+          std::swap(lines[static_cast<size_t>(i)], lines[static_cast<size_t>(j)]);
+          std::swap(objects[static_cast<size_t>(i)], objects[static_cast<size_t>(j)]);
+          break;
+        }
+        case 7:
+          add(someLine(step));
+          break;
+      }
+      ASSERT_EQ(ListLines(l), lines) << "step " << step;
+      for (int k = 0; k < l.Count(); ++k) ASSERT_EQ(l.Objects(k), objects[static_cast<size_t>(k)]) << "step " << step;
+      ASSERT_EQ(alive, static_cast<int>(std::count_if(objects.begin(), objects.end(), [](TObject* o) { return o; })))
+          << "step " << step;
+    }
+  }
+  EXPECT_EQ(alive, 0);
 }
 
 TEST(StringList, AssignCopiesLinesAndObjects) {
