@@ -4,6 +4,7 @@
 // takes the keys of its editor (platform/gui/PopupKeys.h).
 
 #include <algorithm>
+#include <string_view>
 
 #include "editor/completion/CodeCompletionProposal.h"
 #include "platform/core/Cp1251.h"
@@ -203,28 +204,30 @@ void TCodeBaseCompletionProposalForm::SetItemList(TStrings* Value) {
 }
 
 bool TCodeBaseCompletionProposalForm::Matches(int i) const {
-  AnsiString s;
+  // The text matched: a line of the insert list, the plain text of a display
+  // line (made once for the whole list and compared where it is kept), or
+  // the display line itself.
+  AnsiString line;
+  const AnsiString* text = &line;
   if (useInsertList_) {
     if (i >= insertList_->Count()) return false;
-    s = insertList_->Strings(i);
-  } else {
-    if (usePrettyText_) {
-      if (!plainValid_ || plainItems_.size() != static_cast<std::size_t>(itemList_->Count())) {
-        plainItems_.clear();
-        plainItems_.reserve(static_cast<std::size_t>(itemList_->Count()));
-        for (int k = 0; k < itemList_->Count(); ++k) plainItems_.push_back(PrettyTextToPlainText(itemList_->Strings(k)));
-        plainValid_ = true;
-      }
-      s = plainItems_[static_cast<std::size_t>(i)];
-    } else {
-      s = itemList_->Strings(i);
+    line = insertList_->Strings(i);
+  } else if (usePrettyText_) {
+    if (!plainValid_ || plainItems_.size() != static_cast<std::size_t>(itemList_->Count())) {
+      plainItems_.clear();
+      plainItems_.reserve(static_cast<std::size_t>(itemList_->Count()));
+      for (int k = 0; k < itemList_->Count(); ++k) plainItems_.push_back(PrettyTextToPlainText(itemList_->Strings(k)));
+      plainValid_ = true;
     }
+    text = &plainItems_[static_cast<std::size_t>(i)];
+  } else {
+    line = itemList_->Strings(i);
   }
   const AnsiString& cur = currentString_;
-  if (s.size() > cur.size()) s.resize(cur.size());
+  const std::string_view s = std::string_view(*text).substr(0, cur.size());
   if (ansi_) return caseSensitive_ ? cp1251::CompareStr(s, cur) == 0 : cp1251::CompareText(s, cur) == 0;
-  if (caseSensitive_) return s == cur;
   if (s.size() != cur.size()) return false;
+  if (caseSensitive_) return s == cur;
   auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
   for (std::size_t k = 0; k < s.size(); ++k)
     if (fold(s[k]) != fold(cur[k])) return false;

@@ -645,28 +645,57 @@ TEST(Completion, OptionsAndExecuteRules) {
   EXPECT_FALSE(f.Open());
 }
 
+// The typed text is matched against the lines themselves, against the plain
+// text of display lines, or against the insert list's lines, under every
+// rule; a line shorter than the typed text never matches.
 TEST(CompletionFilter, MatchRules) {
   Fixture f;
   auto* form = f.Popup();
-  form->ItemList()->Clear();
-  for (const char* s : {"abc", "Abd", "xab"}) form->ItemList()->Add(s);
-  form->AssignedList()->Assign(form->ItemList());
+  struct Source {
+    const char* what;
+    bool prettyText, insertList;
+    std::vector<AnsiString> items, inserts;
+  } sources[] = {
+      {"lines", false, false, {"abc", "Abd", "xab", "a"}, {}},
+      {"display lines",
+       true,
+       false,
+       {"\\style{+B}abc\\style{-B}", "\\style{+B}Abd\\style{-B}", "\\style{+B}xab\\style{-B}", "\\style{+B}a\\style{-B}"},
+       {}},
+      {"insert list", true, true, {"1", "2", "3", "4"}, {"abc", "Abd", "xab", "a"}},
+  };
   struct Case {
     bool ansi, caseSensitive;
-    std::vector<AnsiString> shown;
+    std::vector<int> shown;
   } cases[] = {
-      {true, false, {"abc", "Abd"}},
-      {true, true, {"abc"}},
-      {false, false, {"abc", "Abd"}},
-      {false, true, {"abc"}},
+      {true, false, {0, 1}},
+      {true, true, {0}},
+      {false, false, {0, 1}},
+      {false, true, {0}},
   };
-  for (const auto& c : cases) {
-    form->SetAnsiStrings(c.ansi);
-    form->SetCaseSensitive(c.caseSensitive);
-    form->SetCurrentString("ab");
-    EXPECT_EQ(f.Shown(), c.shown);
-    EXPECT_EQ(form->Position(), 0);
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.what);
+    form->SetUsePrettyText(source.prettyText);
+    form->SetUseInsertList(source.insertList);
+    form->InsertList()->Clear();
+    for (const AnsiString& s : source.inserts) form->InsertList()->Add(s);
+    form->ItemList()->Clear();
+    for (const AnsiString& s : source.items) form->ItemList()->Add(s);
+    form->AssignedList()->Assign(form->ItemList());
+    for (const auto& c : cases) {
+      form->SetAnsiStrings(c.ansi);
+      form->SetCaseSensitive(c.caseSensitive);
+      form->SetCurrentString("ab");
+      std::vector<AnsiString> shown;
+      for (int i : c.shown) shown.push_back(source.items[static_cast<size_t>(i)]);
+      EXPECT_EQ(f.Shown(), shown) << c.ansi << c.caseSensitive;
+      EXPECT_EQ(form->Position(), 0);
+    }
   }
+  form->SetUsePrettyText(false);
+  form->SetUseInsertList(false);
+  form->ItemList()->Clear();
+  for (const char* s : {"abc", "Abd", "xab"}) form->ItemList()->Add(s);
   // Without match text the selection jumps and the list stays whole.
   form->SetMatchText(false);
   form->SetCaseSensitive(false);
