@@ -411,7 +411,21 @@ void TMultiHighlighter::LearnStartTexts() {
     if (!s->startPrefixKnown_) s->LearnStartPrefix();
     if (s->startPrefix_.empty()) continue;
     t.Screened |= 1u << i;
-    t.Texts[t.Count++] = {s->startPrefix_, s->startPrefixAlt_, 1u << i};
+    TStartText& x = t.Texts[t.Count++];
+    x = {s->startPrefix_, s->startPrefixAlt_, 1u << i};
+    unsigned char head[8] = {}, fold[8] = {}, mask[8] = {};
+    x.Word = true;
+    for (std::size_t k = 0; k < std::min<std::size_t>(x.Text.size(), 8); ++k) {
+      const auto a = static_cast<unsigned char>(x.Text[k]), b = static_cast<unsigned char>(x.Alt[k]);
+      const auto differ = static_cast<unsigned char>(a ^ b);
+      if (differ & (differ - 1)) x.Word = false;
+      fold[k] = differ;
+      head[k] = static_cast<unsigned char>(a | differ);
+      mask[k] = 0xFF;
+    }
+    std::memcpy(&x.Head, head, 8);
+    std::memcpy(&x.Fold, fold, 8);
+    std::memcpy(&x.Mask, mask, 8);
     for (const char c : {s->startPrefix_[0], s->startPrefixAlt_[0]}) {
       const auto u = static_cast<unsigned char>(c);
       if (!t.Firsts.test(u)) t.Single = t.Firsts.none() ? u : -2;
@@ -428,6 +442,7 @@ void TMultiHighlighter::LearnStartTexts() {
 
 void TMultiHighlighter::FindStartPlaces() {
   fStartPlaces.clear();
+  fStartPlacesSchemes = 0;
   if (!fStartTexts.Valid) LearnStartTexts();
   const TStartTexts& t = fStartTexts;
   if (t.Count == 0) return;
@@ -443,15 +458,36 @@ void TMultiHighlighter::FindStartPlaces() {
     }
     if (!t.ShortText && (p + 1 >= n || !t.Seconds.test(static_cast<unsigned char>(d[p + 1])))) continue;
     const std::string_view at(d + p, static_cast<std::size_t>(n - p));
-    std::uint32_t fits = 0;
-    for (int i = 0; i < t.Count; ++i) {
-      const TStartText& x = t.Texts[i];
-      if (x.Text.size() > at.size()) continue;
-      std::size_t k = 0;
+    // Whether the characters of x's text from k on fit here.
+    auto fitsFrom = [&](const TStartText& x, std::size_t k) {
       while (k < x.Text.size() && (at[k] == x.Text[k] || at[k] == x.Alt[k])) ++k;
-      if (k == x.Text.size()) fits |= x.Bit;
+      return k == x.Text.size();
+    };
+    std::uint32_t fits = 0;
+    if (at.size() >= 8) {
+      std::uint64_t head;
+      std::memcpy(&head, at.data(), 8);
+      for (int i = 0; i < t.Count; ++i) {
+        const TStartText& x = t.Texts[i];
+        if (x.Word) {
+          if (((head | x.Fold) & x.Mask) != x.Head) continue;
+          if (x.Text.size() <= 8) {
+            fits |= x.Bit;
+            continue;
+          }
+        }
+        if (x.Text.size() <= at.size() && fitsFrom(x, x.Word ? 8 : 0)) fits |= x.Bit;
+      }
+    } else {  // the line's last few characters
+      for (int i = 0; i < t.Count; ++i) {
+        const TStartText& x = t.Texts[i];
+        if (x.Text.size() <= at.size() && fitsFrom(x, 0)) fits |= x.Bit;
+      }
     }
-    if (fits != 0) fStartPlaces.push_back({p, fits});
+    if (fits != 0) {
+      fStartPlaces.push_back({p, fits});
+      fStartPlacesSchemes |= fits;
+    }
   }
 }
 
@@ -509,7 +545,7 @@ void TMultiHighlighter::SetLine(const AnsiString& NewValue, int LineNumber) {
         if (i < 32 && (fStartTexts.Screened >> i & 1u) != 0) {
           // Every match begins with the scheme's leading text: where that
           // text does not occur, the expression cannot match.
-          std::size_t k = place;
+          std::size_t k = (fStartPlacesSchemes >> i & 1u) != 0 ? place : fStartPlaces.size();
           while (k < fStartPlaces.size() && (fStartPlaces[k].Schemes >> i & 1u) == 0) ++k;
           if (k == fStartPlaces.size()) {
             s->noStartFrom_ = offset;

@@ -246,15 +246,20 @@ private:
     std::uint32_t Schemes;
   };
   std::vector<TStartPlace> fStartPlaces;
+  std::uint32_t fStartPlacesSchemes = 0;  // the schemes with a place on the line
   // The leading texts of the schemes' start expressions (of the first 32
   // schemes, those that have one: the screened schemes), and the characters
   // they start with and go on with. One first character alone (as "<" for
   // all of HTML's blocks) is looked for with memchr, and a place whose next
   // character no text has second is passed over at once. Learnt again after
-  // ForgetHighlighters.
+  // ForgetHighlighters. Where a text's two cases differ in one bit a
+  // character, its first eight characters are compared as one word: a byte
+  // of the line with that bit set is the text's byte with it set.
   struct TStartText {
     std::string_view Text, Alt;  // the scheme's own strings
     std::uint32_t Bit = 0;
+    bool Word = false;
+    std::uint64_t Head = 0, Fold = 0, Mask = 0;  // bytes in the line's order
   };
   struct TStartTexts {
     bool Valid = false;

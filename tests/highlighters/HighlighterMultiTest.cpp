@@ -582,9 +582,10 @@ TEST_F(MultiTest, CompiledOnceFindsWhatAFreshEngineFinds) {
 
 // Only the places where a start expression's leading text fits are searched
 // for its start marker. Whatever the leading texts (letter case ignored or
-// not, one character, different first characters, none at all), and after
-// an expression or its letter case changed, the markers are those the plain
-// search finds.
+// not, one character, different first characters, none at all, longer than
+// eight characters, letters whose two cases differ in more than one bit),
+// and after an expression or its letter case changed, the markers are those
+// the plain search finds.
 TEST_F(MultiTest, StartMarkersFoundOnlyWhereTheirLeadingTextFits) {
   HtmlLikeSchemes();
   AddScheme("Js", "<script.+language=(\"|')?javascript(\"|')?[^>]*>", "</script>", &js);
@@ -594,7 +595,8 @@ TEST_F(MultiTest, StartMarkersFoundOnlyWhereTheirLeadingTextFits) {
   const std::vector<std::string> pieces = {
       "<?php", "<?", "<?PHP", "?>", "<style>", "<STYLE a=b>", "<StYlE", "</style>", "<script ",
       "<SCRIPT language=JavaScript>", "language='javascript'>", "</script>", "<s", "<span>", "<",
-      "<<", "#", "##", ".", "abc", "ABC", "aBc", "!", "<css>", "<CSS>", "x", " ", "\xC0<\xE0"};
+      "<<", "#", "##", ".", "abc", "ABC", "aBc", "!", "<css>", "<CSS>", "x", " ", "\xC0<\xE0",
+      "<stylesheet>", "<STYLESHEET a>", "<styleshee", "<StyleSheets>", "<\xA5\xE0>", "<\xB4\xC0>", "<\xB4\xE1>"};
   struct TChange {
     const char* What;
     std::function<void()> Apply;
@@ -605,6 +607,9 @@ TEST_F(MultiTest, StartMarkersFoundOnlyWhereTheirLeadingTextFits) {
       {"style marker case-sensitive", [&] { multi.Schemes()->Items(0)->SetCaseSensitive(true); }},
       {"hash marker case-insensitive", [&] { multi.Schemes()->Items(4)->SetCaseSensitive(false); }},
       {"php marker without leading text", [&] { multi.Schemes()->Items(2)->SetStartExpr("[<]\\?"); }},
+      {"style marker of eleven characters", [&] { multi.Schemes()->Items(0)->SetStartExpr("<stylesheet[^>]*>"); }},
+      {"style marker case-insensitive again", [&] { multi.Schemes()->Items(0)->SetCaseSensitive(false); }},
+      {"hash marker of Cyrillic letters", [&] { multi.Schemes()->Items(4)->SetStartExpr("<\xA5\xE0+"); }},
   };
   std::mt19937 rng(29);
   for (const TChange& change : changes) {
