@@ -894,7 +894,7 @@ const AnsiString& TStringList::StringOf(Line L, AnsiString& Scratch) const {
 
 // The memory a string holds beside itself.
 static std::size_t HeapBytes(const AnsiString& S) {
-  constexpr std::size_t inPlace = AnsiString().capacity();
+  const std::size_t inPlace = AnsiString().capacity();  // what a string holds in itself
   return S.capacity() > inPlace ? S.capacity() + 1 : 0;
 }
 
