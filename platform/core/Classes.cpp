@@ -69,8 +69,11 @@ int TComponent::ComponentIndex() const {
 
 TComponent* TComponent::FindComponent(const AnsiString& name) const {
   if (name.empty()) return nullptr;
+  // Case is folded byte for byte, so only names of the same length can
+  // match; most components have none, and a window checking each new name
+  // against hundreds of them compares no more than it must.
   for (TComponent* c : components_)
-    if (SameText(c->name_, name)) return c;
+    if (c->name_.size() == name.size() && SameText(c->name_, name)) return c;
   return nullptr;
 }
 
@@ -143,8 +146,12 @@ void TComponent::RemoveNotification(TComponent* c) {
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
-  if (Operation == TOperation::opRemove && AComponent) RemoveNotification(AComponent);
-  // Owned components hear of it too, as in the class library.
+  // An insertion is told to the new owner alone: nothing acts on another
+  // component's arrival, and telling every owned component of each one
+  // made a window of n components cost n * n calls to build.
+  if (Operation != TOperation::opRemove) return;
+  if (AComponent) RemoveNotification(AComponent);
+  // Owned components hear of a removal too, as in the class library.
   for (size_t i = components_.size(); i > 0; --i) {
     if (i - 1 < components_.size()) components_[i - 1]->Notification(AComponent, Operation);
   }

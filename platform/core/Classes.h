@@ -75,6 +75,9 @@ public:
   virtual void Loaded();
 
 protected:
+  // Called on the owner with opInsert when a component joins it, and with
+  // opRemove when one leaves it or a component this one asked about goes;
+  // a removal is passed on to every owned component, an insertion is not.
   virtual void Notification(TComponent* AComponent, TOperation Operation);
   void SetComponentState(TComponentState s) { state_ = s; }
   void IncludeState(TComponentStateE s) { state_.Include(s); }

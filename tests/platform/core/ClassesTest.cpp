@@ -782,6 +782,43 @@ TEST(Components, NamesAreUniqueWithinAnOwner) {
   EXPECT_EQ(a->Tag(), 7);
 }
 
+namespace {
+struct Listener : TComponent {
+  Listener(TComponent* owner, std::vector<std::string>* log, std::string n)
+      : TComponent(owner), log_(log), n_(std::move(n)) {}
+  void Notification(TComponent* c, TOperation op) override {
+    TComponent::Notification(c, op);
+    if (c != this) log_->push_back(n_ + (op == TOperation::opInsert ? " insert " : " remove ") + c->Name());
+  }
+  std::vector<std::string>* log_;
+  std::string n_;
+};
+}  // namespace
+
+// The owner hears of a component joining it; the components it owns hear
+// only of removals (those clear their references), each once.
+TEST(Components, InsertionsReachTheOwnerRemovalsEveryOwnedComponent) {
+  std::vector<std::string> log;
+  Listener owner(nullptr, &log, "owner");
+  auto* a = new Listener(&owner, &log, "a");
+  new Listener(a, &log, "a1");
+  new Listener(&owner, &log, "b");
+  auto* c = new TComponent(nullptr);
+  c->SetName("c");
+  log.clear();
+  owner.InsertComponent(c);
+  EXPECT_EQ(log, std::vector<std::string>{"owner insert c"});
+  log.clear();
+  owner.RemoveComponent(c);
+  EXPECT_EQ(log, (std::vector<std::string>{"b remove c", "a1 remove c", "a remove c", "owner remove c"}));
+  delete c;
+  // Names are found whatever their case, only among names of their length.
+  a->SetName("Alpha");
+  EXPECT_EQ(owner.FindComponent("ALPHA"), a);
+  EXPECT_EQ(owner.FindComponent("ALPH"), nullptr);
+  EXPECT_EQ(owner.FindComponent("ALPHAS"), nullptr);
+}
+
 TEST(Lists, ErrorsAndOwnership) {
   TList l;
   int x = 1, y = 2;
