@@ -29,28 +29,26 @@ int g_splittersLoading = 0;
 void DrawCursorPicture(TCanvas* c, bool vertical, bool hot) {
   c->Brush()->SetColor(clFuchsia);
   c->FillRect(Rect(0, 0, 32, 32));
-  auto px = [&](int x, int y, TColor col) {
-    if (vertical) std::swap(x, y);
-    c->SetPixels(x, y, col);
+  // Pixels x0..x1 by y0..y1, both ends included; turned for the vertical one.
+  auto fill = [&](int x0, int y0, int x1, int y1, TColor col) {
+    if (vertical) {
+      std::swap(x0, y0);
+      std::swap(x1, y1);
+    }
+    c->Brush()->SetColor(col);
+    c->FillRect(Rect(x0, y0, x1 + 1, y1 + 1));
   };
   // Two bars across the middle and arrows left and right, outlined white.
   for (int pass = 0; pass < 2; ++pass) {
     TColor col = pass == 0 ? clWhite : clBlack;
     int grow = pass == 0 ? 1 : 0;
-    for (int y = 8 - grow; y <= 24 + grow; ++y)
-      for (int x = 14 - grow; x <= 17 + grow; ++x)
-        if (pass == 1 && x >= 15 && x <= 16)
-          px(x, y, hot ? clBlack : clFuchsia);
-        else
-          px(x, y, col);
-    for (int x = 5 - grow; x <= 26 + grow; ++x)
-      for (int y = 15 - grow; y <= 16 + grow; ++y)
-        px(x, y, col);
-    for (int i = 0; i <= 4 + grow; ++i)
-      for (int y = 16 - i; y <= 15 + i; ++y) {
-        px(5 + i - grow, y, col);
-        px(26 - i + grow, y, col);
-      }
+    fill(14 - grow, 8 - grow, 17 + grow, 24 + grow, col);
+    if (pass == 1) fill(15, 8, 16, 24, hot ? clBlack : clFuchsia);
+    fill(5 - grow, 15 - grow, 26 + grow, 16 + grow, col);
+    for (int i = 0; i <= 4 + grow; ++i) {
+      fill(5 + i - grow, 16 - i, 5 + i - grow, 15 + i, col);
+      fill(26 - i + grow, 16 - i, 26 - i + grow, 15 + i, col);
+    }
   }
 }
 

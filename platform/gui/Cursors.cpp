@@ -70,7 +70,9 @@ HCURSOR LoadCursor(HINSTANCE module, const char* name) {
   if (!r.loaded) {
     layer::EnsureQt();
     r.loaded = std::make_unique<HCURSOR__>();
-    r.loaded->cursor = QCursor(QPixmap::fromImage(r.image), r.hotX, r.hotY);
+    r.loaded->picture = r.image;
+    r.loaded->hotX = r.hotX;
+    r.loaded->hotY = r.hotY;
   }
   return r.loaded.get();
 }

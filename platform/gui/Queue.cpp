@@ -1129,7 +1129,7 @@ HCURSOR SetCursor(HCURSOR c) {
   if (Valid(h)) {
     HWND top = TopLevelOf(h);
     if (top && top->widget) {
-      if (c) top->widget->setCursor(c->cursor);
+      if (c) top->widget->setCursor(c->Shape());
       else top->widget->setCursor(Qt::BlankCursor);
     }
   }

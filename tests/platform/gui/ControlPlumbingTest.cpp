@@ -81,6 +81,8 @@ TEST_F(ControlPlumbingTest, CursorsRegisteredByNameServeTheScreensTableAndContro
   ASSERT_NE(hand, nullptr);
   EXPECT_EQ(LoadCursor(HInstance, "TEST_HANDCURSOR"), hand);  // shared, like the stock ones
   EXPECT_EQ(LoadCursor(nullptr, "TEST_HANDCURSOR"), nullptr);  // only the program module has it
+  // Loading makes no cursor of the picture yet: that waits until it shows.
+  EXPECT_NE(hand->cursor.shape(), Qt::BitmapCursor);
 
   const TCursor index = 26000;
   Screen->SetCursors(index, hand);
@@ -100,7 +102,7 @@ TEST_F(ControlPlumbingTest, CursorsRegisteredByNameServeTheScreensTableAndContro
   guitest::RunUntilIdle();
   EXPECT_EQ(GetCursor(), hand);
   // The picture with its hot spot, the transparent colour letting the screen through.
-  const QCursor& shown = hand->cursor;
+  const QCursor& shown = hand->Shape();
   EXPECT_EQ(shown.shape(), Qt::BitmapCursor);
   EXPECT_EQ(shown.hotSpot(), QPoint(5, 6));
   QImage img = shown.pixmap().toImage();
