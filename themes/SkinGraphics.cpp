@@ -565,6 +565,21 @@ void TDIB32::CopyFromImageList(HIMAGELIST List, int Index, bool WithAlpha, int A
     ImageList_DrawEx(List, Index, dc_, X, Y, AWidth, AHeight, CLR_NONE, CLR_NONE, style);
     return;
   }
+  // An image whose pixels are all either opaque or clear (a masked glyph)
+  // comes out as those drawings would leave it, read straight from the
+  // list: opaque pixels as they are, clear ones as mid grey of no alpha.
+  if (style == ILD_NORMAL) {
+    std::vector<std::uint32_t> argb(static_cast<std::size_t>(cx) * cy);
+    if (ImageList_GetArgb(List, Index, argb.data()) &&
+        std::all_of(argb.begin(), argb.end(), [](std::uint32_t p) { return p >> 24 == 0 || p >> 24 == 0xFF; })) {
+      for (int y = area.Top; y < area.Bottom; ++y) {
+        Cardinal* k = Scanline(y);
+        const std::uint32_t* s = argb.data() + static_cast<std::size_t>(y - Y) * cx + (area.Left - X);
+        for (int x = area.Left; x < area.Right; ++x, ++s) k[x] = *s >> 24 ? *s : 0x7F7F7F;
+      }
+      return;
+    }
+  }
   // Drawn on black here and on white in a temporary image: what differs
   // tells the alpha.
   FillRect(area, 0xFF000000);
@@ -1106,7 +1121,9 @@ void TSkinImageList::Assign(TPersistent* Source) {
   if (auto* list = dynamic_cast<TCustomImageList*>(Source)) {
     TCustomImageList::Assign(list);
     dibList_->SetSize(Width(), Height(), std::max(1, AllocBy()));
-    for (int i = 0; i < Count(); ++i) dibList_->AddFromBitmap(Handle(), i, i, false);
+    // Room for all at once: the strip is made once, not once a growth step.
+    dibList_->Insert(0, Count());
+    for (int i = 0; i < Count(); ++i) dibList_->AddFromBitmap(Handle(), i, i, true);
     return;
   }
   TCustomImageList::Assign(Source);

@@ -426,6 +426,22 @@ TEST(SkinGraphicsTest, AlphaIsRecoveredFromDrawingsOnBlackAndWhite) {
   EXPECT_NEAR(static_cast<int>((got[1] >> 16) & 0xFF), 0xFF, 2);
   EXPECT_NEAR(static_cast<int>((got[1] >> 8) & 0xFF), 0x80, 2);
   EXPECT_EQ(got[2], 0x007F7F7Fu);  // fully transparent
+  // An image only opaque and clear comes out the same, and only the part
+  // inside the target is written.
+  const std::uint32_t masked[3] = {0xFF336699, 0x00FF8000, 0xFF000000};
+  ImageList_AddArgb(il, 3, 1, masked);
+  list.AddFromBitmap(il, 1, -1, false);
+  const Cardinal* second = list.Strip()->Scanline(1);
+  EXPECT_EQ(second[0], 0xFF336699u);
+  EXPECT_EQ(second[1], 0x007F7F7Fu);
+  EXPECT_EQ(second[2], 0xFF000000u);
+  TDIB32 target(3, 2);
+  target.Fill(0xFF102030);
+  target.CopyFromImageList(il, 1, true, 0, 0, -1, 1);
+  EXPECT_EQ(target.Scanline(1)[0], 0x007F7F7Fu);
+  EXPECT_EQ(target.Scanline(1)[1], 0xFF000000u);
+  EXPECT_EQ(target.Scanline(1)[2], 0xFF102030u);
+  EXPECT_EQ(target.Scanline(0)[0], 0xFF102030u);
   ImageList_Destroy(il);
 }
 
