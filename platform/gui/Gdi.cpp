@@ -1308,8 +1308,17 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF c) {
   if (!img) return CLR_INVALID;
   QPoint q = QPoint(x, y) + Off(dc);
   if (!ClipInImage(dc).contains(q) || !img->rect().contains(q)) return CLR_INVALID;
-  ReleasePainters(img);
-  img->setPixel(q, ToQColor(c).rgb());
+  // The context's own painter on a true-colour image sets the pixel: ending
+  // it would only have the next line or fill of a glyph begin it again.
+  const auto active = Active().find(img);
+  const QImage::Format f = img->format();
+  if (active != Active().end() && active->second == dc &&
+      (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied)) {
+    if (QPainter* p = Begin(dc)) p->fillRect(QRect(q, QSize(1, 1)), ToQColor(c));
+  } else {
+    ReleasePainters(img);
+    img->setPixel(q, ToQColor(c).rgb());
+  }
   Touch(dc, QRect(q, QSize(1, 1)));
   return c & 0xFFFFFF;
 }

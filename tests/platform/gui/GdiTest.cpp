@@ -95,6 +95,38 @@ TEST_F(GdiTest, LinesLeaveOutTheirEndPoint) {
   }
 }
 
+// Pixels set between the lines of a drawing (as glyphs are drawn) land where
+// and as they would alone: in their own colour whatever the mix mode of the
+// pen, moved by the viewport, never outside the clip.
+TEST_F(GdiTest, PixelsSetBetweenLinesKeepTheirColourPlaceAndClip) {
+  HBRUSH w = GetStockBrush(WHITE_BRUSH);
+  TRect all = Rect(0, 0, 100, 60);
+  FillRect(dc, &all, w);
+  SelectObject(dc, GetStockPen(BLACK_PEN));
+  IntersectClipRect(dc, 0, 0, 50, 60);
+  SetROP2(dc, R2_NOTXORPEN);
+  SetViewportOrgEx(dc, 5, 0, nullptr);
+  MoveToEx(dc, 0, 10, nullptr);
+  LineTo(dc, 20, 10);  // black on white either way: image columns 5..24
+  EXPECT_EQ(SetPixel(dc, 2, 10, kRed), kRed);
+  EXPECT_EQ(SetPixel(dc, 30, 20, kBlue), kBlue);
+  EXPECT_EQ(SetPixel(dc, 46, 20, kRed), CLR_INVALID);  // image column 51: clipped
+  MoveToEx(dc, 0, 30, nullptr);
+  LineTo(dc, 10, 30);
+  EXPECT_EQ(SetPixel(dc, 3, 30, kRed), kRed);  // on the line just drawn
+  SetViewportOrgEx(dc, 0, 0, nullptr);
+  SelectClipRgn(dc, nullptr);
+  struct {
+    int x, y;
+    COLORREF colour;
+  } cases[] = {
+      {7, 10, kRed}, {6, 10, kBlack}, {35, 20, kBlue}, {51, 20, kWhite},
+      {8, 30, kRed}, {7, 30, kBlack}, {15, 30, kWhite},
+  };
+  for (auto& c : cases) EXPECT_EQ(At(c.x, c.y), c.colour) << c.x << "," << c.y;
+  EXPECT_EQ(Count(all, kBlack), 20 - 1 + 10 - 1);
+}
+
 // A dotted or dashed line drawn through a clip of several pieces keeps its
 // pattern in step along the whole line: each piece shows the pixels the
 // line has there when drawn whole.
