@@ -218,14 +218,16 @@ std::vector<QImage> Split(const QImage& picture, int w, int h, Keep keep) {
                          ? picture
                          : picture.convertToFormat(QImage::Format_ARGB32);
   std::vector<QImage> out;
-  int n = std::max(1, src.width() / w);
+  const int srcWidth = src.width(), rows = std::min(h, src.height());
+  int n = std::max(1, srcWidth / w);
   for (int i = 0; i < n; ++i) {
     QImage part(w, h, QImage::Format_ARGB32);
     part.fill(Qt::transparent);
-    for (int y = 0; y < std::min(h, src.height()); ++y) {
+    const int columns = std::min(w, srcWidth - i * w);
+    for (int y = 0; y < rows; ++y) {
       const auto* from = reinterpret_cast<const QRgb*>(src.constScanLine(y));
       auto* to = reinterpret_cast<QRgb*>(part.scanLine(y));
-      for (int x = 0; x < w && i * w + x < src.width(); ++x) {
+      for (int x = 0; x < columns; ++x) {
         QRgb c = from[i * w + x];
         if (keep(i * w + x, y, c)) to[x] = c | 0xFF000000u;
       }
