@@ -187,6 +187,11 @@ void PaintNonClient(HWND h) {
   for (const QRect& r : frame) ImageChanged(h, r);
 }
 
+void RepaintNonClient(HWND h) {
+  if (IsWindowVisible(h)) PaintNonClient(h);
+  else h->ncPending = true;
+}
+
 void UpdateNonClient(HWND h) {
   if (!Valid(h) || h->messageOnly) return;
   // A window not on the screen paints its frame once it is: the mark is
@@ -388,8 +393,10 @@ int SetScrollInfo(HWND h, int bar, const SCROLLINFO* si, bool redraw) {
       ShowScrollBar(h, bar, needed);
     }
   }
-  // Drawn again only when it would look different.
-  if (redraw && Valid(h) && h->sb[bar].drawn != BarLook(h, bar)) PaintNonClient(h);
+  // Drawn again only when it would look different, and a window off the
+  // screen only once it comes up (a control is given its ranges many times
+  // as a window is built).
+  if (redraw && Valid(h) && h->sb[bar].drawn != BarLook(h, bar)) layer::RepaintNonClient(h);
   return s.pos;
 }
 
@@ -448,7 +455,7 @@ bool EnableScrollBar(HWND h, int bar, UINT arrows) {
     if (h->sb[b].arrows != arrows) changed = true;
     h->sb[b].arrows = arrows;
   }
-  if (changed) PaintNonClient(h);
+  if (changed) layer::RepaintNonClient(h);
   return changed;
 }
 

@@ -151,6 +151,9 @@ QImage& WindowImage(HWND hwnd);
 // Recomputes the client rectangle (WM_NCCALCSIZE) and resizes the image.
 void RecalcNonClient(HWND hwnd, bool sendSize);
 void PaintNonClient(HWND hwnd);
+// Paints the frame now when the window is on the screen, else marks it to
+// be painted once it is (or its pixels are read).
+void RepaintNonClient(HWND hwnd);
 // A top-level window's rectangle moved or sized: kept as its normal one
 // unless it is minimised or maximised.
 void NoteNormalRect(HWND hwnd);

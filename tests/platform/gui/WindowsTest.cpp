@@ -517,6 +517,47 @@ TEST_F(WindowsTest, ScrollBarRangeShowsAndHidesTheBarAndChangesTheClient) {
   EXPECT_EQ(GetScrollBarArrows(a, SB_VERT), UINT(ESB_DISABLE_BOTH));
 }
 
+// A window off the screen given ranges and positions shows the bar of the
+// last of them, read while hidden and once shown, as one on the screen does.
+TEST_F(WindowsTest, ScrollBarsOfAHiddenWindowShowTheirLastState) {
+  HWND parent = CreateWindowWithProc(0, "TestWindow", "", WS_CHILD, 150, 10, 120, 150, top, nullptr, nullptr, Proc());
+  HWND hidden = CreateWindowWithProc(0, "TestWindow", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 100, 120, parent,
+                                     nullptr, nullptr, Proc());
+  HWND shown = Child("TestWindow", 10, 10, 100, 120, WS_VSCROLL);
+  guitest::RunUntilIdle();
+  auto bar = [](HWND h) {
+    auto px = guitest::WindowPixels(h);
+    std::vector<COLORREF> column;
+    for (int y = 0; y < 120; ++y) column.push_back(px.At(100 - 8, y));
+    return column;
+  };
+  SCROLLINFO si;
+  si.fMask = SIF_ALL;
+  si.nMin = 0;
+  si.nMax = 99;
+  si.nPage = 10;
+  si.nPos = 0;
+  for (HWND h : {hidden, shown}) SetScrollInfo(h, SB_VERT, &si, true);
+  guitest::RunUntilIdle();
+  const auto atTop = bar(shown);
+  for (int pos : {20, 60, 45}) {
+    si.fMask = SIF_POS;
+    si.nPos = pos;
+    for (HWND h : {hidden, shown}) SetScrollInfo(h, SB_VERT, &si, true);
+  }
+  guitest::RunUntilIdle();
+  const auto moved = bar(shown);
+  EXPECT_NE(moved, atTop);
+  EXPECT_EQ(bar(hidden), moved);
+  si.nPos = 90;
+  for (HWND h : {hidden, shown}) SetScrollInfo(h, SB_VERT, &si, true);
+  ShowWindow(parent, SW_SHOW);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(bar(hidden), bar(shown));
+  EXPECT_NE(bar(shown), moved);
+  DestroyWindow(parent);
+}
+
 TEST_F(WindowsTest, ClicksOnTheScrollBarSendScrollCodes) {
   HWND a = Child("TestWindow", 0, 0, 200, 150, WS_VSCROLL);
   SCROLLINFO si;
