@@ -76,16 +76,21 @@ void InitSystemTables() {
 
 int GetSystemMetrics(int index) {
   EnsureQt();
-  QScreen* s = QGuiApplication::primaryScreen();
-  QRect g = s ? s->geometry() : QRect(0, 0, 1024, 768);
-  QRect v = s ? s->virtualGeometry() : g;
+  // Only the sizes of the screen are asked of it: asking costs more than
+  // all the fixed sizes together, and windows being laid out ask for
+  // those hundreds of times.
+  auto screen = [](bool virtualDesktop) {
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s) return QRect(0, 0, 1024, 768);
+    return virtualDesktop ? s->virtualGeometry() : s->geometry();
+  };
   switch (index) {
-    case SM_CXSCREEN: return g.width();
-    case SM_CYSCREEN: return g.height();
-    case SM_CXVIRTUALSCREEN: return v.width();
-    case SM_CYVIRTUALSCREEN: return v.height();
-    case SM_CXFULLSCREEN: return g.width();
-    case SM_CYFULLSCREEN: return g.height() - 19;
+    case SM_CXSCREEN: return screen(false).width();
+    case SM_CYSCREEN: return screen(false).height();
+    case SM_CXVIRTUALSCREEN: return screen(true).width();
+    case SM_CYVIRTUALSCREEN: return screen(true).height();
+    case SM_CXFULLSCREEN: return screen(false).width();
+    case SM_CYFULLSCREEN: return screen(false).height() - 19;
     case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL:
     case SM_CYVTHUMB: case SM_CXHTHUMB: return 17;
     case SM_CYCAPTION: return 19;
