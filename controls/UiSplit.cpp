@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/core/Filer.h"
 #include "platform/core/ScopeGuard.h"
@@ -24,30 +25,29 @@ int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -2147
 // How many splitters are inside Loaded; none of them aligns meanwhile.
 int g_splittersLoading = 0;
 
-// A cursor picture: a double arrow across a split line (with a notch for
-// the hot spot), black on white.
-void DrawCursorPicture(TCanvas* c, bool vertical, bool hot) {
-  c->Brush()->SetColor(clFuchsia);
-  c->FillRect(Rect(0, 0, 32, 32));
+// A cursor picture of 32 x 32 pixels: a double arrow across a split line
+// (with a notch for the hot spot), black on white, fuchsia around it.
+void DrawCursorPicture(std::uint32_t* pixels, bool vertical, bool hot) {
+  constexpr std::uint32_t kFuchsia = 0xFFFF00FF, kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
+  std::fill(pixels, pixels + 32 * 32, kFuchsia);
   // Pixels x0..x1 by y0..y1, both ends included; turned for the vertical one.
-  auto fill = [&](int x0, int y0, int x1, int y1, TColor col) {
+  auto fill = [&](int x0, int y0, int x1, int y1, std::uint32_t colour) {
     if (vertical) {
       std::swap(x0, y0);
       std::swap(x1, y1);
     }
-    c->Brush()->SetColor(col);
-    c->FillRect(Rect(x0, y0, x1 + 1, y1 + 1));
+    for (int y = y0; y <= y1; ++y) std::fill(pixels + y * 32 + x0, pixels + y * 32 + x1 + 1, colour);
   };
   // Two bars across the middle and arrows left and right, outlined white.
   for (int pass = 0; pass < 2; ++pass) {
-    TColor col = pass == 0 ? clWhite : clBlack;
+    std::uint32_t colour = pass == 0 ? kWhite : kBlack;
     int grow = pass == 0 ? 1 : 0;
-    fill(14 - grow, 8 - grow, 17 + grow, 24 + grow, col);
-    if (pass == 1) fill(15, 8, 16, 24, hot ? clBlack : clFuchsia);
-    fill(5 - grow, 15 - grow, 26 + grow, 16 + grow, col);
+    fill(14 - grow, 8 - grow, 17 + grow, 24 + grow, colour);
+    if (pass == 1) fill(15, 8, 16, 24, hot ? kBlack : kFuchsia);
+    fill(5 - grow, 15 - grow, 26 + grow, 16 + grow, colour);
     for (int i = 0; i <= 4 + grow; ++i) {
-      fill(5 + i - grow, 16 - i, 5 + i - grow, 15 + i, col);
-      fill(26 - i + grow, 16 - i, 26 - i + grow, 15 + i, col);
+      fill(5 + i - grow, 16 - i, 5 + i - grow, 15 + i, colour);
+      fill(26 - i + grow, 16 - i, 26 - i + grow, 15 + i, colour);
     }
   }
 }
@@ -84,10 +84,17 @@ HCURSOR SplitterCursor(const char* Name) {
   AnsiString name = AnsiUpperCase(Name);
   bool vertical = name.find("VERT") != AnsiString::npos;
   bool hot = name.find("HOTSPOT") != AnsiString::npos;
-  TBitmap pic;
-  pic.SetSize(32, 32);
-  DrawCursorPicture(pic.Canvas(), vertical, hot);
-  RegisterCursorResource(name, pic.Handle(), static_cast<COLORREF>(ColorToRGB(clFuchsia)), 15, 15);
+  // Drawn straight into the bitmap's pixels.
+  BITMAPINFO info;
+  info.bmiHeader.biWidth = 32;
+  info.bmiHeader.biHeight = -32;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP pic = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!pic) return nullptr;
+  DrawCursorPicture(static_cast<std::uint32_t*>(bits), vertical, hot);
+  RegisterCursorResource(name, pic, static_cast<COLORREF>(ColorToRGB(clFuchsia)), 15, 15);
+  DeleteObject(pic);
   return LoadCursor(HInstance, Name);
 }
 
