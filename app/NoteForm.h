@@ -416,6 +416,10 @@ private:
   // The toolbars' own close buttons, the window's keys and its least size.
   void BuildServiceHooks();
   void BuildRunToolbar();
+  // The run toolbar's glyphs, drawn into BarGlyphs with the others before
+  // the themed list takes its strip (once, not again for three more).
+  void DrawRunBarGlyphs();
+  int runGlyphs_ = 0;
   void BuildPanelDocks();
   void BuildRunPanels();
   void SetRunCommandsEnabled(bool Value);

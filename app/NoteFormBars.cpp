@@ -154,6 +154,7 @@ void TNoteForm::BuildToolbars() {
   BarGlyphs = new TImageList(this);
   BarGlyphs->SetSize(16, 16);
   DrawGlyphs(BarGlyphs);
+  DrawRunBarGlyphs();
   BarImages = new TSkinImageList(this);
   BarImages->SetName("BarImages");
   BarImages->Assign(BarGlyphs);

@@ -106,10 +106,10 @@ void TNoteForm::BuildRunPanels() {
   };
 }
 
+void TNoteForm::DrawRunBarGlyphs() { DrawRunGlyphs(BarGlyphs, runGlyphs_); }
+
 void TNoteForm::BuildRunToolbar() {
-  int first = 0;
-  DrawRunGlyphs(BarGlyphs, first);
-  BarImages->Assign(BarGlyphs);
+  const int first = runGlyphs_;
   RunToolbar = new TSkinToolbar(this);
   RunToolbar->SetName("RunToolbar");
   RunToolbar->SetCaption(u"Run");
