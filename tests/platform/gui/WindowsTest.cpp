@@ -76,6 +76,16 @@ protected:
     DestroyWindow(top);
     guitest::RunUntilIdle();
   }
+  // A range of 0..99 shown ten at a time, at its start.
+  static SCROLLINFO HundredInPagesOfTen() {
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    si.nMin = 0;
+    si.nMax = 99;
+    si.nPage = 10;
+    si.nPos = 0;
+    return si;
+  }
   HWND Child(const char* cls, int x, int y, int w, int h, DWORD style = 0, DWORD ex = 0) {
     return CreateWindowWithProc(ex, cls, "", WS_CHILD | WS_VISIBLE | style, x, y, w, h, top, nullptr, nullptr,
                                 Proc());
@@ -531,12 +541,7 @@ TEST_F(WindowsTest, ScrollBarsOfAHiddenWindowShowTheirLastState) {
     for (int y = 0; y < 120; ++y) column.push_back(px.At(100 - 8, y));
     return column;
   };
-  SCROLLINFO si;
-  si.fMask = SIF_ALL;
-  si.nMin = 0;
-  si.nMax = 99;
-  si.nPage = 10;
-  si.nPos = 0;
+  SCROLLINFO si = HundredInPagesOfTen();
   for (HWND h : {hidden, shown}) SetScrollInfo(h, SB_VERT, &si, true);
   guitest::RunUntilIdle();
   const auto atTop = bar(shown);
@@ -560,12 +565,7 @@ TEST_F(WindowsTest, ScrollBarsOfAHiddenWindowShowTheirLastState) {
 
 TEST_F(WindowsTest, ClicksOnTheScrollBarSendScrollCodes) {
   HWND a = Child("TestWindow", 0, 0, 200, 150, WS_VSCROLL);
-  SCROLLINFO si;
-  si.fMask = SIF_ALL;
-  si.nMin = 0;
-  si.nMax = 99;
-  si.nPage = 10;
-  si.nPos = 0;
+  SCROLLINFO si = HundredInPagesOfTen();
   SetScrollInfo(a, SB_VERT, &si, true);
   guitest::RunUntilIdle();
   log.clear();
