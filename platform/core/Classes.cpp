@@ -1069,8 +1069,9 @@ void TStringList::InsertItem(int Index, const AnsiString& S, TObject* AObject) {
 
 // A list emptied and filled again (the completion list's filter, on every
 // key) writes its new lines into the strings its old ones had: their room is
-// kept and their slots freed, the first line's taken first. Strings holding
-// more than this in all are freed instead, so an emptied list keeps little.
+// kept and their slots freed, the first line's taken first. When that would
+// keep more than this in all (the strings' memory and the free slots), they
+// are freed instead, so an emptied list keeps little.
 static constexpr std::size_t kKeptStringBytes = 1u << 20;
 
 bool TStringList::KeepStrings() noexcept {
@@ -1080,7 +1081,7 @@ bool TStringList::KeepStrings() noexcept {
       bytes += HeapBytes(strings_[static_cast<size_t>(line >> 1)]);
       ++own;
     }
-  if (bytes > kKeptStringBytes) return false;
+  if (bytes + (freeStrings_.size() + own) * sizeof(std::uint32_t) > kKeptStringBytes) return false;
   try {
     freeStrings_.resize(freeStrings_.size() + own);
   } catch (...) {
