@@ -17,18 +17,15 @@
 
 namespace {
 
-// The opacity and division tables, built once.
+// The division table, built when first wanted (most programs never
+// un-premultiply an image; building it takes every quotient of two bytes).
 struct Tables {
-  std::vector<Cardinal> opacity;  // [o][c]
-  std::vector<Byte> division;     // [o][c]
-  Tables() : opacity(256 * 256), division(256 * 256) {
+  std::vector<Byte> division;  // [o][c]
+  Tables() : division(256 * 256) {
     for (int o = 0; o < 256; ++o)
-      for (int c = 0; c < 256; ++c) {
-        // c x o / 255 is never a half: 255 is odd.
-        opacity[o * 256 + c] = static_cast<Cardinal>((c * o + 127) / 255) << 24;
+      for (int c = 0; c < 256; ++c)
         division[o * 256 + c] =
             o <= c ? Byte(255) : static_cast<Byte>(std::lrint(static_cast<double>(c) * 255.0 / o));
-      }
   }
 };
 
@@ -48,7 +45,10 @@ bool EmptyRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; 
 
 }  // namespace
 
-Cardinal OpacityAlpha(Byte Opacity, Byte Alpha) { return T().opacity[Opacity * 256 + Alpha]; }
+// c x o / 255 rounded (never a half: 255 is odd), as the alpha byte.
+Cardinal OpacityAlpha(Byte Opacity, Byte Alpha) {
+  return static_cast<Cardinal>((static_cast<int>(Alpha) * Opacity + 127) / 255) << 24;
+}
 Byte DivisionTable(Byte O, Byte C) { return T().division[O * 256 + C]; }
 
 namespace {

@@ -212,9 +212,11 @@ HPEN MakeStockPen(int style, COLORREF c) {
   return p;
 }
 
-QFont MakeQFont(const LOGFONT& lf) {
+// The Qt font for a logical font, but for what needs the face measured
+// (FinishQtFont): answers whether that is left to do.
+bool StartQtFont(const LOGFONT& lf, QFont& f) {
   AnsiString face(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
-  QFont f(QString::fromStdU16String(AnsiToWide(MappedFontFace(face))));
+  f = QFont(QString::fromStdU16String(AnsiToWide(MappedFontFace(face))));
   int px = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight > 0 ? lf.lfHeight : 13;
   f.setPixelSize(std::max(1, px));
   int weight = lf.lfWeight == 0 ? 400 : std::clamp<int>(lf.lfWeight, 100, 900);
@@ -226,15 +228,7 @@ QFont MakeQFont(const LOGFONT& lf) {
   f.setHintingPreference(QFont::PreferFullHinting);
   f.setStyleStrategy(static_cast<QFont::StyleStrategy>(
       QFont::PreferMatch | (lf.lfQuality == NONANTIALIASED_QUALITY ? QFont::NoAntialias : 0)));
-  if (lf.lfHeight > 0) {
-    QFontMetrics fm(f);
-    int cell = fm.ascent() + fm.descent();
-    if (cell > 0 && cell != lf.lfHeight) f.setPixelSize(std::max(1, (px * lf.lfHeight + cell / 2) / cell));
-  }
-  if ((lf.lfPitchAndFamily & 3) == FIXED_PITCH && !QFontInfo(f).fixedPitch()) {
-    f.setFamily(QStringLiteral("Liberation Mono"));
-  }
-  return f;
+  return lf.lfHeight > 0 || (lf.lfPitchAndFamily & 3) == FIXED_PITCH;
 }
 
 HFONT MakeFont(const LOGFONT& lf, bool stock) {
@@ -243,7 +237,7 @@ HFONT MakeFont(const LOGFONT& lf, bool stock) {
   // Everything after the face name's terminator is zero.
   size_t n = strnlen(f->lf.lfFaceName, LF_FACESIZE);
   if (n < LF_FACESIZE) std::memset(f->lf.lfFaceName + n, 0, LF_FACESIZE - n);
-  f->qfont = MakeQFont(f->lf);
+  f->unfinished = StartQtFont(f->lf, f->qfont);
   f->stock = stock;
   return f;
 }
@@ -442,12 +436,25 @@ void MeasureChar(FontMeasures& m, unsigned char b) {
     own.setStyleStrategy(static_cast<QFont::StyleStrategy>(own.styleStrategy() | QFont::NoFontMerging));
     m.alone.emplace(own);
   }
-  const QFontMetrics& own = g == 0 ? *m.alone : *m.metrics;
-  const int adv = own.horizontalAdvance(qc);
-  m.advance[b] = adv;
+  int adv = 0;
   ABC& abc = m.abc[b];
-  abc.abcA = own.leftBearing(qc);
-  abc.abcC = own.rightBearing(qc);
+  if (g != 0 && m.raw.isValid()) {
+    // By its glyph in the font that draws it: asked by character, Qt would
+    // load the font once more for each script (Cyrillic, say), and a font
+    // load costs as much as measuring a thousand characters.
+    QPointF advance;
+    m.raw.advancesForGlyphIndexes(&g, &advance, 1);
+    const QRectF box = m.raw.boundingRect(g);
+    adv = qRound(advance.x());
+    abc.abcA = qRound(box.x());
+    abc.abcC = qRound(advance.x() - box.x() - box.width());
+  } else {
+    const QFontMetrics& own = g == 0 ? *m.alone : *m.metrics;
+    adv = own.horizontalAdvance(qc);
+    abc.abcA = own.leftBearing(qc);
+    abc.abcC = own.rightBearing(qc);
+  }
+  m.advance[b] = adv;
   int bw = adv - abc.abcA - abc.abcC;
   if (bw <= 0) {
     abc.abcA = 0;
@@ -458,19 +465,33 @@ void MeasureChar(FontMeasures& m, unsigned char b) {
   m.known[b] = true;
 }
 
+void FinishQtFont(HFONT f) {
+  f->unfinished = false;
+  QFont& q = f->qfont;
+  const LOGFONT& lf = f->lf;
+  // A positive height is the cell's: the size whose ascent and descent
+  // make it.
+  if (lf.lfHeight > 0) {
+    QFontMetrics fm(q);
+    int cell = fm.ascent() + fm.descent();
+    if (cell > 0 && cell != lf.lfHeight) q.setPixelSize(std::max(1, (lf.lfHeight * lf.lfHeight + cell / 2) / cell));
+  }
+  if ((lf.lfPitchAndFamily & 3) == FIXED_PITCH && !QFontInfo(q).fixedPitch()) q.setFamily(QStringLiteral("Liberation Mono"));
+}
+
 void MeasureFont(HFONT f) {
   if (f->measured) return;
   EnsureQt();
   f->measured = true;
   auto& known = MeasuredFonts();
-  const QString key = f->qfont.key();
+  const QString key = QtFont(f).key();
   auto it = known.find(key);
   if (it == known.end()) {
     // Fonts are few; a program making ever new sizes starts the store anew
     // (the fonts measured keep what they share).
     if (known.size() >= 512) known.clear();
     it = known.emplace(key, std::make_shared<FontMeasures>()).first;
-    Measure(f->qfont, *it->second);
+    Measure(QtFont(f), *it->second);
   }
   f->measures = it->second;
   const FontMeasures& m = *f->measures;
@@ -679,13 +700,20 @@ HPEN GetStockPen(int i) {
 
 HFONT GetStockFont(int i) {
   EnsureQt();
-  static HFONT gui = MakeFont(Lf("MS Sans Serif", -11), true);
-  static HFONT sys = MakeFont(Lf("System", 16, 700), true);
-  static HFONT fixed = MakeFont(Lf("Courier New", -13), true);
+  // Each made when first asked for: making the system font measures it.
   switch (i) {
-    case DEFAULT_GUI_FONT: case ANSI_VAR_FONT: return gui;
-    case SYSTEM_FONT: return sys;
-    case ANSI_FIXED_FONT: case OEM_FIXED_FONT: return fixed;
+    case DEFAULT_GUI_FONT: case ANSI_VAR_FONT: {
+      static HFONT gui = MakeFont(Lf("MS Sans Serif", -11), true);
+      return gui;
+    }
+    case SYSTEM_FONT: {
+      static HFONT sys = MakeFont(Lf("System", 16, 700), true);
+      return sys;
+    }
+    case ANSI_FIXED_FONT: case OEM_FIXED_FONT: {
+      static HFONT fixed = MakeFont(Lf("Courier New", -13), true);
+      return fixed;
+    }
   }
   return nullptr;
 }
@@ -1828,7 +1856,7 @@ bool RightToLeftTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, c
   // Qt orders the glyphs as a right-to-left paragraph (and turns mirrored
   // characters); the glyphs keep the widths the 1251 calls measure, so
   // that the text is as wide as DrawText and GetTextExtentPoint32 say.
-  QTextLayout layout(text, f->qfont);
+  QTextLayout layout(text, QtFont(f));
   QTextOption option;
   option.setTextDirection(Qt::RightToLeft);
   option.setWrapMode(QTextOption::NoWrap);

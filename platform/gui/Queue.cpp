@@ -764,7 +764,9 @@ bool TakeFromQueue(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags, bool feed)
     return true;
   }
   // Input; scripted test input arrives when the queue has run dry.
-  if (feed && q.input.empty() && g_feeder) g_feeder();
+  // A step that ran is new work even when it queued nothing (it may have
+  // ended a modal loop): the loop comes round before it waits again.
+  if (feed && q.input.empty() && g_feeder && g_feeder()) q.newWork = true;
   for (auto it = q.input.begin(); it != q.input.end();) {
     InputEntry e = *it;
     if (e.mouse) {

@@ -46,7 +46,7 @@ WideRun Shape(HDC dc, const char16_t* text, int count) {
   run.glyph.assign(static_cast<size_t>(count), kNoGlyph);
   run.adv.assign(static_cast<size_t>(count), 0);
   run.font.assign(static_cast<size_t>(count), nullptr);
-  QFontMetrics fm(f->qfont);
+  QFontMetrics fm(QtFont(f));
   for (int i = 0; i < count; ++i) {
     const char16_t c = text[i];
     const bool pair = QChar::isHighSurrogate(c) && i + 1 < count && QChar::isLowSurrogate(text[i + 1]);
@@ -64,7 +64,7 @@ WideRun Shape(HDC dc, const char16_t* text, int count) {
     run.glyph[i] = g[0];
     auto raw = std::make_unique<QRawFont>();
     quint32 glyph = 0;
-    if (g[0] == 0 && FallbackGlyph(f->qfont, q, *raw, glyph)) {
+    if (g[0] == 0 && FallbackGlyph(QtFont(f), q, *raw, glyph)) {
       // Not the font's empty box: the character from a font that has it.
       run.glyph[i] = glyph;
       run.font[i] = raw.get();

@@ -95,11 +95,38 @@ namespace {
 // own and so the depth is not known.
 int g_notifyDepth = -1;
 
+// The frames and pixels due in a shown window and in its shown children,
+// painted now, each window before its children.
+void PaintShownTree(HWND h) {
+  if (!Valid(h) || !h->widget || h->widget->isHidden()) return;
+  UpdateWindow(h);
+  for (HWND k : std::vector<HWND>(h->children)) PaintShownTree(k);
+}
+
+// A top-level window about to be put on the screen (shown, or uncovered)
+// first paints what is due in it: Qt composes its picture from the
+// windows' images at once, and a window shown before the loop came round
+// to its paints would show them blank (the first frame of a window with its
+// children white, its controls' scroll bars where they stood before the
+// window was laid out).
+void PaintBeforeExpose(QObject* receiver) {
+  auto* window = static_cast<QWindow*>(receiver);
+  if (!window->isExposed()) return;
+  for (HWND h : std::vector<HWND>(TopLevels_()))
+    if (Valid(h) && h->widget && h->widget->windowHandle() == window) {
+      PaintShownTree(h);
+      // What they drew joins this frame rather than following it as another.
+      FlushImageChanges();
+      return;
+    }
+}
+
 class LayerApplication : public QApplication {
 public:
   LayerApplication(int& argc, char** argv) : QApplication(argc, argv) { g_notifyDepth = 0; }
   ~LayerApplication() override { g_notifyDepth = -1; }
   bool notify(QObject* receiver, QEvent* e) override {
+    if (e->type() == QEvent::Expose && receiver->isWindowType()) PaintBeforeExpose(receiver);
     ++g_notifyDepth;
     struct Leave {
       ~Leave() { --g_notifyDepth; }

@@ -335,7 +335,11 @@ void MeasureChar(FontMeasures& m, unsigned char b);
 // GDI objects
 struct HFONT__ {
   LOGFONT lf;
+  // The Qt font drawing it: read through layer::QtFont, which finishes it
+  // (a cell height, or a fixed pitch the face lacks, needs the face
+  // measured, and is found only when the font is first used).
   QFont qfont;
+  bool unfinished = false;
   QRawFont raw;
   bool stock = false;
   // The vertical metrics and the marks once measured (MeasureFont); the
@@ -349,6 +353,13 @@ struct HFONT__ {
 };
 
 namespace layer {
+
+// The Qt font a font draws with, finished when first asked for.
+void FinishQtFont(HFONT f);
+inline const QFont& QtFont(HFONT f) {
+  if (f->unfinished) FinishQtFont(f);
+  return f->qfont;
+}
 
 // A byte's advance and ABC widths in a measured font (MeasureFont).
 inline int CharAdvance(FontMeasures& m, unsigned char b) {

@@ -874,6 +874,45 @@ TEST_F(GdiTest, AFontMeasuresTheCharactersAskedForAndEveryOneForItsWidths) {
   }
 }
 
+// Characters are measured by their glyphs in the font that draws them; the
+// widths and overhangs are what Qt gives for the character itself, Latin
+// and Cyrillic alike (a character Qt measures in a font of its script).
+TEST_F(GdiTest, CharacterWidthsAreTheFontsOwnForEveryScript) {
+  struct Case {
+    const char* face;
+    int height, weight;
+    bool italic;
+  };
+  const Case cases[] = {{"Arial", -13, FW_NORMAL, false},
+                        {"Courier New", -15, FW_BOLD, true},
+                        {"MS Sans Serif", -11, FW_NORMAL, false},
+                        {"Times New Roman", -21, FW_NORMAL, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.face);
+    HFONT f = Font(c.face, c.height, c.weight, c.italic);
+    SelectObject(dc, f);
+    ABC abc[224];
+    ASSERT_TRUE(GetCharABCWidths(dc, 0x20, 0xFF, abc));
+    const QFontMetrics qt(layer::QtFont(f));
+    int compared = 0;
+    for (int b = 0x20; b <= 0xFF; ++b) {
+      if (f->glyph[static_cast<std::size_t>(b)] == 0) continue;  // measured as the font's empty box
+      const QChar ch(static_cast<char16_t>(cp1251::ToUnicode(static_cast<unsigned char>(b))));
+      const int adv = qt.horizontalAdvance(ch);
+      int a = qt.leftBearing(ch), cc = qt.rightBearing(ch);
+      if (adv - a - cc <= 0) a = cc = 0;
+      SCOPED_TRACE(b);
+      EXPECT_EQ(abc[b - 0x20].abcA + static_cast<int>(abc[b - 0x20].abcB) + abc[b - 0x20].abcC, adv);
+      EXPECT_EQ(abc[b - 0x20].abcA, a);
+      EXPECT_EQ(abc[b - 0x20].abcC, cc);
+      ++compared;
+    }
+    EXPECT_GT(compared, 150);  // Cyrillic letters among them
+    SelectObject(dc, GetStockFont(SYSTEM_FONT));
+    EXPECT_TRUE(DeleteObject(f));
+  }
+}
+
 // Text clipped by the context draws the same pixels before the font's
 // widths are measured as after: glyphs outside the clip are left out by a
 // reach that is never shorter than the measured one.

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QImage>
+#include <QWindow>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPalette>
@@ -714,6 +717,48 @@ TEST_F(WindowsTest, AKeyAndThePaintsItCausesReachTheScreenAsOneFrame) {
   EXPECT_EQ(px.At(15, 15), COLORREF(RGB(0, 0, 255)));
   EXPECT_EQ(px.At(45, 15), COLORREF(RGB(0, 128, 0)));
   EXPECT_EQ(px.At(110, 110), COLORREF(RGB(255, 255, 0)));
+}
+
+TEST_F(WindowsTest, AWindowFirstPutOnTheScreenShowsItsChildrenPainted) {
+  // A top-level window with a child that paints itself red, shown: the
+  // first picture Qt puts on the screen for it already holds the child's
+  // paint, though the loop has not yet come round to any paint message.
+  auto paintRed = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m != WM_PAINT) return DefWindowProc(h, m, w, l);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &ps.rcPaint, b);
+    DeleteObject(b);
+    EndPaint(h, &ps);
+    return 0;
+  };
+  for (const bool popup : {true, false}) {
+    SCOPED_TRACE(popup ? "popup" : "framed");
+    HWND win = CreateWindowWithProc(0, "TestWindow", "Second", popup ? WS_POPUP : WS_OVERLAPPEDWINDOW, 400, 300,
+                                    200, 150, nullptr, nullptr, nullptr, Proc());
+    ASSERT_TRUE(win);
+    HWND child = CreateWindowWithProc(0, "TestPlain", "", WS_CHILD | WS_VISIBLE, 20, 30, 60, 40, win, nullptr,
+                                      nullptr, paintRed);
+    ASSERT_TRUE(child);
+    ShowWindow(win, SW_SHOWNOACTIVATE);
+    // Qt's own events only: the expose, and the frame it composes.
+    QImage* shown = nullptr;
+    for (int i = 0; i < 50 && !shown; ++i) {
+      QCoreApplication::processEvents();
+      QBackingStore* store = win->widget->backingStore();
+      if (win->widget->windowHandle() && win->widget->windowHandle()->isExposed() && store && store->paintDevice() &&
+          store->paintDevice()->devType() == QInternal::Image)
+        shown = static_cast<QImage*>(store->paintDevice());
+    }
+    ASSERT_TRUE(shown);
+    // The child's middle, in the window's picture (its frame included).
+    const TRect client = win->clientRect;
+    EXPECT_EQ(shown->pixel(client.Left + 50, client.Top + 50) & 0xFFFFFF, 0xFF0000u)
+        << "the child is blank in the window's first frame";
+    DestroyWindow(win);
+    guitest::RunUntilIdle();
+  }
 }
 
 TEST_F(WindowsTest, ScrollingMovesPixelsAndInvalidatesTheUncoveredStrip) {
