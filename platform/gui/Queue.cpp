@@ -764,9 +764,14 @@ bool TakeFromQueue(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags, bool feed)
     return true;
   }
   // Input; scripted test input arrives when the queue has run dry.
-  // A step that ran is new work even when it queued nothing (it may have
-  // ended a modal loop): the loop comes round before it waits again.
-  if (feed && q.input.empty() && g_feeder && g_feeder()) q.newWork = true;
+  if (feed && q.input.empty() && g_feeder && g_feeder()) {
+    // The step may have posted what this take hands out; and a step that
+    // queued nothing still counts as work (it may have ended a modal
+    // loop): the loop comes round before it waits again.
+    const bool took = TakeFromQueue(msg, hwnd, lo, hi, flags, false);
+    q.newWork = true;
+    return took;
+  }
   for (auto it = q.input.begin(); it != q.input.end();) {
     InputEntry e = *it;
     if (e.mouse) {

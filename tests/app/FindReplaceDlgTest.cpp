@@ -607,7 +607,9 @@ TEST(FindReplaceInFile, MatchesAndReplacementsTakeTheFilesOwnBreaks) {
 TEST_F(FindDlgTest, ClosingDuringAFolderSearchStopsItAndThenCloses) {
   const AnsiString dir = tmp.Dir() + "many";
   ForceDirectories(dir);
-  for (int i = 0; i < 200; ++i) WriteBytes(dir + "/f" + IntToStr(i) + ".txt", "needle");
+  // Enough to read that the search serves the window a few times: the
+  // steps below come in one at each serve, as a person's would.
+  for (int i = 0; i < 1000; ++i) WriteBytes(dir + "/f" + IntToStr(i) + ".txt", std::string(4000, 'a') + "needle");
   TFindReplaceDlg* d = Open("x", "needle");
   ChooseFolder(d, dir);
   // The close arrives while the search reads the files.
