@@ -607,16 +607,17 @@ TEST(FindReplaceInFile, MatchesAndReplacementsTakeTheFilesOwnBreaks) {
 TEST_F(FindDlgTest, ClosingDuringAFolderSearchStopsItAndThenCloses) {
   const AnsiString dir = tmp.Dir() + "many";
   ForceDirectories(dir);
-  // Enough to read that the search serves the window a few times: the
-  // steps below come in one at each serve, as a person's would.
-  for (int i = 0; i < 1000; ++i) WriteBytes(dir + "/f" + IntToStr(i) + ".txt", std::string(4000, 'a') + "needle");
+  for (int i = 0; i < 200; ++i) WriteBytes(dir + "/f" + IntToStr(i) + ".txt", "needle");
   TFindReplaceDlg* d = Open("x", "needle");
   ChooseFolder(d, dir);
-  // The close arrives while the search reads the files.
+  // The desktop's close of the dialog arrives while the search reads the
+  // files (at the first time the search serves the window).
   bool during = false;
   guitest::Click(d->BtnFindAll->Handle(), 5, 5);
-  guitest::Then([&] { during = d->Searching() && !d->BtnFindAll->Enabled(); });
-  guitest::Click(d->BtnClose->Handle(), 5, 5);
+  guitest::Then([&] {
+    during = d->Searching() && !d->BtnFindAll->Enabled();
+    PostMessage(d->Handle(), WM_CLOSE, 0, 0);
+  });
   guitest::RunUntilIdle();
   EXPECT_TRUE(during);
   EXPECT_EQ(form->FindReplaceDlg, nullptr);
