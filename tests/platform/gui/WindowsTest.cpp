@@ -104,6 +104,16 @@ protected:
                                   return DefWindowProc(h, m, w, l);
                                 });
   }
+  // A paint handler's work: the update region filled with a colour.
+  static LRESULT PaintWith(HWND h, COLORREF color) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    HBRUSH b = CreateSolidBrush(color);
+    FillRect(dc, &ps.rcPaint, b);
+    DeleteObject(b);
+    EndPaint(h, &ps);
+    return 0;
+  }
   static void Fill(HWND h, const TRect& r, COLORREF color) {
     HDC dc = GetDC(h);
     HBRUSH b = CreateSolidBrush(color);
@@ -669,15 +679,7 @@ TEST_F(WindowsTest, AKeyAndThePaintsItCausesReachTheScreenAsOneFrame) {
         break;
       }
       case WM_CHAR: colour = RGB(0, 128, 0); break;
-      case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        HBRUSH b = CreateSolidBrush(RGB(255, 255, 0));
-        FillRect(dc, &ps.rcPaint, b);
-        DeleteObject(b);
-        EndPaint(h, &ps);
-        return 0;
-      }
+      case WM_PAINT: return PaintWith(h, RGB(255, 255, 0));
       default: return -12345;
     }
     const int at = m == WM_KEYDOWN ? 0 : 1;
@@ -724,14 +726,7 @@ TEST_F(WindowsTest, AWindowFirstPutOnTheScreenShowsItsChildrenPainted) {
   // first picture Qt puts on the screen for it already holds the child's
   // paint, though the loop has not yet come round to any paint message.
   auto paintRed = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-    if (m != WM_PAINT) return DefWindowProc(h, m, w, l);
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
-    FillRect(dc, &ps.rcPaint, b);
-    DeleteObject(b);
-    EndPaint(h, &ps);
-    return 0;
+    return m == WM_PAINT ? PaintWith(h, RGB(255, 0, 0)) : DefWindowProc(h, m, w, l);
   };
   for (const bool popup : {true, false}) {
     SCOPED_TRACE(popup ? "popup" : "framed");
