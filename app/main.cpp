@@ -7,6 +7,7 @@
 #include "app/DataModule.h"
 #include "app/NoteForm.h"
 #include "platform/core/SysUtils.h"
+#include "platform/gui/FontSetup.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InstanceLink.h"
 #include "platform/gui/WebBrowser.h"
@@ -14,7 +15,9 @@
 #include "toolbars/BarAcc.h"
 
 int main(int argc, char** argv) {
-  // Before anything starts the window system.
+  // Before anything starts the window system. The font configuration is
+  // read beside the rest of the start.
+  StartReadingFonts();
   UseWebEngine();
   SetCommandLine(argc, argv);
   if (!IsFirstInstance("_Vellumar"))

@@ -904,6 +904,7 @@ TStrings* TScreen::Fonts() {
     fonts_ = std::make_unique<TStringList>();
     fonts_->SetSorted(true);
     fonts_->SetDuplicates(TDuplicates::dupIgnore);
+    layer::FontsRead();
     for (const QString& f : QFontDatabase::families()) fonts_->Add(WideToAnsi(f.toStdU16String()));
   }
   return fonts_.get();

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <QFontMetrics>
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <functional>
 #include <memory>
@@ -354,9 +355,18 @@ struct HFONT__ {
 
 namespace layer {
 
+// Waits for the font configuration read at the start (StartReadingFonts);
+// everything that hands Qt a font calls it first.
+extern std::atomic<bool> g_fontsBeingRead;
+void AwaitFonts();
+inline void FontsRead() {
+  if (g_fontsBeingRead.load(std::memory_order_acquire)) AwaitFonts();
+}
+
 // The Qt font a font draws with, finished when first asked for.
 void FinishQtFont(HFONT f);
 inline const QFont& QtFont(HFONT f) {
+  FontsRead();
   if (f->unfinished) FinishQtFont(f);
   return f->qfont;
 }

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "platform/core/SysUtils.h"
+#include "platform/gui/FontSetup.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Gdi.h"
 
 extern char** environ;
 
@@ -89,6 +91,43 @@ TEST(StartUp, WritingPastTheFileSizeLimitIsAnErrorNotTheEnd) {
   EXPECT_EQ(ReadFileBytes(FromNativePath(folder + "/doc.php")), "old text");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
   fs::remove_all(folder);
+}
+
+// The font configuration read on a thread of its own while the program
+// starts: the first font measured waits for it and measures as it would
+// have; a start asked twice reads once; a program that ends while it is
+// still being read ends cleanly. Each in a fresh process: a process that
+// has measured a font has its configuration already.
+TEST(StartUp, FontsReadBesideTheStartServeTheFirstFontAndAnEarlyEnd) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        StartReadingFonts();
+        StartReadingFonts();
+        HDC screen = GetDC(nullptr);
+        LOGFONT lf;
+        lf.lfHeight = -13;
+        std::strcpy(lf.lfFaceName, "Courier New");
+        HFONT font = CreateFontIndirect(&lf);
+        HFONT old = SelectObject(screen, font);
+        TSize size{};
+        TEXTMETRIC tm{};
+        const bool measured = GetTextExtentPoint32(screen, "abcdefghij", 10, &size) && GetTextMetrics(screen, &tm);
+        SelectObject(screen, old);
+        DeleteObject(font);
+        ReleaseDC(nullptr, screen);
+        // A fixed-pitch face: ten letters are ten of its average width.
+        const bool fixed = measured && size.cx == 10 * tm.tmAveCharWidth && size.cy == tm.tmHeight && tm.tmHeight > 10;
+        const bool listed = Screen->Fonts()->Count() > 0;
+        std::exit(!measured ? 1 : !fixed ? 2 : !listed ? 3 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        StartReadingFonts();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
