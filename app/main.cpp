@@ -16,9 +16,9 @@
 
 int main(int argc, char** argv) {
   // Before anything starts the window system. The font configuration is
-  // read beside the rest of the start.
-  StartReadingFonts();
+  // read beside the rest of the start, once the environment is set.
   UseWebEngine();
+  StartReadingFonts();
   SetCommandLine(argc, argv);
   if (!IsFirstInstance("_Vellumar"))
     return HandOverToFirstInstance(CommandLinePaths());

@@ -45,6 +45,9 @@ void StartReadingFonts() {
   static bool started = false;
   if (started) return;
   started = true;
+  // The font library reads the environment on the thread: what the layer
+  // sets in it is set first.
+  layer::SetQtEnvironment();
   FontReader& r = TheFontReader();
   std::lock_guard<std::mutex> hold(r.lock);
   layer::g_fontsBeingRead.store(true, std::memory_order_release);

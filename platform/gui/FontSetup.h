@@ -5,7 +5,9 @@
 // the very start, it runs beside the building of the window; the layer
 // waits for it where it first needs a font. No Qt here.
 
-// Starts reading the font configuration; call once, first thing in the
-// program's entry, before the window system is started. A program that ends
-// before it is done waits for it as it ends.
+// Starts reading the font configuration; call once, early in the program's
+// entry, before the window system is started and after every change the
+// program makes to its environment (the thread reads the environment, and a
+// variable set meanwhile can pull the list from under it). A program that
+// ends before it is done waits for it as it ends.
 void StartReadingFonts();

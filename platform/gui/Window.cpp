@@ -154,6 +154,11 @@ void DeleteDetachedWidgets() {
   v.erase(std::remove_if(v.begin(), v.end(), [](const QPointer<QWidget>& w) { return w.isNull(); }), v.end());
 }
 
+void SetQtEnvironment() {
+  // One device pixel per pixel: the components draw pixel-exact.
+  if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+}
+
 void EnsureQt() {
   static bool started = false;
   if (started) return;
@@ -163,8 +168,7 @@ void EnsureQt() {
   // document.
   std::signal(SIGXFSZ, SIG_IGN);
   if (!QCoreApplication::instance()) {
-    // One device pixel per pixel: the components draw pixel-exact.
-    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    SetQtEnvironment();
     new LayerApplication(g_argc, g_argv);
     // Qt's own dialogs (file, font, colour) speak Russian, as the program
     // does (style names excepted).

@@ -113,6 +113,10 @@ namespace layer {
 
 // Qt is started on first use.
 void EnsureQt();
+// What Qt is started with in the environment, set before it starts and
+// before any other thread runs: a variable set while another thread reads
+// the environment can pull the list from under it.
+void SetQtEnvironment();
 bool IsUiThread();
 DWORD TickCount();
 

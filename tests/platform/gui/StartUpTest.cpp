@@ -102,7 +102,11 @@ TEST(StartUp, FontsReadBesideTheStartServeTheFirstFontAndAnEarlyEnd) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        ::unsetenv("QT_ENABLE_HIGHDPI_SCALING");
         StartReadingFonts();
+        // What the layer sets in the environment is set before the thread
+        // reads it, not later as Qt starts.
+        const bool environmentFirst = std::getenv("QT_ENABLE_HIGHDPI_SCALING") != nullptr;
         StartReadingFonts();
         HDC screen = GetDC(nullptr);
         LOGFONT lf;
@@ -119,7 +123,7 @@ TEST(StartUp, FontsReadBesideTheStartServeTheFirstFontAndAnEarlyEnd) {
         // A fixed-pitch face: ten letters are ten of its average width.
         const bool fixed = measured && size.cx == 10 * tm.tmAveCharWidth && size.cy == tm.tmHeight && tm.tmHeight > 10;
         const bool listed = Screen->Fonts()->Count() > 0;
-        std::exit(!measured ? 1 : !fixed ? 2 : !listed ? 3 : 0);
+        std::exit(!environmentFirst ? 4 : !measured ? 1 : !fixed ? 2 : !listed ? 3 : 0);
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(
