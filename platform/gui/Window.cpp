@@ -25,6 +25,7 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/gui/detail/Layer.h"
+#include "platform/gui/detail/PixelMemory.h"
 
 // Qt and the font libraries keep a few allocations for the life of the
 // process; they are not ours to free.
@@ -532,8 +533,9 @@ void ResizeImage(HWND h) {
 // back two seconds after the last came, so an idle program keeps none.
 class ImageBuffers {
 public:
-  // Images smaller than this come from the allocator's own free lists.
-  static constexpr std::size_t kSmallest = 256 * 1024;
+  // Images smaller than this come from the allocator's own free lists; the
+  // rest from the pixel memory (large pages), or the allocator without it.
+  static constexpr std::size_t kSmallest = 64 * 1024;
 
   // Pixels for an image of `bytes`: a kept buffer that fits (not more than
   // twice the size, which would hold memory the window does not use), or a
@@ -552,6 +554,7 @@ public:
     }
     capacity = bytes;
     fresh = true;
+    if (uchar* data = TakePixelMemory(bytes)) return data;
     return static_cast<uchar*>(std::malloc(bytes));
   }
 
@@ -562,7 +565,7 @@ public:
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QCoreApplication::closingDown() || QThread::currentThread() != app->thread() ||
         size > kMostBytes) {
-      std::free(data);
+      Release(data, size);
       return;
     }
     kept_.push_back({data, size});
@@ -570,7 +573,7 @@ public:
     while (kept_.size() > kMostBuffers || keptBytes_ > kMostBytes) {
       // The oldest goes first.
       keptBytes_ -= kept_.front().size;
-      std::free(kept_.front().data);
+      Release(kept_.front().data, kept_.front().size);
       kept_.erase(kept_.begin());
     }
     if (!timer_) {
@@ -583,12 +586,17 @@ public:
   }
 
   void FreeAll() {
-    for (const Buffer& b : kept_) std::free(b.data);
+    for (const Buffer& b : kept_) Release(b.data, b.size);
     kept_.clear();
     keptBytes_ = 0;
   }
 
 private:
+  static void Release(uchar* data, std::size_t size) {
+    if (IsPixelMemory(data)) GivePixelMemory(data, size);
+    else std::free(data);
+  }
+
   static constexpr std::size_t kMostBuffers = 4;
   static constexpr std::size_t kMostBytes = 32u * 1024 * 1024;
   static constexpr std::chrono::milliseconds kKeptFor{2000};
