@@ -3,6 +3,7 @@
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -42,7 +43,12 @@ public:
     return base_ + at;
   }
 
-  bool Owns(const unsigned char* p) const { return base_ && p >= base_ && p < base_ + kReserved; }
+  // Asked of pixels let go on any thread, without the lock: the range is
+  // set once and stays.
+  bool Owns(const unsigned char* p) const {
+    const unsigned char* base = reserved_.load(std::memory_order_acquire);
+    return base && p >= base && p < base + kReserved;
+  }
 
   void Give(unsigned char* p, std::size_t bytes) {
     std::lock_guard<std::mutex> hold(lock_);
@@ -97,11 +103,13 @@ private:
 #ifdef MADV_HUGEPAGE
     ::madvise(base_, kReserved, MADV_HUGEPAGE);  // where the system has none, small pages as before
 #endif
+    reserved_.store(base_, std::memory_order_release);
     return true;
   }
 
   std::mutex lock_;
   unsigned char* base_ = nullptr;
+  std::atomic<unsigned char*> reserved_{nullptr};  // base_, for Owns
   bool failed_ = false;
   std::size_t top_ = 0;                      // past the last range in use
   std::map<std::size_t, std::size_t> free_;  // below top_: offset -> size
