@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -41,13 +42,12 @@ void AwaitFonts() {
 }
 }  // namespace layer
 
-void StartReadingFonts() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  // The font library reads the environment on the thread: what the layer
-  // sets in it is set first.
-  layer::SetQtEnvironment();
+namespace {
+
+// Set when the start was asked for before Qt started but had to wait for it.
+bool g_readWhenQtStarts = false;
+
+void LaunchReader() {
   FontReader& r = TheFontReader();
   std::lock_guard<std::mutex> hold(r.lock);
   layer::g_fontsBeingRead.store(true, std::memory_order_release);
@@ -57,4 +57,32 @@ void StartReadingFonts() {
     // No thread to be had: the first font reads the configuration itself.
     layer::g_fontsBeingRead.store(false, std::memory_order_release);
   }
+}
+
+}  // namespace
+
+namespace layer {
+void QtStartedForFonts() {
+  if (!g_readWhenQtStarts) return;
+  g_readWhenQtStarts = false;
+  LaunchReader();
+}
+}  // namespace layer
+
+void StartReadingFonts() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  // The font library reads the environment on the thread: what the layer
+  // sets in it is set first.
+  layer::SetQtEnvironment();
+  // Started from a desktop that shows the start, Qt takes the start's mark
+  // out of the environment as it connects to the display: then the thread
+  // waits for Qt.
+  const char* startupMark = std::getenv("DESKTOP_STARTUP_ID");
+  if (startupMark && *startupMark && !layer::QtStarted()) {
+    g_readWhenQtStarts = true;
+    return;
+  }
+  LaunchReader();
 }

@@ -160,8 +160,14 @@ void SetQtEnvironment() {
   if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
 }
 
+namespace {
+bool g_qtStarted = false;
+}  // namespace
+
+bool QtStarted() { return g_qtStarted; }
+
 void EnsureQt() {
-  static bool started = false;
+  bool& started = g_qtStarted;
   if (started) return;
   started = true;
   // Writing past the file size limit (ulimit -f) then fails as an error the
@@ -180,6 +186,7 @@ void EnsureQt() {
   g_uiThread = std::this_thread::get_id();
   InitSystemTables();
   InstallInputFilter();
+  QtStartedForFonts();
 }
 
 bool IsUiThread() { return std::this_thread::get_id() == g_uiThread; }

@@ -363,6 +363,10 @@ namespace layer {
 // everything that hands Qt a font calls it first.
 extern std::atomic<bool> g_fontsBeingRead;
 void AwaitFonts();
+// Qt has started (EnsureQt): a reading put off until then begins.
+void QtStartedForFonts();
+// Whether EnsureQt has started Qt.
+bool QtStarted();
 inline void FontsRead() {
   if (g_fontsBeingRead.load(std::memory_order_acquire)) AwaitFonts();
 }

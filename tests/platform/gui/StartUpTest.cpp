@@ -17,6 +17,7 @@
 #include "platform/gui/FontSetup.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Gdi.h"
+#include "platform/gui/detail/Layer.h"
 
 extern char** environ;
 
@@ -130,6 +131,20 @@ TEST(StartUp, FontsReadBesideTheStartServeTheFirstFontAndAnEarlyEnd) {
       {
         StartReadingFonts();
         std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  // Started from a desktop that shows the start, whose mark Qt takes out of
+  // the environment as it starts: the reading waits for Qt.
+  EXPECT_EXIT(
+      {
+        ::setenv("DESKTOP_STARTUP_ID", "test_TIME0", 1);
+        StartReadingFonts();
+        const bool waited = !layer::g_fontsBeingRead.load();
+        HDC screen = GetDC(nullptr);
+        TSize size{};
+        const bool measured = GetTextExtentPoint32(screen, "abc", 3, &size) && size.cx > 0;
+        ReleaseDC(nullptr, screen);
+        std::exit(!waited ? 1 : !measured ? 2 : 0);
       },
       ::testing::ExitedWithCode(0), "");
 }
