@@ -4,7 +4,9 @@
 //   process each time; a probe preloaded into it reports the first paint
 //   and the resident memory then, rss_MiB), on Qt's offscreen platform and,
 //   when DISPLAY is set, on the X server; and the resident memory of the
-//   program left idle three seconds after that (rss_idle_MiB);
+//   program left idle three seconds after that (rss_idle_MiB); and the
+//   same start paired with the plain window's, start by start, the median
+//   of their ratios (BM_ColdStartPaired: ratio);
 // - a 100 MB PHP file opened through File > Open (the menu's action, the
 //   open dialog answered with the file's path), in a fresh process, with its resident
 //   memory after it (VmRSS, and VmHWM for the peak);
@@ -180,32 +182,79 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// With idleMs, the program runs on that long after its first paint and
-// the resident memory then is counted too (rss_idle_MiB).
-void ColdStart(benchmark::State& state, const std::string& program, const std::string& platform, int idleMs = 0) {
+// One start of `program` to its first painted window with no settings
+// file: the milliseconds, and its VmRSS then and (with idleMs, the program
+// running on that long) after, in MiB. False when it painted nothing.
+bool StartOnce(const std::string& program, const std::vector<std::string>& env, double& ms, double& rssMiB,
+               double& idleMiB) {
+  std::error_code ec;
+  fs::remove_all(Folder() + "config", ec);
+  fs::create_directories(Folder() + "config");
+  const long long t0 = MonotonicNs();
+  const std::string painted = RunChild({program}, env, true);
+  if (painted.empty()) return false;
+  std::istringstream line(painted);
+  long long at = 0, rssKiB = 0, idleKiB = 0;
+  line >> at >> rssKiB >> idleKiB;
+  ms = static_cast<double>(at - t0) / 1e6;
+  rssMiB = static_cast<double>(rssKiB) / 1024.0;
+  idleMiB = static_cast<double>(idleKiB) / 1024.0;
+  return true;
+}
+
+std::vector<std::string> StartEnvironment(const std::string& platform, int idleMs) {
   std::vector<std::string> env = ChildEnvironment(platform);
   env.push_back("LD_PRELOAD=" + ProbePath());
   if (idleMs > 0) env.push_back("VELLUMAR_IDLE_MS=" + std::to_string(idleMs));
+  return env;
+}
+
+// With idleMs, the program runs on that long after its first paint and
+// the resident memory then is counted too (rss_idle_MiB).
+void ColdStart(benchmark::State& state, const std::string& program, const std::string& platform, int idleMs = 0) {
+  const std::vector<std::string> env = StartEnvironment(platform, idleMs);
   std::vector<double> rss, idle;
   for (auto _ : state) {
-    std::error_code ec;
-    fs::remove_all(Folder() + "config", ec);
-    fs::create_directories(Folder() + "config");
-    const long long t0 = MonotonicNs();
-    const std::string painted = RunChild({program}, env, true);
-    if (painted.empty()) {
+    double ms = 0, rssMiB = 0, idleMiB = 0;
+    if (!StartOnce(program, env, ms, rssMiB, idleMiB)) {
       state.SkipWithError(("the program painted no window: " + ChildLog()).c_str());
       return;
     }
-    std::istringstream line(painted);
-    long long at = 0, rssKiB = 0, idleKiB = 0;
-    line >> at >> rssKiB >> idleKiB;
-    state.SetIterationTime(static_cast<double>(at - t0) / 1e9);
-    rss.push_back(static_cast<double>(rssKiB) / 1024.0);
-    idle.push_back(static_cast<double>(idleKiB) / 1024.0);
+    state.SetIterationTime(ms / 1e3);
+    rss.push_back(rssMiB);
+    idle.push_back(idleMiB);
   }
   state.counters["rss_MiB"] = Median(rss);
   if (idleMs > 0) state.counters["rss_idle_MiB"] = Median(idle);
+}
+
+// The program's start and the plain window's by turns, each pair back to
+// back (which goes first alternates): on a machine whose speed drifts, the
+// ratio of each pair is the figure the drift touches least. The time is the
+// program's; ratio is the median of the pairs' ratios.
+void ColdStartPaired(benchmark::State& state, const std::string& platform) {
+  const std::vector<std::string> env = StartEnvironment(platform, 0);
+  std::vector<double> ours, plains, ratios;
+  for (auto _ : state) {
+    double program = 0, plain = 0, rss = 0, idle = 0;
+    const bool programFirst = ours.size() % 2 == 0;
+    bool painted = true;
+    for (int turn = 0; turn < 2 && painted; ++turn) {
+      if ((turn == 0) == programFirst) painted = StartOnce(ProgramPath(), env, program, rss, idle);
+      else painted = StartOnce(PlainPath(), env, plain, rss, idle);
+    }
+    if (!painted) {
+      state.SkipWithError(("a start painted no window: " + ChildLog()).c_str());
+      return;
+    }
+    state.SetIterationTime(program / 1e3);
+    ours.push_back(program);
+    plains.push_back(plain);
+    ratios.push_back(program / plain);
+  }
+  state.counters["program_ms"] = Median(ours);
+  state.counters["plain_ms"] = Median(plains);
+  state.counters["ratio"] = Median(ratios);
 }
 
 // One line of figures from a child: the opening in ns, VmRSS and VmHWM in
@@ -424,6 +473,10 @@ void InProgram(benchmark::State& state, const char* child, const std::string& pl
   beside("BM_ColdStart", benchmark::kMillisecond, 8,
          [](benchmark::State& s, const std::string& p) { ColdStart(s, ProgramPath(), p); },
          [](benchmark::State& s, const std::string& p) { ColdStart(s, PlainPath(), p); });
+  for (const std::string& p : platforms)
+    benchmark::RegisterBenchmark(("BM_ColdStartPaired/" + p).c_str(),
+                                 [p](benchmark::State& s) { ColdStartPaired(s, p); })
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(16);
   // The memory of a started program left idle: three seconds after its
   // first paint, its start finished.
   constexpr int kIdleMs = 3000;
