@@ -167,9 +167,8 @@ bool g_qtStarted = false;
 bool QtStarted() { return g_qtStarted; }
 
 void EnsureQt() {
-  bool& started = g_qtStarted;
-  if (started) return;
-  started = true;
+  if (g_qtStarted) return;
+  g_qtStarted = true;
   // Writing past the file size limit (ulimit -f) then fails as an error the
   // program reports, instead of a signal that ends it with every unsaved
   // document.
