@@ -2,7 +2,10 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <QFontDatabase>
+
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -16,13 +19,47 @@ namespace {
 // loads a configuration of its own and drops one of the two. So the layer
 // joins the thread before it lets Qt near a font, and a start that ends
 // early joins it as the program ends (the object is destroyed then).
+//
+// Once the program is known to start for real (TApplication::Initialize),
+// the thread goes on to fill Qt's list of the installed faces, which the
+// first font would otherwise fill on the main thread. Not before: a start
+// that hands its files to a running instance ends at once, and the list is
+// not begun while the program ends.
 struct FontReader {
-  std::mutex lock;
+  std::mutex lock;  // over the thread object
   std::thread thread;
-  ~FontReader() { Join(); }
-  void Join() {
+  std::mutex stateLock;
+  std::condition_variable changed;
+  enum class Next { Wait, FillList, Filling, End } next = Next::Wait;
+
+  ~FontReader() { Join(false); }
+  void FillList() {
+    {
+      std::lock_guard<std::mutex> hold(stateLock);
+      if (next == Next::Wait) next = Next::FillList;
+    }
+    changed.notify_all();
+  }
+  // Ends the thread. A font wanted now waits for a list asked for; the
+  // program's end waits only for a list begun.
+  void Join(bool forFont) {
+    {
+      std::lock_guard<std::mutex> hold(stateLock);
+      if (next == Next::Wait || (next == Next::FillList && !forFont)) next = Next::End;
+    }
+    changed.notify_all();
     std::lock_guard<std::mutex> hold(lock);
     if (thread.joinable()) thread.join();
+  }
+  void Run() {
+    FcInit();
+    {
+      std::unique_lock<std::mutex> hold(stateLock);
+      changed.wait(hold, [this] { return next != Next::Wait; });
+      if (next != Next::FillList) return;
+      next = Next::Filling;
+    }
+    QFontDatabase::families();
   }
 };
 
@@ -37,7 +74,7 @@ namespace layer {
 std::atomic<bool> g_fontsBeingRead{false};
 
 void AwaitFonts() {
-  TheFontReader().Join();
+  TheFontReader().Join(true);
   g_fontsBeingRead.store(false, std::memory_order_release);
 }
 }  // namespace layer
@@ -52,7 +89,7 @@ void LaunchReader() {
   std::lock_guard<std::mutex> hold(r.lock);
   layer::g_fontsBeingRead.store(true, std::memory_order_release);
   try {
-    r.thread = std::thread([] { FcInit(); });
+    r.thread = std::thread([&r] { r.Run(); });
   } catch (const std::system_error&) {
     // No thread to be had: the first font reads the configuration itself.
     layer::g_fontsBeingRead.store(false, std::memory_order_release);
@@ -62,6 +99,11 @@ void LaunchReader() {
 }  // namespace
 
 namespace layer {
+void ListFontsBeside() {
+  if (!QtStarted()) return;
+  TheFontReader().FillList();
+}
+
 void QtStartedForFonts() {
   if (!g_readWhenQtStarts) return;
   g_readWhenQtStarts = false;

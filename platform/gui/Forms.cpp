@@ -480,6 +480,7 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {
   InitWindowSystem();
   Handle();  // hears WM_ACTIVATEAPP from now on
+  layer::ListFontsBeside();
   // A new start: a run that ended before (a test's) leaves no Terminated.
   terminated_ = false;
 }

@@ -88,5 +88,10 @@ void UseWebEngine() {
   // Pages draw in software unless the user asks otherwise: a preview pane
   // needs no graphics hardware, and virtual displays have none.
   if (!std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")) ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
-  layer::SetWebViewFactory(layer::WebModuleFactory(layer::WebModulePlaces()));
+  // Where the module may be is worked out with the first page asked for, not
+  // here at the start (it reads the file system).
+  layer::SetWebViewFactory([](QString* why) {
+    static const layer::WebViewFactory factory = layer::WebModuleFactory(layer::WebModulePlaces());
+    return factory(why);
+  });
 }

@@ -365,6 +365,9 @@ extern std::atomic<bool> g_fontsBeingRead;
 void AwaitFonts();
 // Qt has started (EnsureQt): a reading put off until then begins.
 void QtStartedForFonts();
+// The program starts for real (TApplication::Initialize): the reading
+// thread goes on to fill Qt's list of installed faces.
+void ListFontsBeside();
 // Whether EnsureQt has started Qt.
 bool QtStarted();
 inline void FontsRead() {

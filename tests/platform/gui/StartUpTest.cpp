@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/SysUtils.h"
@@ -94,11 +96,34 @@ TEST(StartUp, WritingPastTheFileSizeLimitIsAnErrorNotTheEnd) {
   fs::remove_all(folder);
 }
 
+// A fixed-pitch face measured on the screen: 0 when it measures as one
+// (ten letters are ten of its average width) and the font list is filled,
+// else which of the two failed.
+int MeasureFixedPitchFace() {
+  HDC screen = GetDC(nullptr);
+  LOGFONT lf;
+  lf.lfHeight = -13;
+  std::strcpy(lf.lfFaceName, "Courier New");
+  HFONT font = CreateFontIndirect(&lf);
+  HFONT old = SelectObject(screen, font);
+  TSize size{};
+  TEXTMETRIC tm{};
+  const bool measured = GetTextExtentPoint32(screen, "abcdefghij", 10, &size) && GetTextMetrics(screen, &tm);
+  SelectObject(screen, old);
+  DeleteObject(font);
+  ReleaseDC(nullptr, screen);
+  const bool fixed = measured && size.cx == 10 * tm.tmAveCharWidth && size.cy == tm.tmHeight && tm.tmHeight > 10;
+  const bool listed = Screen->Fonts()->Count() > 0;
+  return !measured ? 1 : !fixed ? 2 : !listed ? 3 : 0;
+}
+
 // The font configuration read on a thread of its own while the program
 // starts: the first font measured waits for it and measures as it would
 // have; a start asked twice reads once; a program that ends while it is
-// still being read ends cleanly. Each in a fresh process: a process that
-// has measured a font has its configuration already.
+// still being read ends cleanly; a program that goes on to its windows has
+// the thread fill Qt's list of faces too, and its first font waits for that.
+// Each in a fresh process: a process that has measured a font has its
+// configuration already.
 TEST(StartUp, FontsReadBesideTheStartServeTheFirstFontAndAnEarlyEnd) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -109,22 +134,28 @@ TEST(StartUp, FontsReadBesideTheStartServeTheFirstFontAndAnEarlyEnd) {
         // reads it, not later as Qt starts.
         const bool environmentFirst = std::getenv("QT_ENABLE_HIGHDPI_SCALING") != nullptr;
         StartReadingFonts();
-        HDC screen = GetDC(nullptr);
-        LOGFONT lf;
-        lf.lfHeight = -13;
-        std::strcpy(lf.lfFaceName, "Courier New");
-        HFONT font = CreateFontIndirect(&lf);
-        HFONT old = SelectObject(screen, font);
-        TSize size{};
-        TEXTMETRIC tm{};
-        const bool measured = GetTextExtentPoint32(screen, "abcdefghij", 10, &size) && GetTextMetrics(screen, &tm);
-        SelectObject(screen, old);
-        DeleteObject(font);
-        ReleaseDC(nullptr, screen);
-        // A fixed-pitch face: ten letters are ten of its average width.
-        const bool fixed = measured && size.cx == 10 * tm.tmAveCharWidth && size.cy == tm.tmHeight && tm.tmHeight > 10;
-        const bool listed = Screen->Fonts()->Count() > 0;
-        std::exit(!environmentFirst ? 4 : !measured ? 1 : !fixed ? 2 : !listed ? 3 : 0);
+        std::exit(!environmentFirst ? 4 : MeasureFixedPitchFace());
+      },
+      ::testing::ExitedWithCode(0), "");
+  // The configuration read and the thread waiting to hear whether the
+  // program goes on to its windows: a font wanted first ends the wait, the
+  // program's start goes on to the list.
+  for (bool initialize : {false, true})
+    EXPECT_EXIT(
+        {
+          StartReadingFonts();
+          std::this_thread::sleep_for(std::chrono::milliseconds(500));
+          if (initialize) Application->Initialize();
+          std::exit(MeasureFixedPitchFace());
+        },
+        ::testing::ExitedWithCode(0), "")
+        << (initialize ? "initialized" : "not initialized");
+  // The start goes on to its windows while the configuration is still read.
+  EXPECT_EXIT(
+      {
+        StartReadingFonts();
+        Application->Initialize();
+        std::exit(MeasureFixedPitchFace());
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(
