@@ -392,11 +392,13 @@ void TControl::SetCursor(TCursor v) {
   if (cursor_ == v) return;
   cursor_ = v;
   Perform(CM_CURSORCHANGED);
-  // Show the new shape at once when the mouse is over the control.
-  TPoint p;
-  GetCursorPos(&p);
+  // Show the new shape at once when the mouse is over the control. Where
+  // the mouse is, is asked only then: on X it is a round trip to the
+  // display, and a control being made has no window yet.
   TWinControl* win = isWin_ ? static_cast<TWinControl*>(this) : parent_;
   if (!win || !win->HandleAllocated() || GetCapture()) return;
+  TPoint p;
+  GetCursorPos(&p);
   if (WindowFromPoint(p) == win->Handle()) {
     SendMessage(win->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(win->Handle()),
                 MAKELPARAM(static_cast<int>(HTCLIENT), static_cast<int>(WM_MOUSEMOVE)));
