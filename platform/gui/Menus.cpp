@@ -422,12 +422,14 @@ void TMenu::MenuChanged() {}
 HWND TMenu::WindowHandle() const { return PopupListWindow(); }
 
 namespace {
-// The first visible, enabled item at or below `m`'s items with the
-// shortcut, looked for on every key: a plain walk, no callable per level.
+// The first enabled item at or below `m`'s items with the shortcut, looked
+// for on every key: a plain walk, no callable per level. An item the menu
+// does not show answers its shortcut all the same, as in the class library
+// (a form keeps a command's key in a hidden item).
 TMenuItem* ItemWithShortCut(TMenuItem* m, TShortCut sc) {
   for (int i = 0; i < m->Count(); ++i) {
     TMenuItem* it = m->Items(i);
-    if (!it->Visible() || !it->Enabled()) continue;
+    if (!it->Enabled()) continue;
     if (it->ShortCut() == sc) return it;
     if (TMenuItem* f = ItemWithShortCut(it, sc)) return f;
   }

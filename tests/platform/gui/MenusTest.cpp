@@ -547,13 +547,15 @@ TEST_F(MenusTest, ItemsAddedUnderAnUpdateReachTheMenuAtItsEnd) {
 }
 
 // Shortcuts reach their items before the focused control, also when the
-// keyboard layout is Cyrillic (the physical key counts).
+// keyboard layout is Cyrillic (the physical key counts), and also an item
+// the menu does not show; a disabled item leaves its key to the next one.
 TEST_F(MenusTest, ShortcutsReachTheirItemsBeforeTheFocusedControl) {
   TMainMenu bar(form);
   TMenuItem* edit = Item(bar.Items(), "&Edit");
   Item(edit, "Heading 3", ShortCut('3', TShiftState{TShiftStateE::ssShift, TShiftStateE::ssCtrl}));
   Item(edit, "Copy", ShortCut(VK_INSERT, TShiftState{TShiftStateE::ssCtrl}));
-  Item(edit, "Hidden", ShortCut('K', TShiftState{TShiftStateE::ssCtrl}))->SetVisible(false);
+  Item(edit, "Hidden", ShortCut('R', TShiftState{TShiftStateE::ssCtrl}))->SetVisible(false);
+  Item(edit, "Disabled", ShortCut('K', TShiftState{TShiftStateE::ssCtrl}))->SetEnabled(false);
   Item(edit, "Shown", ShortCut('K', TShiftState{TShiftStateE::ssCtrl}));
   Item(edit, "Paste", ShortCut('V', TShiftState{TShiftStateE::ssCtrl}));
   form->SetMenu(&bar);
@@ -566,11 +568,12 @@ TEST_F(MenusTest, ShortcutsReachTheirItemsBeforeTheFocusedControl) {
   HWND p = probe->Handle();
   guitest::Key(p, '3', guitest::Ctrl | guitest::Shift);
   guitest::Key(p, VK_INSERT, guitest::Ctrl);
+  guitest::Key(p, 'R', guitest::Ctrl);
   guitest::Key(p, 'K', guitest::Ctrl);
   // Ctrl+М on a Russian layout is the V key.
   guitest::LayoutKey(p, U'м', 47, Utf8ToAnsi("м"), guitest::Ctrl);
   guitest::RunUntilIdle();
-  EXPECT_EQ(log, (std::vector<std::string>{"Heading 3", "Copy", "Shown", "Paste"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Heading 3", "Copy", "Hidden", "Shown", "Paste"}));
   EXPECT_TRUE(probe->keys.empty() || probe->keys == std::vector<std::string>{}) << probe->keys.size();
 }
 
