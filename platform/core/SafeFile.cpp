@@ -1,6 +1,7 @@
 #include "platform/core/detail/SafeFile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -52,32 +54,85 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// Whether a link may have been planted by another user to have ours write
+// through it: one in a folder that everyone may write and only owners may
+// delete from (as /tmp), owned by neither the user nor the folder's owner.
+// The kernel refuses to follow such a link where it is asked to protect
+// links; a save follows links itself, so it keeps the same rule always.
+bool PlantedLink(const std::string& link, const struct stat& st) {
+  struct stat folder;
+  if (::stat(FolderOf(link).c_str(), &folder) != 0) return false;
+  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+  if ((folder.st_mode & kShared) != kShared) return false;
+  return st.st_uid != ::geteuid() && st.st_uid != folder.st_uid;
+}
+
 // The file a chain of symbolic links ends at (which need not exist yet).
-// Answers 0 or ELOOP.
-int ResolveLinks(std::string& path) {
+// Answers why it is not followed, empty when it is.
+AnsiString ResolveLinks(std::string& path) {
   for (int hops = 0;; ++hops) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
-    if (hops == 40) return ELOOP;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
+    if (hops == 40) return SysErrorMessage(ELOOP);
+    if (PlantedLink(path, st)) return "It is a symbolic link that another user made in a shared folder";
     std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
     const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
-    if (n < 0 || static_cast<std::size_t>(n) >= buf.size()) return 0;  // changed meanwhile: use it as it is
+    if (n < 0 || static_cast<std::size_t>(n) >= buf.size()) return {};  // changed meanwhile: use it as it is
     std::string link(buf.data(), static_cast<std::size_t>(n));
     path = link.starts_with('/') ? link : FolderOf(path) + "/" + link;
   }
 }
 
-// A new file beside the target, named after it within the name limit.
-int CreateTempBeside(const std::string& target, std::string& tempName) {
+// Whether open(2) with O_TMPFILE failed only because the file system (or
+// the kernel) cannot make a file without a name.
+bool NoUnnamedFiles(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
+
+// The name of a temporary file beside the target, within the name limit,
+// ending in six characters to be chosen.
+std::string TempPattern(const std::string& target) {
   const std::size_t slash = target.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   constexpr std::size_t kSuffix = 7;  // ".XXXXXX"
   if (name.size() + 1 + kSuffix > NAME_MAX) name.resize(NAME_MAX - 1 - kSuffix);
-  std::string pattern = folder + "." + name + ".XXXXXX";
+  return folder + "." + name + ".XXXXXX";
+}
+
+// A new file for the target's new contents, in the target's folder. Where
+// the file system allows, it has no name until it is complete (see
+// LinkBeside), so that a save cut short, even by SIGKILL, leaves nothing
+// behind; elsewhere it is named after the target and tempName says so.
+int CreateTempBeside(const std::string& target, std::string& tempName) {
+  const int unnamed = ::open(FolderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (unnamed >= 0 || !NoUnnamedFiles(errno)) return unnamed;
+  std::string pattern = TempPattern(target);
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd >= 0) tempName = pattern;
   return fd;
+}
+
+// Gives the file without a name open on fd a new name beside the target.
+// Answers 0 or an errno value.
+int LinkBeside(int fd, const std::string& target, std::string& name) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string candidate = TempPattern(target);
+    unsigned char random[6];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return errno ? errno : EIO;
+    for (std::size_t i = 0; i < sizeof random; ++i)
+      candidate[candidate.size() - sizeof random + i] = kLetters[random[i] % (sizeof kLetters - 1)];
+    int r = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW);
+    // Without /proc, the descriptor itself (which needs more rights).
+    if (r != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
+      r = ::linkat(fd, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH);
+    if (r == 0) {
+      name = std::move(candidate);
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
 }
 
 // A file without a name in the temporary folder, for bytes kept only while
@@ -86,7 +141,7 @@ int CreateScratch() {
   const char* env = std::getenv("TMPDIR");
   const std::string folder = env && *env ? env : "/tmp";
   int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  if (fd >= 0 || !NoUnnamedFiles(errno)) return fd;
   std::string pattern = folder + "/vellumar-XXXXXX";
   fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd >= 0) ::unlink(pattern.c_str());
@@ -163,7 +218,7 @@ int OpenRegularFile(const AnsiString& fileName, int accessFlags) {
 
 SafeFile::SafeFile(const AnsiString& fileName) : fileName_(fileName) {
   target_ = ToNativePath(fileName);
-  if (int err = ResolveLinks(target_)) CreateError(fileName_, SysErrorMessage(err));
+  if (const AnsiString refused = ResolveLinks(target_); !refused.empty()) CreateError(fileName_, refused);
   if (::stat(target_.c_str(), &old_) != 0) {
     if (errno != ENOENT) CreateError(fileName_, SysErrorMessage(errno));
     fd_ = CreateTempBeside(target_, temp_);
@@ -234,6 +289,8 @@ void SafeFile::CommitByRename() {
   }
   if (::fchmod(fd_, mode) != 0) err = errno;
   if (!err && ::fsync(fd_) != 0) err = errno;
+  // A complete file gets its name only now, to be renamed at once.
+  if (!err && temp_.empty()) err = LinkBeside(fd_, target_, temp_);
   const int closeErr = ::close(std::exchange(fd_, -1));
   if (!err && closeErr != 0) err = errno;
   if (!err && ::rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
@@ -248,7 +305,8 @@ void SafeFile::CommitByRename() {
 void SafeFile::CommitInPlace() {
   const off_t newSize = ::lseek(fd_, 0, SEEK_END);
   if (newSize < 0) Fail(errno);
-  Descriptor target(::open(target_.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  // Links were followed when the save began; one found there now is not.
+  Descriptor target(::open(target_.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
   if (target.Get() < 0) Fail(errno);
   struct stat st;
   if (::fstat(target.Get(), &st) != 0) Fail(errno);

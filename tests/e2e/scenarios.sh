@@ -406,10 +406,12 @@ kill-during-save() {
   xdotool key --clearmodifiers ctrl+Home
   xdotool type "X"
   xdotool key --clearmodifiers ctrl+s
-  # Killed as soon as the temporary file of the save shows beside the file.
+  # Killed as soon as the new contents are being written: a file without a
+  # name in the folder open in the program (or, on a file system that has
+  # none such, a temporary file beside the document).
   local seen=no
   for _ in $(seq 30000); do
-    if compgen -G "$docs/.big.php.*" >/dev/null; then
+    if ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF "$docs/#" || compgen -G "$docs/.big.php.*" >/dev/null; then
       kill -9 "$pid"
       seen=yes
       break
@@ -428,6 +430,7 @@ kill-during-save() {
   else
     fail "the file is neither the old nor the new bytes ($(stat -c %s "$docs/big.php") bytes)"
   fi
+  check "nothing but the file is left in its folder" "big.php" "$(ls -A "$docs")"
   rm -f "$docs"/.big.php.*
 }
 

@@ -25,13 +25,17 @@ AnsiString NotRegularReason(mode_t mode);
 // One file being written. The new bytes go to a file of their own; Commit()
 // puts them in place, and until then the target is as it was:
 //  - normally the new file gets the target's owner, group and permissions,
-//    is flushed to disk and renamed over the target;
+//    is flushed to disk and renamed over the target; it has no name until
+//    then where the file system allows, so that a save cut short leaves no
+//    file behind, and is readable by nobody else meanwhile (0600);
 //  - where a rename would break something (a file with several hard links,
 //    a folder the user may not write, an owner or group that a new file
 //    cannot be given) the target is written in place after a copy of it is
 //    taken, and restored from that copy when the write fails.
-// Symbolic links are followed to the file they name; a loop is an error. A
-// file the user may not write, a folder, a pipe or a device is refused.
+// Symbolic links are followed to the file they name; a loop is an error, and
+// so is a link in a shared folder such as /tmp (sticky and writable by all)
+// owned by neither the user nor the folder's owner. A file the user may not
+// write, a folder, a pipe or a device is refused.
 // Errors name the file and the reason: EFCreateError "Cannot create file
 // \"%s\". %s" when opening, EWriteError "Cannot write file \"%s\". %s" when
 // writing or committing. Freed without Commit(), it leaves no file behind.
@@ -59,7 +63,7 @@ private:
 
   AnsiString fileName_;
   std::string target_;  // the file written, symbolic links resolved
-  std::string temp_;    // the named file beside the target, empty when none
+  std::string temp_;    // the new file's name beside the target, empty while it has none
   int fd_ = -1;
   bool exists_ = false;
   bool inPlace_ = false;

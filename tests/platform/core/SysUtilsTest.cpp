@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/core/Classes.h"
 #include "platform/core/Cp1251.h"
@@ -426,6 +429,85 @@ TEST_F(Files, ASymbolicLinkLoopIsReportedNotReplaced) {
   WriteFileAtomic(Path("dangling"), "made");
   EXPECT_EQ(ReadFileBytes(Path("later.txt")), "made");
   EXPECT_TRUE(fs::is_symlink(dir_ + "/dangling"));
+}
+
+TEST_F(Files, ALinkAnotherUserPlantedInASharedFolderIsNotWrittenThrough) {
+  // A folder like /tmp: anyone may add a name, only its owner may take it
+  // away. A link there owned by someone else may be a trap that leads a
+  // save into a file of ours.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  constexpr uid_t kStranger = 1234, kFolderOwner = 2345;
+  const std::string victim = dir_ + "/private.conf";
+  struct Case {
+    mode_t folderMode;
+    uid_t linkOwner;
+    bool followed;
+  };
+  const Case cases[] = {{01777, kStranger, false},    // planted
+                        {01777, kFolderOwner, true},  // the folder owner's own
+                        {01777, 0, true},             // the user's own
+                        {0777, kStranger, true},      // not sticky: anyone could replace the file anyway
+                        {01775, kStranger, true}};    // not writable by all
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string folder = dir_ + "/shared" + std::to_string(n++);
+    ASSERT_TRUE(fs::create_directory(folder));
+    ASSERT_EQ(::chown(folder.c_str(), kFolderOwner, kFolderOwner), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    const std::string link = folder + "/doc.php";
+    const AnsiString name = FromNativePath(link);
+    WriteFileAtomic(FromNativePath(victim), "secret");
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    fs::create_symlink(victim, link);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    if (c.followed) {
+      WriteFileAtomic(name, "document");
+      EXPECT_EQ(ReadFileBytes(FromNativePath(victim)), "document") << link;
+    } else {
+      const AnsiString message =
+          "Cannot create file \"" + name + "\". It is a symbolic link that another user made in a shared folder";
+      ExpectMessage<EFCreateError>([&] { WriteFileAtomic(name, "document"); }, message);
+      ExpectMessage<EFCreateError>([&] { TFileStream s(name, fmCreate); }, message);
+      EXPECT_EQ(ReadFileBytes(FromNativePath(victim)), "secret") << link;
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(EntriesIn(folder), 1) << link;
+  }
+}
+
+TEST_F(Files, ASaveCutShortLeavesNoFileBehind) {
+  // The new contents have no name while they are written: a save ended by a
+  // signal that cannot be caught leaves the old file whole and nothing else.
+  const AnsiString old = Path("doc.php"), fresh = Path("new.php");
+  WriteFileAtomic(old, "old");
+  ASSERT_EQ(::chmod(ToNativePath(old).c_str(), 0644), 0);
+  for (const AnsiString& name : {old, fresh}) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      TFileStream s(name, fmCreate);
+      s.WriteString(AnsiString(1 << 20, 'n'));
+      ::raise(SIGKILL);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+  }
+  EXPECT_EQ(ReadFileBytes(old), "old");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"doc.php"});
+  // Finished, the file is in place with its mode, and alone.
+  {
+    TFileStream s(old, fmCreate);
+    s.WriteString("new");
+    s.Commit();
+  }
+  EXPECT_EQ(ReadFileBytes(old), "new");
+  EXPECT_EQ(StatOf(ToNativePath(old)).st.st_mode & 07777, 0644u);
+  EXPECT_EQ(EntriesIn(dir_), 1);
 }
 
 TEST_F(Files, LongNamesSave) {
