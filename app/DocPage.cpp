@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
 
 #include "app/AppUtils.h"
 #include "app/Options.h"
@@ -24,17 +23,14 @@ bool SameFile(const AnsiString& A, const AnsiString& B) {
 }
 
 TFileStamp FileStampOf(const AnsiString& FileName) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path p = ToNativePath(FileName);
+  struct stat st {};
   TFileStamp s;
-  const auto size = fs::file_size(p, ec);
-  if (ec) return s;
-  const auto time = fs::last_write_time(p, ec);
-  if (ec) return s;
+  if (::stat(ToNativePath(FileName).c_str(), &st) != 0) return s;
   s.Exists = true;
-  s.Size = static_cast<std::int64_t>(size);
-  s.ModifiedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+  s.Size = static_cast<std::int64_t>(st.st_size);
+  s.ModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  s.Device = static_cast<std::uint64_t>(st.st_dev);
+  s.Inode = static_cast<std::uint64_t>(st.st_ino);
   return s;
 }
 

@@ -17,11 +17,15 @@ class TOptions;
 // when its FileName equals it.
 const AnsiString& UntitledName();
 
-// What a file looked like when the document last read or wrote it.
+// What a file looked like when the document last read or wrote it, and
+// which file it was: a name that now reaches another file (one put in its
+// place, or a link to one) differs even with the same size and time.
 struct TFileStamp {
   bool Exists = false;
   std::int64_t Size = 0;
   std::int64_t ModifiedNs = 0;
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
   bool operator==(const TFileStamp&) const = default;
 };
 TFileStamp FileStampOf(const AnsiString& FileName);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -327,6 +328,65 @@ TEST_F(NoteFormTest, TheCloseQuestionSavesThePageItAskedAbout) {
   EXPECT_EQ(form->Tab->DocTabs()->Items(1)->ImageIndex(), 19);
 }
 
+TEST_F(NoteFormTest, SaveAsOntoAFileAnotherTabHoldsClosesThatTabFirst) {
+  // One file, one tab: the tab holding the file goes before the file is
+  // replaced, its own edits asked about; kept, nothing is written.
+  Make();
+  const struct {
+    const char* name;
+    std::vector<Word> keys;  // to the replace question, then to the other tab's edits
+    bool saved;
+    const char* file;  // afterwards
+  } cases[] = {
+      {"kept.txt", {VK_TAB, VK_RETURN}, false, "held"},
+      {"cancelled.txt", {VK_RETURN, VK_ESCAPE}, false, "held"},
+      {"discarded.txt", {VK_RETURN, VK_TAB, VK_RETURN}, true, "mine"},
+      {"settled.txt", {VK_RETURN, VK_RETURN}, true, "mine"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AnsiString path = Doc(c.name, "held");
+    ASSERT_TRUE(form->OpenDocument(path));
+    Type("edit ");
+    form->N7Click(form);
+    Type("mine");
+    TDocPage* const mine = CurrentPage;
+    const int pages = form->PageCount();
+    guitest::ShownBox seen;
+    for (std::size_t i = 0; i < c.keys.size(); ++i) guitest::AnswerBox(c.keys[i], i == 0 ? &seen : nullptr);
+    EXPECT_EQ(form->FileSaveAs1SaveDialogCanClose(path, 1), c.saved);
+    EXPECT_EQ(seen.text, path + U(" открыт в другой вкладке.\nЗаменить его? Та вкладка будет закрыта."));
+    EXPECT_EQ(ReadAll(path), c.file);
+    EXPECT_EQ(form->PageCount(), c.saved ? pages - 1 : pages);
+    EXPECT_EQ(form->Tab->DocTabs()->Count(), form->PageCount());
+    EXPECT_EQ(CurrentPage, mine);
+    EXPECT_EQ(mine->Untitled(), !c.saved);
+    int holding = 0;
+    for (int i = 0; i < form->PageCount(); ++i) holding += form->Page(i)->FileName == path;
+    EXPECT_EQ(holding, 1);
+  }
+}
+
+TEST_F(NoteFormTest, ClosingATabWhoseSaveClosedAnotherClosesItsOwnPage) {
+  // The close question of an untitled tab saves it over the file of the tab
+  // before it: both go, and the tab bar and the pages still agree.
+  Make();
+  const AnsiString path = Doc("held.txt", "held");
+  ASSERT_TRUE(form->OpenDocument(path));
+  form->N7Click(form);
+  Type("mine");
+  guitest::AnswerBox(VK_RETURN);  // save the changes
+  guitest::AnswerFileDialog(path, 1);
+  guitest::AnswerBox(VK_RETURN);  // the dialog: replace the file
+  guitest::AnswerBox(VK_RETURN);  // close the tab holding it
+  form->Tab->CloseActiveTab();
+  guitest::RunUntilIdle();
+  EXPECT_EQ(ReadAll(path), "mine");
+  EXPECT_EQ(form->PageCount(), 0);
+  EXPECT_EQ(form->Tab->DocTabs()->Count(), 0);
+  EXPECT_EQ(CurrentPage, nullptr);
+}
+
 TEST_F(NoteFormTest, UnreadableAndMissingFilesAreReportedAndLeaveNoPage) {
   Make();
   const AnsiString fifo = tmp.Dir() + "docs/pipe.php";
@@ -364,6 +424,39 @@ TEST_F(NoteFormTest, SavingAsksBeforeOverwritingAnotherProgramsChange) {
   Type("2");
   form->ToolButton3Click(form);
   EXPECT_EQ(ReadAll(path), "12mine");
+}
+
+TEST_F(NoteFormTest, SavingAsksWhenTheNameNowReachesAnotherFile) {
+  // Another file put in the document's place with the old size and time,
+  // as a link to it or renamed over it, is not written unasked either.
+  Make();
+  for (bool link : {true, false}) {
+    SCOPED_TRACE(link ? "link" : "renamed");
+    const AnsiString path = Doc(link ? "linked.txt" : "renamed.txt", "mine");
+    const AnsiString other = Doc(link ? "theirs1.txt" : "theirs2.txt", "them");
+    ASSERT_TRUE(form->OpenDocument(path));
+    Type("1");
+    struct stat was {};
+    ASSERT_EQ(::stat(ToNativePath(path).c_str(), &was), 0);
+    const timespec times[2] = {was.st_atim, was.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, ToNativePath(other).c_str(), times, 0), 0);
+    if (link) {
+      ASSERT_EQ(::unlink(ToNativePath(path).c_str()), 0);
+      ASSERT_EQ(::symlink(ToNativePath(other).c_str(), ToNativePath(path).c_str()), 0);
+    } else {
+      ASSERT_EQ(::rename(ToNativePath(other).c_str(), ToNativePath(path).c_str()), 0);
+    }
+    guitest::ShownBox seen;
+    AnswerNo(&seen);
+    form->ToolButton3Click(form);
+    EXPECT_EQ(seen.text, U("Файл был изменен другой программой. Перезаписать?"));
+    EXPECT_EQ(ReadAll(path), "them");
+    EXPECT_TRUE(CurrentPage->CodeEdit->Modified());
+    guitest::AnswerBox(VK_RETURN);  // yes
+    form->ToolButton3Click(form);
+    EXPECT_EQ(ReadAll(path), "1mine");
+    EXPECT_FALSE(CurrentPage->CodeEdit->Modified());
+  }
 }
 
 TEST_F(NoteFormTest, AutoOpenSkipsADeletedFileAndOpensTheOthersAtTheirLines) {
