@@ -103,7 +103,12 @@ public:
   // dialog's can-close event. Answers whether the page was written.
   bool FileSaveAs1SaveDialogCanClose(const AnsiString& DialogName, int FilterIndex);
   // Runs the save dialog for a page; answers whether the page was written.
+  // A name held by another page closes that page first, when the user
+  // agrees and its own edits are settled.
   bool SavePageAs(TDocPage* P);
+  // Closes a page as its tab's close button does, asking about its edits;
+  // answers whether it closed. The current page stays current.
+  bool ClosePage(int Index);
   void N81Click(TObject* Sender);
   void AddHistoryItem(const AnsiString& Path, bool AtTop);
   void History(TMenuItem* Item);

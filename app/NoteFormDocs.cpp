@@ -252,6 +252,16 @@ bool TNoteForm::FileSaveAs1SaveDialogCanClose(const AnsiString& DialogName, int 
   if (name != DialogName && name != p->FileName && FileExists(name) &&
       Ask(name + Msg(" уже существует.\nЗаменить его?"), MB_YESNO | MB_ICONWARNING) != IDYES)
     return false;
+  // A file has one page: the page holding it now goes first, its own edits
+  // asked about; kept, nothing is saved.
+  for (int i = 0; i < PageCount(); ++i) {
+    if (Page(i) == p || Page(i)->Untitled() || !SameFile(Page(i)->FileName, name)) continue;
+    if (Ask(name + Msg(" открыт в другой вкладке.\nЗаменить его? Та вкладка будет закрыта."),
+            MB_YESNO | MB_ICONWARNING) != IDYES ||
+        !ClosePage(i))
+      return false;
+    break;
+  }
   if (!SavePageTo(p, name)) return false;
   int index = -1;
   for (std::size_t i = 0; i < Pages.size(); ++i)
@@ -317,6 +327,23 @@ void TNoteForm::TabCanClose(int Index, bool& CanClose) {
       break;
     default: CanClose = false; break;
   }
+}
+
+bool TNoteForm::ClosePage(int Index) {
+  TDocPage* const current = CurrentPage;
+  bool canClose = true;
+  TabCanClose(Index, canClose);
+  if (!canClose) return false;
+  TabTabClose(Index);
+  delete Tab->DocTabs()->Items(Index);
+  // The tab bar keeps its place, not its page: the page that was current
+  // stays so.
+  for (int i = 0; i < PageCount(); ++i) {
+    if (Page(i) != current) continue;
+    Tab->SetTabIndex(i);
+    if (CurrentPage != current) TabChange(i);
+  }
+  return true;
 }
 
 void TNoteForm::TabTabClose(int Index) {

@@ -456,6 +456,11 @@ void TDocTabSet::CloseActiveTab() {
   bool canClose = true;
   if (OnCanClose) OnCanClose(this, index, canClose);
   if (!canClose) return;
+  // The question may have closed other tabs: the tab asked about is told
+  // by where it stands now.
+  item = static_cast<TTabCollectionItem*>(docTabs_->FindItemID(id));
+  if (!item) return;
+  index = item->Index();
   SelectNext(false);
   if (OnTabClose) OnTabClose(this, index);
   // The handlers may have changed the tabs: close the tab that was asked about.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,24 @@ TEST_F(DocTabModel, RefusedCloseChangesNothing) {
   EXPECT_EQ(log, (std::vector<std::string>{"canclose 0"}));
   EXPECT_EQ(Shown(), "AB");
   EXPECT_EQ(bar->TabIndex(), 0);
+}
+
+TEST_F(DocTabModel, ATabFreedWhileACloseIsAskedMovesTheIndexTheCloseNames) {
+  // The host may close another tab while it asks (a save over that tab's
+  // file): it hears of the close at the index the tab has now.
+  AddTabs(3);
+  bar->SetTabIndex(2);  // C
+  bar->OnCanClose = [this](TObject*, int Index, bool&) {
+    log.push_back("canclose " + std::to_string(Index));
+    delete bar->DocTabs()->Items(0);
+  };
+  log.clear();
+  bar->CloseActiveTab();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "canclose 2");
+  EXPECT_NE(std::find(log.begin(), log.end(), "tabclose 1"), log.end()) << ::testing::PrintToString(log);
+  EXPECT_EQ(Shown(), "B");
+  ExpectListsConsistent();
 }
 
 TEST_F(DocTabModel, CloseWithNothingSelectedDoesNothing) {
