@@ -640,8 +640,21 @@ void TCodeEditDocument::ReplayItem(TCodeEditUndoList* From, TCodeEditUndoList* T
                                    TCodeEditDocumentView* View) {
   std::unique_ptr<TCodeEditUndoItem> item = From->PopItem();
   if (!item) return;
-  // Brackets and breaks are used up.
-  if (UsedUp(item->Reason())) return;
+  // Redo's records do not empty the redo list they come from.
+  auto push = [&] {
+    if (Redoing) To->SetInsideRedo(true);
+    ScopeGuard inside([&] {
+      if (Redoing) To->SetInsideRedo(false);
+    });
+    To->PushItem(std::move(item));
+  };
+  // A break inside a step is used up; a bracket goes over as it is, so
+  // that the step it closes stays one step on the other list.
+  if (item->Reason() == R::crGroupBreak) return;
+  if (UsedUp(item->Reason())) {
+    push();
+    return;
+  }
   // The first undo tells what the record holds on the redo list: an undone
   // insert the text it takes out, an undone deletion nothing. Redo turns
   // it back into the record it was.
@@ -671,14 +684,7 @@ void TCodeEditDocument::ReplayItem(TCodeEditUndoList* From, TCodeEditUndoList* T
   }
   item->Reverse(inverse_, first);
   const TCodeEditViewState back = item->ViewAfter();
-  {
-    // Redo's records do not empty the redo list they come from.
-    if (Redoing) To->SetInsideRedo(true);
-    ScopeGuard inside([&] {
-      if (Redoing) To->SetInsideRedo(false);
-    });
-    To->PushItem(std::move(item));
-  }
+  push();
   if (View && back.Known) View->RestoreViewState(back);
 }
 
@@ -701,12 +707,10 @@ void TCodeEditDocument::Replay(bool Redoing, TCodeEditDocumentView* View, bool G
   if (!top) return;
   const R first = top->Reason();
   const int n = top->ChangeNumber();
-  // Every record of the step goes over with the step's number, so that it
-  // is one step on the other list too.
-  auto step = [&] {
-    if (TCodeEditUndoItem* t = from->PeekItem()) t->SetChangeNumber(n);
-    ReplayItem(from, to, Redoing, View);
-  };
+  // Every record goes over with its own number: the step is found on the
+  // other list by the same rules, and a change redone is the change it was
+  // (a keystroke stays a step of its own when undo does not group).
+  auto step = [&] { ReplayItem(from, to, Redoing, View); };
   for (;;) {
     const R last = from->PeekItem()->Reason();
     const int lastNumber = from->PeekItem()->ChangeNumber();

@@ -595,7 +595,12 @@ void TCodeEditUndoList::EndBlock() {
 void TCodeEditUndoList::PushItem(std::unique_ptr<TCodeEditUndoItem> Item) {
   if (!Item) return;
   const bool isBreak = Item->Reason() == TCodeUndoReason::crGroupBreak;
-  if (items_.empty() || items_.back()->ChangeNumber() != Item->ChangeNumber()) ++steps_;
+  if (ChangesText(Item->Reason())) {
+    if (steps_.empty() || steps_.back().Number != Item->ChangeNumber())
+      steps_.push_back({Item->ChangeNumber(), 1});
+    else
+      ++steps_.back().Records;
+  }
   items_.push_back(std::move(Item));
   EnsureMaxEntries();
   if (!isBreak && OnAddedUndo) OnAddedUndo(this);
@@ -605,7 +610,7 @@ std::unique_ptr<TCodeEditUndoItem> TCodeEditUndoList::PopItem() {
   if (items_.empty()) return nullptr;
   auto item = std::move(items_.back());
   items_.pop_back();
-  if (items_.empty() || items_.back()->ChangeNumber() != item->ChangeNumber()) --steps_;
+  if (ChangesText(item->Reason()) && !steps_.empty() && --steps_.back().Records == 0) steps_.pop_back();
   return item;
 }
 
@@ -630,18 +635,76 @@ void TCodeEditUndoList::SetMaxUndoActions(int Value) {
   EnsureMaxEntries();
 }
 
+bool TCodeEditUndoList::ChangesText(TCodeUndoReason Reason) {
+  switch (Reason) {
+    case TCodeUndoReason::crGroupBreak:
+    case TCodeUndoReason::crCaret:
+    case TCodeUndoReason::crSelection:
+    case TCodeUndoReason::crNothing:
+    case TCodeUndoReason::crGroup1Begin:
+    case TCodeUndoReason::crGroup1End:
+    case TCodeUndoReason::crPasteBegin:
+    case TCodeUndoReason::crPasteEnd:
+    case TCodeUndoReason::crGroup2Begin:
+    case TCodeUndoReason::crGroup2End:
+    case TCodeUndoReason::crGroup3Begin:
+    case TCodeUndoReason::crGroup3End:
+      return false;
+    default:
+      return true;
+  }
+}
+
+namespace {
+
+// A record that ends the step below it: a break or the end of a bracket.
+bool ClosesStep(TCodeUndoReason Reason) {
+  switch (Reason) {
+    case TCodeUndoReason::crGroupBreak:
+    case TCodeUndoReason::crGroup1End:
+    case TCodeUndoReason::crPasteEnd:
+    case TCodeUndoReason::crGroup2End:
+    case TCodeUndoReason::crGroup3End:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void TCodeEditUndoList::DropOldest() {
+  std::unique_ptr<TCodeEditUndoItem> oldest = std::move(items_.front());
+  items_.pop_front();
+  const bool changes = ChangesText(oldest->Reason());
+  if (changes && !steps_.empty() && --steps_.front().Records == 0) steps_.pop_front();
+  // The state before the record goes with it unless the record changed
+  // nothing; the state after its run is now the bottom of the list.
+  if (unmodifiedNumber_ == 0) {
+    if (changes) unmodifiedNumber_ = -1;
+  } else if (unmodifiedNumber_ == oldest->ChangeNumber() &&
+             (items_.empty() || items_.front()->ChangeNumber() != unmodifiedNumber_)) {
+    unmodifiedNumber_ = 0;
+  }
+}
+
 void TCodeEditUndoList::EnsureMaxEntries() {
-  while (steps_ > maxUndoActions_) {
+  if (maxUndoActions_ == 0) {
+    // Nothing is kept, not even the records that change nothing.
+    if (!items_.empty()) truncated_ = true;
+    while (!items_.empty()) DropOldest();
+    return;
+  }
+  while (static_cast<int>(steps_.size()) > maxUndoActions_) {
     truncated_ = true;
-    const int oldest = items_.front()->ChangeNumber();
-    // The unmodified state before the oldest step goes with it; the one
-    // after it is now the bottom of the list.
-    if (unmodifiedNumber_ == 0)
-      unmodifiedNumber_ = -1;
-    else if (unmodifiedNumber_ == oldest)
-      unmodifiedNumber_ = 0;
-    while (!items_.empty() && items_.front()->ChangeNumber() == oldest) items_.pop_front();
-    --steps_;
+    // The oldest step leaves whole, with what lies below it, the records
+    // of its block that change nothing and the breaks and bracket ends
+    // that closed it.
+    const int oldest = steps_.front().Number;
+    const std::size_t before = steps_.size();
+    while (steps_.size() == before) DropOldest();
+    while (!items_.empty() && (items_.front()->ChangeNumber() == oldest || ClosesStep(items_.front()->Reason())))
+      DropOldest();
   }
 }
 
@@ -650,7 +713,7 @@ void TCodeEditUndoList::Clear() {
   // reads as it did before.
   unmodifiedNumber_ = IsUnmodified() ? 0 : -1;
   items_.clear();
-  steps_ = 0;
+  steps_.clear();
   truncated_ = false;
 }
 

@@ -213,7 +213,11 @@ public:
   bool CanUndo() const { return !items_.empty(); }
   int ItemCount() const { return static_cast<int>(items_.size()); }
   // The steps the list holds (see MaxUndoActions).
-  int StepCount() const { return steps_; }
+  int StepCount() const { return static_cast<int>(steps_.size()); }
+  // Whether a record of this reason stands for a change of the text: group
+  // breaks, brackets and the caret and selection records do not, and a run
+  // of them alone is no step.
+  static bool ChangesText(TCodeUndoReason Reason);
   TCodeUndoReason LastChangeReason() const;
   // Records a group break unless the top record is one.
   void AddGroupBreak();
@@ -241,9 +245,10 @@ public:
   bool Truncated() const { return truncated_; }
   int LockCount() const { return lockCount_; }
   // The most steps kept. A step is a run of records with one change
-  // number: a single change, or a block of changes made as one command
-  // (a replace-all, a column paste, an indent), which is kept or dropped
-  // whole.
+  // number that changes the text: a single change, or a block of changes
+  // made as one command (a replace-all, a column paste, an indent), which
+  // is kept or dropped whole. Group breaks (a caret move) and the records
+  // that change nothing are not counted.
   int MaxUndoActions() const { return maxUndoActions_; }
   void SetMaxUndoActions(int Value);
   int NextNumber() const { return nextNumber_; }
@@ -256,6 +261,8 @@ public:
 
 private:
   void EnsureMaxEntries();
+  // Drops the bottom record, moving the unmodified mark with it.
+  void DropOldest();
   void AdvanceNextNumber();
 
   int blockNumber_ = 0;
@@ -264,7 +271,13 @@ private:
   // Bottom first; the oldest steps leave from the front, so a full list
   // costs no more per record than one with room.
   std::deque<std::unique_ptr<TCodeEditUndoItem>> items_;
-  int steps_ = 0;  // runs of one change number in items_
+  // The steps in items_, bottom first: the change number of each run of
+  // records that change the text, and how many records the run has.
+  struct Step {
+    int Number;
+    int Records;
+  };
+  std::deque<Step> steps_;
   int lockCount_ = 0;
   int maxUndoActions_ = 1024;
   int nextNumber_ = 1;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "app/DataModule.h"
 #include "app/DataRoot.h"
@@ -113,6 +115,60 @@ TEST_F(DataModuleTest, BlocksInsideHtmlAreColouredByTheirLanguage) {
   EXPECT_EQ(Owners(data, "<script language=javascript>ID1</script>"), "ID1=js ");
   // Without a language the script stays HTML.
   EXPECT_EQ(Owners(data, "<script>ID1</script>"), "ID1=html ");
+}
+
+// After every edit of an HTML page the ranges the editor keeps for its lines
+// are those a scan of the whole text from its first line gives, whatever
+// block the edit opens or closes.
+TEST_F(DataModuleTest, EditsInsideBlocksLeaveTheRangesOfAFreshScan) {
+  Module m;
+  TData& data = m.data;
+  TCodeEdit edit(nullptr);
+  edit.SetHighlighter(data.HtmlEx);
+  auto fresh = [&] {
+    std::vector<TCodeEditRange> out;
+    data.HtmlEx->ResetRange();
+    for (int i = 0; i < edit.Lines()->Count(); ++i) {
+      data.HtmlEx->SetLine(edit.Lines()->Strings(i), i);
+      data.HtmlEx->NextToEol();
+      out.push_back(data.HtmlEx->GetRange());
+    }
+    return out;
+  };
+  auto kept = [&] {
+    std::vector<TCodeEditRange> out;
+    for (int i = 0; i < edit.Lines()->Count(); ++i) out.push_back(edit.Lines()->Ranges(i));
+    return out;
+  };
+  const AnsiString page =
+      "<html>\r\n<body>\r\n<?php\r\n$a = 1;\r\necho $a;\r\n// \xea\xee\xec\xec\xe5\xed\xf2\xe0\xf0\xe8\xe9 PHP\r\n"
+      "$b = 'x';\r\n?>\r\n<p title=\"<?php echo 1 ?>\">t</p>\r\n<style>\r\np { }\r\n</style>\r\n"
+      "<script language=javascript>\r\nvar s;\r\n</script>\r\n</body>\r\n</html>";
+  std::mt19937 rng(7);
+  const char* pieces[] = {"/*", "*/", "//", "<?php", "?>", "'", "\"", "<!--", "-->", "<style>",
+                          "</style>", "<script language=javascript>", "</script>", "\r", "#", "x"};
+  for (int round = 0; round < 600; ++round) {
+    SCOPED_TRACE(round);
+    if (round % 20 == 0) edit.SetText(page);
+    const int line = std::uniform_int_distribution<int>(1, edit.Lines()->Count())(rng);
+    const int len = static_cast<int>(edit.Lines()->Strings(line - 1).size());
+    TBufferCoord at(std::uniform_int_distribution<int>(1, len + 1)(rng), line);
+    edit.ProcessCommand(ecGotoXY, 0, &at);
+    const AnsiString what = pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(rng)];
+    switch (std::uniform_int_distribution<int>(0, 3)(rng)) {
+      case 0:
+      case 1:
+        for (char c : what) edit.ProcessCommand(c == '\r' ? ecLineBreak : ecChar, c, nullptr);
+        break;
+      case 2:
+        edit.ProcessCommand(ecDeleteChar, 0, nullptr);
+        break;
+      default:
+        edit.Undo();
+        break;
+    }
+    ASSERT_EQ(kept(), fresh()) << edit.Text();
+  }
 }
 
 TEST_F(DataModuleTest, ColoursRoundTripThroughASyntaxFolderItMakes) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "editor/CodeEditUndoList.h"
@@ -149,6 +152,84 @@ TEST_F(UndoListTest, TheMaximumCountsStepsAndKeepsOrDropsABlockWhole) {
   EXPECT_EQ(copy.StepCount(), 2);
   list.Clear();
   EXPECT_EQ(list.StepCount(), 0);
+}
+
+// Only steps that change the text count toward the maximum: a caret move
+// between keystrokes (a group break), a caret or selection record and a
+// paste's brackets are no steps of their own, and leave with the step they
+// belong to.
+TEST_F(UndoListTest, TheMaximumCountsOnlyStepsThatChangeTheText) {
+  struct Case {
+    const char* name;
+    std::vector<R> before, after;  // recorded around each change
+  };
+  const Case cases[] = {
+      {"group break", {}, {R::crGroupBreak}},
+      {"caret", {R::crCaret}, {}},
+      {"selection", {R::crSelection}, {}},
+      {"brackets", {R::crPasteBegin}, {R::crPasteEnd}},
+      {"all", {R::crPasteBegin, R::crSelection, R::crCaret}, {R::crPasteEnd, R::crGroupBreak}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCodeEditUndoList l;
+    l.SetMaxUndoActions(3);
+    for (int i = 0; i < 5; ++i) {
+      for (R r : c.before) l.AddUndoChange(r, {}, {}, "", smNormal);
+      l.AddUndoChange(R::crInsert, {}, {}, AnsiString(1, static_cast<char>('a' + i)), smNormal);
+      for (R r : c.after) l.AddUndoChange(r, {}, {}, "", smNormal);
+      EXPECT_EQ(l.StepCount(), std::min(i + 1, 3));
+    }
+    // The three newest changes stay, each with its records.
+    EXPECT_EQ(l.ItemCount(), 3 * static_cast<int>(1 + c.before.size() + c.after.size()));
+    EXPECT_TRUE(l.Truncated());
+    std::string kept;
+    while (auto item = l.PopItem())
+      if (TCodeEditUndoList::ChangesText(item->Reason())) kept.insert(0, item->Text());
+    EXPECT_EQ(kept, "cde");
+    EXPECT_EQ(l.StepCount(), 0);
+  }
+}
+
+// The count follows records popped and pushed in any order, and the
+// unmodified mark on a record that changes nothing moves to the bottom when
+// the step below it leaves.
+TEST_F(UndoListTest, TheStepCountFollowsPopsAndTheMarkOnABreak) {
+  list.SetMaxUndoActions(2);
+  Change(R::crDelete);
+  {
+    auto block = list.Block();
+    Change(R::crDelete);
+    Change(R::crInsert);
+  }
+  list.AddGroupBreak();
+  list.MarkUnmodified(true);  // saved: the break is on top
+  EXPECT_EQ(list.StepCount(), 2);
+  std::vector<std::unique_ptr<TCodeEditUndoItem>> popped;
+  while (auto item = list.PopItem()) {
+    popped.push_back(std::move(item));
+    EXPECT_GE(list.StepCount(), 0);
+  }
+  EXPECT_EQ(list.StepCount(), 0);
+  for (auto it = popped.rbegin(); it != popped.rend(); ++it) list.PushItem(std::move(*it));
+  EXPECT_EQ(list.StepCount(), 2);
+  EXPECT_TRUE(list.IsUnmodified());
+  Change();  // the oldest step leaves
+  EXPECT_EQ(list.StepCount(), 2);
+  EXPECT_EQ(list.ItemCount(), 4);
+  // The block leaves with the break that closed it; the saved state is now
+  // the bottom of the list, one undo away.
+  list.SetMaxUndoActions(1);
+  EXPECT_EQ(list.ItemCount(), 1);
+  EXPECT_EQ(list.StepCount(), 1);
+  auto top = list.PopItem();
+  EXPECT_TRUE(list.IsUnmodified());
+  list.PushItem(std::move(top));
+  Change();  // the step above it leaves, and the saved state with it
+  EXPECT_EQ(list.ItemCount(), 1);
+  EXPECT_EQ(list.StepCount(), 1);
+  list.PopItem();
+  EXPECT_FALSE(list.IsUnmodified());
 }
 
 TEST_F(UndoListTest, GroupBreaks) {

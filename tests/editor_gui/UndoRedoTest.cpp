@@ -104,6 +104,76 @@ TEST_F(UndoRedo, RedoKeepsStepsThatABreakSeparated) {
   EXPECT_EQ(w.ed->Text(), AnsiString("ab"));
 }
 
+// A redone keystroke is the step it was: with grouped undo one undo and
+// one redo take the three letters, and without it each comes back alone.
+TEST_F(UndoRedo, ARedoneKeystrokeStaysAStepOfItsOwn) {
+  w.ed->SetText("");
+  Type("abc");
+  w.ed->Undo();
+  w.ed->Redo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("abc"));
+  w.ed->SetOptions(w.ed->Options() - TCodeEditorOptions{eoGroupUndo});
+  w.ed->Undo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("ab"));
+  w.ed->Redo();
+  EXPECT_EQ(w.ed->Text(), AnsiString("abc"));
+  EXPECT_EQ(UndoAll(), 3);
+  EXPECT_EQ(RedoAll(), 3);
+  EXPECT_EQ(w.ed->Text(), AnsiString("abc"));
+}
+
+// The undo limit counts the steps that change the text: caret moves
+// between keystrokes do not use it up, and undoing over a selection typed
+// over (a step of two records that grouped undo joins with the keystroke
+// after it) keeps the count right, so that the list never holds more.
+TEST_F(UndoRedo, TheLimitCountsChangesOfTheText) {
+  struct Case {
+    const char* name;
+    std::function<void()> round;  // types one character or more, each a step
+    int lost;  // steps the limit keeps fewer: the most a round held at once
+               // above what it leaves
+  };
+  const std::vector<Case> cases = {
+      {"keystroke and caret move",
+       [&] {
+         Type("x");
+         Cmd(ecLineEnd);
+       },
+       0},
+      {"typing over a selection, undone",
+       [&] {
+         Goto(1, 1);
+         Type("v");
+         Goto(3, 1);
+         SelectTo(5, 1);
+         Type("XY");
+         w.ed->Undo();
+         Goto(1, 1);
+         Type("w");
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int limit : {3, 100}) {
+      SCOPED_TRACE(limit);
+      w.ed->SetMaxUndo(limit);
+      w.ed->SetText("abcdefgh");
+      for (int i = 0; i < limit + 30; ++i) {
+        c.round();
+        EXPECT_LE(w.ed->UndoList()->StepCount(), limit);
+      }
+      const AnsiString last = w.ed->Text();
+      // Every keystroke the limit keeps comes back, and no more.
+      UndoAll();
+      EXPECT_EQ(w.ed->UndoList()->StepCount(), 0);
+      EXPECT_EQ(w.ed->Text().size(), last.size() - static_cast<std::size_t>(limit - c.lost));
+      RedoAll();
+      EXPECT_EQ(w.ed->Text(), last);
+    }
+  }
+}
+
 TEST_F(UndoRedo, RedoOfPaddingPutsTheSpacesWhereTheyWere) {
   w.ed->SetText("abc");
   w.ed->SetModified(false);
