@@ -499,7 +499,10 @@ TEST_F(FtpDlgTest, AFolderOutside1251InTheAddressIsTheServersFolder) {
     guitest::RunUntilIdle();
     return typed;
   };
+  guitest::ShownBox unexpected;
+  guitest::AnswerBox(VK_RETURN, &unexpected);
   const WideString kept = enter(u"/目录/abc");
+  EXPECT_EQ(unexpected.text, "");
   ASSERT_NE(d->Connection, nullptr);
   EXPECT_EQ(d->RemoteFolder(), named + "/abc");
   EXPECT_TRUE(kept == AnsiToWide(Url("", "user@")) + u"/目录/abc");
@@ -603,7 +606,10 @@ TEST_F(FtpDlgTest, AConnectToAServerThatNeverAnswersEndsAtOnceWhenAbandoned) {
       if (how == TAbandon::EndProgram) form->Close();
     };
     guitest::Then(abandon);
+    guitest::ShownBox unexpected;
+    guitest::AnswerBox(VK_RETURN, &unexpected);
     ConnectTo(d, silent);
+    EXPECT_EQ(unexpected.text, "");
     EXPECT_LT(std::chrono::steady_clock::now() - abandonedAt, std::chrono::seconds(20));
     EXPECT_EQ(doing, Ru("Соединение..."));
     EXPECT_TRUE(offered);
