@@ -5,11 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -572,16 +567,8 @@ TEST_F(FtpDlgTest, ClosingWhileTheServerDoesNotAnswerClosesAtOnce) {
 // is abandoned at once by closing the window, by "Отключить" (offered
 // meanwhile) and by the program ending, with nothing to answer.
 TEST_F(FtpDlgTest, AConnectToAServerThatNeverAnswersEndsAtOnceWhenAbandoned) {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  ScopeGuard closeSocket([s] { ::close(s); });
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::listen(s, 8), 0);
-  socklen_t len = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  const AnsiString silent = "127.0.0.1:" + IntToStr(ntohs(a.sin_port));
+  SilentFtpServer quiet;
+  const AnsiString silent = "127.0.0.1:" + IntToStr(quiet.Port());
   enum class TAbandon { CloseWindow, Disconnect, EndProgram };
   for (const TAbandon how : {TAbandon::CloseWindow, TAbandon::Disconnect, TAbandon::EndProgram}) {
     SCOPED_TRACE(static_cast<int>(how));

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -305,18 +304,10 @@ TEST_F(WinInetTest, ACancelEndsACommandTheServerNeverAnswers) {
 }
 
 TEST_F(WinInetTest, AServerThatNeverGreetsTimesOut) {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  ScopeGuard closeSocket([s] { ::close(s); });
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::listen(s, 4), 0);
-  socklen_t len = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  SilentFtpServer silent;
   Open(800, 800);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(InternetConnect(session, "127.0.0.1", ntohs(a.sin_port), "user", "secret", INTERNET_SERVICE_FTP, 0, nullptr),
+  EXPECT_EQ(InternetConnect(session, "127.0.0.1", silent.Port(), "user", "secret", INTERNET_SERVICE_FTP, 0, nullptr),
             nullptr);
   EXPECT_EQ(InternetLastError(), ERROR_INTERNET_TIMEOUT) << InternetLastResponseInfo();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
@@ -326,34 +317,22 @@ TEST_F(WinInetTest, AServerThatNeverGreetsTimesOut) {
 // for on a server that took the connection and never says a word, and
 // every later connect on that session.
 TEST_F(WinInetTest, ACancelOfTheSessionEndsALoginTheServerNeverAnswers) {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  ScopeGuard closeSocket([s] { ::close(s); });
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::listen(s, 4), 0);
-  ::fcntl(s, F_SETFL, O_NONBLOCK);
-  socklen_t len = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  SilentFtpServer silent;
   Open(3000, 3000);
-  int taken = -1;
-  ScopeGuard closeTaken([&taken] {
-    if (taken >= 0) ::close(taken);
-  });
+  bool taken = false;
   // Once the server holds the connection: cancelled.
   InternetSetWaiter(session, {[&](const std::function<bool()>& Done) {
                                 while (!Done()) {
-                                  if (taken < 0 && (taken = ::accept(s, nullptr, nullptr)) >= 0) {
+                                  if (!taken && (taken = silent.Accept())) {
                                     EXPECT_TRUE(InternetCancelConnection(session));
                                   }
                                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
                                 }
                               },
                               {}});
-  EXPECT_EQ(InternetConnect(session, "127.0.0.1", ntohs(a.sin_port), "user", "secret", INTERNET_SERVICE_FTP, 0, nullptr),
+  EXPECT_EQ(InternetConnect(session, "127.0.0.1", silent.Port(), "user", "secret", INTERNET_SERVICE_FTP, 0, nullptr),
             nullptr);
-  EXPECT_GE(taken, 0);
+  EXPECT_TRUE(taken);
   EXPECT_EQ(InternetLastError(), ERROR_INTERNET_OPERATION_CANCELLED) << InternetLastResponseInfo();
   // The session's next connect, to a server that answers, is abandoned too.
   EXPECT_FALSE(Connect());
