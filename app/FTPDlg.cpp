@@ -59,57 +59,152 @@ int HexDigit(char c) {
   return -1;
 }
 
-// %XX escapes of a URL's part, as bytes (the 1251 text of the combo keeps
-// what is not escaped).
+// A URL's part: its %XX escapes are the server's bytes, each run of them
+// read as a name the server gives is; the rest is the box's text already.
 bool PercentDecode(const AnsiString& S, AnsiString& Out) {
   Out.clear();
+  std::string bytes;
   for (std::size_t i = 0; i < S.size(); ++i) {
     if (S[i] != '%') {
+      Out += FromNativePath(bytes);
+      bytes.clear();
       Out += S[i];
       continue;
     }
     if (i + 2 >= S.size()) return false;
     const int hi = HexDigit(S[i + 1]), lo = HexDigit(S[i + 2]);
     if (hi < 0 || lo < 0) return false;
-    Out += static_cast<char>(hi * 16 + lo);
+    bytes += static_cast<char>(hi * 16 + lo);
     i += 2;
   }
+  Out += FromNativePath(bytes);
   return true;
 }
 
-// Escapes every byte but letters, digits, the bytes of 1251 letters and
-// those of Keep; a blank at the end is escaped too, so that trimming the
-// text keeps it.
+// Escapes every byte but letters, digits, the bytes of 1251 letters,
+// characters 1251 cannot hold and those of Keep; a blank at the end is
+// escaped too, so that trimming the text keeps it. A server's byte that is
+// not text, and a control character or backslash of a name, become the
+// %XX of its bytes.
 AnsiString PercentEncode(const AnsiString& S, const char* Keep) {
   static const char kHex[] = "0123456789ABCDEF";
   AnsiString out;
+  const auto escape = [&out](unsigned char c) {
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  };
   for (std::size_t i = 0; i < S.size(); ++i) {
     const char ch = S[i];
     const unsigned char c = static_cast<unsigned char>(ch);
     const bool trailingBlank = ch == ' ' && i + 1 == S.size();
-    if ((c < 0x80 && std::isalnum(c)) || c >= 0x80 || (ch != '\0' && !trailingBlank && std::strchr(Keep, ch))) {
+    char32_t cp = 0;
+    if (ReadNameEscape(S, i, cp)) {
+      if (cp >= 0x10FF00 || cp < 0xA0) {
+        for (const char b : ToNativePath(S.substr(i, 7))) escape(static_cast<unsigned char>(b));
+      } else {
+        out += S.substr(i, 7);
+      }
+      i += 6;
+    } else if ((c < 0x80 && std::isalnum(c)) || c >= 0x80 || (ch != '\0' && !trailingBlank && std::strchr(Keep, ch))) {
       out += ch;
     } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      escape(c);
     }
   }
   return out;
 }
 
-// A server's name as a person reads it. A name whose bytes are not UTF-8
-// is most likely 1251 text (an older server's), and is shown as such; any
-// other name is the program's own text already.
+// How a server's name is written: plain ASCII, UTF-8, or bytes that are
+// not UTF-8 (most likely 1251 text, an older server's).
+enum class TNameBytes { Ascii, Utf8, Raw };
+
+TNameBytes NameBytes(const AnsiString& Name) {
+  bool text = false;
+  for (std::size_t i = 0; i < Name.size(); ++i) {
+    char32_t cp = 0;
+    if (ReadNameEscape(Name, i, cp)) {
+      if (cp >= 0x10FF00) return TNameBytes::Raw;
+      text = text || cp >= 0x80;
+      i += 6;
+    } else {
+      text = text || static_cast<unsigned char>(Name[i]) >= 0x80;
+    }
+  }
+  return text ? TNameBytes::Utf8 : TNameBytes::Ascii;
+}
+
+// The program's form of one byte of a server's name, as the server has it
+// (alone, a byte past ASCII is no UTF-8).
+AnsiString ServerByte(char Byte) { return FromNativePath(std::string(1, Byte)); }
+
+// Text of the server box as names keep it: what 1251 cannot hold (and a
+// backslash) as an escape, so that it reaches the server as it was typed.
+AnsiString BoxText(const WideString& Text) { return FromNativePath(WideToUtf8(Text)); }
+
+// A name cut into the pieces the list shows it by: what each shows, and
+// the part of the name behind it.
+struct TNamePiece {
+  AnsiString Shown;
+  AnsiString Name;
+};
+
+// A name whose bytes are not UTF-8 is shown as 1251 text, byte by byte;
+// any other name is the program's own text already.
+std::vector<TNamePiece> NamePieces(const AnsiString& Name) {
+  std::vector<TNamePiece> pieces;
+  if (NameBytes(Name) == TNameBytes::Raw) {
+    // The one byte 1251 leaves undefined would start an escape.
+    for (const char b : ToNativePath(Name)) pieces.push_back({AnsiString(1, b == '\x98' ? '?' : b), ServerByte(b)});
+    return pieces;
+  }
+  for (std::size_t i = 0; i < Name.size(); ++i) {
+    char32_t cp = 0;
+    const std::size_t size = ReadNameEscape(Name, i, cp) ? 7 : 1;
+    pieces.push_back({Name.substr(i, size), Name.substr(i, size)});
+    i += size - 1;
+  }
+  return pieces;
+}
+
+// A server's name as a person reads it.
 AnsiString ShownFtpName(const AnsiString& Name) {
-  bool raw = false;
-  char32_t cp = 0;
-  for (std::size_t i = 0; i < Name.size() && !raw; ++i) raw = ReadNameEscape(Name, i, cp) && cp >= 0x10FF00;
-  if (!raw) return Name;
-  AnsiString shown = ToNativePath(Name);
-  // The one byte 1251 leaves undefined would start an escape.
-  std::replace(shown.begin(), shown.end(), '\x98', '?');
+  if (NameBytes(Name) != TNameBytes::Raw) return Name;
+  AnsiString shown;
+  for (const TNamePiece& p : NamePieces(Name)) shown += p.Shown;
   return shown;
+}
+
+// The server's new name for its entry Name, whose shown name was edited
+// into Edited: what the edit left alone at the start and at the end keeps
+// the server's bytes; what was typed is written as the server writes its
+// names, UTF-8 or else 1251.
+AnsiString EditedFtpName(const AnsiString& Name, const AnsiString& Edited, bool Utf8) {
+  const std::vector<TNamePiece> pieces = NamePieces(Name);
+  std::size_t head = 0, from = 0;
+  while (head < pieces.size() && Edited.compare(from, pieces[head].Shown.size(), pieces[head].Shown) == 0)
+    from += pieces[head++].Shown.size();
+  std::size_t tail = pieces.size(), to = Edited.size();
+  while (tail > head && to - from >= pieces[tail - 1].Shown.size() &&
+         Edited.compare(to - pieces[tail - 1].Shown.size(), pieces[tail - 1].Shown.size(), pieces[tail - 1].Shown) == 0)
+    to -= pieces[--tail].Shown.size();
+  AnsiString out;
+  for (std::size_t k = 0; k < head; ++k) out += pieces[k].Name;
+  for (std::size_t i = from; i < to; ++i) {
+    char32_t cp = 0;
+    if (i + 7 <= to && ReadNameEscape(Edited, i, cp)) {
+      // A character 1251 cannot hold goes as UTF-8 whatever the server.
+      out += Edited.substr(i, 7);
+      i += 6;
+    } else if (Edited[i] == '\\' || (!Utf8 && static_cast<unsigned char>(Edited[i]) >= 0x80)) {
+      out += ServerByte(Edited[i]);
+    } else {
+      out += Edited[i];
+    }
+  }
+  for (std::size_t k = tail; k < pieces.size(); ++k) out += pieces[k].Name;
+  // As the server's listing will give it.
+  return FromNativePath(ToNativePath(out));
 }
 
 AnsiString SizeText(Int64 Size) {
@@ -130,6 +225,7 @@ AnsiString FailureReason() {
     case ERROR_INTERNET_LOGIN_FAILURE: return FtpU("сервер не принял имя пользователя или пароль");
     case ERROR_INTERNET_CONNECTION_ABORTED: return FtpU("сервер прервал соединение");
     case ERROR_INVALID_PARAMETER: return FtpU("недопустимое имя");
+    case ERROR_INTERNET_OPERATION_CANCELLED: return FtpU("прервано");
     default: break;
   }
   const AnsiString info = InternetLastResponseInfo();
@@ -373,7 +469,7 @@ TFTPDlg::TFTPDlg(TNoteForm* AOwner) : TForm(AOwner), main_(AOwner) {
     if (depth_ == 0) return;
     CanClose = false;
     closePending_ = true;
-    if (busy_ && Connection) InternetCancelConnection(Connection);
+    if (busy_ && Session) InternetCancelConnection(Session);
   };
   OnClose = [this](TObject*, TCloseAction& Action) {
     CloseHandles();
@@ -430,11 +526,11 @@ void TFTPDlg::BuildToolbar() {
   ServerCombo->OnAcceptText = [this](TObject*, WideString& NewText, bool& Accept) {
     Accept = true;
     connectText_.assign(connectText_.size(), '\0');
-    connectText_ = WideToAnsi(NewText);
+    connectText_ = BoxText(NewText);
     // What stays in the box is the server as kept, without its password.
     TFtpServerAddress address;
     AnsiString error;
-    if (ParseFtpServer(connectText_, address, error)) NewText = AnsiToWide(FtpServerText(address));
+    if (ParseFtpServer(connectText_, address, error)) NewText = NameToWide(FtpServerText(address));
     address.Password.assign(address.Password.size(), '\0');
     PostMessage(Handle(), WM_FTP_CONNECT, 0, 0);
   };
@@ -600,10 +696,18 @@ void TFTPDlg::SetBusy(bool Value, const char* Doing) {
 void TFTPDlg::EnterCommand() { ++depth_; }
 
 void TFTPDlg::LeaveCommand() {
-  if (--depth_ > 0 || !closePending_) return;
-  closePending_ = false;
-  PostMessage(Handle(), WM_CLOSE, 0, 0);
+  if (--depth_ > 0) return;
+  if (closePending_) {
+    closePending_ = false;
+    disconnectPending_ = false;
+    PostMessage(Handle(), WM_CLOSE, 0, 0);
+  } else if (disconnectPending_) {
+    disconnectPending_ = false;
+    DropConnection();
+  }
 }
+
+bool TFTPDlg::Abandoned() const { return closePending_ || disconnectPending_ || Application->Terminated(); }
 
 void TFTPDlg::UpdateCommands() {
   const bool on = Connection && !busy_;
@@ -617,7 +721,8 @@ void TFTPDlg::UpdateCommands() {
   SkinItem2->SetEnabled(on);
   SkinItem3->SetEnabled(on);
   SkinItem4->SetEnabled(!busy_);
-  SkinItem5->SetEnabled(on);
+  // A command waiting for the server, a connect too, may be abandoned.
+  SkinItem5->SetEnabled(Session && !closePending_ && !disconnectPending_);
 }
 
 void TFTPDlg::ShowState() {
@@ -625,7 +730,7 @@ void TFTPDlg::ShowState() {
     StatusPanel3->SetCaption(FtpU("Нет соединения"));
     return;
   }
-  StatusPanel3->SetCaption(RemoteFolder());
+  StatusPanel3->SetCaption(ShownFtpName(RemoteFolder()));
 }
 
 AnsiString TFTPDlg::RemoteFolder() const {
@@ -639,14 +744,15 @@ void TFTPDlg::Failed(const char* What, const AnsiString& Name) {
   if (!Name.empty()) text += FtpU(" «") + ShownFtpName(Name) + FtpU("»");
   const AnsiString reason = FailureReason();
   StatusPanel1->SetCaption(reason);
-  // A command abandoned because the window is closing is not reported.
-  if (closePending_) return;
+  // A command abandoned (the window, the program or the connection going)
+  // is not reported.
+  if (Abandoned()) return;
   Application->MessageBox(text + ":\n" + reason, kFtpTitle, MB_OK | MB_ICONERROR);
 }
 
 void TFTPDlg::Connect() {
   // The server entered with Enter, else the one in the box.
-  AnsiString text = connectText_.empty() ? WideToAnsi(ServerCombo->Text()) : connectText_;
+  AnsiString text = connectText_.empty() ? BoxText(ServerCombo->Text()) : connectText_;
   connectText_.assign(connectText_.size(), '\0');
   connectText_.clear();
   ScopeGuard wipe([&text] { text.assign(text.size(), '\0'); });
@@ -662,7 +768,7 @@ void TFTPDlg::Connect() {
   }
   // From here on the box shows the server as it is kept, without a password
   // typed with it, whether the server takes the login or not.
-  ServerCombo->SetText(AnsiToWide(FtpServerText(address)));
+  ServerCombo->SetText(NameToWide(FtpServerText(address)));
   if (!address.User.empty() && !address.HasPassword) {
     if (!FtpPasswordQuery(address.User, address.Host, address.Password)) return;
   }
@@ -678,9 +784,11 @@ void TFTPDlg::Connect() {
   }
   InternetSetOption(Session, INTERNET_OPTION_CONNECT_TIMEOUT, ConnectTimeout);
   InternetSetOption(Session, INTERNET_OPTION_RECEIVE_TIMEOUT, ReceiveTimeout);
-  // The window keeps its loop while the server is waited for.
-  InternetSetWaiter(Session, {[](const std::function<bool()>& Done) {
+  // The window keeps its loop while the server is waited for; a program
+  // that is ending abandons what it waits for.
+  InternetSetWaiter(Session, {[this](const std::function<bool()>& Done) {
                                 while (!Done() && !Application->Terminated()) Application->HandleMessage();
+                                if (!Done() && Session) InternetCancelConnection(Session);
                               },
                               [] { PostThreadMessage(WM_NULL, 0, 0); }});
   SetBusy(true, "Соединение...");
@@ -696,7 +804,7 @@ void TFTPDlg::Connect() {
     SetBusy(false);
     StatusPanel1->SetCaption(reason);
     ShowState();
-    if (closePending_) return;
+    if (Abandoned()) return;
     if (failure == ERROR_INTERNET_LOGIN_FAILURE) {
       // Not a host that cannot be reached: the server said no to the user.
       Application->MessageBox(FtpU("Сервер \"") + address.Host + FtpU("\" не принял имя пользователя или пароль"),
@@ -706,20 +814,35 @@ void TFTPDlg::Connect() {
     }
     return;
   }
-  // Kept without its password.
-  RememberServer(FtpServerText(address));
   bool ok = true;
   if (!address.Folder.empty()) {
     SetBusy(true, "Переход в папку...");
     ok = FtpSetCurrentDirectory(Connection, address.Folder);
   }
   SetBusy(false);
+  // Kept without its password, and without a folder that could not be
+  // opened.
+  TFtpServerAddress kept = address;
+  if (!ok) kept.Folder.clear();
+  RememberServer(FtpServerText(kept));
   if (!ok) Failed("Не удалось открыть папку", address.Folder);
   List();
 }
 
 void TFTPDlg::Disconnect() {
-  if (busy_ || !Connection) return;
+  if (busy_) {
+    // What the server is asked is abandoned at once; the connection goes
+    // once the command has ended.
+    if (!Session || closePending_) return;
+    disconnectPending_ = true;
+    InternetCancelConnection(Session);
+    UpdateCommands();
+    return;
+  }
+  if (Connection) DropConnection();
+}
+
+void TFTPDlg::DropConnection() {
   EnterCommand();
   ScopeGuard leave([this] { LeaveCommand(); });
   SetBusy(true, "Отключение...");
@@ -730,7 +853,7 @@ void TFTPDlg::Disconnect() {
 }
 
 bool TFTPDlg::List(const AnsiString& Select) {
-  if (!Connection || busy_ || closePending_) return false;
+  if (!Connection || busy_ || Abandoned()) return false;
   EnterCommand();
   ScopeGuard leave([this] { LeaveCommand(); });
   SetBusy(true, "Чтение папки...");
@@ -760,6 +883,14 @@ bool TFTPDlg::List(const AnsiString& Select) {
   });
   const AnsiString folder = RemoteFolder();
   TListItem* chosen = nullptr;
+  // The server writes its names in UTF-8 unless most of them are not.
+  int utf8 = 0, raw = 0;
+  for (const TFtpFindData& e : entries) {
+    const TNameBytes bytes = NameBytes(e.cFileName);
+    utf8 += bytes == TNameBytes::Utf8;
+    raw += bytes == TNameBytes::Raw;
+  }
+  utf8Names_ = raw <= utf8;
   if (folder != "/") {
     TListItem* up = FtpList->Items()->Add();
     up->SetCaption("..");
@@ -862,14 +993,19 @@ void TFTPDlg::DoRename() {
                             kFtpTitle, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
+  // The own name's writing tells how the server writes names; a plain
+  // ASCII one leaves it to the other names of the folder.
+  const TNameBytes bytes = NameBytes(from);
+  const bool utf8 = bytes == TNameBytes::Utf8 || (bytes == TNameBytes::Ascii && utf8Names_);
+  const AnsiString name = EditedFtpName(from, to, utf8);
   SetBusy(true, "Переименование...");
-  const bool ok = FtpRenameFile(Connection, from, to);
+  const bool ok = FtpRenameFile(Connection, from, name);
   SetBusy(false);
   if (!ok) {
     Failed("Не удалось переименовать", from);
     return;
   }
-  List(to);
+  List(name);
 }
 
 void TFTPDlg::ItemDeleteClick() {
@@ -929,7 +1065,7 @@ void TFTPDlg::LoadServers() {
     AnsiString error;
     // A password written in by hand is not taken into the list.
     if (s.empty() || !ParseFtpServer(s, a, error)) continue;
-    const WideString text = AnsiToWide(FtpServerText(a));
+    const WideString text = NameToWide(FtpServerText(a));
     if (lines->IndexOf(text) < 0) lines->Add(text);
   }
   if (lines->Count() > 0) ServerCombo->SetText(lines->Get(0));
@@ -937,7 +1073,7 @@ void TFTPDlg::LoadServers() {
 
 void TFTPDlg::RememberServer(const AnsiString& Text) {
   TStringListW* lines = ServerCombo->Lines();
-  const WideString w = AnsiToWide(Text);
+  const WideString w = NameToWide(Text);
   std::vector<WideString> servers{w};
   for (int i = 0; i < lines->Count() && static_cast<int>(servers.size()) < kServersMax; ++i)
     if (lines->Get(i) != w) servers.push_back(lines->Get(i));
@@ -949,7 +1085,7 @@ void TFTPDlg::RememberServer(const AnsiString& Text) {
     TMemIniFile ini(SettingsFileName());
     ini.EraseSection(kServersSection);
     for (std::size_t i = 0; i < servers.size(); ++i)
-      ini.WriteString(kServersSection, "Server" + IntToStr(static_cast<Int64>(i)), WideToAnsi(servers[i]));
+      ini.WriteString(kServersSection, "Server" + IntToStr(static_cast<Int64>(i)), BoxText(servers[i]));
     ini.UpdateFile();
   } catch (const Exception& e) {
     StatusPanel1->SetCaption(FtpU("Список серверов не сохранён: ") + e.Message());
@@ -958,6 +1094,6 @@ void TFTPDlg::RememberServer(const AnsiString& Text) {
 
 std::vector<AnsiString> TFTPDlg::Servers() const {
   std::vector<AnsiString> out;
-  for (int i = 0; i < ServerCombo->Lines()->Count(); ++i) out.push_back(WideToAnsi(ServerCombo->Lines()->Get(i)));
+  for (int i = 0; i < ServerCombo->Lines()->Count(); ++i) out.push_back(BoxText(ServerCombo->Lines()->Get(i)));
   return out;
 }

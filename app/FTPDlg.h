@@ -117,6 +117,9 @@ private:
   TNoteForm* main_;
   bool busy_ = false;
   bool closePending_ = false;
+  // "Отключить" while a command waits: the connection goes once it has
+  // ended.
+  bool disconnectPending_ = false;
   // Commands running (nested in waits and message boxes): the window
   // closes once the last has ended.
   int depth_ = 0;
@@ -134,6 +137,9 @@ private:
     int Kind = 0;
   };
   std::vector<std::unique_ptr<TFtpEntry>> entries_;
+  // Whether the listed folder's names are UTF-8 (else 1251): names typed
+  // are written so.
+  bool utf8Names_ = true;
 
   void ToolItemClick(TObject* Sender);
   void BuildToolbar();
@@ -144,11 +150,16 @@ private:
   // select afterwards.
   bool List(const AnsiString& Select = "");
   void CloseHandles();
+  // Closes the connection and the session, and says so.
+  void DropConnection();
   void LoadServers();
   void RememberServer(const AnsiString& Text);
   void SetBusy(bool Value, const char* Doing = nullptr);
   void EnterCommand();
   void LeaveCommand();
+  // True when the command running is being abandoned: its failure is not
+  // reported.
+  bool Abandoned() const;
   void UpdateCommands();
   void ShowState();
   // Says that What failed, with the reason the session gives.

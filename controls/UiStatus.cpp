@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Cp1251.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/ImgList.h"
 
@@ -75,7 +76,9 @@ void TUiCustomStatusPane::InvalidateCaptionChange(const AnsiString& Before, int 
   const AnsiString now = PaintCaption();
   std::size_t same = 0;
   while (same < Before.size() && same < now.size() && Before[same] == now[same]) ++same;
-  const bool plain = now.find_first_of("\t&") == AnsiString::npos;
+  // Measured byte by byte, a part of a caption that cuts a character kept
+  // as an escape (a folder's name, say) is not the part drawn.
+  const bool plain = now.find_first_of("\t&") == AnsiString::npos && !HasNameEscape(now) && !HasNameEscape(Before);
   if (same < 2 || !plain || alignment_ != taLeftJustify || Width() != WidthBefore || !Visible() || !Parent() ||
       !Parent()->HandleAllocated()) {
     Invalidate();

@@ -7,6 +7,8 @@
 
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -168,6 +170,12 @@ public:
     Curl().easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
     Curl().easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &TFtpCurl::OnProgress);
     Curl().easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
+    // Its sockets are made and closed here, so that a cancel can end at
+    // once a wait the callback above would only see the next second.
+    Curl().easy_setopt(curl_, CURLOPT_OPENSOCKETFUNCTION, &TFtpCurl::OnOpenSocket);
+    Curl().easy_setopt(curl_, CURLOPT_OPENSOCKETDATA, this);
+    Curl().easy_setopt(curl_, CURLOPT_CLOSESOCKETFUNCTION, &TFtpCurl::OnCloseSocket);
+    Curl().easy_setopt(curl_, CURLOPT_CLOSESOCKETDATA, this);
     SetTimeouts(ConnectTimeout, ReceiveTimeout);
   }
   ~TFtpCurl() {
@@ -176,8 +184,12 @@ public:
   }
   bool Valid() const { return curl_ != nullptr; }
   // From any thread: the running transfer and every later one end as
-  // cancelled.
-  void Cancel() { cancelled_ = true; }
+  // cancelled. Its connections are shut, which wakes the wait at once.
+  void Cancel() {
+    std::lock_guard lock(socketsLock_);
+    cancelled_ = true;
+    for (const int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
+  }
 
   void SetTimeouts(DWORD Connect, DWORD Receive) {
     if (!curl_) return;
@@ -247,6 +259,20 @@ private:
   static TNetResult Cancelled() { return {false, ERROR_INTERNET_OPERATION_CANCELLED, "cancelled"}; }
   static int OnProgress(void* Self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<TFtpCurl*>(Self)->cancelled_ ? 1 : 0;
+  }
+  static curl_socket_t OnOpenSocket(void* Self, curlsocktype, curl_sockaddr* Address) {
+    auto* me = static_cast<TFtpCurl*>(Self);
+    std::lock_guard lock(me->socketsLock_);
+    if (me->cancelled_) return CURL_SOCKET_BAD;
+    const int fd = ::socket(Address->family, Address->socktype | SOCK_CLOEXEC, Address->protocol);
+    if (fd >= 0) me->sockets_.push_back(fd);
+    return fd >= 0 ? fd : CURL_SOCKET_BAD;
+  }
+  static int OnCloseSocket(void* Self, curl_socket_t Fd) {
+    auto* me = static_cast<TFtpCurl*>(Self);
+    std::lock_guard lock(me->socketsLock_);
+    me->sockets_.erase(std::remove(me->sockets_.begin(), me->sockets_.end(), Fd), me->sockets_.end());
+    return ::close(Fd);
   }
   static size_t OnReply(char* Data, size_t Size, size_t Count, void* Self) {
     auto* me = static_cast<TFtpCurl*>(Self);
@@ -335,6 +361,9 @@ private:
   std::vector<std::pair<std::string, std::string>> replies_;
   char errorText_[CURL_ERROR_SIZE] = {};
   std::atomic<bool> cancelled_{false};
+  // The sockets open, shut by a cancel.
+  std::mutex socketsLock_;
+  std::vector<int> sockets_;
 };
 
 bool MaskMatches(const AnsiString& Name, const AnsiString& Mask) {
@@ -354,6 +383,10 @@ struct TInternetHandle {
   DWORD ReceiveTimeout = kInternetReceiveTimeout;
   TInternetWaiter Waiter;
   std::vector<TInternetHandle*> Connections;
+  // The connections being made (logging in), and whether the session was
+  // cancelled: guarded by the handles' lock.
+  std::vector<std::shared_ptr<TFtpCurl>> Connecting;
+  bool Cancelled = false;
 
   // A connection: its thread, its easy handle (owned by the thread's
   // commands) and its current folder.
@@ -551,6 +584,12 @@ HINTERNET InternetConnect(HINTERNET Session, const AnsiString& ServerName, int S
     return nullptr;
   }
   c->Worker = std::make_shared<TNetWorker>();
+  // A cancel of the session ends the login too.
+  {
+    std::lock_guard lock(gHandlesLock);
+    if (Session->Cancelled) c->Curl->Cancel();
+    Session->Connecting.push_back(c->Curl);
+  }
   // Logging in: the folder the server puts the user in becomes the
   // current one.
   AnsiString entry;
@@ -559,6 +598,12 @@ HINTERNET InternetConnect(HINTERNET Session, const AnsiString& ServerName, int S
     if (res.Ok) entry = Curl->EntryPath();
     return res;
   });
+  {
+    std::lock_guard lock(gHandlesLock);
+    auto& list = Session->Connecting;
+    list.erase(std::find(list.begin(), list.end(), c->Curl));
+    if (r.Ok) Session->Connections.push_back(c.get());
+  }
   if (!r.Ok) {
     // The thread and the handle go (nothing is connected).
     c->Curl.reset();
@@ -567,7 +612,6 @@ HINTERNET InternetConnect(HINTERNET Session, const AnsiString& ServerName, int S
     return nullptr;
   }
   c->Current = entry;
-  Session->Connections.push_back(c.get());
   tLastError = ERROR_SUCCESS;
   return Register(c.release());
 }
@@ -665,10 +709,19 @@ bool FtpCreateDirectory(HINTERNET Connect, const AnsiString& Directory) {
   return QuoteCommand(Connect, {"MKD " + Native(FtpJoinPath(Connect ? Connect->Current : "/", Directory))});
 }
 
-bool InternetCancelConnection(HINTERNET Connect) {
-  if (!IsHandle(Connect, TInternetHandle::TKind::Connect)) return Fail(ERROR_INVALID_HANDLE);
+bool InternetCancelConnection(HINTERNET Handle) {
+  if (IsHandle(Handle, TInternetHandle::TKind::Session)) {
+    std::lock_guard lock(gHandlesLock);
+    Handle->Cancelled = true;
+    for (const auto& curl : Handle->Connecting) curl->Cancel();
+    for (TInternetHandle* c : Handle->Connections)
+      if (c->Curl) c->Curl->Cancel();
+    tLastError = ERROR_SUCCESS;
+    return true;
+  }
+  if (!IsHandle(Handle, TInternetHandle::TKind::Connect)) return Fail(ERROR_INVALID_HANDLE);
   // The easy handle is the worker's; only its flag is touched here.
-  if (Connect->Curl) Connect->Curl->Cancel();
+  if (Handle->Curl) Handle->Curl->Cancel();
   tLastError = ERROR_SUCCESS;
   return true;
 }
@@ -682,6 +735,7 @@ bool InternetCloseHandle(HINTERNET Handle) {
   if (IsHandle(Handle, TInternetHandle::TKind::Connect)) {
     Unregister(Handle);
     if (IsHandle(Handle->Session, TInternetHandle::TKind::Session)) {
+      std::lock_guard lock(gHandlesLock);
       auto& list = Handle->Session->Connections;
       list.erase(std::remove(list.begin(), list.end(), Handle), list.end());
     }

@@ -108,9 +108,11 @@ bool FtpCreateDirectory(HINTERNET Connect, const AnsiString& Directory);
 // Abandons the command the connection is running (within a fraction of a
 // second, whatever the server does) and every later one: each answers
 // false with ERROR_INTERNET_OPERATION_CANCELLED. What is left to do with
-// the connection is to close it. Meant for a caller that is going away
-// while its command waits, from inside the waiter.
-bool InternetCancelConnection(HINTERNET Connect);
+// the connection is to close it. Given a session, it abandons so every
+// connection of the session, the one being made (logging in) and those
+// made later included. Meant for a caller that is going away while its
+// command waits, from inside the waiter.
+bool InternetCancelConnection(HINTERNET Handle);
 // Closes any handle: a connection says goodbye to the server first
 // (waiting as its commands do); a session closes the connections still
 // open on it.

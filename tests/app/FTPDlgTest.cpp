@@ -17,6 +17,7 @@
 
 #include "app/FTPDlg.h"
 #include "app/NoteForm.h"
+#include "controls/UiPanel.h"
 #include "controls/UiPrgres.h"
 #include "controls/UiStatus.h"
 #include "platform/core/Cp1251.h"
@@ -52,6 +53,10 @@ TEST(FtpServerAddress, TheComboTakesHostsPortsAndAddresses) {
       {"ftp://h/pub", "h", 21, "", "", false, "/pub", "ftp://h/pub"},
       {"ftp://[::1]:2121/x", "::1", 2121, "", "", false, "/x", "ftp://[::1]:2121/x"},
       {"ftp://a@b:c@h", "h", 21, "a@b", "c", true, "", "ftp://a%40b@h"},
+      // Escaped bytes are the server's: UTF-8 text, or bytes kept as they are.
+      {"ftp://h/%E7%9B%AE", "h", 21, "", "", false, "/\x98" "0076EE", "ftp://h/\x98" "0076EE"},
+      {"ftp://h/%CF%F0", "h", 21, "", "", false, "/\x98" "10FFCF\x98" "10FFF0", "ftp://h/%CF%F0"},
+      {"ftp://%D0%BF@h/a%5Cb", "h", 21, "\xEF", "", false, "/a\x98" "00005Cb", "ftp://\xEF@h/a%5Cb"},
   };
   for (const auto& c : good) {
     TFtpServerAddress a;
@@ -87,7 +92,8 @@ TEST(FtpServerAddress, WhatIsKeptReadsBackAsItWas) {
     EXPECT_FALSE(ParseFtpServer(text, a, error)) << text << " kept as " << FtpServerText(a);
   }
   const char* pieces[] = {"ftp://", "h",  "[", "]",   ":",   "21", "@", "/",    "%20", "%00", "%25", " ",
-                          "u",      "\xCF", "%", "::1", "%2F", "#",  "?", "%5B", "%40", "x:y", "%3A"};
+                          "u",      "\xCF", "%", "::1", "%2F", "#",  "?", "%5B", "%40", "x:y", "%3A",
+                          "\x98" "0076EE", "%E7%9B%AE", "%CF%F0", "\x98" "00005C"};
   std::mt19937 rng(64);
   int accepted = 0;
   for (int round = 0; round < 20000; ++round) {
@@ -429,6 +435,101 @@ TEST_F(FtpDlgTest, AnOddListingIsShownAsTheServerMeansIt) {
   EXPECT_TRUE(server.Exists("odd/leading space.php"));
 }
 
+// A rename keeps the bytes of what the edit left alone, on a server that
+// keeps 1251 names as they are too; what is typed is written as the other
+// names of the folder are.
+TEST_F(FtpDlgTest, ARenameKeepsTheServersBytesOfWhatWasNotEdited) {
+  const std::string privet = "\xEF\xF0\xE8\xE2\xE5\xF2";  // "привет" in 1251
+  server.MakeFolder("cp");
+  server.MakeFile("cp/privet_" + privet + ".php");
+  server.MakeFile("cp/" + privet + ".txt");
+  server.MakeFile("cp/plain.txt");
+  server.MakeFile("docs/\xE7\x9B\xAE.txt");  // "目.txt"
+  const struct {
+    const char* folder;
+    AnsiString shown;  // the entry as the list shows it
+    int left;          // the caret, from the end, where Typed goes
+    AnsiString typed;
+    std::string renamed;  // the server's new name
+  } cases[] = {
+      {"/cp", Ru("privet_привет.php"), 4, "2", "cp/privet_" + privet + "2.php"},
+      {"/cp", Ru("привет.txt"), 4, Ru("ик"), "cp/" + privet + "\xE8\xEA.txt"},
+      {"/cp", "plain.txt", 4, Ru("ё"), "cp/plain\xB8.txt"},
+      {"/docs", Ru("Я.txt"), 4, Ru("ю"), "docs/\xD0\xAF\xD1\x8E.txt"},
+      {"/docs", FromNativePath("\xE7\x9B\xAE.txt"), 4, "2", "docs/\xE7\x9B\xAE" "2.txt"},
+  };
+  TFTPDlg* d = OpenDialog();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.renamed);
+    ConnectTo(d, Url(c.folder));
+    ASSERT_NE(d->Connection, nullptr);
+    Pick(d, c.shown);
+    Press(d, VK_F2);
+    ASSERT_TRUE(d->FtpList->IsEditing());
+    guitest::Key(d->FtpList->EditHandle(), VK_END);
+    for (int i = 0; i < c.left; ++i) guitest::Key(d->FtpList->EditHandle(), VK_LEFT);
+    guitest::Type(d->FtpList->EditHandle(), c.typed);
+    guitest::Key(d->FtpList->EditHandle(), VK_RETURN);
+    guitest::RunUntilIdle();
+    EXPECT_TRUE(server.Exists(c.renamed)) << AnsiToUtf8(d->StatusPanel1->Caption());
+    // The renamed entry is the one selected.
+    ASSERT_NE(d->FtpList->Selected(), nullptr);
+    EXPECT_EQ(d->FtpList->Selected()->Caption(), c.shown.substr(0, c.shown.size() - c.left) + c.typed +
+                                                      c.shown.substr(c.shown.size() - c.left));
+  }
+}
+
+// A folder outside 1251 in the address is the server's folder: entered,
+// shown in the status bar as a whole, and kept with the server; a folder
+// that cannot be opened is not kept.
+TEST_F(FtpDlgTest, AFolderOutside1251InTheAddressIsTheServersFolder) {
+  const std::string folder = "\xE7\x9B\xAE\xE5\xBD\x95";  // "目录"
+  server.MakeFolder(folder + "/abc/sub");
+  const AnsiString named = FromNativePath("/" + folder);
+  TFTPDlg* d = OpenDialog();
+  const auto enter = [&](const WideString& Folder) {
+    WideString typed = AnsiToWide(Url()) + Folder;
+    bool accept = false;
+    d->ServerCombo->OnAcceptText(d->ServerCombo, typed, accept);
+    guitest::RunUntilIdle();
+    return typed;
+  };
+  guitest::ShownBox unexpected;
+  guitest::AnswerBox(VK_RETURN, &unexpected);
+  const WideString kept = enter(u"/目录/abc");
+  EXPECT_EQ(unexpected.text, "");
+  ASSERT_NE(d->Connection, nullptr);
+  EXPECT_EQ(d->RemoteFolder(), named + "/abc");
+  EXPECT_TRUE(kept == AnsiToWide(Url("", "user@")) + u"/目录/abc");
+  EXPECT_EQ(d->Servers(), (std::vector<AnsiString>{Url("", "user@") + named + "/abc"}));
+  // The status bar, changed as the folder changes, shows what a whole paint
+  // of it shows.
+  const auto statusPainted = [&] {
+    guitest::RunUntilIdle();
+    const auto changed = guitest::ClientPixels(d->StatusBar->Handle());
+    d->StatusBar->Invalidate();
+    d->StatusPanel3->Invalidate();
+    guitest::RunUntilIdle();
+    return changed.rgb == guitest::ClientPixels(d->StatusBar->Handle()).rgb;
+  };
+  EXPECT_EQ(d->StatusPanel3->Caption(), named + "/abc");
+  EXPECT_TRUE(statusPainted());
+  Pick(d, "..");
+  Press(d, VK_RETURN);
+  EXPECT_EQ(d->StatusPanel3->Caption(), named);
+  EXPECT_TRUE(statusPainted());
+  Pick(d, "abc");
+  Press(d, VK_RETURN);
+  EXPECT_EQ(d->StatusPanel3->Caption(), named + "/abc");
+  EXPECT_TRUE(statusPainted());
+
+  guitest::ShownBox seen;
+  guitest::AnswerBox(VK_RETURN, &seen);
+  enter(u"/目录/missing");
+  EXPECT_EQ(seen.text.substr(0, seen.text.find(Ru("«"))), Ru("Не удалось открыть папку "));
+  EXPECT_EQ(d->Servers(), (std::vector<AnsiString>{Url("", "user@"), Url("", "user@") + named + "/abc"}));
+}
+
 // Closing the window while the server keeps a listing unanswered abandons
 // the listing: the window goes at once, with nothing more to answer.
 TEST_F(FtpDlgTest, ClosingWhileTheServerDoesNotAnswerClosesAtOnce) {
@@ -460,6 +561,62 @@ TEST_F(FtpDlgTest, ClosingWhileTheServerDoesNotAnswerClosesAtOnce) {
   EXPECT_TRUE(waited);
   EXPECT_EQ(FTPDlg, nullptr);
   EXPECT_LT(std::chrono::steady_clock::now() - closedAt, std::chrono::seconds(20));
+}
+
+// A connect to a server that takes the connection and never says a word
+// is abandoned at once by closing the window, by "Отключить" (offered
+// meanwhile) and by the program ending, with nothing to answer.
+TEST_F(FtpDlgTest, AConnectToAServerThatNeverAnswersEndsAtOnceWhenAbandoned) {
+  SilentFtpServer quiet;
+  const AnsiString silent = "127.0.0.1:" + IntToStr(quiet.Port());
+  enum class TAbandon { CloseWindow, Disconnect, EndProgram };
+  for (const TAbandon how : {TAbandon::CloseWindow, TAbandon::Disconnect, TAbandon::EndProgram}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    TFTPDlg* d = OpenDialog();
+    ASSERT_NE(d, nullptr);
+    d->ConnectTimeout = 60000;
+    d->ReceiveTimeout = 60000;
+    if (how == TAbandon::EndProgram) Application->SetMainForm(form);
+    bool offered = false;
+    AnsiString doing;
+    std::chrono::steady_clock::time_point abandonedAt;
+    std::function<void()> abandon = [&] {
+      if (!d->Busy()) {
+        guitest::Then(abandon);
+        return;
+      }
+      doing = d->StatusPanel1->Caption();
+      offered = d->SkinItem5->Enabled();
+      abandonedAt = std::chrono::steady_clock::now();
+      if (how == TAbandon::CloseWindow) d->Close();
+      if (how == TAbandon::Disconnect) d->SkinItem5->Click();
+      if (how == TAbandon::EndProgram) form->Close();
+    };
+    guitest::Then(abandon);
+    guitest::ShownBox unexpected;
+    guitest::AnswerBox(VK_RETURN, &unexpected);
+    ConnectTo(d, silent);
+    EXPECT_EQ(unexpected.text, "");
+    EXPECT_LT(std::chrono::steady_clock::now() - abandonedAt, std::chrono::seconds(20));
+    EXPECT_EQ(doing, Ru("Соединение..."));
+    EXPECT_TRUE(offered);
+    if (how == TAbandon::CloseWindow) {
+      EXPECT_EQ(FTPDlg, nullptr);
+    } else if (how == TAbandon::Disconnect) {
+      EXPECT_EQ(d->StatusPanel1->Caption(), Ru("Отключено"));
+      EXPECT_EQ(d->StatusPanel3->Caption(), Ru("Нет соединения"));
+      EXPECT_EQ(d->Session, nullptr);
+      EXPECT_FALSE(d->SkinItem5->Enabled());
+      EXPECT_TRUE(d->SkinItem4->Enabled());
+      d->Close();
+      guitest::RunUntilIdle();
+    } else {
+      EXPECT_TRUE(Application->Terminated());
+      EXPECT_EQ(d->Session, nullptr);
+      Application->SetMainForm(nullptr);
+      Application->Initialize();
+    }
+  }
 }
 
 TEST_F(FtpDlgTest, TheWindowMovesWhileTheServerIsSlowAndATimeOutIsReported) {

@@ -129,6 +129,11 @@ TEST_F(UiStatusPaneTest, ANewCaptionIsPaintedFromItsFirstChangeOnAsAWholePaintSh
       {"Line 12 : 300  Col 1  Sel 0", "Line 12 : 300  Col W  Sel 0", true, taLeftJustify, true, false},
       {"Line 12 : 300  Col 9  Sel 0", "Line 12 : 300  Col 10  Sel 0", true, taLeftJustify, true, false},
       {"Line 12 : 300  Col 10  Sel 0", "Line 12 : 300  Col 9  Sel 0", true, taLeftJustify, true, false},
+      // Characters kept as escapes (a folder's name): their bytes are no
+      // measure of where the change is drawn.
+      {"/\x98" "0076EE\x98" "005F55", "/\x98" "0076EE\x98" "005F55/abc", true, taLeftJustify, false, false},
+      {"/\x98" "0076EE\x98" "005F55", "/\x98" "0076EE\x98" "005F55/\x98" "005B50\x98" "0076EE\x98" "005F55", true,
+       taLeftJustify, false, false},
   };
   auto* p = Pane<TUiStatusPane>(220);
   p->SetFillColor(clWhite);

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -89,5 +93,41 @@ private:
   }
   std::filesystem::path base_;
   std::unique_ptr<TProcess> server_;
+  int port_ = 0;
+};
+
+// A server on 127.0.0.1 that takes connections (the kernel queues them)
+// and never says a word. Accept answers a connection queued since, without
+// waiting (-1: none yet); it is closed with this object.
+class SilentFtpServer {
+public:
+  SilentFtpServer() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+      ADD_FAILURE() << "the silent server did not start";
+      return;
+    }
+    ::fcntl(fd_, F_SETFL, O_NONBLOCK);
+    port_ = ntohs(a.sin_port);
+  }
+  ~SilentFtpServer() {
+    if (taken_ >= 0) ::close(taken_);
+    ::close(fd_);
+  }
+  SilentFtpServer(const SilentFtpServer&) = delete;
+  SilentFtpServer& operator=(const SilentFtpServer&) = delete;
+  int Port() const { return port_; }
+  bool Accept() {
+    if (taken_ < 0) taken_ = ::accept(fd_, nullptr, nullptr);
+    return taken_ >= 0;
+  }
+
+private:
+  int fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int taken_ = -1;
   int port_ = 0;
 };

@@ -304,21 +304,40 @@ TEST_F(WinInetTest, ACancelEndsACommandTheServerNeverAnswers) {
 }
 
 TEST_F(WinInetTest, AServerThatNeverGreetsTimesOut) {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  ScopeGuard closeSocket([s] { ::close(s); });
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::listen(s, 4), 0);
-  socklen_t len = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  SilentFtpServer silent;
   Open(800, 800);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(InternetConnect(session, "127.0.0.1", ntohs(a.sin_port), "user", "secret", INTERNET_SERVICE_FTP, 0, nullptr),
+  EXPECT_EQ(InternetConnect(session, "127.0.0.1", silent.Port(), "user", "secret", INTERNET_SERVICE_FTP, 0, nullptr),
             nullptr);
   EXPECT_EQ(InternetLastError(), ERROR_INTERNET_TIMEOUT) << InternetLastResponseInfo();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// A cancel of the session, from inside the wait, ends the login it waits
+// for on a server that took the connection and never says a word, and
+// every later connect on that session.
+TEST_F(WinInetTest, ACancelOfTheSessionEndsALoginTheServerNeverAnswers) {
+  SilentFtpServer silent;
+  Open(3000, 3000);
+  bool taken = false;
+  // Once the server holds the connection: cancelled.
+  InternetSetWaiter(session, {[&](const std::function<bool()>& Done) {
+                                while (!Done()) {
+                                  if (!taken && (taken = silent.Accept())) {
+                                    EXPECT_TRUE(InternetCancelConnection(session));
+                                  }
+                                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                }
+                              },
+                              {}});
+  EXPECT_EQ(InternetConnect(session, "127.0.0.1", silent.Port(), "user", "secret", INTERNET_SERVICE_FTP, 0, nullptr),
+            nullptr);
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(InternetLastError(), ERROR_INTERNET_OPERATION_CANCELLED) << InternetLastResponseInfo();
+  // The session's next connect, to a server that answers, is abandoned too.
+  EXPECT_FALSE(Connect());
+  EXPECT_EQ(InternetLastError(), ERROR_INTERNET_OPERATION_CANCELLED);
+  EXPECT_EQ(server.Count("CONNECT"), 0) << server.Log();
 }
 
 }  // namespace
