@@ -171,9 +171,13 @@ TEST(ScriptRules, TheTemporaryFilesDoNotOutliveTheProgram) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      // As a program started with the signal's default action (the tests
-      // may run ignoring one).
+      // As a program started with the signal's default action and the
+      // signal let through (the tests may run ignoring or blocking one).
       ::signal(sig, SIG_DFL);
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, sig);
+      ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
       TStringList lines;
       lines.SetText("<?php echo 1;");
       AnsiString error;
@@ -459,6 +463,12 @@ TEST_F(ScriptRunTest, ADocumentInAClosedFolderRunsFromACopyInTheUsersFolder) {
   Open("closed/doc.php", "<?php include 'inc.php'; echo getcwd(), ' ', $x;\r\n");
   const ClosedFolder closed(dir);
   if (!closed.Closed()) GTEST_SKIP() << "no folder here is closed to root";
+  // The files find a place (else the run would stop at its message).
+  AnsiString filesFolder, error;
+  const AnsiString name = CreateRunScript(dir, CurrentEditor->Lines(), filesFolder, error);
+  ASSERT_FALSE(name.empty()) << error;
+  EXPECT_EQ(filesFolder, UserDataDir());
+  DeleteTempScript(filesFolder, name);
   form->BtnRunClick(form);
   guitest::RunUntilIdle();
   ASSERT_TRUE(form->WebPanel->Visible());
