@@ -14,6 +14,8 @@
 #include <QMimeDatabase>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
@@ -124,12 +126,30 @@ public:
   }
 };
 
-// One handler serves every view of the profile, and one interceptor
-// watches the requests of all of them.
+// Peer connections reach the network past every request the engine
+// shows us: each document (frames too) starts without them.
+const char kNoPeerConnections[] =
+    "(function () {"
+    "  ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCDataChannel', 'RTCRtpSender', 'RTCRtpReceiver',"
+    "   'RTCRtpTransceiver', 'RTCIceCandidate', 'RTCSessionDescription'].forEach(function (name) {"
+    "    try { delete window[name]; } catch (e) {}"
+    "  });"
+    "})();";
+
+// One handler serves every view of the profile, one interceptor watches
+// the requests of all of them, and one script takes away what they may
+// not use.
 void InstallScheme(QWebEngineProfile* profile) {
   if (profile->urlSchemeHandler(kScheme)) return;
   profile->installUrlSchemeHandler(kScheme, new FileScheme(profile));
   profile->setUrlRequestInterceptor(new PageRequests(profile));
+  QWebEngineScript script;
+  script.setName(QStringLiteral("no-peer-connections"));
+  script.setSourceCode(QString::fromLatin1(kNoPeerConnections));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(true);
+  profile->scripts()->insert(script);
 }
 
 // A page's rights: no file read from it by address, no remote one, no

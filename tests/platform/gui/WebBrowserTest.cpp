@@ -212,6 +212,7 @@ TEST_F(WebBrowserTest, TheEnginesPagesReadNoFileAndReachNothing) {
        "seen.push('own scheme ' + read(location.protocol + '" + secret + "'));\n"
        "seen.push('relative ' + read('secret.txt'));\n"
        "seen.push('network ' + read('http://127.0.0.1:" + port + "/'));\n"
+       "seen.push('peer connection ' + typeof RTCPeerConnection);\n"
        "window.onload = function () {\n"
        "  var pic = document.getElementById('pic');\n"
        "  seen.push('picture ' + pic.naturalWidth + 'x' + pic.naturalHeight);\n"
@@ -232,6 +233,7 @@ TEST_F(WebBrowserTest, TheEnginesPagesReadNoFileAndReachNothing) {
   EXPECT_NE(text.find("script ran"), std::string::npos) << text;
   EXPECT_NE(text.find("picture 12x8"), std::string::npos) << text;
   EXPECT_NE(text.find("style rgb(192, 0, 0)"), std::string::npos) << text;
+  EXPECT_NE(text.find("peer connection undefined"), std::string::npos) << text;
   for (const char* read : {"file", "own scheme", "relative", "network", "frame"})
     EXPECT_NE(text.find(std::string(read) + " nothing"), std::string::npos) << read << "\n" << text;
   // The socket asked for with the page's first script never reached us.
