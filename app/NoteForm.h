@@ -364,6 +364,7 @@ public:
   std::unique_ptr<TStringList> TemplateFiles;
   int ErrorLine = 0;
   AnsiString RunDir;   // the temporary script's folder, with a trailing delimiter
+  AnsiString RunWorkDir;  // the folder the interpreter runs in (the document's)
   AnsiString RunName;  // the temporary script's name while it exists
   bool PanelWasVisible = false;
 
@@ -431,6 +432,8 @@ private:
   // Runs the interpreter over the temporary script; answers whether it
   // ran to its end (not failed to start, stopped or outlived the window).
   bool RunScript(const std::vector<AnsiString>& Args, AnsiString* Output);
+  // The temporary script as the interpreter is given it.
+  AnsiString RunScriptName() const;
   // A run or preview in progress ends with the window.
   void StopScriptOnClose();
   std::unique_ptr<TProcess> process_;

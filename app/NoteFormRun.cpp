@@ -151,14 +151,22 @@ bool TNoteForm::CheckPhpPath() {
 }
 
 bool TNoteForm::SaveTempScript() {
-  RunDir = ScriptRunFolder(CurrentPage->FileName, CurrentPage->Untitled());
+  // The interpreter runs in the document's folder whatever folder takes
+  // the copy, so that the script's relative names mean what they mean
+  // beside the document.
+  RunWorkDir = ScriptRunFolder(CurrentPage->FileName, CurrentPage->Untitled());
   AnsiString error;
-  RunName = CreateTempScript(RunDir, CurrentEditor->Lines(), error);
+  RunName = CreateRunScript(RunWorkDir, CurrentEditor->Lines(), RunDir, error);
   if (RunName.empty()) {
     Report(error);
     return false;
   }
   return true;
+}
+
+AnsiString TNoteForm::RunScriptName() const {
+  // Named from the folder it runs in, or in full where it lies elsewhere.
+  return RunDir == RunWorkDir ? RunName : RunDir + RunName;
 }
 
 bool TNoteForm::RunScript(const std::vector<AnsiString>& Args, AnsiString* Output) {
@@ -168,7 +176,7 @@ bool TNoteForm::RunScript(const std::vector<AnsiString>& Args, AnsiString* Outpu
   BtnStop->SetEnabled(false);
   stopTimer_->SetEnabled(true);
   AnsiString error;
-  const bool ran = RunCaptured(RunDir, Options->PhpPath, Args, Output, "Debug_" + RunName, *process_, error);
+  const bool ran = RunCaptured(RunWorkDir, Options->PhpPath, Args, Output, RunDir + "Debug_" + RunName, *process_, error);
   stopTimer_->SetEnabled(false);
   if (!error.empty() && !closing_) Report(error);
   return ran && !runCancelled_ && !closing_;
@@ -182,7 +190,7 @@ void TNoteForm::BtnRunClick(TObject*) {
   PanelWasVisible = SidePanelVisible();
   SetSidePanelVisible(false);
   Debug_Panel->SetVisible(false);
-  const bool ran = RunScript({RunName}, nullptr);
+  const bool ran = RunScript({RunScriptName()}, nullptr);
   // The page may have gone meanwhile (its tab closed, the window closing).
   bool pageLives = false;
   for (const auto& p : Pages) pageLives = pageLives || p.get() == page;
@@ -235,7 +243,7 @@ void TNoteForm::BtnDebugClick(TObject*) {
       SetRunCommandsEnabled(true);
       BtnStop->SetEnabled(false);
     });
-    ran = RunScript({"-l", RunName}, &output);
+    ran = RunScript({"-l", RunScriptName()}, &output);
   }
   bool pageLives = false;
   for (const auto& p : Pages) pageLives = pageLives || p.get() == page;

@@ -1,5 +1,7 @@
-// The interpreter's runs: temporary files made new beside the document,
-// the captured run with the loop running, and the error line of a check.
+// The interpreter's runs: temporary files made new beside the document (or
+// in the user's folder where the document's takes none), the user's alone
+// and gone when the program ends; the captured run with the loop running,
+// and the error line of a check.
 
 #include "app/ScriptRun.h"
 
@@ -38,28 +40,25 @@ AnsiString ScriptRunFolder(const AnsiString& FileName, bool Untitled) {
 AnsiString CreateTempScript(const AnsiString& Folder, TStrings* Lines, AnsiString& Error,
                             const std::function<int()>& Random) {
   Error.clear();
+  const AnsiString text = Lines->Text();
   const int first = (Random ? Random() : RandomName()) % kNames;
   for (int i = 0; i < kNames; ++i) {
     const AnsiString name = "php_" + IntToStr((first + i) % kNames) + ".tmp";
     const AnsiString script = Folder + name;
     const AnsiString output = Folder + "Debug_" + name;
     bool exists = false;
-    if (!CreateNewFile(script, &Error, &exists)) {
+    if (!CreateNewFile(script, &Error, &exists, text)) {
       if (exists) continue;
       return {};
     }
+    DeleteTemporaryFileAtEnd(script);
     if (!CreateNewFile(output, &Error, &exists)) {
+      ForgetTemporaryFile(script);
       DeleteFile(script);
       if (exists) continue;
       return {};
     }
-    try {
-      Lines->SaveToFile(script);
-    } catch (const std::exception& e) {
-      DeleteTempScript(Folder, name);
-      Error = e.what();
-      return {};
-    }
+    DeleteTemporaryFileAtEnd(output);
     Error.clear();
     return name;
   }
@@ -68,17 +67,33 @@ AnsiString CreateTempScript(const AnsiString& Folder, TStrings* Lines, AnsiStrin
   return {};
 }
 
+AnsiString CreateRunScript(const AnsiString& Folder, TStrings* Lines, AnsiString& FilesFolder, AnsiString& Error) {
+  FilesFolder = Folder;
+  AnsiString name = CreateTempScript(Folder, Lines, Error);
+  const AnsiString user = IncludeTrailingPathDelimiter(UserDataDir());
+  if (!name.empty() || Folder == user) return name;
+  // The folder takes no new file of ours: the user's own folder does.
+  const AnsiString first = Error;
+  FilesFolder = user;
+  ForceDirectories(user);
+  name = CreateTempScript(user, Lines, Error);
+  if (name.empty()) Error = first + "\r\n" + Error;
+  return name;
+}
+
 void DeleteTempScript(const AnsiString& Folder, const AnsiString& Name) {
   if (Name.empty()) return;
-  DeleteFile(Folder + Name);
-  DeleteFile(Folder + "Debug_" + Name);
+  for (const AnsiString& file : {Folder + Name, Folder + "Debug_" + Name}) {
+    ForgetTemporaryFile(file);
+    DeleteFile(file);
+  }
 }
 
 bool RunCaptured(const AnsiString& Folder, const AnsiString& Program, const std::vector<AnsiString>& Args,
-                 AnsiString* Output, const AnsiString& OutputName, TProcess& Process, AnsiString& Error) {
+                 AnsiString* Output, const AnsiString& OutputFile, TProcess& Process, AnsiString& Error) {
   Error.clear();
   if (Output) Output->clear();
-  if (!Process.Start(Program, Args, Folder, Folder + OutputName)) {
+  if (!Process.Start(Program, Args, Folder, OutputFile)) {
     Error = Process.Error();
     return false;
   }
@@ -86,7 +101,7 @@ bool RunCaptured(const AnsiString& Folder, const AnsiString& Program, const std:
   if (Output) {
     TStringList lines;
     try {
-      lines.LoadFromFile(Folder + OutputName);
+      lines.LoadFromFile(OutputFile);
     } catch (const std::exception& e) {
       Error = e.what();
       return false;

@@ -20,21 +20,27 @@ AnsiString ScriptRunFolder(const AnsiString& FileName, bool Untitled);
 // "Debug_php_N.tmp" in Folder, both new (a name of someone else's is never
 // touched): N starts at a pseudo-random number from 0 to 255 and takes the
 // next one while either name exists, 256 numbers at most. The script
-// receives Lines. Answers the script's name (empty on failure, with the
+// receives Lines. Both are the user's alone from the start (0600) and are
+// deleted when the program ends, by a signal too, before
+// DeleteTempScript. Answers the script's name (empty on failure, with the
 // reason in Error; nothing is left behind).
 AnsiString CreateTempScript(const AnsiString& Folder, TStrings* Lines, AnsiString& Error,
                             const std::function<int()>& Random = nullptr);
+// The same for a run in Folder: the files are made there, or, where Folder
+// takes none, in the user's data folder (made when missing). FilesFolder
+// receives the folder they are in; Error tells why neither took them.
+AnsiString CreateRunScript(const AnsiString& Folder, TStrings* Lines, AnsiString& FilesFolder, AnsiString& Error);
 // Deletes the script and its output file.
 void DeleteTempScript(const AnsiString& Folder, const AnsiString& Name);
 
 // Runs Program with Args in Folder through Process, standard output and
-// standard error together into Folder + OutputName, waiting with the
+// standard error together into OutputFile, waiting with the
 // message loop running. Output (when given) receives the text written, its
 // lines joined with CR LF. Answers false, with the reason in Error when the
 // program cannot be started, and false with an empty Error when it was
 // killed (Stop, the application ending).
 bool RunCaptured(const AnsiString& Folder, const AnsiString& Program, const std::vector<AnsiString>& Args,
-                 AnsiString* Output, const AnsiString& OutputName, TProcess& Process, AnsiString& Error);
+                 AnsiString* Output, const AnsiString& OutputFile, TProcess& Process, AnsiString& Error);
 
 // The line a syntax check's output names: the number after the first "on
 // line " that has one; 0 when none does.

@@ -1,5 +1,6 @@
 // Modules of the program's own: looked for beside the program, in the
-// build tree and where they are installed, and loaded for good.
+// build tree it runs from and where they are installed, and loaded for
+// good.
 
 #include "platform/gui/detail/ProgramModules.h"
 
@@ -11,12 +12,26 @@
 
 namespace layer {
 
-std::vector<QString> ModulePlaces(const QString& fileName, const QString& built, const QString& installed) {
-  std::vector<QString> places = {QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path() +
-                                 QLatin1Char('/') + fileName};
-  for (const QString& place : {built, installed})
-    if (!place.isEmpty()) places.push_back(place);
+// The build folder this program was built in (the build tells).
+#ifndef VELLUMAR_BUILD_FOLDER
+#define VELLUMAR_BUILD_FOLDER ""
+#endif
+
+std::vector<QString> ModulePlaces(const QString& fileName, const QString& built, const QString& installed,
+                                  const QString& program, const QString& buildFolder) {
+  std::vector<QString> places = {QFileInfo(program).path() + QLatin1Char('/') + fileName};
+  // A build's own module is looked for only by a program that runs from
+  // that build: one installed or copied elsewhere never loads what lies
+  // there now.
+  const QString build = buildFolder.isEmpty() ? QString() : QFileInfo(buildFolder).canonicalFilePath();
+  if (!built.isEmpty() && !build.isEmpty() && program.startsWith(build + QLatin1Char('/'))) places.push_back(built);
+  if (!installed.isEmpty()) places.push_back(installed);
   return places;
+}
+
+std::vector<QString> ModulePlaces(const QString& fileName, const QString& built, const QString& installed) {
+  return ModulePlaces(fileName, built, installed, QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
+                      QStringLiteral(VELLUMAR_BUILD_FOLDER));
 }
 
 LoadedModule LoadModule(const QString& fileName, const char* entryName, const std::vector<QString>& places,

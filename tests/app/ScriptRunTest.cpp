@@ -1,11 +1,19 @@
 // Running and checking scripts with the real PHP interpreter: the error
 // line read from a check, the temporary files made new (a user's own files
-// of those names never touched) and gone on every path, the preview in the
-// browser pane, Stop, a script that never ends, and the messages for a
-// missing interpreter or a folder that cannot be written.
+// of those names never touched), the user's alone, and gone on every path,
+// a signal that ends the program too; the preview in the browser pane,
+// Stop, a script that never ends, a document in a folder that takes no new
+// file, and the messages for a missing interpreter or for folders that
+// cannot be written.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -60,6 +68,49 @@ std::set<std::string> Names(const AnsiString& dir) {
   return names;
 }
 
+// A file's permission bits.
+unsigned ModeOf(const AnsiString& name) {
+  struct stat st {};
+  return ::stat(ToNativePath(name).c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A folder in which no one makes a file, root included: mode 0555 and the
+// immutable flag, taken off again at the end. Closed() is false where the
+// system does not let the flag be set.
+class ClosedFolder {
+public:
+  explicit ClosedFolder(const AnsiString& dir) : path_(ToNativePath(dir)) {
+    ::chmod(path_.c_str(), 0555);
+    SetImmutable(true);
+    const std::string probe = path_ + "/probe";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    closed_ = fd < 0;
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(probe.c_str());
+    }
+  }
+  ~ClosedFolder() {
+    SetImmutable(false);
+    ::chmod(path_.c_str(), 0755);
+  }
+  bool Closed() const { return closed_; }
+
+private:
+  void SetImmutable(bool on) {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+      ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    ::close(fd);
+  }
+  std::string path_;
+  bool closed_ = false;
+};
+
 TEST(ScriptRules, TheErrorLineIsTheNumberAfterOnLine) {
   const struct {
     const char* output;
@@ -92,6 +143,9 @@ TEST(ScriptRules, TemporaryNamesAreNewAndTheUsersFilesStayUntouched) {
   EXPECT_EQ(name, "php_19.tmp") << error;
   EXPECT_EQ(ReadAll(tmp / "php_19.tmp"), "<?php echo 1;\r\n");
   EXPECT_EQ(ReadAll(tmp / "Debug_php_19.tmp"), "");
+  // Others read neither, whatever the umask lets through.
+  EXPECT_EQ(ModeOf(tmp / "php_19.tmp"), 0600u);
+  EXPECT_EQ(ModeOf(tmp / "Debug_php_19.tmp"), 0600u);
   EXPECT_EQ(ReadAll(tmp / "php_17.tmp"), "mine 17");
   EXPECT_EQ(ReadAll(tmp / "Debug_php_18.tmp"), "mine 18");
   EXPECT_FALSE(FileExists(tmp / "php_18.tmp"));
@@ -109,19 +163,66 @@ TEST(ScriptRules, TemporaryNamesAreNewAndTheUsersFilesStayUntouched) {
   EXPECT_NE(error.find("/proc/php_"), std::string::npos) << error;
 }
 
+// The temporary files go with the program when a signal ends it (which
+// still ends it, by that signal).
+TEST(ScriptRules, TheTemporaryFilesDoNotOutliveTheProgram) {
+  TempFolder tmp;
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // As a program started with the signal's default action and the
+      // signal let through (the tests may run ignoring or blocking one).
+      ::signal(sig, SIG_DFL);
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, sig);
+      ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+      TStringList lines;
+      lines.SetText("<?php echo 1;");
+      AnsiString error;
+      if (CreateTempScript(tmp.Dir(), &lines, error).empty() || Names(tmp.Dir()).size() != 2) ::_exit(3);
+      ::raise(sig);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << sig << " " << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_TRUE(Names(tmp.Dir()).empty()) << sig;
+  }
+  // Files deleted by the program are forgotten: a file of the same name
+  // made afterwards by someone else stays.
+  TStringList lines;
+  AnsiString error;
+  const AnsiString name = CreateTempScript(tmp.Dir(), &lines, error);
+  ASSERT_FALSE(name.empty()) << error;
+  DeleteTempScript(tmp.Dir(), name);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    WriteAll(tmp.Dir() + name, "the user's own");
+    ::raise(SIGTERM);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(ReadAll(tmp.Dir() + name), "the user's own");
+}
+
 TEST(ScriptRules, RunCapturedMergesTheStreamsAndGivesEndOfInput) {
   TempFolder tmp;
   WriteAll(tmp / "s.php", "<?php echo \"out1\\n\"; fwrite(STDERR, \"err\\n\"); echo \"out2\\n\";"
                           " var_dump(fgets(STDIN)); echo getcwd(), \"\\n\";");
   TProcess process;
   AnsiString output, error;
-  ASSERT_TRUE(RunCaptured(tmp.Dir(), kPhp, {"s.php"}, &output, "out.txt", process, error)) << error;
+  ASSERT_TRUE(RunCaptured(tmp.Dir(), kPhp, {"s.php"}, &output, tmp / "out.txt", process, error)) << error;
   const std::string folder = std::filesystem::canonical(ToNativePath(tmp.Dir())).string();
   EXPECT_EQ(output, "out1\r\nerr\r\nout2\r\nbool(false)\r\n" + FromNativePath(folder) + "\r\n");
   EXPECT_EQ(ReadAll(tmp / "out.txt"), "out1\nerr\nout2\nbool(false)\n" + folder + "\n");
   // A program that cannot start: its reason, no output.
   TProcess missing;
-  EXPECT_FALSE(RunCaptured(tmp.Dir(), tmp / "nophp", {"s.php"}, &output, "out.txt", missing, error));
+  EXPECT_FALSE(RunCaptured(tmp.Dir(), tmp / "nophp", {"s.php"}, &output, tmp / "out.txt", missing, error));
   EXPECT_NE(error.find("nophp"), std::string::npos);
   EXPECT_EQ(output, "");
 }
@@ -352,7 +453,48 @@ TEST_F(ScriptRunTest, UntitledDocumentsRunInTheProgramsOrTheUsersFolder) {
   EXPECT_TRUE(Names(tmp / "user").empty());
 }
 
+// A document whose folder takes no new file runs from a copy in the
+// user's data folder, in its own folder still: its relative includes and
+// its working folder are those beside it, and a check names its lines.
+TEST_F(ScriptRunTest, ADocumentInAClosedFolderRunsFromACopyInTheUsersFolder) {
+  const AnsiString dir = Docs() + "closed/";
+  ForceDirectories(dir);
+  WriteAll(dir + "inc.php", "<?php $x = 'included';\n");
+  Open("closed/doc.php", "<?php include 'inc.php'; echo getcwd(), ' ', $x;\r\n");
+  const ClosedFolder closed(dir);
+  if (!closed.Closed()) GTEST_SKIP() << "no folder here is closed to root";
+  // The files find a place (else the run would stop at its message).
+  AnsiString filesFolder, error;
+  const AnsiString name = CreateRunScript(dir, CurrentEditor->Lines(), filesFolder, error);
+  ASSERT_FALSE(name.empty()) << error;
+  EXPECT_EQ(filesFolder, UserDataDir());
+  DeleteTempScript(filesFolder, name);
+  form->BtnRunClick(form);
+  guitest::RunUntilIdle();
+  ASSERT_TRUE(form->WebPanel->Visible());
+  EXPECT_EQ(form->RunDir, UserDataDir());
+  EXPECT_EQ(form->RunWorkDir, dir);
+  const AnsiString output = UserDataDir() + "Debug_" + form->RunName;
+  const std::string folder = std::filesystem::canonical(ToNativePath(dir)).string();
+  EXPECT_EQ(ReadAll(output), folder + " included");
+  EXPECT_EQ(ModeOf(UserDataDir() + form->RunName), 0600u);
+  EXPECT_EQ(ModeOf(output), 0600u);
+  form->BtnStopClick(form);
+  EXPECT_TRUE(Names(UserDataDir()).empty());
+
+  CurrentEditor->SetText("<?php\r\ninclude 'inc.php';\r\n$x = ;\r\n");
+  form->BtnDebugClick(form);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(form->ErrorLine, 3) << form->seDebug->Text();
+  EXPECT_EQ(CurrentEditor->Tag(), 1);
+  EXPECT_TRUE(Names(UserDataDir()).empty());
+  EXPECT_EQ(Names(dir), (std::set<std::string>{"doc.php", "inc.php"}));
+}
+
+// Where neither the document's folder nor the user's takes the files, the
+// run is reported with both reasons and nothing runs.
 TEST_F(ScriptRunTest, ADocumentInAFolderThatCannotBeWrittenIsReported) {
+  SetDataRootsForTesting(tmp / "prog/", "/proc/vellumar-none/", tmp / "config/", true);
   form->N7Click(form);
   CurrentPage->FileName = "/proc/doc.php";
   CurrentEditor->SetText("<?php echo 1;");
@@ -361,6 +503,7 @@ TEST_F(ScriptRunTest, ADocumentInAFolderThatCannotBeWrittenIsReported) {
   form->BtnRunClick(form);
   guitest::RunUntilIdle();
   EXPECT_NE(seen.text.find("/proc/php_"), std::string::npos) << seen.text;
+  EXPECT_NE(seen.text.find("/proc/vellumar-none/php_"), std::string::npos) << seen.text;
   EXPECT_FALSE(form->WebPanel->Visible());
   EXPECT_TRUE(form->BtnRun->Enabled());
 }

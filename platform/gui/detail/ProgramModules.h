@@ -11,9 +11,14 @@
 namespace layer {
 
 // Where a module is looked for, in order: beside the program (the link on
-// the search path followed), where the build made it, where it is
-// installed; an empty place is left out.
+// the search path followed), where the build made it (only while the
+// program runs from inside that build's folder), where it is installed; an
+// empty place is left out.
 std::vector<QString> ModulePlaces(const QString& fileName, const QString& built, const QString& installed);
+// The same for the program at the canonical path `program` of the build in
+// `buildFolder`.
+std::vector<QString> ModulePlaces(const QString& fileName, const QString& built, const QString& installed,
+                                  const QString& program, const QString& buildFolder);
 
 // A loaded module's entry, or why there is none.
 struct LoadedModule {

@@ -57,7 +57,8 @@ using WebModuleEntry = WebView* (*)(const WebModuleHost* host);
 }
 
 // Where the module is looked for, in order: beside the program, in the
-// build tree it was built in, in the folder it is installed to.
+// build tree it was built in (by a program that runs from there), in the
+// folder it is installed to.
 std::vector<QString> WebModulePlaces();
 // A factory of views of the module found first at `places`; where none
 // loads, each view is the text browser's with a notice saying why.

@@ -4,7 +4,9 @@
 // telling file name, so files are read through a scheme of our own that
 // serves each one with the type its contents have, the page itself always
 // as HTML; relative names in it resolve to the files of its folder through
-// the same scheme.
+// the same scheme. The pane shows pages and is no browser: a page loads
+// what it links (its pictures, style sheets, scripts, frames), but no
+// script of it reads a file, and nothing of it reaches the network.
 
 #include <QBuffer>
 #include <QFile>
@@ -12,6 +14,11 @@
 #include <QMimeDatabase>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -30,6 +37,58 @@ const QString kPageQuery = QStringLiteral("page");
 // The program's reading of a page's bytes.
 QString (*pageText)(const QByteArray&) = nullptr;
 
+// What a page may not do, told to the engine in every HTML document
+// served: connect anywhere (requests from scripts, sockets, event streams,
+// beacons), or send a form.
+const QByteArray kPagePolicy =
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"connect-src 'none'; form-action 'none'\">";
+
+// An HTML document with the policy as its first element, after its
+// document type where it names one (before it, the document type would
+// not count and the page would be laid out in the engine's old manner).
+QByteArray WithPagePolicy(const QByteArray& html) {
+  qsizetype at = 0;
+  if (html.startsWith("\xEF\xBB\xBF")) at = 3;
+  qsizetype from = at;
+  while (from < html.size() && QByteArrayView(" \t\r\n").contains(html[from])) ++from;
+  if (html.mid(from, 9).toLower() == "<!doctype") {
+    const qsizetype end = html.indexOf('>', from);
+    if (end >= 0) at = end + 1;
+  }
+  return html.left(at) + kPagePolicy + html.mid(at);
+}
+
+// Requests a page may make: for its own documents and what they link,
+// through our scheme or as files, and data the page holds itself. A
+// script's request for any of them (XMLHttpRequest, fetch), a socket, a
+// ping and any other scheme (the network's, or one handed to another
+// program) are refused.
+class PageRequests : public QWebEngineUrlRequestInterceptor {
+public:
+  explicit PageRequests(QObject* parent) : QWebEngineUrlRequestInterceptor(parent) {}
+
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    using Info = QWebEngineUrlRequestInfo;
+    switch (info.resourceType()) {
+      case Info::ResourceTypeXhr:
+      case Info::ResourceTypeWebSocket:
+      case Info::ResourceTypePing:
+      case Info::ResourceTypeCspReport:
+      case Info::ResourceTypePrefetch:
+      case Info::ResourceTypeServiceWorker:
+      case Info::ResourceTypePluginResource:
+        info.block(true);
+        return;
+      default: break;
+    }
+    const QString scheme = info.requestUrl().scheme();
+    const bool local = scheme == QLatin1String(kScheme) || scheme == QLatin1String("file") ||
+                       scheme == QLatin1String("data") || scheme == QLatin1String("blob") ||
+                       scheme == QLatin1String("about");
+    if (!local) info.block(true);
+  }
+};
+
 // Serves local files: the page a pane navigated to as HTML, the others
 // (images, style sheets, scripts, linked pages) by their contents' type.
 class FileScheme : public QWebEngineUrlSchemeHandler {
@@ -44,30 +103,72 @@ public:
       job->fail(QWebEngineUrlRequestJob::UrlNotFound);
       return;
     }
+    auto* page = new QBuffer(job);
     if (url.query() != kPageQuery) {
-      job->reply(QMimeDatabase().mimeTypeForFile(path).name().toLatin1(), file);
+      const QByteArray type = QMimeDatabase().mimeTypeForFile(path).name().toLatin1();
+      if (type != "text/html" && type != "application/xhtml+xml") {
+        job->reply(type, file);
+        return;
+      }
+      // A linked document (a frame, a page followed to) keeps its bytes
+      // and takes the policy.
+      page->setData(WithPagePolicy(file->readAll()));
+      page->open(QIODevice::ReadOnly);
+      job->reply(type, page);
       return;
     }
     // The page as the program reads it, handed over as UTF-8 behind a byte
     // order mark, which the engine takes before any character set the page
     // names and before any guess of its own.
-    const QByteArray bytes = file->readAll();
-    auto* page = new QBuffer(job);
-    page->setData(QByteArray("\xEF\xBB\xBF") + pageText(bytes).toUtf8());
+    page->setData(WithPagePolicy(QByteArray("\xEF\xBB\xBF") + pageText(file->readAll()).toUtf8()));
     page->open(QIODevice::ReadOnly);
     job->reply("text/html", page);
   }
 };
 
-// One handler serves every view of the profile.
+// Peer connections reach the network past every request the engine
+// shows us: each document (frames too) starts without them.
+const char kNoPeerConnections[] =
+    "(function () {"
+    "  ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCDataChannel', 'RTCRtpSender', 'RTCRtpReceiver',"
+    "   'RTCRtpTransceiver', 'RTCIceCandidate', 'RTCSessionDescription'].forEach(function (name) {"
+    "    try { delete window[name]; } catch (e) {}"
+    "  });"
+    "})();";
+
+// One handler serves every view of the profile, one interceptor watches
+// the requests of all of them, and one script takes away what they may
+// not use.
 void InstallScheme(QWebEngineProfile* profile) {
-  if (!profile->urlSchemeHandler(kScheme)) profile->installUrlSchemeHandler(kScheme, new FileScheme(profile));
+  if (profile->urlSchemeHandler(kScheme)) return;
+  profile->installUrlSchemeHandler(kScheme, new FileScheme(profile));
+  profile->setUrlRequestInterceptor(new PageRequests(profile));
+  QWebEngineScript script;
+  script.setName(QStringLiteral("no-peer-connections"));
+  script.setSourceCode(QString::fromLatin1(kNoPeerConnections));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(true);
+  profile->scripts()->insert(script);
+}
+
+// A page's rights: no file read from it by address, no remote one, no
+// pings, no name looked up ahead, no other program started for a link.
+void LimitPage(QWebEngineSettings* settings) {
+  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+  settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+  settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+  settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+  settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
 }
 
 class EngineView : public layer::WebView {
 public:
   EngineView() : view_(new QWebEngineView) {
     InstallScheme(view_->page()->profile());
+    LimitPage(view_->page()->settings());
     QObject::connect(view_->page(), &QWebEnginePage::loadFinished, view_, [this](bool) {
       view_->page()->toPlainText([this](const QString& text) { text_ = text; });
     });

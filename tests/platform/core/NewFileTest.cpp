@@ -1,5 +1,6 @@
-// Files made only when new: an existing file, folder or link is never
-// opened, and the reason a file cannot be made is told.
+// Files made only when new, their owner's alone, with their contents: an
+// existing file, folder or link is never opened, and the reason a file
+// cannot be made is told.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,19 @@ TEST(NewFile, MadeOnlyWhenNothingHasTheName) {
   EXPECT_TRUE(CreateNewFile(name("fresh.tmp"), &reason, &exists));
   EXPECT_FALSE(exists);
   EXPECT_EQ(std::filesystem::file_size(dir / "fresh.tmp"), 0u);
+  // With its contents, and its owner's alone from the start whatever the
+  // umask lets through.
+  const mode_t umask = ::umask(0);
+  EXPECT_TRUE(CreateNewFile(name("filled.tmp"), &reason, &exists, "the contents"));
+  ::umask(umask);
+  std::stringstream filled;
+  filled << std::ifstream(dir / "filled.tmp").rdbuf();
+  EXPECT_EQ(filled.str(), "the contents");
+  for (const char* made : {"fresh.tmp", "filled.tmp"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / made).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << made;
+  }
   for (const char* taken : {"fresh.tmp", "mine.tmp", "folder", "link"}) {
     EXPECT_FALSE(CreateNewFile(name(taken), &reason, &exists)) << taken;
     EXPECT_TRUE(exists) << taken;

@@ -2,16 +2,24 @@
 // page, the text browser shows pages (relative images from the page's
 // folder, binary and broken output, files that cannot be read), its widget
 // covers the pane's client area as the pane changes size; where the web
-// engine's module cannot be loaded the view says why above the page.
+// engine's module cannot be loaded the view says why above the page, and
+// where it can, its pages read no file and reach nothing. A program looks
+// for its build's modules only while it runs from that build.
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QTextBrowser>
 #include <QWidget>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -20,6 +28,7 @@
 #include "platform/gui/TestSupport.h"
 #include "platform/gui/WebBrowser.h"
 #include "platform/gui/detail/Layer.h"
+#include "platform/gui/detail/ProgramModules.h"
 #include "platform/gui/detail/WebView.h"
 
 namespace {
@@ -157,6 +166,113 @@ TEST_F(WebBrowserTest, AnEngineModuleThatCannotBeLoadedIsSaidAboveThePage) {
     view->Load(page);
     EXPECT_EQ(view->Text(), "the page");
   }
+}
+
+// The full engine, where it runs here: a page loads the picture, style
+// sheet, script and frame it links, but no script of it reads a file, by
+// any address or through a frame, and nothing of it connects anywhere (a
+// socket to a listener of ours is never opened).
+TEST_F(WebBrowserTest, TheEnginesPagesReadNoFileAndReachNothing) {
+  if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  if (!std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")) ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
+  QString why;
+  std::unique_ptr<layer::WebView> view = layer::WebModuleFactory(layer::WebModulePlaces())(&why);
+  if (!view->Full()) GTEST_SKIP() << "no web engine here: " << why.toStdString();
+
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+
+  QImage green(12, 8, QImage::Format_RGB32);
+  green.fill(Qt::green);
+  green.save(QString::fromStdString((dir / "img" / "pic.png").string()));
+  std::ofstream(dir / "style.css") << "#styled { color: #c00000; }";
+  std::ofstream(dir / "own.js") << "var own = 'ran';";
+  std::ofstream(dir / "secret.txt") << "SECRET-CONTENTS";
+  const std::string secret = (dir / "secret.txt").string();
+  Page("page.tmp",
+       "<!DOCTYPE html><html><head><link rel=stylesheet href=style.css><script src=own.js></script><script>\n"
+       "var seen = [];\n"
+       "try { new WebSocket('ws://127.0.0.1:" + port + "/'); } catch (e) {}\n"
+       "function read(url) {\n"
+       "  try { var x = new XMLHttpRequest(); x.open('GET', url, false); x.send(); return x.responseText; }\n"
+       "  catch (e) { return 'nothing'; }\n"
+       "}\n"
+       "</script></head><body><img id=pic src='img/pic.png'><p id=styled>styled</p><pre id=seen></pre>"
+       "<iframe id=frame src='secret.txt'></iframe><script>\n"
+       "seen.push('script ' + (window.own || 'not run'));\n"
+       "seen.push('file ' + read('file://" + secret + "'));\n"
+       "seen.push('own scheme ' + read(location.protocol + '" + secret + "'));\n"
+       "seen.push('relative ' + read('secret.txt'));\n"
+       "seen.push('network ' + read('http://127.0.0.1:" + port + "/'));\n"
+       "seen.push('peer connection ' + typeof RTCPeerConnection);\n"
+       "window.onload = function () {\n"
+       "  var pic = document.getElementById('pic');\n"
+       "  seen.push('picture ' + pic.naturalWidth + 'x' + pic.naturalHeight);\n"
+       "  seen.push('style ' + getComputedStyle(document.getElementById('styled')).color);\n"
+       "  try { seen.push('frame ' + document.getElementById('frame').contentDocument.body.textContent); }\n"
+       "  catch (e) { seen.push('frame nothing'); }\n"
+       "  document.getElementById('seen').textContent = seen.join('\\n');\n"
+       "};\n"
+       "</script></body></html>");
+  view->Widget()->resize(400, 300);
+  view->Widget()->show();
+  view->Load(QString::fromStdString((dir / "page.tmp").string()));
+  QElapsedTimer waited;
+  waited.start();
+  while (!view->Text().contains("style") && waited.elapsed() < 60000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  const std::string text = view->Text().toStdString();
+  EXPECT_NE(text.find("script ran"), std::string::npos) << text;
+  EXPECT_NE(text.find("picture 12x8"), std::string::npos) << text;
+  EXPECT_NE(text.find("style rgb(192, 0, 0)"), std::string::npos) << text;
+  EXPECT_NE(text.find("peer connection undefined"), std::string::npos) << text;
+  for (const char* read : {"file", "own scheme", "relative", "network", "frame"})
+    EXPECT_NE(text.find(std::string(read) + " nothing"), std::string::npos) << read << "\n" << text;
+  // The socket asked for with the page's first script never reached us.
+  EXPECT_LT(::accept(listener, nullptr, nullptr), 0);
+  ::close(listener);
+  // The engine's page is kept to the end: taking it down inside the engine
+  // frees memory by another size than it was allocated with, which the
+  // address checker stops the tests for.
+  static layer::WebView* kept = nullptr;
+  kept = view.release();
+  kept->Widget()->hide();
+}
+
+// A program takes its build's modules only while it runs from that
+// build's folder: installed or copied elsewhere it looks beside itself and
+// where it was installed, never where it was built.
+TEST(ProgramModules, TheBuildsModuleIsForTheProgramsOfThatBuild) {
+  const auto base = std::filesystem::temp_directory_path() / ("vellumar-modules-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(base / "build");
+  std::filesystem::create_directories(base / "build-other");
+  const QString root = QString::fromStdString(base.string());
+  const QString built = root + "/build/web/libm.so", installed = "/opt/p/lib/m/libm.so";
+  const struct {
+    QString program;
+    std::vector<QString> places;
+  } cases[] = {
+      {root + "/build/app/p", {root + "/build/app/libm.so", built, installed}},
+      {root + "/elsewhere/p", {root + "/elsewhere/libm.so", installed}},
+      {root + "/build-other/p", {root + "/build-other/libm.so", installed}},
+      {"/opt/p/lib/m/p", {"/opt/p/lib/m/libm.so", installed}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(layer::ModulePlaces("libm.so", built, installed, c.program, root + "/build"), c.places)
+        << c.program.toStdString();
+  // A build folder given by a path with a link in it is still that folder.
+  std::filesystem::create_directory_symlink(base / "build", base / "link");
+  EXPECT_EQ(layer::ModulePlaces("libm.so", built, {}, root + "/build/app/p", root + "/link"),
+            (std::vector<QString>{root + "/build/app/libm.so", built}));
+  std::filesystem::remove_all(base);
 }
 
 }  // namespace
