@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <optional>
 #include <QWheelEvent>
+#include <QWindow>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -300,6 +301,9 @@ void ReadBox(QMessageBox* box, ShownBox* seen) {
   QRect g = box->frameGeometry();
   seen->bounds = Rect(g.left(), g.top(), g.right() + 1, g.bottom() + 1);
   seen->onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+  if (QWindow* w = box->windowHandle(); w && w->transientParent())
+    for (HWND t : TopLevels_())
+      if (t->widget && t->widget->windowHandle() == w->transientParent()) seen->owner = t;
   const QList<QAbstractButton*> buttons = box->buttons();
   for (int i = 0; i < buttons.size(); ++i) {
     seen->buttons.push_back(ansi(buttons[i]->text()));
@@ -387,6 +391,16 @@ void MouseMove(HWND h, int x, int y, unsigned mods, bool leftDown) {
   Feed([=] {
     if (leftDown) g_buttons |= Qt::LeftButton;
     SendMouseNow(h, QEvent::MouseMove, x, y, Qt::NoButton, mods);
+  });
+}
+void MouseOut(HWND h) {
+  EnsureQt();
+  Feed([=] {
+    HWND top = TopLevelOf(h);
+    QWidget* w = top ? WidgetOf(top) : nullptr;
+    if (!w) return;
+    QEvent e(QEvent::Leave);
+    QCoreApplication::sendEvent(w, &e);
   });
 }
 void Click(HWND h, int x, int y, Button b, unsigned mods) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWindow>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -130,6 +132,40 @@ TEST_F(TopLevelTest, MinimisingAndRestoringSendPositionMessagesAndHideOwnedWindo
   ASSERT_EQ(flags.size(), 2u);
   EXPECT_TRUE(flags[0] & SWP_HIDEWINDOW);
   EXPECT_TRUE(flags[1] & SWP_SHOWWINDOW);
+}
+
+// Minimised or given back by the desktop, whichever way it was minimised:
+// the window is on the screen for the mouse again and its owned windows
+// come and go with it.
+TEST_F(TopLevelTest, AWindowTheDesktopMinimisesOrRestoresFollows) {
+  watch = {WM_SIZE, WM_LBUTTONDOWN};
+  HWND owner = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 60, 60, 200, 150);
+  HWND tool = Make(WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, owner, 300, 60, 80, 60);
+  guitest::RunUntilIdle();
+  QWindow* desktopSide = owner->widget->windowHandle();
+  ASSERT_NE(desktopSide, nullptr);
+  for (bool byShowWindow : {true, false}) {
+    SCOPED_TRACE(byShowWindow ? "minimised by ShowWindow" : "minimised by the desktop");
+    log.clear();
+    if (byShowWindow) ShowWindow(owner, SW_MINIMIZE);
+    else desktopSide->showMinimized();
+    guitest::RunUntilIdle();
+    EXPECT_TRUE(IsIconic(owner));
+    EXPECT_FALSE(IsWindowVisible(tool));
+    ASSERT_FALSE(Only(WM_SIZE).empty());
+    EXPECT_EQ(Only(WM_SIZE).back().w, WPARAM(SIZE_MINIMIZED));
+    desktopSide->showNormal();
+    guitest::RunUntilIdle();
+    EXPECT_FALSE(IsIconic(owner));
+    EXPECT_TRUE(IsWindowVisible(tool));
+    EXPECT_EQ(Only(WM_SIZE).back().w, WPARAM(SIZE_RESTORED));
+    TRect r;
+    GetWindowRect(owner, &r);
+    EXPECT_EQ(WindowFromPoint({r.Left + 100, r.Top + 75}), owner);
+    guitest::Click(owner, 50, 50);
+    guitest::RunUntilIdle();
+    EXPECT_EQ(Only(WM_LBUTTONDOWN).size(), 1u);
+  }
 }
 
 TEST_F(TopLevelTest, OwnerChangesWithoutRecreationAndOwnedWindowsStayAboveTheirOwner) {
