@@ -460,7 +460,9 @@ namespace {
 Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool owned) {
   if ((style & WS_CAPTION) == WS_CAPTION && !(style & WS_CHILD)) {
     // The window manager is asked for the caption's buttons the style has.
-    Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    // An owned window is a dialog to it, which it keeps above the owner (a
+    // transient window of the owner's); it is told so of no other kind.
+    Qt::WindowFlags f = (owned ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (style & WS_SYSMENU) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (style & WS_MINIMIZEBOX) f |= Qt::WindowMinimizeButtonHint;
     if (style & WS_MAXIMIZEBOX) f |= Qt::WindowMaximizeButtonHint;
@@ -892,9 +894,15 @@ void SetOwner(HWND h, HWND owner) {
   h->owner = owner;
   if (!h->widget) return;
   const bool visible = !h->widget->isHidden();
+  // A captioned window owned is a dialog to the desktop, one without an
+  // owner a plain window (see TopLevelFlags).
+  Qt::WindowFlags flags = h->widget->windowFlags();
+  const Qt::WindowType type = h->widget->windowType();
+  if ((type == Qt::Window && owner) || (type == Qt::Dialog && !owner))
+    flags = (flags & ~Qt::WindowType_Mask) | (owner ? Qt::Dialog : Qt::Window);
   // Off the old owner's widget (so that its going takes only its own windows).
-  if (h->widget->parentWidget()) {
-    h->widget->setParent(nullptr, h->widget->windowFlags());
+  if (h->widget->parentWidget() || flags != h->widget->windowFlags()) {
+    h->widget->setParent(nullptr, flags);
     PlaceWidget(h);
   }
   h->widget->winId();

@@ -168,6 +168,28 @@ TEST_F(TopLevelTest, AWindowTheDesktopMinimisesOrRestoresFollows) {
   }
 }
 
+// The desktop keeps a window above its owner only when it is told the
+// window is a dialog of the owner's (a transient window): an owned window
+// with a caption is one, from the start or from when it is given an owner.
+TEST_F(TopLevelTest, ACaptionedOwnedWindowIsADialogOfItsOwnerToTheDesktop) {
+  HWND owner = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr);
+  HWND owned = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, owner);
+  HWND later = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr);
+  guitest::RunUntilIdle();
+  auto desktopOwner = [](HWND h) { return h->widget->windowHandle()->transientParent(); };
+  EXPECT_EQ(owned->widget->windowType(), Qt::Dialog);
+  EXPECT_EQ(desktopOwner(owned), owner->widget->windowHandle());
+  EXPECT_EQ(later->widget->windowType(), Qt::Window);
+  SetWindowLongPtr(later, GWL_HWNDPARENT, reinterpret_cast<std::intptr_t>(owner));
+  EXPECT_EQ(later->widget->windowType(), Qt::Dialog);
+  EXPECT_EQ(desktopOwner(later), owner->widget->windowHandle());
+  EXPECT_TRUE(IsWindowVisible(later));
+  SetWindowLongPtr(later, GWL_HWNDPARENT, 0);
+  EXPECT_EQ(later->widget->windowType(), Qt::Window);
+  EXPECT_EQ(desktopOwner(later), nullptr);
+  EXPECT_TRUE(IsWindowVisible(later));
+}
+
 TEST_F(TopLevelTest, OwnerChangesWithoutRecreationAndOwnedWindowsStayAboveTheirOwner) {
   HWND a = Make(WS_POPUP | WS_VISIBLE, 0, nullptr);
   HWND b = Make(WS_POPUP | WS_VISIBLE, 0, nullptr);
