@@ -23,6 +23,7 @@
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Canvas.h"
+#include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/detail/Layer.h"
 #include "platform/gui/detail/MenuDraw.h"
@@ -516,6 +517,30 @@ void RunUntilIdle() {
     }
     TranslateMessage(&m);
     DispatchMessage(&m);
+  }
+}
+
+void EndOfTest() {
+  if (!QtStarted()) return;
+  // Steps no window took would be fed to the next test's windows.
+  Script().clear();
+  MSG m;
+  for (int round = 0; round < 10000; ++round) {
+    if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      QCoreApplication::sendPostedEvents();
+      if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) break;
+    }
+    if (m.message == WM_QUIT) continue;  // the test's own, left over
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  if (GetCapture()) ReleaseCapture();
+  // A WM_QUIT the application took ended its loop: the next runs afresh.
+  if (Application && Application->Terminated()) Application->Initialize();
+  for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+    if (!(g_buttons & b)) continue;
+    g_buttons &= ~b;
+    layer::SetButtonUp(b == Qt::LeftButton ? VK_LBUTTON : b == Qt::RightButton ? VK_RBUTTON : VK_MBUTTON);
   }
 }
 

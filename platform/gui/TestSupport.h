@@ -159,6 +159,11 @@ void Then(std::function<void()> step);
 void RunUntilIdle();
 // Runs the loop for about ms milliseconds (timers fire).
 void RunFor(int ms);
+// Leaves the queue as a test found it, for the next test in the same
+// program: scripted input no window took is dropped, what is queued is
+// handled, a WM_QUIT left over is taken away, the capture and the mouse
+// buttons are let go. Every GUI test program runs it after each test.
+void EndOfTest();
 
 // The pixels of a window as shown, caret included.
 struct Pixels {
