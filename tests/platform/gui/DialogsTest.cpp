@@ -108,6 +108,24 @@ TEST_F(DialogsTest, AMessageBoxBelongsToTheActiveWindowAndADialogToItsOwner) {
   delete main;
 }
 
+// What a test leaves behind, a step scripted for a box that never came, a
+// WM_QUIT, the application's loop ended by one, is gone before the next
+// test of the program runs.
+TEST_F(DialogsTest, WhatATestLeavesIsGoneBeforeTheNext) {
+  guitest::AnswerBox(VK_RETURN);  // no box comes up
+  PostQuitMessage(5);
+  Application->HandleMessage();
+  ASSERT_TRUE(Application->Terminated());
+  PostQuitMessage(6);
+  guitest::EndOfTest();
+  EXPECT_FALSE(Application->Terminated());
+  MSG m;
+  EXPECT_FALSE(PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  // Only this step answers the next box: Escape, not the Enter left over.
+  guitest::AnswerBox(VK_ESCAPE);
+  EXPECT_EQ(MessageBox(nullptr, "Text", "Vellumar 2007", MB_OKCANCEL), IDCANCEL);
+}
+
 TEST_F(DialogsTest, EveryKindOfLineBreakIsOneAndTrailingTabsShowNothing) {
   guitest::ShownBox seen;
   guitest::AnswerBox(VK_RETURN, &seen);
