@@ -457,12 +457,17 @@ bool GetClassInfo(const AnsiString& className, WNDCLASS& out) {
 
 namespace {
 
+bool IsOwnersDialog(DWORD style, bool owned) { return owned && !(style & WS_MINIMIZEBOX); }
+
 Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool owned) {
   if ((style & WS_CAPTION) == WS_CAPTION && !(style & WS_CHILD)) {
     // The window manager is asked for the caption's buttons the style has.
     // An owned window is a dialog to it, which it keeps above the owner (a
-    // transient window of the owner's); it is told so of no other kind.
-    Qt::WindowFlags f = (owned ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    // transient window of the owner's; it is told so of no other kind),
+    // unless it has a minimise box: the desktop minimises a dialog only with
+    // its owner, and such a window is minimised on its own.
+    Qt::WindowFlags f = (IsOwnersDialog(style, owned) ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint |
+                        Qt::WindowTitleHint;
     if (style & WS_SYSMENU) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (style & WS_MINIMIZEBOX) f |= Qt::WindowMinimizeButtonHint;
     if (style & WS_MAXIMIZEBOX) f |= Qt::WindowMaximizeButtonHint;
@@ -898,8 +903,9 @@ void SetOwner(HWND h, HWND owner) {
   // owner a plain window (see TopLevelFlags).
   Qt::WindowFlags flags = h->widget->windowFlags();
   const Qt::WindowType type = h->widget->windowType();
-  if ((type == Qt::Window && owner) || (type == Qt::Dialog && !owner))
-    flags = (flags & ~Qt::WindowType_Mask) | (owner ? Qt::Dialog : Qt::Window);
+  const bool dialog = IsOwnersDialog(h->style, owner != nullptr);
+  if ((type == Qt::Window && dialog) || (type == Qt::Dialog && !dialog))
+    flags = (flags & ~Qt::WindowType_Mask) | (dialog ? Qt::Dialog : Qt::Window);
   // Off the old owner's widget (so that its going takes only its own windows).
   if (h->widget->parentWidget() || flags != h->widget->windowFlags()) {
     h->widget->setParent(nullptr, flags);

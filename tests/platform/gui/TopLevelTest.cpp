@@ -170,15 +170,20 @@ TEST_F(TopLevelTest, AWindowTheDesktopMinimisesOrRestoresFollows) {
 
 // The desktop keeps a window above its owner only when it is told the
 // window is a dialog of the owner's (a transient window): an owned window
-// with a caption is one, from the start or from when it is given an owner.
+// with a caption is one, from the start or from when it is given an owner;
+// one with a minimise box is not, as the desktop minimises a dialog only
+// with its owner.
 TEST_F(TopLevelTest, ACaptionedOwnedWindowIsADialogOfItsOwnerToTheDesktop) {
+  const DWORD dialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
   HWND owner = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr);
-  HWND owned = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, owner);
-  HWND later = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr);
+  HWND owned = Make(dialogStyle, 0, owner);
+  HWND minimisable = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, owner);
+  HWND later = Make(dialogStyle, 0, nullptr);
   guitest::RunUntilIdle();
   auto desktopOwner = [](HWND h) { return h->widget->windowHandle()->transientParent(); };
   EXPECT_EQ(owned->widget->windowType(), Qt::Dialog);
   EXPECT_EQ(desktopOwner(owned), owner->widget->windowHandle());
+  EXPECT_EQ(minimisable->widget->windowType(), Qt::Window);
   EXPECT_EQ(later->widget->windowType(), Qt::Window);
   SetWindowLongPtr(later, GWL_HWNDPARENT, reinterpret_cast<std::intptr_t>(owner));
   EXPECT_EQ(later->widget->windowType(), Qt::Dialog);
