@@ -387,6 +387,9 @@ void TOptionsDlg::BuildTemplatePage() {
   Edit4->OnChange = [this](TObject*) { SetTemplateMark(); };
   seComplete = PutControl<TCodeEdit>(p, this, 148, 116, kPageWidth - 148, kPageHeight - 116 - 36);
   seComplete->Gutter()->SetVisible(false);
+  // A template's body is plain lines: a click past a line's end puts the
+  // caret at that end, so that no blanks are typed in front of the text.
+  seComplete->SetOptions(seComplete->Options() - TCodeEditorOption::eoScrollPastEol);
   seComplete->OnChange = [this](TObject*) { SetTemplateMark(); };
   TLabel* hint = PutControl<TLabel>(p, this, 148, kPageHeight - 32, kPageWidth - 148, 30);
   hint->SetWordWrap(true);

@@ -122,6 +122,10 @@ endfunction()
 function(vellumar_tests name)
   cmake_parse_arguments(ARG "GUI" "LABEL;SHARDS" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  # A GUI test program leaves the queue as it found it after each test.
+  if(ARG_GUI)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/EndOfTest.cpp)
+  endif()
   vellumar_target(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
   # Executables that link Qt themselves are compiled as position-independent

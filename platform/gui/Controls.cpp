@@ -522,6 +522,10 @@ void TSizeConstraints::Apply(int& w, int& h) const {
 
 void TSizeConstraints::Changed() {
   control_->SetBounds(control_->Left(), control_->Top(), control_->Width(), control_->Height());
+  // A top-level window tells the desktop its new limits.
+  auto* w = dynamic_cast<TWinControl*>(control_);
+  if (w && w->HandleAllocated() && !(GetWindowLong(w->Handle(), GWL_STYLE) & WS_CHILD))
+    SetWindowPos(w->Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TControl::InvalidateControl(bool IsVisible, bool IsOpaque) {
@@ -1578,6 +1582,18 @@ void TWinControl::Dispatch(TMessage& m) {
       }
       return;
     }
+    case WM_GETMINMAXINFO:
+      // The window is sized by the user and the desktop within its
+      // constraints too.
+      DefaultHandler(m);
+      if (auto* mm = reinterpret_cast<MINMAXINFO*>(m.LParam)) {
+        const TSizeConstraints& c = *Constraints();
+        if (c.MinWidth() > 0) mm->ptMinTrackSize.X = std::max(mm->ptMinTrackSize.X, c.MinWidth());
+        if (c.MinHeight() > 0) mm->ptMinTrackSize.Y = std::max(mm->ptMinTrackSize.Y, c.MinHeight());
+        if (c.MaxWidth() > 0) mm->ptMaxTrackSize.X = std::min(mm->ptMaxTrackSize.X, c.MaxWidth());
+        if (c.MaxHeight() > 0) mm->ptMaxTrackSize.Y = std::min(mm->ptMaxTrackSize.Y, c.MaxHeight());
+      }
+      return;
     case WM_SETCURSOR:
       if (LOWORD(static_cast<std::uintptr_t>(m.LParam)) == HTCLIENT && reinterpret_cast<HWND>(m.WParam) == handle_) {
         SetCursorFromMessage(m);

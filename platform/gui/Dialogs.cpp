@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 #include <atomic>
 #include <cstring>
 
@@ -41,6 +42,19 @@ int RunQtDialog(QDialog& dialog) {
     }
   }
   if (aboveTopMost) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  // The dialog belongs to the window it came up over, the active one (a
+  // dialog of the main window, say), else the frontmost: the desktop keeps
+  // it above that window, and that window above its own owner.
+  HWND owner = active && active->widget ? TopLevelOf(active) : nullptr;
+  for (HWND t : TopLevels_()) {
+    if (owner) break;
+    if (t->widget && !t->widget->isHidden() && !t->popup && !NeverActivates(t)) owner = t;
+  }
+  if (owner && owner->widget) {
+    owner->widget->winId();
+    dialog.winId();
+    if (QWindow* w = dialog.windowHandle()) w->setTransientParent(owner->widget->windowHandle());
+  }
   bool done = false;
   QMetaObject::Connection finished = QObject::connect(&dialog, &QDialog::finished, [&](int) {
     done = true;

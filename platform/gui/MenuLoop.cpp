@@ -1250,6 +1250,13 @@ void MenuBarMouse(HWND h, UINT msg, TPoint pt) {
   // Hot tracking: the item under the mouse is drawn raised.
   int hot = msg == WM_NCMOUSEMOVE ? item : -1;
   if (g_hotBar == h && g_hotItem == hot) return;
+  // The bar hears when the pointer leaves it, to drop the hot item.
+  if (hot >= 0) {
+    TRACKMOUSEEVENT t;
+    t.dwFlags = TME_LEAVE | TME_NONCLIENT;
+    t.hwndTrack = h;
+    TrackMouseEvent(&t);
+  }
   HWND was = g_hotBar;
   g_hotBar = hot >= 0 ? h : nullptr;
   g_hotItem = hot;

@@ -537,6 +537,16 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(h->text.size());
     case WM_CLOSE: DestroyWindow(h); return 0;
+    case WM_WINDOWPOSCHANGING: {
+      // A sizable top-level window keeps within the tracking sizes it
+      // answers (a minimised one keeps its size).
+      auto* wp = reinterpret_cast<WINDOWPOS*>(l);
+      if (!wp || (wp->flags & SWP_NOSIZE) || h->iconic || !KeepsTrackingSizes(h)) return 0;
+      const MINMAXINFO mm = TrackingSizes(h);
+      wp->cx = std::clamp(wp->cx, mm.ptMinTrackSize.X, mm.ptMaxTrackSize.X);
+      wp->cy = std::clamp(wp->cy, mm.ptMinTrackSize.Y, mm.ptMaxTrackSize.Y);
+      return 0;
+    }
     case WM_WINDOWPOSCHANGED: {
       auto* wp = reinterpret_cast<WINDOWPOS*>(l);
       if (!wp) return 0;

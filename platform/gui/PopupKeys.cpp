@@ -35,6 +35,33 @@ struct Router {
   LRESULT operator()(HWND h, UINT msg, WPARAM w, LPARAM l) const;
 };
 
+// While routes exist, a hook hears of every window going away: a route
+// ends with either of its windows (whatever procedure the window has by
+// then), so that none is left to windows made later in their place.
+HHOOK& DestroyHook() {
+  static HHOOK hook = nullptr;
+  return hook;
+}
+
+void Unroute(const std::shared_ptr<Route>& r);
+
+LRESULT WindowGoing(int code, WPARAM w, LPARAM l) {
+  const HHOOK self = DestroyHook();
+  if (code == HCBT_DESTROYWND) {
+    HWND going = reinterpret_cast<HWND>(w);
+    for (auto& r : std::vector<std::shared_ptr<Route>>(Routes())) {
+      if (r->source == going) {
+        HWND popup = r->popup;
+        Unroute(r);
+        if (IsWindow(popup)) SendMessage(popup, CM_POPUPCLOSE, WM_DESTROY, 0);
+      } else if (r->popup == going) {
+        Unroute(r);
+      }
+    }
+  }
+  return CallNextHookEx(self, code, w, l);
+}
+
 void Unroute(const std::shared_ptr<Route>& r) {
   auto& routes = Routes();
   for (auto it = routes.begin(); it != routes.end(); ++it)
@@ -42,6 +69,10 @@ void Unroute(const std::shared_ptr<Route>& r) {
       routes.erase(it);
       break;
     }
+  if (routes.empty() && DestroyHook()) {
+    UnhookWindowsHookEx(DestroyHook());
+    DestroyHook() = nullptr;
+  }
   // Our procedure is taken out only when it is still the window's; a
   // procedure put in front of ours later stays and calls through us.
   if (IsWindow(r->source)) {
@@ -99,6 +130,7 @@ bool PopupTakeKeys(HWND Popup, HWND Source) {
   r->passChars = PeekMessage(&m, Source, WM_CHAR, WM_CHAR, PM_NOREMOVE) ? 1 : 0;
   r->previous = GetWindowProc(Source);
   Routes().push_back(r);
+  if (!DestroyHook()) DestroyHook() = SetWindowsHookEx(WH_CBT, WindowGoing, nullptr, GetCurrentThreadId());
   SetWindowProc(Source, Router{r});
   return true;
 }

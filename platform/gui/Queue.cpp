@@ -363,6 +363,11 @@ private:
       OffsetRect(h->windowRect, p.x() - h->windowRect.Left, p.y() - h->windowRect.Top);
     }
     SetWindowPos(h, nullptr, 0, 0, s.width(), s.height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // A size the window keeps out of (its least or greatest) is given back
+    // to the desktop as the window has it.
+    if (Valid(h) && h->widget && !h->iconic &&
+        (s.width() != h->windowRect.Width() || s.height() != h->windowRect.Height()))
+      h->widget->resize(std::max(1, h->windowRect.Width()), std::max(1, h->windowRect.Height()));
   }
 
   static void TopLevelMoved(HWND h, QPoint p) {

@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <optional>
 #include <QWheelEvent>
+#include <QWindow>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Canvas.h"
+#include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/detail/Layer.h"
 #include "platform/gui/detail/MenuDraw.h"
@@ -300,6 +302,9 @@ void ReadBox(QMessageBox* box, ShownBox* seen) {
   QRect g = box->frameGeometry();
   seen->bounds = Rect(g.left(), g.top(), g.right() + 1, g.bottom() + 1);
   seen->onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+  if (QWindow* w = box->windowHandle(); w && w->transientParent())
+    for (HWND t : TopLevels_())
+      if (t->widget && t->widget->windowHandle() == w->transientParent()) seen->owner = t;
   const QList<QAbstractButton*> buttons = box->buttons();
   for (int i = 0; i < buttons.size(); ++i) {
     seen->buttons.push_back(ansi(buttons[i]->text()));
@@ -387,6 +392,16 @@ void MouseMove(HWND h, int x, int y, unsigned mods, bool leftDown) {
   Feed([=] {
     if (leftDown) g_buttons |= Qt::LeftButton;
     SendMouseNow(h, QEvent::MouseMove, x, y, Qt::NoButton, mods);
+  });
+}
+void MouseOut(HWND h) {
+  EnsureQt();
+  Feed([=] {
+    HWND top = TopLevelOf(h);
+    QWidget* w = top ? WidgetOf(top) : nullptr;
+    if (!w) return;
+    QEvent e(QEvent::Leave);
+    QCoreApplication::sendEvent(w, &e);
   });
 }
 void Click(HWND h, int x, int y, Button b, unsigned mods) {
@@ -502,6 +517,30 @@ void RunUntilIdle() {
     }
     TranslateMessage(&m);
     DispatchMessage(&m);
+  }
+}
+
+void EndOfTest() {
+  if (!QtStarted()) return;
+  // Steps no window took would be fed to the next test's windows.
+  Script().clear();
+  MSG m;
+  for (int round = 0; round < 10000; ++round) {
+    if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      QCoreApplication::sendPostedEvents();
+      if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) break;
+    }
+    if (m.message == WM_QUIT) continue;  // the test's own, left over
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  if (GetCapture()) ReleaseCapture();
+  // A WM_QUIT the application took ended its loop: the next runs afresh.
+  if (Application && Application->Terminated()) Application->Initialize();
+  for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+    if (!(g_buttons & b)) continue;
+    g_buttons &= ~b;
+    layer::SetButtonUp(b == Qt::LeftButton ? VK_LBUTTON : b == Qt::RightButton ? VK_RBUTTON : VK_MBUTTON);
   }
 }
 

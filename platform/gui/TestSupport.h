@@ -43,6 +43,7 @@ struct ShownBox {
   int escapeButton = -1;   // -1: Escape does nothing
   TRect bounds;            // on the screen
   bool onTop = false;      // kept above windows that stay on top
+  HWND owner = nullptr;    // the window the desktop keeps it above
 };
 // Once a message box is up: copies what it shows into *seen (when given),
 // then presses a key in it, as DialogKey does.
@@ -132,6 +133,9 @@ void KeyRepeat(HWND hwnd, Word vk, unsigned mods = None);
 void MouseDown(HWND hwnd, int x, int y, Button b = Button::Left, unsigned mods = None);
 void MouseUp(HWND hwnd, int x, int y, Button b = Button::Left, unsigned mods = None);
 void MouseMove(HWND hwnd, int x, int y, unsigned mods = None, bool leftDown = false);
+// The pointer leaves the window's top-level window for the desktop or
+// another program's window.
+void MouseOut(HWND hwnd);
 void Click(HWND hwnd, int x, int y, Button b = Button::Left, unsigned mods = None);
 void DoubleClick(HWND hwnd, int x, int y, Button b = Button::Left, unsigned mods = None);
 // Press at `from`, move in `steps` steps, release at `to`.
@@ -155,6 +159,11 @@ void Then(std::function<void()> step);
 void RunUntilIdle();
 // Runs the loop for about ms milliseconds (timers fire).
 void RunFor(int ms);
+// Leaves the queue as a test found it, for the next test in the same
+// program: scripted input no window took is dropped, what is queued is
+// handled, a WM_QUIT left over is taken away, the capture and the mouse
+// buttons are let go. Every GUI test program runs it after each test.
+void EndOfTest();
 
 // The pixels of a window as shown, caret included.
 struct Pixels {

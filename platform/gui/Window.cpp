@@ -457,10 +457,17 @@ bool GetClassInfo(const AnsiString& className, WNDCLASS& out) {
 
 namespace {
 
+bool IsOwnersDialog(DWORD style, bool owned) { return owned && !(style & WS_MINIMIZEBOX); }
+
 Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool owned) {
   if ((style & WS_CAPTION) == WS_CAPTION && !(style & WS_CHILD)) {
     // The window manager is asked for the caption's buttons the style has.
-    Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    // An owned window is a dialog to it, which it keeps above the owner (a
+    // transient window of the owner's; it is told so of no other kind),
+    // unless it has a minimise box: the desktop minimises a dialog only with
+    // its owner, and such a window is minimised on its own.
+    Qt::WindowFlags f = (IsOwnersDialog(style, owned) ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint |
+                        Qt::WindowTitleHint;
     if (style & WS_SYSMENU) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (style & WS_MINIMIZEBOX) f |= Qt::WindowMinimizeButtonHint;
     if (style & WS_MAXIMIZEBOX) f |= Qt::WindowMaximizeButtonHint;
@@ -892,9 +899,16 @@ void SetOwner(HWND h, HWND owner) {
   h->owner = owner;
   if (!h->widget) return;
   const bool visible = !h->widget->isHidden();
+  // A captioned window owned is a dialog to the desktop, one without an
+  // owner a plain window (see TopLevelFlags).
+  Qt::WindowFlags flags = h->widget->windowFlags();
+  const Qt::WindowType type = h->widget->windowType();
+  const bool dialog = IsOwnersDialog(h->style, owner != nullptr);
+  if ((type == Qt::Window && dialog) || (type == Qt::Dialog && !dialog))
+    flags = (flags & ~Qt::WindowType_Mask) | (dialog ? Qt::Dialog : Qt::Window);
   // Off the old owner's widget (so that its going takes only its own windows).
-  if (h->widget->parentWidget()) {
-    h->widget->setParent(nullptr, h->widget->windowFlags());
+  if (h->widget->parentWidget() || flags != h->widget->windowFlags()) {
+    h->widget->setParent(nullptr, flags);
     PlaceWidget(h);
   }
   h->widget->winId();
@@ -1118,6 +1132,51 @@ void RecalcNonClient(HWND h, bool sendSize) {
 
 }  // namespace layer
 
+namespace layer {
+
+bool KeepsTrackingSizes(HWND h) {
+  return Valid(h) && !h->parent && !h->messageOnly && !h->popup && !(h->style & WS_CHILD) &&
+         ((h->style & WS_THICKFRAME) || !(h->style & WS_POPUP));
+}
+
+MINMAXINFO TrackingSizes(HWND h) {
+  MINMAXINFO mm;
+  mm.ptMaxSize = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  mm.ptMaxTrackSize = {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+  if (Valid(h)) SendMessage(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+  mm.ptMinTrackSize.X = std::clamp(mm.ptMinTrackSize.X, 0, QWIDGETSIZE_MAX);
+  mm.ptMinTrackSize.Y = std::clamp(mm.ptMinTrackSize.Y, 0, QWIDGETSIZE_MAX);
+  mm.ptMaxTrackSize.X = std::clamp(mm.ptMaxTrackSize.X, mm.ptMinTrackSize.X, QWIDGETSIZE_MAX);
+  mm.ptMaxTrackSize.Y = std::clamp(mm.ptMaxTrackSize.Y, mm.ptMinTrackSize.Y, QWIDGETSIZE_MAX);
+  return mm;
+}
+
+}  // namespace layer
+
+namespace {
+
+// The desktop is told the least and greatest sizes the window answers, so
+// that it sizes the window within them. The widget is at the record's
+// rectangle (already within them) when the new sizes are set, so that Qt
+// resizes nothing.
+void TellTrackingSizes(HWND h) {
+  if (!KeepsTrackingSizes(h) || !h->widget) return;
+  const MINMAXINFO mm = TrackingSizes(h);
+  if (!Valid(h) || !h->widget) return;
+  const QSize min(mm.ptMinTrackSize.X, mm.ptMinTrackSize.Y), max(mm.ptMaxTrackSize.X, mm.ptMaxTrackSize.Y);
+  if (min == h->minTrack && max == h->maxTrack) return;
+  h->minTrack = min;
+  h->maxTrack = max;
+  h->widget->setMinimumSize(0, 0);
+  h->widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  if (h->widget->size() != QSize(std::max(1, h->windowRect.Width()), std::max(1, h->windowRect.Height())))
+    PlaceWidget(h);
+  h->widget->setMinimumSize(min.boundedTo(h->widget->size()));
+  h->widget->setMaximumSize(max.expandedTo(h->widget->size()));
+}
+
+}  // namespace
+
 bool SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) {
   if (!Valid(h)) return false;
   WINDOWPOS wp;
@@ -1140,6 +1199,8 @@ bool SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
   if (sized || (flags & SWP_FRAMECHANGED)) RecalcNonClient(h, false);
   if (!Valid(h)) return false;
   if (moved || sized) PlaceWidget(h);
+  TellTrackingSizes(h);
+  if (!Valid(h)) return false;
   if (!(flags & SWP_NOZORDER) && !h->parent && (after == HWND_TOPMOST || after == HWND_NOTOPMOST)) {
     // Top-most on and off in place: the window stays as it is shown.
     const bool on = after == HWND_TOPMOST;
@@ -1305,7 +1366,28 @@ void NoteNormalRect(HWND h) {
 }
 
 void WindowStateChanged(HWND h) {
-  if (!Valid(h) || h->parent || h->iconic || !h->widget) return;
+  if (!Valid(h) || h->parent || !h->widget) return;
+  // Minimised or given back by the desktop (its title bar, its task list,
+  // its keys) rather than by ShowWindow: the record follows, so that the
+  // window is on the screen for the mouse again and its owned windows come
+  // and go with it.
+  const bool minimised = h->widget->isMinimized();
+  if (minimised && !h->iconic) {
+    h->iconic = true;
+    h->style |= WS_MINIMIZE;
+    OwnedFollow(h, true);
+    if (!Valid(h)) return;
+    if (GetActiveWindow() == h) SetActiveWindow(NextToActivate(h));
+    if (Valid(h)) SendMessage(h, WM_SIZE, SIZE_MINIMIZED, 0);
+    return;
+  }
+  if (!minimised && h->iconic && !h->widget->isHidden()) {
+    h->iconic = false;
+    h->style &= ~DWORD(WS_MINIMIZE);
+    OwnedFollow(h, false);
+    if (!Valid(h) || !h->widget) return;
+  }
+  if (h->iconic) return;
   const bool zoomed = IsZoomed(h);
   // The desktop may size the window to its work area before it tells the
   // window it is maximised: that size is no normal one.
@@ -1361,6 +1443,8 @@ bool ShowWindow(HWND h, int cmd) {
     h->style |= WS_VISIBLE;
     bool activate = !h->parent && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && !NeverActivates(h);
     if (!h->parent) {
+      TellTrackingSizes(h);
+      if (!Valid(h)) return was;
       if (!activate) h->widget->setAttribute(Qt::WA_ShowWithoutActivating);
       if (cmd == SW_SHOWMAXIMIZED) {
         h->widget->showMaximized();

@@ -289,6 +289,16 @@ struct WINDOWPOS {
   int x = 0, y = 0, cx = 0, cy = 0;
   UINT flags = 0;
 };
+// WM_GETMINMAXINFO: the sizes a top-level window may be given by the user
+// and the desktop (the tracking sizes), the window's answer filled in over
+// the defaults.
+struct MINMAXINFO {
+  TPoint ptReserved;
+  TPoint ptMaxSize;
+  TPoint ptMaxPosition;
+  TPoint ptMinTrackSize;
+  TPoint ptMaxTrackSize;
+};
 struct NCCALCSIZE_PARAMS {
   TRect rgrc[3];  // in: the new window rectangle (parent client coordinates); out: the client
   WINDOWPOS* lppos = nullptr;

@@ -494,6 +494,8 @@ TEST_F(OptionsDlgTest, DeletingAnExtensionAsksAndLeavesTheAssociationAlone) {
   EXPECT_EQ(seen.text, Ru("Удалить выделенное расширение из списка? Ассоциации останутся неизмененными."));
   EXPECT_EQ(seen.caption, "Vellumar 2007");
   EXPECT_EQ(seen.icon, static_cast<UINT>(MB_ICONQUESTION));
+  // Kept above the dialog it asks for, which stays above the main window.
+  EXPECT_EQ(seen.owner, dlg->Handle());
   ASSERT_EQ(dlg->CheckListBox1->Items()->Count(), 1);
   EXPECT_EQ(dlg->CheckListBox1->Items()->Strings(0), ".txt");
   // Added again, it shows as the association it still is.
@@ -575,6 +577,30 @@ TEST_F(OptionsDlgTest, TemplatesAreShownEditedAppliedAndANewOneStaysInMemoryUnti
   EXPECT_EQ(dlg->tvComplete->Items()->Count(), 2);
   EXPECT_EQ(ReadFileBytes(tmp / "prog/Patterns/AComplete.dci"),
             "[iff | if block]\r\nif (|) {\r\n}\r\n[fe | foreach]\r\nforeach\r\n");
+  Close(false);
+}
+
+TEST_F(OptionsDlgTest, AClickPastALinesEndInATemplatePutsTheCaretAtThatEnd) {
+  WriteBytes(tmp / "prog/Patterns/AComplete.dci", "[h | heading]\r\n[p | para]\r\nab");
+  Open();
+  Page(4);
+  // An empty body, then a line of two characters: typed after a click far
+  // to the right, the text follows what is there, with no blanks before it.
+  struct Case {
+    int node;
+    const char* typed;
+    const char* body;
+  };
+  for (const Case& c : {Case{0, "<h1>", "<h1>"}, Case{1, "c", "abc"}}) {
+    // Leaving the edited body: No keeps the file as it is.
+    ClickTemplate(c.node, [&] {
+      if (dlg->TemplateTouched()) guitest::ClickBoxButton(1);
+    });
+    guitest::Click(dlg->seComplete->Handle(), dlg->seComplete->ClientWidth() - 20, 6);
+    guitest::Type(dlg->seComplete->Handle(), c.typed);
+    guitest::RunUntilIdle();
+    EXPECT_EQ(dlg->seComplete->Text(), c.body) << c.typed;
+  }
   Close(false);
 }
 

@@ -120,6 +120,29 @@ TEST(PopupKeys, ThePopupIsToldToCloseWhenTheUserGoesElsewhere) {
   }
 }
 
+// A route ends with either of its windows, whatever procedure the window
+// has when it goes (a control being freed gets its class procedure back
+// first), so that none is left to windows made later in their place.
+TEST(PopupKeys, ARouteEndsWithEitherWindow) {
+  {
+    Windows w;
+    ASSERT_TRUE(PopupTakeKeys(w.popup, w.source));
+    DestroyWindow(w.popup);
+    EXPECT_EQ(PopupTakingKeys(w.source), nullptr);
+    Type(w.source, "z");
+    RunUntilIdle();
+    EXPECT_EQ(w.src.chars, (std::vector<WPARAM>{'z'}));
+  }
+  {
+    Windows w;
+    ASSERT_TRUE(PopupTakeKeys(w.popup, w.source));
+    SetWindowProc(w.source, DefWindowProc);
+    DestroyWindow(w.source);
+    EXPECT_EQ(PopupKeysSource(w.popup), nullptr);
+    EXPECT_EQ(w.pop.closes, (std::vector<WPARAM>{WM_DESTROY}));
+  }
+}
+
 TEST(PopupKeys, TakingAgainMovesTheKeysAndKeepsLaterProcedures) {
   Windows w;
   ASSERT_FALSE(PopupTakeKeys(w.popup, nullptr));

@@ -98,6 +98,9 @@ struct HWND__ {
   TRect previousNormalRect;
   bool haveNormalRect = false;
   bool hiddenWithOwner = false; // hidden while its owner is minimised
+  // The least and greatest sizes the desktop was last told (WM_GETMINMAXINFO).
+  QSize minTrack{0, 0};
+  QSize maxTrack{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
   DWORD thread = 0;             // the thread that made it
   // WM_QUERYUISTATE: what the window does not show yet; without keyboard
   // cues accelerators and focus rectangles wait for a key.
@@ -162,8 +165,14 @@ void RepaintNonClient(HWND hwnd);
 // A top-level window's rectangle moved or sized: kept as its normal one
 // unless it is minimised or maximised.
 void NoteNormalRect(HWND hwnd);
-// The desktop maximised a top-level window or gave back its normal size.
+// The desktop minimised or maximised a top-level window or gave back its
+// normal size.
 void WindowStateChanged(HWND hwnd);
+// Whether the user and the desktop size the window within the tracking
+// sizes it answers WM_GETMINMAXINFO with (a top-level window with a sizing
+// frame, or an overlapped one), and those sizes.
+bool KeepsTrackingSizes(HWND hwnd);
+MINMAXINFO TrackingSizes(HWND hwnd);
 void UpdateNonClient(HWND hwnd);
 // Geometry of the non-client scroll bars in window coordinates.
 bool ScrollBarRect(HWND hwnd, int bar, TRect& rect);

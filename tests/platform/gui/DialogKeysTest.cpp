@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWindow>
+
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestSupport.h"
@@ -275,6 +277,32 @@ TEST_F(DialogKeysTest, ConstraintsLimitTheSize) {
   GetWindowRect(form->Handle(), &r);
   EXPECT_EQ(r.Width(), 550);
   EXPECT_EQ(r.Height(), 435);
+}
+
+// A sizable form's constraints are the least and greatest sizes the desktop
+// is told; a size the desktop gives out of them is not taken.
+TEST_F(DialogKeysTest, ASizableFormsConstraintsReachTheDesktop) {
+  form->SetBorderStyle(bsSizeable);
+  form->Constraints()->SetMinWidth(550);
+  form->Constraints()->SetMinHeight(435);
+  form->Show();
+  guitest::RunUntilIdle();
+  QWidget* w = form->Handle()->widget;
+  EXPECT_EQ(w->minimumSize(), QSize(550, 435));
+  EXPECT_EQ(w->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+  w->windowHandle()->resize(60, 40);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(form->Width(), 550);
+  EXPECT_EQ(form->Height(), 435);
+  EXPECT_EQ(w->size(), QSize(550, 435));
+  // Limits changed while it shows reach the desktop too.
+  form->Constraints()->SetMaxWidth(700);
+  form->Constraints()->SetMinHeight(300);
+  EXPECT_EQ(w->minimumSize(), QSize(550, 300));
+  EXPECT_EQ(w->maximumSize(), QSize(700, QWIDGETSIZE_MAX));
+  form->SetBounds(form->Left(), form->Top(), 900, 320);
+  EXPECT_EQ(form->Width(), 700);
+  EXPECT_EQ(form->Height(), 320);
 }
 
 // A modal form none of whose controls has the focus takes the keys: the

@@ -83,6 +83,49 @@ TEST_F(DialogsTest, AMessageBoxComesAboveAWindowThatStaysOnTop) {
   delete tool;
 }
 
+// A box belongs to the window it comes up over: the desktop keeps it above
+// that window, a dialog of the main window rather than the main window.
+TEST_F(DialogsTest, AMessageBoxBelongsToTheActiveWindowAndADialogToItsOwner) {
+  auto* main = new TForm(nullptr);
+  main->SetBounds(50, 50, 400, 300);
+  main->Show();
+  auto* dialog = new TForm(nullptr);
+  dialog->SetBounds(100, 100, 200, 150);
+  SetWindowLongPtr(dialog->Handle(), GWL_HWNDPARENT, reinterpret_cast<std::intptr_t>(main->Handle()));
+  dialog->Show();
+  guitest::RunUntilIdle();
+  ASSERT_EQ(GetActiveWindow(), dialog->Handle());
+  guitest::ShownBox seen;
+  guitest::AnswerBox(VK_RETURN, &seen);
+  MessageBox(nullptr, "Text", "Vellumar 2007", MB_OK);
+  EXPECT_EQ(seen.owner, dialog->Handle());
+  delete dialog;
+  guitest::RunUntilIdle();
+  SetActiveWindow(main->Handle());
+  guitest::AnswerBox(VK_RETURN, &seen);
+  MessageBox(nullptr, "Text", "Vellumar 2007", MB_OK);
+  EXPECT_EQ(seen.owner, main->Handle());
+  delete main;
+}
+
+// What a test leaves behind, a step scripted for a box that never came, a
+// WM_QUIT, the application's loop ended by one, is gone before the next
+// test of the program runs.
+TEST_F(DialogsTest, WhatATestLeavesIsGoneBeforeTheNext) {
+  guitest::AnswerBox(VK_RETURN);  // no box comes up
+  PostQuitMessage(5);
+  Application->HandleMessage();
+  ASSERT_TRUE(Application->Terminated());
+  PostQuitMessage(6);
+  guitest::EndOfTest();
+  EXPECT_FALSE(Application->Terminated());
+  MSG m;
+  EXPECT_FALSE(PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  // Only this step answers the next box: Escape, not the Enter left over.
+  guitest::AnswerBox(VK_ESCAPE);
+  EXPECT_EQ(MessageBox(nullptr, "Text", "Vellumar 2007", MB_OKCANCEL), IDCANCEL);
+}
+
 TEST_F(DialogsTest, EveryKindOfLineBreakIsOneAndTrailingTabsShowNothing) {
   guitest::ShownBox seen;
   guitest::AnswerBox(VK_RETURN, &seen);

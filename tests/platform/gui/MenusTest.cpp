@@ -718,6 +718,17 @@ TEST_F(MenusTest, HotBarItemsAndTheSubmenuDelay) {
   EXPECT_FALSE(fileStates.Contains(odHotLight));
   guitest::Pixels px = guitest::WindowPixels(h);
   EXPECT_EQ(px.At(viewRect.Left - wr.Left + 3, viewRect.Top - wr.Top + 3), ColorToRGB(clLime));
+  // The pointer leaves the window from the bar: no item stays hot.
+  guitest::MouseOut(h);
+  guitest::RunUntilIdle();
+  px = guitest::WindowPixels(h);
+  EXPECT_EQ(px.At(viewRect.Left - wr.Left + 3, viewRect.Top - wr.Top + 3), ColorToRGB(clBtnFace));
+  // Back on the bar and down into the client area: the same.
+  guitest::MouseMove(h, viewRect.Left - wr.Left + 5, viewRect.Top - wr.Top + barTop + 5);
+  guitest::MouseMove(h, 10, 10);
+  guitest::RunUntilIdle();
+  px = guitest::WindowPixels(h);
+  EXPECT_EQ(px.At(viewRect.Left - wr.Left + 3, viewRect.Top - wr.Top + 3), ColorToRGB(clBtnFace));
 
   // Open File, rest the pointer on Recent: nothing at once, the submenu
   // after the delay (seen by the owner as WM_INITMENUPOPUP). Then out.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWindow>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -130,6 +132,67 @@ TEST_F(TopLevelTest, MinimisingAndRestoringSendPositionMessagesAndHideOwnedWindo
   ASSERT_EQ(flags.size(), 2u);
   EXPECT_TRUE(flags[0] & SWP_HIDEWINDOW);
   EXPECT_TRUE(flags[1] & SWP_SHOWWINDOW);
+}
+
+// Minimised or given back by the desktop, whichever way it was minimised:
+// the window is on the screen for the mouse again and its owned windows
+// come and go with it.
+TEST_F(TopLevelTest, AWindowTheDesktopMinimisesOrRestoresFollows) {
+  watch = {WM_SIZE, WM_LBUTTONDOWN};
+  HWND owner = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 60, 60, 200, 150);
+  HWND tool = Make(WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, owner, 300, 60, 80, 60);
+  guitest::RunUntilIdle();
+  QWindow* desktopSide = owner->widget->windowHandle();
+  ASSERT_NE(desktopSide, nullptr);
+  for (bool byShowWindow : {true, false}) {
+    SCOPED_TRACE(byShowWindow ? "minimised by ShowWindow" : "minimised by the desktop");
+    log.clear();
+    if (byShowWindow) ShowWindow(owner, SW_MINIMIZE);
+    else desktopSide->showMinimized();
+    guitest::RunUntilIdle();
+    EXPECT_TRUE(IsIconic(owner));
+    EXPECT_FALSE(IsWindowVisible(tool));
+    ASSERT_FALSE(Only(WM_SIZE).empty());
+    EXPECT_EQ(Only(WM_SIZE).back().w, WPARAM(SIZE_MINIMIZED));
+    desktopSide->showNormal();
+    guitest::RunUntilIdle();
+    EXPECT_FALSE(IsIconic(owner));
+    EXPECT_TRUE(IsWindowVisible(tool));
+    EXPECT_EQ(Only(WM_SIZE).back().w, WPARAM(SIZE_RESTORED));
+    TRect r;
+    GetWindowRect(owner, &r);
+    EXPECT_EQ(WindowFromPoint({r.Left + 100, r.Top + 75}), owner);
+    guitest::Click(owner, 50, 50);
+    guitest::RunUntilIdle();
+    EXPECT_EQ(Only(WM_LBUTTONDOWN).size(), 1u);
+  }
+}
+
+// The desktop keeps a window above its owner only when it is told the
+// window is a dialog of the owner's (a transient window): an owned window
+// with a caption is one, from the start or from when it is given an owner;
+// one with a minimise box is not, as the desktop minimises a dialog only
+// with its owner.
+TEST_F(TopLevelTest, ACaptionedOwnedWindowIsADialogOfItsOwnerToTheDesktop) {
+  const DWORD dialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+  HWND owner = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr);
+  HWND owned = Make(dialogStyle, 0, owner);
+  HWND minimisable = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, owner);
+  HWND later = Make(dialogStyle, 0, nullptr);
+  guitest::RunUntilIdle();
+  auto desktopOwner = [](HWND h) { return h->widget->windowHandle()->transientParent(); };
+  EXPECT_EQ(owned->widget->windowType(), Qt::Dialog);
+  EXPECT_EQ(desktopOwner(owned), owner->widget->windowHandle());
+  EXPECT_EQ(minimisable->widget->windowType(), Qt::Window);
+  EXPECT_EQ(later->widget->windowType(), Qt::Window);
+  SetWindowLongPtr(later, GWL_HWNDPARENT, reinterpret_cast<std::intptr_t>(owner));
+  EXPECT_EQ(later->widget->windowType(), Qt::Dialog);
+  EXPECT_EQ(desktopOwner(later), owner->widget->windowHandle());
+  EXPECT_TRUE(IsWindowVisible(later));
+  SetWindowLongPtr(later, GWL_HWNDPARENT, 0);
+  EXPECT_EQ(later->widget->windowType(), Qt::Window);
+  EXPECT_EQ(desktopOwner(later), nullptr);
+  EXPECT_TRUE(IsWindowVisible(later));
 }
 
 TEST_F(TopLevelTest, OwnerChangesWithoutRecreationAndOwnedWindowsStayAboveTheirOwner) {
