@@ -19,14 +19,6 @@ constexpr const char* kHistory = "History";
 constexpr const char* kAutoOpen = "AutoOpen";
 constexpr int kHistoryMax = 5;
 
-// A colour as the colour boxes give one: red, green and blue, a system
-// colour, none or the default.
-bool IsColorValue(TColor Value) {
-  if (Value == clNone || Value == clDefault) return true;
-  if ((Value & clSystemColor) == clSystemColor) return (Value & ~clSystemColor) < SysColorCount;
-  return (Value & ~0xFFFFFF) == 0;
-}
-
 // Reads numbers and flags as the file does, noting each value that is there
 // but is no number (its default is used).
 class TCheckedReader {
