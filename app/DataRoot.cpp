@@ -90,7 +90,7 @@ AnsiString DataFileToWrite(const AnsiString& Relative) {
   if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder))
     throw EFCreateError(Format("Cannot create folder %s", {folder}));
   if (target != shipped && !FileExists(target) && FileExists(shipped))
-    WriteFileAtomic(target, ReadFileBytes(shipped));
+    WriteFileAtomic(target, ReadFileBytes(shipped, kDataReadLimit));
   return target;
 }
 

@@ -748,15 +748,13 @@ AnsiString TFindReplaceDlg::ReadServed(const AnsiString& Path, int Index, Int64 
   // A large file is read piece by piece: the window is served between the
   // pieces, the meter moves through the file, Escape and a close stop it.
   Label4->SetCaption(Format(FindU("Поиск в: %s"), {ExtractFileName(Path)}));
-  TFileStream file(Path, fmOpenRead | fmShareDenyNone);
+  TFileStream file(Path, fmOpenRead | fmShareDenyNone, kMaxFileSize);
   AnsiString bytes;
   bytes.reserve(static_cast<std::size_t>(Size));
   std::vector<char> piece(kServedPiece);
   while (!cancelled_) {
     const int n = file.Read(piece.data(), kServedPiece);
     if (n <= 0) break;
-    if (static_cast<Int64>(bytes.size()) + n > kMaxFileSize)
-      throw EReadError(Format("Cannot read file \"%s\". The file is larger than %d bytes", {Path, kMaxFileSize}));
     bytes.append(piece.data(), static_cast<std::size_t>(n));
     const Int64 done = std::min<Int64>(static_cast<Int64>(bytes.size()) * kMeterSteps / Size, kMeterSteps - 1);
     Progress->SetValue(Index * kMeterSteps + static_cast<int>(done));

@@ -369,6 +369,7 @@ public:
   bool PanelWasVisible = false;
 
   // --- IOptionsForm
+  TRect Desktop() const override;
   int FormLeft() const override { return Left(); }
   int FormTop() const override { return Top(); }
   int FormWidth() const override { return Width(); }

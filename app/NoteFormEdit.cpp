@@ -1,6 +1,7 @@
 // The main window's "Правка", "Закладки" and "Вид" commands, their toolbar
 // items, the standard edit actions and the find bar.
 
+#include <algorithm>
 #include <memory>
 
 #include "app/CodePages.h"
@@ -136,7 +137,7 @@ void TNoteForm::ChangeFontSize(int Delta) {
   TCustomCodeEdit* e = CurrentEditor;
   TFont f;
   f.Assign(e->Font());
-  f.SetSize(f.Size() + Delta);
+  f.SetSize(std::clamp(f.Size() + Delta, TOptions::kMinFontSize, TOptions::kMaxFontSize));
   e->SetFont(&f);
   if (Options) Options->FontSize = e->Font()->Size();
 }

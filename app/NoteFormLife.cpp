@@ -177,6 +177,8 @@ void TNoteForm::WndProc(TMessage& Message) {
 
 // --- what the settings read and write -----------------------------------------------------
 
+TRect TNoteForm::Desktop() const { return Screen->DesktopRect(); }
+
 int TNoteForm::EscapeIndex() const {
   for (int i = 0; i < 3; ++i)
     if (EscapeItems[i]->Checked()) return i;

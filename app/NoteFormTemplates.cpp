@@ -131,7 +131,7 @@ void TNoteForm::InsertTemplate(TCustomCodeEdit* Editor, int Index, bool NewDocum
   if (!TemplatesDlg && CurrentPage && CurrentPage->CodeEdit == Editor) CurrentPage->Syntax = static_cast<Byte>(syntax);
   AnsiString text;
   try {
-    text = UnifyLineBreaks(ReadFileBytes(TemplatePath), "\r\n");
+    text = UnifyLineBreaks(ReadFileBytes(TemplatePath, kDataReadLimit), "\r\n");
   } catch (const Exception& e) {
     // A template gone or unreadable leaves an empty editor and says why.
     Editor->ClearAll();

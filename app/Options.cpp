@@ -36,10 +36,16 @@ public:
     }
     return value;
   }
+  // A number held to Min..Max: one past either end becomes that end.
+  int Int(const char* Section, const char* Key, int Default, int Min, int Max) {
+    return std::clamp(Int(Section, Key, Default), Min, Max);
+  }
   bool Bool(const char* Section, const char* Key, bool Default) { return Int(Section, Key, Default ? 1 : 0) != 0; }
-  // Colours are decimal integers in the file, so system colours read negative.
+  // Colours are decimal integers in the file, so system colours read
+  // negative; a value that is no colour gives the default.
   TColor Color(const char* Key, std::uint32_t Default) {
-    return static_cast<TColor>(Int(kOptions, Key, static_cast<int>(Default)));
+    const TColor value = static_cast<TColor>(Int(kOptions, Key, static_cast<int>(Default)));
+    return IsColorValue(value) ? value : static_cast<TColor>(Default);
   }
 
 private:
@@ -103,10 +109,14 @@ void TOptions::Load(IOptionsForm& Form) {
   std::vector<AnsiString> badValues;
   TCheckedReader read(ini, badValues);
 
-  Form.SetFormLeft(read.Int(kForm, "Left", 180));
-  Form.SetFormTop(read.Int(kForm, "Top", 130));
-  Form.SetFormWidth(read.Int(kForm, "Width", 700));
-  Form.SetFormHeight(read.Int(kForm, "Height", 500));
+  // The window no larger than the desktop, and on it.
+  const TRect desktop = Form.Desktop();
+  const int width = read.Int(kForm, "Width", 700, 0, std::max(0, desktop.Width()));
+  const int height = read.Int(kForm, "Height", 500, 0, std::max(0, desktop.Height()));
+  Form.SetFormLeft(read.Int(kForm, "Left", 180, desktop.Left, std::max(desktop.Left, desktop.Right - width)));
+  Form.SetFormTop(read.Int(kForm, "Top", 130, desktop.Top, std::max(desktop.Top, desktop.Bottom - height)));
+  Form.SetFormWidth(width);
+  Form.SetFormHeight(height);
   // A damaged index would stop the whole load (and leave every option zero):
   // such a value is left out.
   // Without a value Esc does nothing: a key pressed by accident must not
@@ -135,8 +145,8 @@ void TOptions::Load(IOptionsForm& Form) {
   }
 
   ActiveLineColor = read.Color("ActiveLineColor", 0xF9F4F0);
-  RightEdge = read.Int(kOptions, "RightEdge", 80);
-  MaxUndo = read.Int(kOptions, "MaxUndo", 100);
+  RightEdge = read.Int(kOptions, "RightEdge", 80, 0, kMaxRightEdge);
+  MaxUndo = read.Int(kOptions, "MaxUndo", 100, 0, kMaxUndo);
   ShowLine = read.Bool(kOptions, "ShowLine", true);
   ShowNumber = read.Bool(kOptions, "ShowNumber", true);
   Gradient = read.Bool(kOptions, "Gradient", true);
@@ -155,7 +165,7 @@ void TOptions::Load(IOptionsForm& Form) {
   NewDocument = read.Bool(kOptions, "NewDocument", true);
   Associations = ini.ReadString(kOptions, "Associations", "");
   FontName = ini.ReadString(kOptions, "FontName", "Courier New");
-  FontSize = read.Int(kOptions, "FontSize", 10);
+  FontSize = read.Int(kOptions, "FontSize", 10, kMinFontSize, kMaxFontSize);
   PhpHelp = ini.ReadString(kOptions, "PhpHelp", "");
   HtmHelp = ini.ReadString(kOptions, "HtmHelp", "");
   Default = ini.ReadString(kOptions, "Default", "");

@@ -23,6 +23,8 @@ class IOptionsForm {
 public:
   virtual ~IOptionsForm() = default;
 
+  // The desktop the window is kept on.
+  virtual TRect Desktop() const = 0;
   // Window bounds, set one by one.
   virtual int FormLeft() const = 0;
   virtual int FormTop() const = 0;
@@ -71,14 +73,23 @@ public:
 
 class TOptions {
 public:
+  // The ranges the settings dialog and the font dialog offer.
+  static constexpr int kMaxRightEdge = 1024;
+  static constexpr int kMaxUndo = 32767;
+  static constexpr int kMinFontSize = 1;
+  static constexpr int kMaxFontSize = 512;
+
   // IniFileName: the settings file (SettingsFileName of app/DataRoot.h);
   // every other field stays zero or empty until Load.
   explicit TOptions(const AnsiString& IniFileName);
 
   // "Form" into the window, then "History" and "Options". A value the
   // window cannot take (an Esc index outside 0 to 2, a tab index outside
-  // the tab control) is left out and the rest is read. An unreadable file
-  // gives every default. What could not be read is listed in Unreadable.
+  // the tab control) is left out and the rest is read. Numbers are held to
+  // their ranges: the window to the desktop's size and on it, the others to
+  // the ranges above; a value that is no colour gives the default. An
+  // unreadable file gives every default. What could not be read is listed
+  // in Unreadable.
   void Load(IOptionsForm& Form);
   // "Options" without "FontName", "FontSize" and "Default". Raises
   // EIniFileException when the file cannot be written; the old file stays.

@@ -265,12 +265,12 @@ void TOptionsDlg::BuildEditorPage() {
   PutLabel(g, this, 232, 22, "Ограничитель строк");
   SpinEdit1 = PutControl<TSpinEdit>(g, this, 232, 38, 90, 22);
   SpinEdit1->SetMinValue(0);
-  SpinEdit1->SetMaxValue(1024);
+  SpinEdit1->SetMaxValue(TOptions::kMaxRightEdge);
   SpinEdit1->SetIncrement(5);
   PutLabel(g, this, 232, 66, "Кол - во отмен");
   SpinEdit2 = PutControl<TSpinEdit>(g, this, 232, 82, 90, 22);
   SpinEdit2->SetMinValue(0);
-  SpinEdit2->SetMaxValue(32767);
+  SpinEdit2->SetMaxValue(TOptions::kMaxUndo);
   struct Row {
     TColorBox** Box;
     const char* Caption;

@@ -33,6 +33,9 @@ std::optional<TColor> PaletteColor(const AnsiString& field) {
   return PaletteColor(index);
 }
 
+// What was read when it is a colour, else Current.
+TColor ColorOr(int Read, TColor Current) { return IsColorValue(Read) ? Read : Current; }
+
 // Flags stored as text count as true unless they are "FALSE" (any case) or "0".
 bool IsTrueText(const AnsiString& s) { return !(SameText(s, "FALSE") || s == "0"); }
 
@@ -45,10 +48,11 @@ bool TCodeHighlighterAttributes::LoadFromFile(TCustomIniFile* Ini) {
   TStringList keys;
   Ini->ReadSection(name_, &keys);
   if (keys.Count() == 0) return false;
+  // A number that is no colour leaves the colour as it is.
   if (keys.IndexOf(kBackground) >= 0)
-    SetBackground(Ini->ReadInteger(name_, kBackground, Background()));
+    SetBackground(ColorOr(Ini->ReadInteger(name_, kBackground, Background()), Background()));
   if (keys.IndexOf(kForeground) >= 0)
-    SetForeground(Ini->ReadInteger(name_, kForeground, Foreground()));
+    SetForeground(ColorOr(Ini->ReadInteger(name_, kForeground, Foreground()), Foreground()));
   if (keys.IndexOf(kStyle) >= 0)
     SetStyleFromInteger(Ini->ReadInteger(name_, kStyle, GetStyleAsInteger()));
   return true;
@@ -64,8 +68,8 @@ bool TCodeHighlighterAttributes::SaveToFile(TCustomIniFile* Ini) {
 bool TCodeHighlighterAttributes::LoadFromRegistry(TRegistry* Reg) {
   const AnsiString key = Reg->CurrentPath();
   if (!Reg->OpenKeyReadOnly(name_)) return false;
-  if (Reg->ValueExists(kBackground)) SetBackground(Reg->ReadInteger(kBackground));
-  if (Reg->ValueExists(kForeground)) SetForeground(Reg->ReadInteger(kForeground));
+  if (Reg->ValueExists(kBackground)) SetBackground(ColorOr(Reg->ReadInteger(kBackground), Background()));
+  if (Reg->ValueExists(kForeground)) SetForeground(ColorOr(Reg->ReadInteger(kForeground), Foreground()));
   if (Reg->ValueExists(kStyle)) SetStyleFromInteger(Reg->ReadInteger(kStyle));
   Reg->OpenKey("\\" + key, false);
   return true;

@@ -531,8 +531,15 @@ void TCodeEditStringList::UncountLine(int Index) {
 // Loading and saving
 
 void TCodeEditStringList::LoadFromFile(const AnsiString& FileName) {
-  TFileStream stream(FileName, fmOpenRead | fmShareDenyNone);
-  LoadFromStream(stream);
+  TFileStream stream(FileName, fmOpenRead | fmShareDenyNone, kDocumentReadLimit);
+  if (stream.Size() > 0) {
+    LoadFromStream(stream);
+    return;
+  }
+  // A file that tells no size (the kernel's own files) is read to its end,
+  // within the limit of such files.
+  TStringStream bytes(ReadFileBytes(FileName, kDocumentReadLimit));
+  LoadFromStream(bytes);
 }
 
 void TCodeEditStringList::LoadFromStream(TStream& Stream) {

@@ -1,11 +1,14 @@
 // Saved positions of dockable windows: one section per named window, with
 // the storage given as callbacks, and the INI file entry points over them.
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "platform/core/IniFiles.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
+#include "platform/gui/Forms.h"
 #include "toolbars/BarDock.h"
 
 namespace {
@@ -27,6 +30,22 @@ AnsiString IniSection(void* ExtraData, const AnsiString& ToolbarName) {
 
 TCustomIniFile* IniOf(void* ExtraData) { return static_cast<TIniReadWriteData*>(ExtraData)->IniFile; }
 
+// Saved numbers taken into what the desktop can show, so that no sum made
+// with them runs past the range of int: a row at most one a window, a place
+// on a dock within the desktop's length, a floating window within a
+// desktop's breadth of it (one entirely off it is moved in later).
+struct SavedRange {
+  explicit SavedRange(int Windows) : rows(Windows) {
+    const TRect desk = Screen->DesktopRect();
+    length = std::max(desk.Width(), desk.Height());
+    left = {desk.Left - desk.Width(), desk.Right};
+    top = {desk.Top - desk.Height(), desk.Bottom};
+  }
+  int rows;
+  int length;
+  std::pair<int, int> left, top;
+};
+
 }  // namespace
 
 void LoadDockPositions(TComponent* OwnerComponent, const TPositionReadIntProc& ReadIntProc,
@@ -46,6 +65,7 @@ void LoadDockPositions(TComponent* OwnerComponent, const TPositionReadIntProc& R
   data.ReadIntProc = ReadIntProc;
   data.ReadStringProc = ReadStringProc;
   data.ExtraData = ExtraData;
+  const SavedRange range(OwnerComponent->ComponentCount());
   for (int i = 0; i < OwnerComponent->ComponentCount(); ++i) {
     auto* bar = dynamic_cast<TBarCustomDockableWindow*>(OwnerComponent->Components(i));
     if (!bar || !HasName(bar)) continue;
@@ -60,9 +80,11 @@ void LoadDockPositions(TComponent* OwnerComponent, const TPositionReadIntProc& R
       dock = FindDock(OwnerComponent, dockedTo);
       if (!dock || !dock->AllowDrag()) continue;
     }
-    bar->SetDockRow(ReadIntProc(name, "DockRow", bar->DockRow(), ExtraData));
-    bar->SetDockPos(ReadIntProc(name, "DockPos", bar->DockPos(), ExtraData));
-    const TPoint floatPos{ReadIntProc(name, "FloatLeft", 0, ExtraData), ReadIntProc(name, "FloatTop", 0, ExtraData)};
+    bar->SetDockRow(std::clamp(ReadIntProc(name, "DockRow", bar->DockRow(), ExtraData), 0, range.rows));
+    bar->SetDockPos(std::clamp(ReadIntProc(name, "DockPos", bar->DockPos(), ExtraData), -1, range.length));
+    const TPoint floatPos{
+        std::clamp(ReadIntProc(name, "FloatLeft", 0, ExtraData), range.left.first, range.left.second),
+        std::clamp(ReadIntProc(name, "FloatTop", 0, ExtraData), range.top.first, range.top.second)};
     bar->ReadPositionData(data);
     bar->SetFloatingPosition(floatPos);
     if (dock) {

@@ -527,7 +527,10 @@ void TBarCustomToolbar::WritePositionData(const TPositionHookData& Data) {
 }
 
 void TBarCustomToolbar::ReadPositionData(const TPositionHookData& Data) {
-  if (Data.ReadIntProc) SetFloatingWidth(Data.ReadIntProc(Name(), "FloatRightX", 0, Data.ExtraData));
+  // No wider than the desktop.
+  if (Data.ReadIntProc)
+    SetFloatingWidth(
+        std::clamp(Data.ReadIntProc(Name(), "FloatRightX", 0, Data.ExtraData), 0, Screen->DesktopRect().Width()));
 }
 
 // ---------------------------------------------------------------------------

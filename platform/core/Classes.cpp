@@ -830,17 +830,21 @@ void TStrings::SetCommaText(const AnsiString& s) {
 }
 
 void TStrings::LoadFromFile(const AnsiString& FileName) {
-  TFileStream f(FileName, fmOpenRead | fmShareDenyNone);
+  TFileStream f(FileName, fmOpenRead | fmShareDenyNone, kDataReadLimit);
   LoadFromStream(f);
 }
 
 void TStrings::LoadFromStream(TStream& Stream) {
   BeginUpdate();
   ScopeGuard endUpdate([&] { EndUpdate(); });
-  Int64 size = Stream.Size() - Stream.Position();
+  // To the stream's end: a file may tell no size (the kernel's own files
+  // say 0) and still hold text.
+  const Int64 said = Stream.Size() - Stream.Position();
   AnsiString s;
-  s.resize(static_cast<size_t>(size < 0 ? 0 : size));
-  if (!s.empty()) Stream.ReadBuffer(s.data(), static_cast<int>(s.size()));
+  if (said > 0) s.reserve(static_cast<size_t>(said));
+  char piece[64 * 1024];
+  int got;
+  while ((got = Stream.Read(piece, sizeof piece)) > 0) s.append(piece, static_cast<size_t>(got));
   SetTextStr(s);
 }
 
@@ -1314,7 +1318,7 @@ Int64 TStream::Size() {
 
 void TStream::SetSize(Int64) {}
 
-TFileStream::TFileStream(const AnsiString& FileName, Word Mode) : fileName_(FileName) {
+TFileStream::TFileStream(const AnsiString& FileName, Word Mode, Int64 ReadLimit) : fileName_(FileName) {
   if (Mode == fmCreate) {
     created_ = std::make_unique<platform_detail::SafeFile>(FileName);
     fd_ = created_->Fd();
@@ -1327,6 +1331,15 @@ TFileStream::TFileStream(const AnsiString& FileName, Word Mode) : fileName_(File
     default: break;
   }
   fd_ = platform_detail::OpenRegularFile(FileName, flags);
+  if (ReadLimit < 0) return;
+  struct stat st;
+  const Int64 reported = ::fstat(fd_, &st) == 0 ? static_cast<Int64>(st.st_size) : 0;
+  try {
+    readCap_ = platform_detail::ReadCap(FileName, reported, ReadLimit);
+  } catch (...) {
+    ::close(std::exchange(fd_, -1));
+    throw;
+  }
 }
 
 TFileStream::~TFileStream() {
@@ -1358,6 +1371,8 @@ int TFileStream::Read(void* Buffer, int Count) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) FileError(fileName_, true, errno);
     if (n == 0) break;
+    read_ += n;
+    if (readCap_ >= 0 && read_ > readCap_) platform_detail::TooLarge(fileName_, readCap_);
     done += static_cast<int>(n);
   }
   return done;
@@ -1443,8 +1458,9 @@ void TMemoryStream::LoadFromStream(TStream& Stream) {
 }
 
 void TMemoryStream::LoadFromFile(const AnsiString& FileName) {
-  TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
-  LoadFromStream(f);
+  // To the file's end, also where its size is not told.
+  data_ = ReadFileBytes(FileName, kDataReadLimit);
+  pos_ = 0;
 }
 
 void TMemoryStream::SaveToStream(TStream& Stream) {

@@ -139,6 +139,12 @@ TColor ColorToRGB(TColor c) {
   return c;
 }
 
+bool IsColorValue(TColor c) {
+  if (c == clNone || c == clDefault) return true;
+  if ((c & clSystemColor) == clSystemColor) return (c & ~clSystemColor) < SysColorCount;
+  return (c & ~0xFFFFFF) == 0;
+}
+
 bool ColorToIdent(TColor c, AnsiString& ident) {
   for (const ColorName& n : kColorNames) {
     if (n.value == c) {

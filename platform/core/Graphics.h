@@ -143,6 +143,9 @@ void ResetSysColors();
 // A plain RGB value: system colours (any negative value) are looked up in the
 // system colour table by their low byte; other values come back unchanged.
 TColor ColorToRGB(TColor c);
+// Whether a number read from outside is a colour: red, green and blue, a
+// system colour of the table, clNone or clDefault.
+bool IsColorValue(TColor c);
 
 // Colour names: "clRed", "clBtnFace" ... (case-insensitive when read).
 bool ColorToIdent(TColor c, AnsiString& ident);

@@ -315,7 +315,7 @@ bool TIniFile::Load(IniDocument& doc) const {
   doc.Clear();
   if (!FileExists(FileName())) return true;
   try {
-    doc.Parse(ReadFileBytes(FileName()));
+    doc.Parse(ReadFileBytes(FileName(), kSettingsReadLimit));
   } catch (const Exception&) {
     doc.Clear();
     return false;
@@ -389,7 +389,7 @@ TMemIniFile::~TMemIniFile() = default;
 
 void TMemIniFile::Reload() {
   doc_->Clear();
-  if (!FileName().empty() && FileExists(FileName())) doc_->Parse(ReadFileBytes(FileName()));
+  if (!FileName().empty() && FileExists(FileName())) doc_->Parse(ReadFileBytes(FileName(), kSettingsReadLimit));
 }
 
 bool TMemIniFile::CaseSensitive() const { return doc_->caseSensitive; }

@@ -252,7 +252,7 @@ public:
     if (!now.exists) return;
     AnsiString data;
     try {
-      data = ReadFileBytes(fileName_);
+      data = ReadFileBytes(fileName_, kSettingsReadLimit);
     } catch (const Exception& e) {
       broken_ = true;
       problem_ = e.Message();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -199,6 +200,16 @@ AnsiString NotRegularReason(mode_t mode) {
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "It is a device, not a file";
   if (S_ISSOCK(mode)) return "It is a socket, not a file";
   return "It is not a regular file";
+}
+
+Int64 ReadCap(const AnsiString& fileName, Int64 reportedSize, Int64 maxSize) {
+  if (maxSize >= 0 && reportedSize > maxSize) TooLarge(fileName, maxSize);
+  if (reportedSize > 0) return maxSize;
+  return maxSize >= 0 ? std::min(maxSize, kDataReadLimit) : kDataReadLimit;
+}
+
+void TooLarge(const AnsiString& fileName, Int64 limit) {
+  throw EReadError(Format("Cannot read file \"%s\". The file is too large (more than %d bytes)", {fileName, limit}));
 }
 
 int OpenRegularFile(const AnsiString& fileName, int accessFlags) {

@@ -843,13 +843,9 @@ AnsiString ReadFileBytes(const AnsiString& fileName, Int64 MaxSize) {
   ScopeGuard closeFile([fd] { ::close(fd); });
   struct stat st;
   AnsiString data;
-  auto tooLarge = [&] {
-    return EReadError(Format("Cannot read file \"%s\". The file is larger than %d bytes", {fileName, MaxSize}));
-  };
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-    if (MaxSize >= 0 && st.st_size > MaxSize) throw tooLarge();
-    data.reserve(static_cast<size_t>(st.st_size));
-  }
+  const Int64 reported = ::fstat(fd, &st) == 0 ? static_cast<Int64>(st.st_size) : 0;
+  const Int64 cap = platform_detail::ReadCap(fileName, reported, MaxSize);
+  if (reported > 0) data.reserve(static_cast<size_t>(reported));
   char buf[65536];
   while (true) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -858,7 +854,7 @@ AnsiString ReadFileBytes(const AnsiString& fileName, Int64 MaxSize) {
       throw EReadError(Format("Cannot read file \"%s\". %s", {fileName, SysErrorMessage(errno)}));
     }
     if (n == 0) break;
-    if (MaxSize >= 0 && static_cast<Int64>(data.size()) + n > MaxSize) throw tooLarge();
+    if (cap >= 0 && static_cast<Int64>(data.size()) + n > cap) platform_detail::TooLarge(fileName, cap);
     data.append(buf, static_cast<size_t>(n));
   }
   return data;

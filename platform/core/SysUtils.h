@@ -240,11 +240,22 @@ std::vector<AnsiString> ListDirectory(const AnsiString& dir, const AnsiString& m
                                       bool folders);
 bool MatchesMask(const AnsiString& name, const AnsiString& mask);
 
+// The most bytes read from a file, by what the file is: a document opened
+// in the editor; the program's own data (templates, snippets, patterns,
+// syntax and completion lists, colour schemes); a settings file. A file
+// that reports no size (the kernel's own files say 0, and some never end) is
+// held to kDataReadLimit whatever it is read as.
+constexpr Int64 kDocumentReadLimit = Int64{16} << 30;
+constexpr Int64 kDataReadLimit = Int64{16} << 20;
+constexpr Int64 kSettingsReadLimit = Int64{1} << 20;
+
 // Reads a whole regular file; raises EFOpenError when it cannot be opened
 // (a folder, a pipe or a device is refused at once) and EReadError when
 // reading fails, each naming the file and the reason. With MaxSize (>= 0) a
-// file that holds more bytes than that raises EReadError once they have been
-// read, whatever size the file system reported for it (procfs reports 0).
+// file larger than that raises EReadError "Cannot read file \"%s\". The
+// file is too large (more than %d bytes)", before it is read when its size
+// says so, else as soon as more bytes than that have been read (procfs
+// reports 0). A file that reports no size is held to kDataReadLimit.
 AnsiString ReadFileBytes(const AnsiString& fileName, Int64 MaxSize = -1);
 // Writes a whole file the safe way: a temporary file beside the target,
 // flushed and renamed over it, with the target's permissions, owner and

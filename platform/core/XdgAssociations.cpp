@@ -63,7 +63,7 @@ AnsiString PackageFile(const AnsiString& ext, const AnsiString& appName) {
 AnsiString ReadIfExists(const AnsiString& fileName) {
   if (!FileExists(fileName)) return {};
   try {
-    return ReadFileBytes(fileName);
+    return ReadFileBytes(fileName, kDataReadLimit);
   } catch (const Exception& e) {
     throw EDesktopAssociationError(e.Message());
   }
@@ -115,7 +115,7 @@ void RunTool(const char* name, const AnsiString& folder, bool needed) {
   if (process.ExitCode() != 0) {
     AnsiString said;
     try {
-      said = Trim(ReadFileBytes(output));
+      said = Trim(ReadFileBytes(output, kDataReadLimit));
     } catch (const Exception&) {
     }
     throw EDesktopAssociationError(Format("\"%s %s\" failed with status %d%s",

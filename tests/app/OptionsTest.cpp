@@ -19,6 +19,7 @@ namespace {
 // of its form description.
 class FakeForm : public IOptionsForm {
 public:
+  TRect Desktop() const override { return desktop; }
   int FormLeft() const override { return left; }
   int FormTop() const override { return top; }
   int FormWidth() const override { return width; }
@@ -60,6 +61,7 @@ public:
   int DocumentCaretLine(int i) const override { return docs[static_cast<std::size_t>(i)].second; }
 
   TOptions* options = nullptr;
+  TRect desktop = Bounds(-100, 0, 1280, 800);
   int left = 0, top = 0, width = 0, height = 0;
   int escape = 2, tab = 0;
   bool toolBar = true, htmlBar = true, statusBar = true, onTop = false, transparent = false,
@@ -258,6 +260,61 @@ TEST(Options, ADamagedFormSectionStillReadsTheOptions) {
   }
 }
 
+// Numbers past their ranges are taken into them: the window no larger than
+// the desktop and on it, the editor's numbers within what the settings
+// dialog and the font dialog offer, a value that is no colour as the
+// default. What is in use is what the next save writes.
+TEST(Options, NumbersAreTakenIntoTheirRanges) {
+  struct Case {
+    const char* lines;
+    std::vector<int> bounds;  // left, top, width, height
+    int rightEdge, maxUndo, fontSize;
+    TColor color, tabHoverColor;
+  } cases[] = {
+      {"[Form]\r\nWidth=999999999\r\nHeight=999999999\r\n", {-100, 0, 1280, 800}, 80, 100, 10, 0xFFFFFF,
+       0x1FFFFFFF},
+      {"[Form]\r\nLeft=-2147483648\r\nTop=2147483647\r\nWidth=-5\r\nHeight=300\r\n", {-100, 500, 0, 300}, 80,
+       100, 10, 0xFFFFFF, 0x1FFFFFFF},
+      {"[Form]\r\nLeft=1000\r\nTop=10\r\n", {480, 10, 700, 500}, 80, 100, 10, 0xFFFFFF, 0x1FFFFFFF},
+      {"[Options]\r\nFontSize=2147483647\r\nRightEdge=99999\r\nMaxUndo=-1\r\n", {180, 130, 700, 500}, 1024, 0,
+       512, 0xFFFFFF, 0x1FFFFFFF},
+      {"[Options]\r\nFontSize=-3\r\nRightEdge=-1\r\nMaxUndo=2147483647\r\n", {180, 130, 700, 500}, 0, 32767, 1,
+       0xFFFFFF, 0x1FFFFFFF},
+      // No colours: past red, green and blue; a system colour past the
+      // table; special values that are neither none nor the default.
+      {"[Options]\r\nColor=16777216\r\nTabHoverColor=-16777185\r\n", {180, 130, 700, 500}, 80, 100, 10, 0xFFFFFF,
+       0x1FFFFFFF},
+      {"[Options]\r\nColor=536870913\r\nTabHoverColor=-1\r\n", {180, 130, 700, 500}, 80, 100, 10, 0xFFFFFF,
+       0x1FFFFFFF},
+      // Colours that are: a system colour, the default, none.
+      {"[Options]\r\nColor=-16777186\r\nTabHoverColor=536870912\r\n", {180, 130, 700, 500}, 80, 100, 10,
+       static_cast<TColor>(0xFF00001E), 0x20000000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    TempFolder tmp;
+    const AnsiString ini = tmp / "vellumar.ini";
+    WriteFileAtomic(ini, c.lines);
+    TOptions o(ini);
+    FakeForm f;
+    o.Load(f);
+    EXPECT_EQ((std::vector<int>{f.left, f.top, f.width, f.height}), c.bounds);
+    EXPECT_EQ(o.RightEdge, c.rightEdge);
+    EXPECT_EQ(o.MaxUndo, c.maxUndo);
+    EXPECT_EQ(o.FontSize, c.fontSize);
+    EXPECT_EQ(o.Color, c.color);
+    EXPECT_EQ(o.TabHoverColor, c.tabHoverColor);
+    EXPECT_TRUE(o.Unreadable().empty());
+    o.SaveOptions();
+    o.SaveForm(f);
+    TIniFile file(ini);
+    EXPECT_EQ(file.ReadInteger("Form", "Width", -1), c.bounds[2]);
+    EXPECT_EQ(file.ReadInteger("Options", "FontSize", -1), c.fontSize);
+    EXPECT_EQ(file.ReadInteger("Options", "RightEdge", -1), c.rightEdge);
+    EXPECT_EQ(file.ReadInteger("Options", "Color", -1), c.color);
+  }
+}
+
 TEST(Options, WhatCannotBeReadIsListedForTheUser) {
   TempFolder tmp;
   const AnsiString ini = tmp / "vellumar.ini";
@@ -284,14 +341,30 @@ TEST(Options, WhatCannotBeReadIsListedForTheUser) {
   TOptions fresh(tmp / "none.ini");
   fresh.Load(f);
   EXPECT_TRUE(fresh.Unreadable().empty());
-  // A file that cannot be read (a pipe, refused at once) gives the
-  // defaults and says why.
+  // A file that cannot be read (a pipe, refused at once; a link to a kernel
+  // file that never ends; one larger than any settings file) gives the
+  // defaults and says why, once.
   ASSERT_EQ(::mkfifo(ToNativePath(tmp / "pipe.ini").c_str(), 0600), 0);
-  TOptions pipe(tmp / "pipe.ini");
-  pipe.Load(f);
-  ExpectDefaults(pipe);
-  ASSERT_EQ(pipe.Unreadable().size(), 1u);
-  EXPECT_NE(pipe.Unreadable()[0].find("pipe.ini"), AnsiString::npos) << pipe.Unreadable()[0];
+  ASSERT_EQ(::symlink("/proc/self/pagemap", ToNativePath(tmp / "endless.ini").c_str()), 0);
+  WriteFileAtomic(tmp / "large.ini", "[Form]\r\nWidth=800\r\n");
+  ASSERT_EQ(::truncate(ToNativePath(tmp / "large.ini").c_str(), kSettingsReadLimit + 1), 0);
+  const struct {
+    const char* name;
+    const char* why;
+  } unreadable[] = {{"pipe.ini", "It is a named pipe, not a file"},
+                    {"endless.ini", "The file is too large"},
+                    {"large.ini", "The file is too large"}};
+  for (const auto& c : unreadable) {
+    SCOPED_TRACE(c.name);
+    TOptions bad(tmp / c.name);
+    FakeForm defaults;
+    bad.Load(defaults);
+    ExpectDefaults(bad);
+    EXPECT_EQ(defaults.width, 700);
+    ASSERT_EQ(bad.Unreadable().size(), 1u);
+    EXPECT_NE(bad.Unreadable()[0].find(c.name), AnsiString::npos) << bad.Unreadable()[0];
+    EXPECT_NE(bad.Unreadable()[0].find(c.why), AnsiString::npos) << bad.Unreadable()[0];
+  }
 }
 
 TEST(Options, AnUnwritableFileIsReportedAndKeptWhole) {

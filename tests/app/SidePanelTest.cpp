@@ -6,6 +6,8 @@
 // filters, views and roots, and files opened by a double click; the panel
 // making room for a preview and coming back after it.
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -358,6 +360,16 @@ TEST_F(SidePanelTest, BadLibrariesNeitherCrashNorLoseAnything) {
   guitest::RunUntilIdle();
   EXPECT_NE(seen.text.find("vellumar-none"), std::string::npos) << seen.text;
   EXPECT_EQ(ReadBytes(Lib()), before);
+  EXPECT_EQ(TreeText(P()->TVInsert), "junk without equals(Top) G(x)");
+
+  // A library that is a link to a kernel file that never ends: read only
+  // as far as a data file may be, said once, and the tree stays.
+  const AnsiString endless = tmp / "prog/Patterns/Endless.lbr";
+  ASSERT_EQ(::symlink("/proc/self/pagemap", ToNativePath(endless).c_str()), 0);
+  P()->CBFiles->Items()->Add("Endless");
+  guitest::AnswerBox(VK_RETURN, &seen);
+  SelectLibrary("Endless");
+  EXPECT_NE(seen.text.find("Endless.lbr\". The file is too large"), std::string::npos) << seen.text;
   EXPECT_EQ(TreeText(P()->TVInsert), "junk without equals(Top) G(x)");
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -86,6 +88,19 @@ TEST_F(TemplatesTest, TheMenuListsTemplatesInReverseAndOpensThemWithTheCaretAtTh
   EXPECT_EQ(CurrentEditor->Text(), "plain");
   EXPECT_EQ(CurrentEditor->SelStart(), 0);
   EXPECT_EQ(CurrentPage->Syntax, 0);
+}
+
+TEST_F(TemplatesTest, ATemplateThatNeverEndsIsReadOnlyToItsLimitAndSaidOnce) {
+  // A link to a kernel file that tells no size and never ends.
+  ASSERT_EQ(::symlink("/proc/self/pagemap", ToNativePath(tmp / "prog/Templates/endless.php").c_str()), 0);
+  Make();
+  const int index = form->TemplateFiles->IndexOf(tmp / "prog/Templates/endless.php");
+  ASSERT_GE(index, 0);
+  guitest::ShownBox seen;
+  guitest::AnswerBox(VK_RETURN, &seen);
+  Menu()->Items(index)->Click();
+  EXPECT_NE(seen.text.find("endless.php\". The file is too large"), AnsiString::npos) << seen.text;
+  EXPECT_EQ(CurrentEditor->Text(), "");
 }
 
 TEST_F(TemplatesTest, EachTemplateItemShowsTheIconOfItsFilesType) {

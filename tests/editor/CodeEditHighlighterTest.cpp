@@ -405,6 +405,13 @@ TEST_F(HighlighterTest, IniPartialFile) {
   EXPECT_EQ(h.Comment->Style(), TFontStyles{fsItalic});
   // A missing file answers False and raises nothing.
   EXPECT_FALSE(h.LoadFromFile(File("missing.ini")));
+  // Numbers that are no colour (past red, green and blue; a system colour
+  // past the table) leave the colours as they were.
+  WriteFileAtomic(path, "[Symbol]\r\nForeground=16777216\r\nBackground=-16777185\r\n");
+  h.Symbol->SetBackground(clWindow);
+  h.LoadFromFile(path);
+  EXPECT_EQ(h.Symbol->Foreground(), clNone);
+  EXPECT_EQ(h.Symbol->Background(), clWindow);
 }
 
 TEST_F(HighlighterTest, IniSaveKeepsOtherSectionsAndFailsLoudly) {

@@ -360,6 +360,27 @@ TEST_F(TempDir, OnlyRegularFilesLoad) {
   }
 }
 
+// A kernel file tells no size: one that ends is loaded whole, one that
+// never ends is refused as too large once the limit of such files is read,
+// and the list stays as it was.
+TEST(CodeEditStringList, KernelFilesLoadWithinTheirLimit) {
+  TCodeEditStringList maps;
+  maps.LoadFromFile("/proc/self/maps");
+  EXPECT_GT(maps.Count(), 1);
+  EXPECT_NE(maps[0].find('-'), AnsiString::npos) << maps[0];
+
+  TCodeEditStringList list;
+  list.Add("keep");
+  try {
+    list.LoadFromFile("/proc/self/pagemap");
+    ADD_FAILURE() << "an endless file loaded";
+  } catch (const EReadError& e) {
+    EXPECT_EQ(e.Message(), "Cannot read file \"/proc/self/pagemap\". The file is too large (more than " +
+                               IntToStr(kDataReadLimit) + " bytes)");
+  }
+  EXPECT_EQ(LinesOf(list), (Lines{"keep"}));
+}
+
 TEST(CodeEditStringList, LoadFailureClosesTheBracket) {
   struct FailingStream : TStringStream {
     FailingStream() : TStringStream("some\ntext") {}

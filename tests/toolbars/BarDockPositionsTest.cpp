@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -177,6 +178,48 @@ TEST_F(BarDockPositions, AFloatingWindowEntirelyOffItsMonitorIsMovedIn) {
   EXPECT_EQ(a->FloatingParent()->Top(), 100);
   EXPECT_EQ(b->FloatingParent()->BoundsRect().TopLeft(), (TPoint{-40, 740}));
   guitest::ResetMonitors();
+}
+
+// Saved numbers past what a desktop can show are taken into it, on a dock
+// and floating, and the next save writes the numbers in use.
+TEST_F(BarDockPositions, NumbersPastTheDesktopAreTakenIntoIt) {
+  const TRect desk = Screen->DesktopRect();
+  const int length = std::max(desk.Width(), desk.Height());
+  const int windows = form->ComponentCount();
+  // A floating window ends on the desktop.
+  struct Case {
+    const char* text;
+    bool floating;
+    int row, pos;
+  } cases[] = {
+      {"DockedTo=TopDock\nDockRow=2147483647\nDockPos=2147483647\n", false, windows, length},
+      {"DockedTo=TopDock\nDockRow=-2147483648\nDockPos=-2147483648\n", false, 0, -1},
+      {"DockedTo=+\nFloatLeft=2147483647\nFloatTop=2147483647\n", true, 0, -1},
+      {"DockedTo=+\nFloatLeft=-2147483648\nFloatTop=-2147483648\n", true, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteFile(std::string("[BarA]\nRev=2000\n") + c.text);
+    LoadDockPositionsFromIni(form, path, "");
+    guitest::RunUntilIdle();
+    ASSERT_EQ(a->Floating(), c.floating);
+    EXPECT_EQ(a->DockRow(), c.row);
+    EXPECT_EQ(a->DockPos(), c.pos);
+    const TPoint floatPos = a->FloatingPosition();
+    if (c.floating) {
+      EXPECT_TRUE(PtInRect(desk, floatPos)) << floatPos.X << "," << floatPos.Y;
+    }
+    SaveDockPositionsToIni(form, path, "");
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger("BarA", "DockRow", -9), c.row);
+    EXPECT_EQ(ini.ReadInteger("BarA", "DockPos", -9), c.pos);
+    EXPECT_EQ(ini.ReadInteger("BarA", "FloatLeft", -9), floatPos.X);
+    EXPECT_EQ(ini.ReadInteger("BarA", "FloatTop", -9), floatPos.Y);
+    a->SetCurrentDock(top);
+    a->SetDockRow(0);
+    a->SetDockPos(-1);
+    a->SetFloatingPosition(TPoint{0, 0});
+  }
 }
 
 TEST_F(BarDockPositions, SavingOnADraggableDockWithoutANameFails) {

@@ -22,6 +22,13 @@ int OpenRegularFile(const AnsiString& fileName, int accessFlags);
 // file.
 AnsiString NotRegularReason(mode_t mode);
 
+// The most bytes that may be read from a file that reports ReportedSize
+// under MaxSize (< 0: none): a file that reports no size is held to
+// kDataReadLimit. Raises TooLarge at once when ReportedSize is past MaxSize.
+Int64 ReadCap(const AnsiString& fileName, Int64 reportedSize, Int64 maxSize);
+// Raises EReadError: the file holds more than Limit bytes.
+[[noreturn]] void TooLarge(const AnsiString& fileName, Int64 limit);
+
 // One file being written. The new bytes go to a file of their own; Commit()
 // puts them in place, and until then the target is as it was:
 //  - normally the new file gets the target's owner, group and permissions,

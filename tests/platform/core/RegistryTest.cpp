@@ -449,4 +449,16 @@ TEST_F(RegistryTest, AStoreTooDeepToReadIsReportedAndLeftAlone) {
   }
 }
 
+TEST_F(RegistryTest, AStoreLargerThanAnySettingsFileIsReportedAndLeftAlone) {
+  WriteFileAtomic(FromNativePath(store_), "VellumarRegistry 1\nkey HKEY_CURRENT_USER\\Kept\n");
+  ASSERT_EQ(::truncate(store_.c_str(), kSettingsReadLimit + 1), 0);
+  TRegistry reg;
+  EXPECT_FALSE(reg.KeyExists("Kept"));
+  ExpectMessage<ERegistryException>([&] { reg.CreateKey("New"); },
+                                    "Failed to create key New. Cannot read file \"" + FromNativePath(store_) +
+                                        "\". The file is too large (more than " + IntToStr(kSettingsReadLimit) +
+                                        " bytes)");
+  EXPECT_EQ(static_cast<Int64>(fs::file_size(store_)), kSettingsReadLimit + 1);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,62 @@ TEST_F(Files, AReadWithALimitStopsAtItWhateverTheSizeTold) {
   } catch (const EReadError& e) {
     EXPECT_NE(e.Message().find("maps"), std::string::npos) << e.Message();
   }
+}
+
+// Every reader of whole files holds to the limit of what it reads: a file
+// whose size is past it is refused before it is read, and a kernel file that
+// tells no size and never ends is read only as far as the limit of such
+// files. Each says so once, naming the file.
+TEST_F(Files, EveryWholeFileReaderHoldsToItsLimit) {
+  const AnsiString endless = Path("endless.txt");
+  ASSERT_EQ(::symlink("/proc/self/pagemap", ToNativePath(endless).c_str()), 0);
+  const AnsiString large = Path("large.txt");
+  WriteFileAtomic(large, "x");
+  struct Reader {
+    const char* name;
+    Int64 limit;
+    std::function<void(const AnsiString&)> read;
+  };
+  const Reader readers[] = {
+      {"bytes without a limit", -1, [](const AnsiString& f) { ReadFileBytes(f); }},
+      {"bytes with a limit", kDataReadLimit, [](const AnsiString& f) { ReadFileBytes(f, kDataReadLimit); }},
+      {"string list", kDataReadLimit, [](const AnsiString& f) { TStringList().LoadFromFile(f); }},
+      {"strings", kDataReadLimit,
+       [](const AnsiString& f) {
+         TStringList list;
+         list.SetSorted(true);  // read through the strings' own loader
+         list.LoadFromFile(f);
+       }},
+      {"memory stream", kDataReadLimit, [](const AnsiString& f) { TMemoryStream().LoadFromFile(f); }},
+      {"file stream", kSettingsReadLimit,
+       [](const AnsiString& f) {
+         TFileStream stream(f, fmOpenRead, kSettingsReadLimit);
+         std::vector<char> piece(1 << 16);
+         while (stream.Read(piece.data(), static_cast<int>(piece.size())) > 0) {
+         }
+       }},
+  };
+  for (const Reader& r : readers) {
+    SCOPED_TRACE(r.name);
+    for (const AnsiString& f : {endless, large}) {
+      if (f == large && r.limit < 0) continue;
+      if (f == large) {
+        ASSERT_EQ(::truncate(ToNativePath(large).c_str(), r.limit + 1), 0);
+      }
+      const Int64 held = f == endless ? (r.limit < 0 ? kDataReadLimit : std::min(r.limit, kDataReadLimit)) : r.limit;
+      ExpectMessage<EReadError>([&] { r.read(f); }, "Cannot read file \"" + f +
+                                                        "\". The file is too large (more than " + IntToStr(held) +
+                                                        " bytes)");
+    }
+  }
+  // At the limit, or telling no size and ending before it, a file is read.
+  ASSERT_EQ(::truncate(ToNativePath(large).c_str(), kSettingsReadLimit), 0);
+  TFileStream atLimit(large, fmOpenRead, kSettingsReadLimit);
+  std::vector<char> all(static_cast<std::size_t>(kSettingsReadLimit) + 1);
+  EXPECT_EQ(atLimit.Read(all.data(), static_cast<int>(all.size())), kSettingsReadLimit);
+  TStringList maps;
+  maps.LoadFromFile("/proc/self/maps");
+  EXPECT_GT(maps.Count(), 1);
 }
 
 TEST_F(Files, AtomicWriteReplacesAndKeepsPermissions) {
