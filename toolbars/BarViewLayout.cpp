@@ -164,9 +164,11 @@ bool TBarView::RunLayout(bool MoveControls, TPoint& Size) {
         if (at(i).show && !IsSeparator(viewer(i))) ++c;
       return c;
     };
-    // The chevron stands within the limit whatever it takes: on a toolbar
-    // cut shorter than its first item, that item goes behind it too.
-    while (flow > limit && shownNonSeparators() > 0) {
+    // Where the chevron has room, it stands within the limit whatever it
+    // takes: on a toolbar cut shorter than its one item left, that item
+    // goes behind it too. Without room even for the chevron, one item stays.
+    const int keep = ChevronOffset >= ChevronSize ? 0 : 1;
+    while (flow > limit && shownNonSeparators() > keep) {
       int last = -1;
       for (int i = n - 1; i >= 0; --i)
         if (at(i).show) {
