@@ -30,6 +30,7 @@ namespace {
 const char* const kFindTitle = "Vellumar 2007";
 const char* const kFindCurrentDocument = "[Текущий документ]";
 const char* const kFindDocumentClosed = "Документ, в котором найдено совпадение, закрыт\t";
+const char* const kFindMatchGone = "Найденного текста больше нет на прежнем месте документа\t";
 
 AnsiString FindU(const char* Utf8) { return Utf8ToAnsi(Utf8); }
 
@@ -347,7 +348,7 @@ TFindReplaceDlg::TFindReplaceDlg(TNoteForm* AOwner) : TForm(AOwner), main_(AOwne
 
 // Freed by its close (which has told the main window) or with the main
 // window, which is then no longer whole: nothing to tell it here.
-TFindReplaceDlg::~TFindReplaceDlg() = default;
+TFindReplaceDlg::~TFindReplaceDlg() { DropFollowers(); }
 
 void TFindReplaceDlg::Notification(TComponent* AComponent, TOperation Operation) {
   TForm::Notification(AComponent, Operation);
@@ -479,7 +480,96 @@ void TFindReplaceDlg::ShowFound() {
     lvFind->Items()->SetCount(static_cast<int>(found_.size()));
 }
 
+class TFindReplaceDlg::TFoundFollower : public TCodeEditPlugin {
+public:
+  TFoundFollower(TFindReplaceDlg* Dlg, TCustomCodeEdit* Editor, int File)
+      : TCodeEditPlugin(Editor), dlg_(Dlg), file_(File) {}
+  // Freed by its editor as well: its matches are no longer followed.
+  ~TFoundFollower() override {
+    auto it = dlg_->followers_.find(file_);
+    if (it == dlg_->followers_.end() || it->second != this) return;
+    dlg_->followers_.erase(it);
+    for (TFoundMatch& m : dlg_->found_)
+      if (m.File == file_) m.Line = m.Char = 0;
+  }
+  void LinesInserted(int FirstLine, int Count) override {
+    for (TFoundMatch& m : dlg_->found_)
+      if (m.File == file_ && m.Line > 0) m.Line = MarkLineAfterInsert(m.Line, FirstLine, Count);
+  }
+  void LinesDeleted(int FirstLine, int Count) override {
+    for (TFoundMatch& m : dlg_->found_)
+      if (m.File == file_ && m.Line > 0) m.Line = MarkLineAfterDelete(m.Line, FirstLine, Count);
+  }
+
+private:
+  TFindReplaceDlg* dlg_;
+  int file_;
+};
+
+void TFindReplaceDlg::Follow(int File, TCustomCodeEdit* Editor) {
+  if (!Editor || followers_.contains(File)) return;
+  std::vector<TFoundMatch*> matches;
+  for (TFoundMatch& m : found_)
+    if (m.File == File) matches.push_back(&m);
+  if (matches.empty()) return;
+  std::sort(matches.begin(), matches.end(),
+            [](const TFoundMatch* a, const TFoundMatch* b) { return a->Position < b->Position; });
+  // Positions count every line break as two characters, as the editor's
+  // text does.
+  TCodeEditStringList* lines = Editor->Lines();
+  int line = 0, start = 1;
+  for (TFoundMatch* m : matches) {
+    while (line < lines->Count() && m->Position >= start + static_cast<int>(lines->Strings(line).size()) + 2) {
+      start += static_cast<int>(lines->Strings(line).size()) + 2;
+      ++line;
+    }
+    m->Line = line + 1;
+    m->Char = m->Position - start + 1;
+  }
+  followers_[File] = new TFoundFollower(this, Editor, File);
+}
+
+void TFindReplaceDlg::FollowOpenDocuments() {
+  if (foundEditor_) Follow(-1, foundEditor_);
+  if (Files->Count() == 0) return;
+  const AnsiString dir = IncludeTrailingPathDelimiter(eDir->Text());
+  std::vector<bool> listed(static_cast<std::size_t>(Files->Count()), false);
+  for (const TFoundMatch& m : found_)
+    if (m.File >= 0 && m.File < Files->Count()) listed[static_cast<std::size_t>(m.File)] = true;
+  for (int i = 0; i < Files->Count(); ++i) {
+    if (!listed[static_cast<std::size_t>(i)]) continue;
+    const int page = OpenPageOf(dir + Files->Strings(i));
+    if (page >= 0) Follow(i, main_->Page(page)->CodeEdit);
+  }
+}
+
+void TFindReplaceDlg::DropFollowers() {
+  std::map<int, TFoundFollower*> followers;
+  followers.swap(followers_);
+  for (auto& [file, follower] : followers) delete follower;
+  for (TFoundMatch& m : found_) m.Line = m.Char = 0;
+}
+
+bool TFindReplaceDlg::StillThere(TCustomCodeEdit* Editor, const TFoundMatch& Match) const {
+  TCodeEditStringList* lines = Editor->Lines();
+  if (Match.Line < 1 || Match.Line > lines->Count() || Match.Char < 1) return false;
+  // The text from the match's place on, its lines joined by CR LF, as
+  // long as the text found.
+  const std::size_t n = foundText_.size();
+  AnsiString text;
+  std::size_t from = static_cast<std::size_t>(Match.Char - 1);
+  for (int line = Match.Line; line <= lines->Count() && text.size() < n; ++line, from = 0) {
+    const AnsiString& l = lines->Strings(line - 1);
+    if (from > l.size()) return false;
+    text.append(l, from, n - text.size());
+    if (text.size() < n && line < lines->Count()) text += "\r\n";
+  }
+  if (text.size() > n) text.resize(n);
+  return foundMatchCase_ ? text == foundText_ : AnsiLowerCase(text) == AnsiLowerCase(foundText_);
+}
+
 void TFindReplaceDlg::ClearFound() {
+  DropFollowers();
   found_.clear();
   lvFind->Items()->Clear();
 }
@@ -488,6 +578,7 @@ int TFindReplaceDlg::ListText(int File, std::string_view Text, const AnsiString&
                               bool BreaksAsCrLf) {
   const TMatchRule rule{cbxEntirely->Checked(), cbxRegister->Checked(), BreaksAsCrLf};
   foundText_ = rule.MatchCase ? Find : AnsiLowerCase(Find);
+  foundMatchCase_ = rule.MatchCase;
   return ListMatches(Text, Find, rule, [&](int Position) { found_.push_back({File, Position + Offset}); });
 }
 
@@ -529,6 +620,8 @@ bool TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
   }
   SetFoundDocument();
   int count = ListText(-1, text, find, offset, false);
+  // Edits made while the folder is searched move the matches too.
+  Follow(-1, foundEditor_);
   ShowFound();
   int documents = 1;
 
@@ -608,10 +701,29 @@ bool TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
       }
     }
   }
+  FollowOpenDocuments();
 
+  // What the search found, and whether it went through: a stopped search
+  // says so first, its list holding only the files read before the stop.
+  AnsiString status;
+  if (cancelled_ && count > 0) {
+    status = Format(FindU("Поиск прерван. %d совпадений найдено в %d документах\t"), {count, documents});
+  } else if (cancelled_) {
+    status = FindU("Поиск прерван. По запросу ничего не найдено\t");
+  } else if (count > 0) {
+    status = Format(FindU("Готово. %d cовпадений найдено в %d документах\t"), {count, documents});
+  } else {
+    status = FindU("По запросу ничего не найдено\t");
+  }
+  // Skipped files follow the sentence, before its tab.
+  if (skipped_ > 0)
+    status = status.substr(0, status.size() - 1) + "." + Format(FindU(" Пропущено файлов: %d."), {skipped_}) + "\t";
   if (closePending_ || mainClosePending_) {
     const bool closeSelf = closePending_, closeMain = mainClosePending_;
     closePending_ = mainClosePending_ = false;
+    // The main window may stay after all (a document's question answered
+    // with Cancel), and the dialog with it.
+    Label4->SetCaption(status);
     TNoteForm* main = main_;
     if (closeSelf) Close();
     // The main window's close comes again, now that nothing runs.
@@ -620,17 +732,6 @@ bool TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
   }
   if (Application->Terminated()) return false;
   if (Sender != BtnFindAll) return !cancelled_;
-  AnsiString status;
-  if (count > 0) {
-    status = Format(FindU("Готово. %d cовпадений найдено в %d документах\t"), {count, documents});
-  } else {
-    status = FindU("По запросу ничего не найдено\t");
-  }
-  AnsiString extra;
-  if (cancelled_) extra += FindU(" Поиск прерван.");
-  if (skipped_ > 0) extra += Format(FindU(" Пропущено файлов: %d."), {skipped_});
-  // What was stopped or skipped follows the sentence, before its tab.
-  if (!extra.empty()) status = status.substr(0, status.size() - 1) + "." + extra + "\t";
   Label4->SetCaption(status);
   Application->MessageBox(status, kFindTitle, MB_OK | MB_ICONINFORMATION);
   return !cancelled_;
@@ -640,7 +741,8 @@ void TFindReplaceDlg::lvFindDblClick() {
   TListItem* item = lvFind->Selected();
   if (!item || searching_) return;
   // The row's match, kept: the list may paint other rows while a file opens.
-  const TFoundMatch match = found_[static_cast<std::size_t>(item->Index())];
+  const std::size_t index = static_cast<std::size_t>(item->Index());
+  const TFoundMatch match = found_[index];
   // A match of the document searched goes to that document, never to
   // whichever is current now. Once it is closed, its file is opened again;
   // an untitled one is gone, which is said.
@@ -659,7 +761,18 @@ void TFindReplaceDlg::lvFindDblClick() {
   if (!main_->HasDocuments()) return;
   // The file opened again is the document of the current matches.
   if (match.File < 0 && !foundEditor_) SetFoundDocument();
-  CurrentEditor->SetSelStart(match.Position - 1);
+  // A document opened now follows its matches from its text as read; one
+  // that was open has followed them since the search.
+  Follow(match.File, CurrentEditor);
+  const TFoundMatch& placed = found_[index];
+  if (!StillThere(CurrentEditor, placed)) {
+    // Edited away: nothing is selected, so that no key typed next takes
+    // another text.
+    CurrentEditor->SetSelLength(0);
+    Say(kFindMatchGone, MB_ICONINFORMATION);
+    return;
+  }
+  CurrentEditor->SetSelStart(CurrentEditor->RowColToCharIndex(BufferCoord(placed.Char, placed.Line)));
   CurrentEditor->SetSelLength(static_cast<int>(foundText_.size()));
   if (!cbxAutoClose->Checked()) ShowWindow(Handle(), SW_MINIMIZE);
 }
@@ -724,6 +837,7 @@ void TFindReplaceDlg::BtnReplaceAllClick() {
   AnsiString result;
   std::size_t at = 0;
   foundText_ = replacement;
+  foundMatchCase_ = true;
   SetFoundDocument();
   found_.reserve(positions.size());
   for (int p : positions) {
@@ -736,6 +850,7 @@ void TFindReplaceDlg::BtnReplaceAllClick() {
   result.append(text, at, AnsiString::npos);
   CurrentEditor->SelectAll();
   CurrentEditor->SetSelText(result);
+  FollowOpenDocuments();
   const AnsiString done =
       Format(FindU("Готово. %d cовпадений заменено в %d документах\t"), {static_cast<int>(positions.size()), 1});
   Label4->SetCaption(done);
@@ -881,10 +996,13 @@ void TFindReplaceDlg::ReplaceAllInFolder() {
       failures += "\r\n" + path + ": " + e.what();
     }
   }
+  DropFollowers();
   found_ = std::move(replaced);
   foundText_ = E_Replace->Text();
+  foundMatchCase_ = true;
   lvFind->Items()->Clear();
   ShowFound();
+  FollowOpenDocuments();
   const AnsiString done = Format(FindU("Готово. %d cовпадений заменено в %d документах\t"), {count, documents});
   Label4->SetCaption(done);
   if (failures.empty()) {

@@ -5,6 +5,7 @@
 // match, and replaces in the current document.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -142,11 +143,29 @@ private:
   // shows, so a search with very many matches costs what it shows.
   struct TFoundMatch {
     int File;      // its name in Files; -1: the current document
-    int Position;  // 1-based
+    int Position;  // 1-based, in the text searched
+    // Its place in the editor of its document once that editor follows
+    // it (line 0: not followed).
+    int Line = 0;
+    int Char = 0;
   };
   std::vector<TFoundMatch> found_;
-  // The second column of every row: the text found or put in.
+  // The second column of every row: the text found or put in, and whether
+  // it stands in the documents as it is or in any case.
   AnsiString foundText_;
+  bool foundMatchCase_ = true;
+  // Moves the matches of one document with the lines inserted and deleted
+  // in its editor, as the editor moves its marks; gone with the editor.
+  class TFoundFollower;
+  std::map<int, TFoundFollower*> followers_;  // by File
+  // The matches of File follow the edits of Editor from its text as it is
+  // now; nothing when they are followed already.
+  void Follow(int File, TCustomCodeEdit* Editor);
+  // The matches of the documents open now follow their editors.
+  void FollowOpenDocuments();
+  void DropFollowers();
+  // True when the match's text still stands at its place in Editor.
+  bool StillThere(TCustomCodeEdit* Editor, const TFoundMatch& Match) const;
   void lvFindData(TListItem* Item);
   // The list shows the matches held so far.
   void ShowFound();

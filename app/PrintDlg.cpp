@@ -56,6 +56,7 @@ TPrintDlg::TPrintDlg(TComponent* AOwner, TCustomCodeEdit* Editor) : TForm(AOwner
   SpinCount->SetMin(1);
   SpinCount->SetMax(999);
   SpinCount->SetCheckRange(true);
+  SpinCount->SetAllowKeyEdit(true);
   Label2->SetFocusControl(SpinCount);
 
   auto check = [this](int Y, const char* Caption) {
@@ -77,6 +78,7 @@ TPrintDlg::TPrintDlg(TComponent* AOwner, TCustomCodeEdit* Editor) : TForm(AOwner
     spin->SetMin(0);
     spin->SetMax(100);
     spin->SetCheckRange(true);
+    spin->SetAllowKeyEdit(true);
     label->SetFocusControl(spin);
     return spin;
   };

@@ -2,6 +2,7 @@
 
 #include "controls/AnimationEffect.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -302,8 +303,15 @@ void TAnimationEffect::Wait() {
 
 void TAnimationEffect::DrawStep(int Step, std::vector<int>& Shown) {
   TAEOutlineSink* sink = sink_;
-  for (const auto& outline : StepOutlines(Step))
+  // An outline that stands twice in one step (the blasts meeting in the
+  // form at the end) is drawn once: the inverting pen would take a second
+  // drawing off again.
+  std::vector<std::vector<TPoint>> drawn;
+  for (auto& outline : StepOutlines(Step)) {
+    if (std::find(drawn.begin(), drawn.end(), outline) != drawn.end()) continue;
     sink->Outline(outline);
+    drawn.push_back(std::move(outline));
+  }
   ++Shown[static_cast<size_t>(Step)];
 }
 
@@ -344,7 +352,9 @@ void TAnimationEffect::Animate(bool Showing) {
   // How often each position was drawn: odd while it shows.
   std::vector<int> shown(static_cast<size_t>(S) + 1, 0);
   if (Showing) {
-    for (int i = 0; i < S + F; ++i) {
+    // The last round draws the final position, the form's whole
+    // rectangle, which shows for its step and is taken off below.
+    for (int i = 0; i <= S + F; ++i) {
       if (i < S) {
         DrawStep(i, shown);
         Wait();

@@ -336,7 +336,9 @@ long double TUiSpinEdit::GetValue() {
     return min_;
   }
   long double v = 0;
-  if (TryStrToFloat(text, v)) return v;
+  // A number typed past a bound reads as the bound, as it shows once the
+  // edit is left.
+  if (TryStrToFloat(text, v)) return CheckValue(v);
   // A sign or a separator alone, or text pasted in: no number.
   MessageBeep(0);
   return min_;

@@ -123,8 +123,9 @@ public:
   virtual void IncValue(long double Amount);
   virtual void DecValue(long double Amount);
   virtual int GetIntValue();
-  // The text as a number; text that is no number reads as Min (with a
-  // beep), empty text as BlankValue with AllowBlank, else as Min.
+  // The text as a number within the range; text that is no number reads
+  // as Min (with a beep), empty text as BlankValue with AllowBlank, else
+  // as Min.
   virtual long double GetValue();
   virtual long double CheckValue(long double v);
   virtual void SetValue(long double v);

@@ -565,6 +565,10 @@ void TUiCustomShellTree::Refresh() {
     return;
   }
   TUiWaitCursor wait;
+  // The folder selected before: the selection taken up from a folder that
+  // went takes the list along (the lock below keeps it from being told).
+  LPITEMIDLIST before = selectedFolder_->IdList() ? CopyIdList(nullptr, selectedFolder_->IdList()) : nullptr;
+  ScopeGuard freeBefore([&] { ShellMemFree(before); });
   Items()->BeginUpdate();
   ++selectLock_;
   {
@@ -574,9 +578,8 @@ void TUiCustomShellTree::Refresh() {
     });
     RefreshNode(Items()->GetFirstNode());
   }
-  // The selection may have moved up to a deleted node's parent.
   if (TUiShellTreeData* d = DataOf(Selected())) {
-    if (CompareAbsIdLists(d->AbsIdList(), selectedFolder_->IdList()) != 0) HandToList(Selected());
+    if (!before || CompareAbsIdLists(d->AbsIdList(), before) != 0) HandToList(Selected());
   }
   WatchExpanded();
 }

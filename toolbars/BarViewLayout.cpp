@@ -164,7 +164,11 @@ bool TBarView::RunLayout(bool MoveControls, TPoint& Size) {
         if (at(i).show && !IsSeparator(viewer(i))) ++c;
       return c;
     };
-    while (flow > limit && shownNonSeparators() > 1) {
+    // Where the chevron has room, it stands within the limit whatever it
+    // takes: on a toolbar cut shorter than its one item left, that item
+    // goes behind it too. Without room even for the chevron, one item stays.
+    const int keep = ChevronOffset >= ChevronSize ? 0 : 1;
+    while (flow > limit && shownNonSeparators() > keep) {
       int last = -1;
       for (int i = n - 1; i >= 0; --i)
         if (at(i).show) {
@@ -199,6 +203,10 @@ bool TBarView::RunLayout(bool MoveControls, TPoint& Size) {
   int cross = 0;
   for (int i = 0; i < n; ++i)
     if (at(i).show) cross = std::max(cross, at(i).h);
+  // With every item behind the chevron, the view keeps their thickness.
+  if (chevronNeeded && cross == 0)
+    for (int i = 0; i < n; ++i)
+      if (at(i).offEdge) cross = std::max(cross, at(i).h);
 
   // 5. Margins and the wrap length (in flow coordinates).
   TRect margins;
@@ -334,6 +342,7 @@ bool TBarView::RunLayout(bool MoveControls, TPoint& Size) {
       const int start = std::max(extentFlow, ChevronOffset - ChevronSize);
       c.r = Rect(start, marginCrossStart, std::max(start, ChevronOffset), std::max(extentCross, cross));
       extentFlow = std::max(extentFlow, static_cast<int>(c.r.Right));
+      extentCross = std::max(extentCross, static_cast<int>(c.r.Bottom));
     }
     if (MoveControls && chevronNeeded) chevronItem->SetEnabled(chevronEnabled);
   }

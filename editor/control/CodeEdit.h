@@ -138,6 +138,14 @@ private:
   int bookmarkNumber_ = -1;
 };
 
+// The line a mark on Line moves to when Count lines are inserted at
+// FirstLine, or deleted from FirstLine on: marks follow their lines.
+inline int MarkLineAfterInsert(int Line, int FirstLine, int Count) { return Line >= FirstLine ? Line + Count : Line; }
+inline int MarkLineAfterDelete(int Line, int FirstLine, int Count) {
+  if (Line >= FirstLine + Count) return Line - Count;
+  return Line > FirstLine ? FirstLine : Line;
+}
+
 // At most this many marks of one line are painted.
 inline constexpr int MaxMarks = 16;
 using TCodeEditMarks = std::array<TCodeEditMark*, MaxMarks>;

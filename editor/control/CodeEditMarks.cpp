@@ -149,7 +149,8 @@ void TCustomCodeEdit::ClearMarks() {
 void TCustomCodeEdit::DoLinesInserted(int FirstLine, int Count) {
   for (int i = 0; i < marks_->Count(); ++i) {
     TCodeEditMark* m = marks_->Items(i);
-    if (m->Line() >= FirstLine) m->SetLine(m->Line() + Count);
+    const int line = MarkLineAfterInsert(m->Line(), FirstLine, Count);
+    if (line != m->Line()) m->SetLine(line);
   }
   if (plugins_)
     for (TCodeEditPlugin* p : *plugins_) p->LinesInserted(FirstLine, Count);
@@ -158,10 +159,8 @@ void TCustomCodeEdit::DoLinesInserted(int FirstLine, int Count) {
 void TCustomCodeEdit::DoLinesDeleted(int FirstLine, int Count) {
   for (int i = 0; i < marks_->Count(); ++i) {
     TCodeEditMark* m = marks_->Items(i);
-    if (m->Line() >= FirstLine + Count)
-      m->SetLine(m->Line() - Count);
-    else if (m->Line() > FirstLine)
-      m->SetLine(FirstLine);
+    const int line = MarkLineAfterDelete(m->Line(), FirstLine, Count);
+    if (line != m->Line()) m->SetLine(line);
   }
   if (plugins_)
     for (TCodeEditPlugin* p : *plugins_) p->LinesDeleted(FirstLine, Count);

@@ -480,6 +480,124 @@ TEST_F(FindDlgTest, AMatchGoesToItsOwnDocumentAndOnceThatIsClosedToItsFileOrSays
   EXPECT_EQ(CurrentEditor->SelStart(), 8);
 }
 
+// The listed matches move with the lines typed in and taken out above
+// them, as bookmarks do; a match whose text was edited away selects
+// nothing and says so, so that the next key changes nothing it should not.
+TEST_F(FindDlgTest, AListedMatchFollowsTheEditsOfItsDocument) {
+  const AnsiString dir = tmp.Dir() + "folder";
+  ForceDirectories(dir);
+  WriteBytes(dir + "/b.php",
+             "<?php\r\nfunction a() { return 1; }\r\nfunction b() { return 2; }\r\nfunction c() { return 3; }\r\n");
+  guitest::ShownBox seen;
+  auto doubleClick = [](TFindReplaceDlg* d, int Row) {
+    ShowWindow(d->Handle(), SW_SHOWNORMAL);
+    guitest::RunUntilIdle();
+    const TRect r = d->lvFind->Items()->Item(Row)->DisplayRect(TDisplayCode::drBounds);
+    guitest::DoubleClick(d->lvFind->Handle(), r.Left + 10, (r.Top + r.Bottom) / 2);
+  };
+  // Typed as the user types: the editor clicked first, away from the dialog.
+  auto typeLineAtTop = [](const AnsiString& Line) {
+    HWND ed = CurrentEditor->Handle();
+    guitest::Click(ed, 60, 5);
+    guitest::RunUntilIdle();
+    guitest::Key(ed, VK_HOME, guitest::Ctrl);
+    guitest::Type(ed, Line);
+    guitest::Key(ed, VK_RETURN);
+    guitest::RunUntilIdle();
+  };
+  // A folder file: opened by its first match, then edited.
+  TFindReplaceDlg* d = Open("other", "function");
+  ChooseFolder(d, dir);
+  Press(d->BtnFindAll, &seen);
+  ASSERT_EQ(d->lvFind->Items()->Count(), 3);
+  doubleClick(d, 0);
+  guitest::RunUntilIdle();
+  ASSERT_EQ(CurrentPage->FileName, dir + "/b.php");
+  EXPECT_EQ(CurrentEditor->CaretY(), 2);
+  typeLineAtTop("// top");
+  ASSERT_EQ(CurrentEditor->Lines()->Strings(1), "<?php");
+  doubleClick(d, 2);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(CurrentEditor->SelText(), "function");
+  EXPECT_EQ(CurrentEditor->BlockBegin(), BufferCoord(1, 5));
+  // The top line taken out again: back where it was found.
+  HWND ed = CurrentEditor->Handle();
+  guitest::Key(ed, VK_HOME, guitest::Ctrl);
+  guitest::Key(ed, VK_DOWN, guitest::Shift);
+  guitest::Key(ed, VK_DELETE);
+  guitest::RunUntilIdle();
+  doubleClick(d, 1);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(CurrentEditor->SelText(), "function");
+  EXPECT_EQ(CurrentEditor->BlockBegin(), BufferCoord(1, 3));
+  // Its text edited away: nothing selected, said, and the next key goes
+  // where the caret is.
+  guitest::Key(ed, VK_HOME, guitest::Ctrl);
+  guitest::Key(ed, VK_DOWN);
+  guitest::Key(ed, VK_DELETE);
+  guitest::RunUntilIdle();
+  const AnsiString before = CurrentEditor->Text();
+  doubleClick(d, 0);
+  guitest::AnswerBox(VK_RETURN, &seen);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(seen.text, Ru("Найденного текста больше нет на прежнем месте документа"));
+  EXPECT_EQ(CurrentEditor->SelLength(), 0);
+  EXPECT_EQ(CurrentEditor->Text(), before);
+
+  // The searched document itself, edited after its find all.
+  ShowWindow(d->Handle(), SW_SHOWNORMAL);
+  d->cbxDocument->SetFocus();
+  guitest::Key(d->cbxDocument->Handle(), VK_UP);
+  guitest::RunUntilIdle();
+  form->N7Click(form);
+  CurrentEditor->SetText("x\r\nfunction\r\ny function");
+  CurrentEditor->SetSelStart(0);
+  Press(d->BtnFindAll, &seen);
+  ASSERT_EQ(d->lvFind->Items()->Count(), 2);
+  typeLineAtTop("one");
+  typeLineAtTop("two");
+  doubleClick(d, 1);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(CurrentEditor->SelText(), "function");
+  EXPECT_EQ(CurrentEditor->BlockBegin(), BufferCoord(3, 5));
+}
+
+// A folder search stopped, by Escape or by the main window's close that is
+// then called off, says it was stopped, with what it found so far.
+TEST_F(FindDlgTest, AStoppedFolderSearchSaysSo) {
+  const AnsiString dir = tmp.Dir() + "many";
+  ForceDirectories(dir);
+  for (int i = 0; i < 400; ++i) WriteBytes(dir + "/f" + IntToStr(i) + ".txt", std::string(4000, 'a') + "needle");
+  TFindReplaceDlg* d = Open("needle", "needle");
+  // A document with changes: closing asks about it.
+  CurrentEditor->SetModified(true);
+  ChooseFolder(d, dir);
+  const AnsiString stopped = Ru("Поиск прерван. 1 совпадений найдено в 1 документах\t");
+  // Escape (the search stops before its first file).
+  guitest::ShownBox seen;
+  guitest::Click(d->BtnFindAll->Handle(), 5, 5);
+  guitest::Then([&] { d->CancelSearch(); });
+  guitest::AnswerBox(VK_RETURN, &seen);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(seen.text + "\t", stopped);
+  EXPECT_EQ(d->Label4->Caption(), stopped);
+  // The main window's close, its question about the document answered
+  // with Cancel: both windows stay, the dialog with its partial list.
+  guitest::ShownBox asked;
+  guitest::Click(d->BtnFindAll->Handle(), 5, 5);
+  guitest::Then([&] {
+    PostMessage(form->Handle(), WM_CLOSE, 0, 0);
+    guitest::AnswerBox(VK_ESCAPE, &asked);
+  });
+  guitest::RunUntilIdle();
+  EXPECT_FALSE(asked.buttons.empty());
+  ASSERT_EQ(form->FindReplaceDlg, d);
+  EXPECT_FALSE(d->Searching());
+  EXPECT_EQ(d->Label4->Caption(), stopped);
+  EXPECT_EQ(d->lvFind->Items()->Count(), 1);
+  EXPECT_NE(Options, nullptr);
+}
+
 TEST_F(FindDlgTest, ReplaceAllIsOneUndoableEditOfTheCurrentDocument) {
   const std::string text = "cat dog cat\r\ncatalog cat";
   TFindReplaceDlg* d = Open(text, "cat", true);

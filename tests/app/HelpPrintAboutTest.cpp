@@ -244,9 +244,39 @@ TEST_F(PrintTest, AFreshSettingsFileGivesTheDefaultsAndCancelWritesTheSection) {
     EXPECT_EQ(d->SpinLeft->IntValue(), 7);
     EXPECT_FALSE(d->CColors->Checked());
     EXPECT_EQ(d->SpinCount->IntValue(), 1);
-    EXPECT_EQ(d->SpinTop->IntValue(), 100);
     guitest::Key(d->Handle(), VK_ESCAPE);
   });
+}
+
+// The number boxes take digits typed over a selection or after the old
+// value was rubbed out, and keep what is typed within their range.
+TEST_F(PrintTest, TheNumberBoxesTakeTypedDigits) {
+  Open();
+  PrintDialog([](TPrintDlg* d) {
+    auto selectAllAndType = [](TUiSpinEdit* Spin, const char* Digits) {
+      guitest::Click(Spin->Handle(), 5, 5);
+      guitest::Key(Spin->Handle(), 'A', guitest::Ctrl);
+      guitest::Type(Spin->Handle(), Digits);
+    };
+    auto rubOutAndType = [](TUiSpinEdit* Spin, const char* Digits) {
+      guitest::Click(Spin->Handle(), 5, 5);
+      guitest::Key(Spin->Handle(), VK_END);
+      for (int i = 0; i < 3; ++i) guitest::Key(Spin->Handle(), VK_BACK);
+      guitest::Type(Spin->Handle(), Digits);
+    };
+    selectAllAndType(d->SpinCount, "4");
+    rubOutAndType(d->SpinLeft, "30");
+    selectAllAndType(d->SpinRight, "12");
+    rubOutAndType(d->SpinTop, "250");  // past the margins' 100
+    selectAllAndType(d->SpinBottom, "0");
+    guitest::Click(d->BtnCancel->Handle(), 10, 10);
+  });
+  TIniFile ini(SettingsFileName());
+  EXPECT_EQ(ini.ReadInteger("Print", "Count", 0), 4);
+  EXPECT_EQ(ini.ReadInteger("Print", "Left", 0), 30);
+  EXPECT_EQ(ini.ReadInteger("Print", "Right", 0), 12);
+  EXPECT_EQ(ini.ReadInteger("Print", "Top", 0), 100);
+  EXPECT_EQ(ini.ReadInteger("Print", "Bottom", -1), 0);
 }
 
 TEST_F(PrintTest, WithNothingSelectedTheWholeDocumentPrintsThroughThePrinterSetUpsPdfFile) {

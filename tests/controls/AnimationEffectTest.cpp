@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -150,12 +151,14 @@ class RecordingSink : public TAEOutlineSink {
 public:
   std::map<std::vector<std::pair<int, int>>, int> drawn;
   int total = 0, flushes = 0;
+  std::vector<TPoint> last;
   void Outline(const std::vector<TPoint>& pts) override {
     std::vector<std::pair<int, int>> key;
     for (const TPoint& p : pts)
       key.emplace_back(p.X, p.Y);
     ++drawn[key];
     ++total;
+    last = pts;
   }
   void Flush() override { ++flushes; }
   // Every outline drawn an even number of times: none left.
@@ -249,6 +252,35 @@ TEST_F(AnimationEffectTest, TheEffectsEndOnTheFormsRectangle) {
   // Random picks one of the five.
   effect->Prepare(TAnimationEffectType::etRandom, b);
   EXPECT_NE(effect->CurrentEffect(), TAnimationEffectType::etRandom);
+}
+
+// Shown, the effects that close in on the form draw its whole rectangle
+// last: once to show it for a step, once more to take it off.
+TEST_F(AnimationEffectTest, AShowingEffectEndsOnTheFormsWholeRectangle) {
+  const TRect b = form->BoundsRect();
+  for (auto type : {TAnimationEffectType::etSpin, TAnimationEffectType::etFireworks})
+    for (int frames : {0, 3, 6, 30}) {
+      sink = RecordingSink{};
+      effect->SetEffectType(type);
+      effect->SetSteps(20);
+      effect->SetFrames(static_cast<Byte>(frames));
+      effect->Animate(true);
+      ASSERT_EQ(sink.last.size(), 4u) << static_cast<int>(type) << " frames " << frames;
+      std::vector<std::pair<int, int>> corners;
+      for (const TPoint& p : sink.last) {
+        EXPECT_TRUE((p.X == b.Left || p.X == b.Right) && (p.Y == b.Top || p.Y == b.Bottom))
+            << static_cast<int>(type) << " frames " << frames << ": " << p.X << "," << p.Y;
+        corners.emplace_back(p.X, p.Y);
+      }
+      std::sort(corners.begin(), corners.end());
+      EXPECT_EQ(std::unique(corners.begin(), corners.end()), corners.end());
+      std::vector<std::pair<int, int>> key;
+      for (const TPoint& p : sink.last)
+        key.emplace_back(p.X, p.Y);
+      // Drawn once, however many blasts meet there, and taken off again.
+      EXPECT_EQ(sink.drawn[key], 2) << static_cast<int>(type) << " frames " << frames;
+      EXPECT_TRUE(sink.AllErased());
+    }
 }
 
 TEST_F(AnimationEffectTest, ShowAndHideTriggerTheirEffects) {

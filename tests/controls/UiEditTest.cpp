@@ -404,6 +404,21 @@ TEST_F(UiEditTest, SpinDecimalsIntegersAndTextThatIsNoNumber) {
   Focus(other);
   EXPECT_EQ(s->Text(), "42");
   EXPECT_EQ(s->IntValue(), 42);
+  // A number typed past a bound reads as that bound while it is typed, as
+  // it shows once the edit is left.
+  const struct {
+    const char* typed;
+    int value;
+  } bounds[] = {{"250", 100}, {"-7", 0}, {"99", 99}};
+  for (const auto& b : bounds) {
+    Focus(s);
+    s->SelectAll();
+    Type(s, b.typed);
+    EXPECT_EQ(s->Text(), b.typed);
+    EXPECT_EQ(s->IntValue(), b.value) << b.typed;
+    Focus(other);
+    EXPECT_EQ(s->Text(), IntToStr(b.value));
+  }
 }
 
 TEST_F(UiEditTest, SpinButtonsSitInsideTheRightEdgeAndFollowTheOrientation) {

@@ -187,6 +187,8 @@ TEST_F(ShellTree, DeepSelectionAndTheLinkedList) {
 TEST_F(ShellTree, OutsideChangesAreDiffed) {
   using O = TUiShellTreeOption;
   Make();
+  CountingList list;
+  tree->SetShellList(&list);
   Select("w/beta/gamma/delta");
   TTreeNode* beta = Child(Root(), "beta");
   TTreeNode* kept = Child(Root(), "alpha");
@@ -199,11 +201,19 @@ TEST_F(ShellTree, OutsideChangesAreDiffed) {
   ASSERT_NE(tree->Selected(), nullptr);
   EXPECT_EQ(tree->Selected()->Text(), "gamma");  // up from the deleted node
   EXPECT_EQ(tree->SelectedFolder()->PathName(), FromNativePath(P("w/beta/gamma")));
+  // The list goes up with the selection, from a folder that is no more.
+  EXPECT_EQ(list.last, FromNativePath(P("w/beta/gamma")));
   // A whole expanded folder removed from outside.
   fs::remove_all(P("w/beta"));
   tree->Refresh();
   EXPECT_EQ(Child(Root(), "beta"), nullptr);
   EXPECT_EQ(tree->Selected(), Root());
+  EXPECT_EQ(list.last, FromNativePath(P("w")));
+  // A refresh that leaves the selection where it was tells the list nothing.
+  const int told = list.told;
+  tree->Refresh();
+  EXPECT_EQ(list.told, told);
+  tree->SetShellList(nullptr);
 
   // Watching: the expanded folders, each on its own; a change comes as a
   // message and refreshes after 2000 ms unfocused.
@@ -260,13 +270,18 @@ TEST_F(ShellTree, KeysRenameAndDelete) {
   // The top node is never renamed.
   tree->SetSelected(Root());
   EXPECT_FALSE(Root()->EditText());
-  // Del sends it to the trash.
+  // Del sends it to the trash; the list shows the folder it was in.
+  CountingList list;
+  tree->SetShellList(&list);
   Select("w/omega");
+  EXPECT_EQ(list.last, FromNativePath(P("w/omega")));
   guitest::Key(tree->Handle(), VK_DELETE);
   guitest::RunUntilIdle();
   EXPECT_FALSE(fs::exists(P("w/omega")));
   EXPECT_TRUE(fs::is_directory(home + "/.local/share/Trash/files/omega"));
   EXPECT_EQ(Child(Root(), "omega"), nullptr);
+  EXPECT_EQ(list.last, FromNativePath(P("w")));
+  tree->SetShellList(nullptr);
 }
 
 // A new folder made in the selected one is opened to and its name edited,

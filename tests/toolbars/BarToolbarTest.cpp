@@ -565,3 +565,43 @@ TEST_F(ToolbarTest, TabFollowsTheOrderOfTheControlsItems) {
   }
   EXPECT_EQ(visited, (std::vector<TWinControl*>{edits[1], edits[2], edits[0], before}));
 }
+
+// Two toolbars share a row too short for both: the second, cut to its
+// shortest, keeps its chevron inside itself and inside the dock, every item
+// that does not fit behind it.
+TEST_F(ToolbarTest, ASecondToolbarInAShortRowKeepsItsChevronInside) {
+  TBarToolbar* first = Bar(top, 8, "First");
+  TBarToolbar* second = Bar(top, 8, "Second");
+  first->SetDockRow(0);
+  first->SetDockPos(0);
+  second->SetDockRow(0);
+  second->SetDockPos(first->Width());
+  guitest::RunUntilIdle();
+  ASSERT_EQ(second->Top(), first->Top());
+  for (int width : {first->Width() + 60, first->Width() / 2, 120}) {
+    form->SetBounds(100, 100, width, 400);
+    guitest::RunUntilIdle();
+    for (TBarToolbar* bar : {first, second}) {
+      if (bar->Top() != first->Top()) continue;  // wrapped to a row of its own
+      EXPECT_LE(bar->Left() + bar->Width(), top->ClientWidth()) << width << " " << bar->Name();
+      TBarItemViewer* chevron = ChevronViewer(bar);
+      if (ShownItems(bar) == 8) continue;
+      ASSERT_TRUE(chevron->Show) << width << " " << bar->Name();
+      EXPECT_GT(chevron->BoundsRect.Height(), 0) << width;
+      EXPECT_LE(chevron->BoundsRect.Right, bar->ClientWidth()) << width << " " << bar->Name();
+      for (int i = 0; i < 8; ++i) {
+        TBarItemViewer* v = bar->View()->Find(bar->Items()->GetItem(i));
+        if (v->Show) {
+          EXPECT_LE(v->BoundsRect.Right, chevron->BoundsRect.Left) << width << " " << i;
+        }
+      }
+    }
+  }
+  // Cut to its shortest, the second shows its chevron alone.
+  ASSERT_EQ(second->Top(), first->Top());
+  int shortest = 0;
+  second->GetMinShrinkSize(shortest);
+  EXPECT_EQ(second->Width(), shortest);
+  EXPECT_EQ(ShownItems(second), 0);
+  EXPECT_TRUE(second->ChevronItem()->Enabled());
+}
