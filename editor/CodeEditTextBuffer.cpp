@@ -479,7 +479,7 @@ void TCodeEditStringList::ExpandLine(int Index, AnsiString* Expanded) {
   } else {
     // The length alone: every expander advances a tab to the next multiple of
     // the width (one column for widths below 2).
-    r.expandedLength = hasTabs ? GetExpandedLength(AnsiString(text), std::max(tabWidth_, 1)) : r.length;
+    r.expandedLength = hasTabs ? DisplayColumnOf(text, tabWidth_, r.length + 1) - 1 : r.length;
   }
   r.flags = hasTabs ? kHasTabs : kHasNoTabs;
 }
@@ -490,6 +490,12 @@ AnsiString TCodeEditStringList::ExpandedStrings(int Index) {
   AnsiString result;
   ExpandLine(Index, &result);
   return result;
+}
+
+bool TCodeEditStringList::HasTabs(int Index) {
+  if (Index < 0 || Index >= count_) return false;
+  if (list_[Index].flags & kLengthUnknown) ExpandLine(Index, nullptr);
+  return (list_[Index].flags & kHasTabs) != 0;
 }
 
 int TCodeEditStringList::ExpandedStringLengths(int Index) {

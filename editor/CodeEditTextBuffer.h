@@ -129,6 +129,9 @@ public:
   AnsiString ExpandedStrings(int Index);
   // The expanded length; 0 outside the list.
   int ExpandedStringLengths(int Index);
+  // Whether line Index holds a tab, looked for once and known until the line
+  // changes; false outside the list.
+  bool HasTabs(int Index);
   // The bytes of line Index without a copy, valid until the line changes;
   // empty outside the list.
   std::string_view StringView(int Index) const {

@@ -1,5 +1,6 @@
 #include "editor/CodeEditTextUtils.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -117,6 +118,58 @@ int CharIndexToColumn(int Index, int TabWidth, const AnsiString& Line) {
     if (--remaining == 0) return column + 1;
   }
   return column + remaining + 1;
+}
+
+int DisplayColumnOf(std::string_view Line, int TabWidth, int Index) {
+  TabWidth = std::max(TabWidth, 1);
+  const std::size_t before = static_cast<std::size_t>(std::max(Index - 1, 0));
+  const std::size_t inLine = std::min(before, Line.size());
+  int column = 0;
+  for (std::size_t at = 0; at < inLine;) {
+    const void* tab = std::memchr(Line.data() + at, '\t', inLine - at);
+    if (!tab) {
+      column += static_cast<int>(inLine - at);
+      break;
+    }
+    const std::size_t t = static_cast<std::size_t>(static_cast<const char*>(tab) - Line.data());
+    column = NextTabStopAny(column + static_cast<int>(t - at), TabWidth);
+    at = t + 1;
+  }
+  return column + static_cast<int>(before - inLine) + 1;
+}
+
+int CharAtDisplayColumn(std::string_view Line, int TabWidth, int Column) {
+  if (Column < 1) return 0;
+  TabWidth = std::max(TabWidth, 1);
+  int column = 0;  // the columns taken by the characters before `at`
+  for (std::size_t at = 0; at < Line.size();) {
+    const void* tab = std::memchr(Line.data() + at, '\t', Line.size() - at);
+    const std::size_t stop =
+        tab ? static_cast<std::size_t>(static_cast<const char*>(tab) - Line.data()) : Line.size();
+    const int plain = static_cast<int>(stop - at);
+    if (Column <= column + plain) return static_cast<int>(at) + Column - column;
+    column += plain;
+    if (!tab) break;
+    column = NextTabStopAny(column, TabWidth);
+    if (Column <= column) return static_cast<int>(stop) + 1;
+    at = stop + 1;
+  }
+  return static_cast<int>(Line.size()) + Column - column;
+}
+
+void ColumnBlockChars(std::string_view Line, int TabWidth, int From, int To, int& First, int& Last) {
+  // The first character starting at or after a column: the one holding it,
+  // or the next when that one is a tab begun before it.
+  auto startingFrom = [&](int Column) {
+    Column = std::max(Column, 1);
+    int c = CharAtDisplayColumn(Line, TabWidth, Column);
+    if (c <= static_cast<int>(Line.size()) && Line[static_cast<std::size_t>(c - 1)] == '\t' &&
+        DisplayColumnOf(Line, TabWidth, c) < Column)
+      ++c;
+    return c;
+  };
+  First = startingFrom(From);
+  Last = std::max(First, startingFrom(To));
 }
 
 const char* GetEndOfLine(const char* P) {
