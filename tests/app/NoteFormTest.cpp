@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -684,6 +685,64 @@ TEST_F(NoteFormTest, TheCaretRowLinesFollowTheCaretAndLeaveNothingBehind) {
   EXPECT_GT(greyIn(h), 0);
   EXPECT_EQ(greyIn(4 * h), 0);
   EXPECT_EQ(greyIn(5 * h), 0);
+}
+
+// The caret's row lines drawn while the editor's line height or width
+// changed behind the marks' back, then left by the caret in its several
+// ways: every row they were drawn over is drawn again.
+TEST_F(NoteFormTest, TheCaretRowLinesLeaveNothingWhereTheyWereLastDrawn) {
+  Make();
+  struct {
+    const char* what;
+    std::function<void(TCustomCodeEdit*)> change;
+  } changes[] = {
+      {"a larger font", [](TCustomCodeEdit* e) { e->Font()->SetSize(e->Font()->Size() + 7); }},
+      {"a smaller font", [](TCustomCodeEdit* e) { e->Font()->SetSize(e->Font()->Size() - 3); }},
+      {"a wider window", [this](TCustomCodeEdit*) { form->SetWidth(form->Width() + 150); }},
+  };
+  struct {
+    const char* what;
+    std::function<void(TCustomCodeEdit*)> leave;
+  } leaves[] = {
+      {"keys", [](TCustomCodeEdit* e) { for (int i = 0; i < 3; ++i) guitest::Key(e->Handle(), VK_DOWN); }},
+      {"a click", [](TCustomCodeEdit* e) {
+         const TPoint p = e->RowColumnToPixels(DisplayCoord(2, 4));
+         guitest::Click(e->Handle(), p.X + 2, p.Y + 2);
+       }},
+      {"new text", [](TCustomCodeEdit* e) {
+         e->SetText("1\n2\n3\n4\n5\n6");
+         e->SetCaretXY(BufferCoord(1, 5));
+       }},
+      {"undo", [](TCustomCodeEdit* e) {
+         for (int i = 0; i < 4; ++i) guitest::Key(e->Handle(), VK_DOWN);
+         guitest::Char(e->Handle(), 'x');
+         for (int i = 0; i < 4; ++i) guitest::Key(e->Handle(), VK_UP);
+         guitest::RunUntilIdle();
+         guitest::Key(e->Handle(), 'Z', guitest::Ctrl);
+       }},
+  };
+  guitest::SetCaretBlinking(false);
+  for (const auto& c : changes)
+    for (const auto& l : leaves) {
+      SCOPED_TRACE(testing::Message() << c.what << ", then " << l.what);
+      ASSERT_TRUE(form->OpenDocument(Doc((std::string(c.what) + l.what + ".txt").c_str(), "one\ntwo\nthree\nfour\nfive\nsix")));
+      TCustomCodeEdit* e = CurrentEditor;
+      e->SetFocus();
+      guitest::RunUntilIdle();
+      c.change(e);
+      guitest::RunUntilIdle();
+      l.leave(e);
+      guitest::RunUntilIdle();
+      ASSERT_GT(e->CaretY(), 2);
+      const guitest::Pixels shown = guitest::ClientPixels(e->Handle());
+      e->Invalidate();
+      guitest::RunUntilIdle();
+      const guitest::Pixels whole = guitest::ClientPixels(e->Handle());
+      ASSERT_EQ(shown.rgb.size(), whole.rgb.size());
+      int differing = 0;
+      for (std::size_t i = 0; i < shown.rgb.size(); ++i) differing += shown.rgb[i] != whole.rgb[i];
+      EXPECT_EQ(differing, 0);
+    }
 }
 
 }  // namespace
