@@ -456,6 +456,7 @@ void TCodeEditStringList::SetTabWidth(int Value) {
   if (Value == tabWidth_) return;
   tabWidth_ = Value;
   tabExpander_ = GetBestTabExpander(Value);
+  column_.Index = -1;
   ForgetLengths();
   for (int i = 0; i < count_; ++i) {
     list_[i].expandedLength = -1;
@@ -496,6 +497,40 @@ bool TCodeEditStringList::HasTabs(int Index) {
   if (Index < 0 || Index >= count_) return false;
   if (list_[Index].flags & kLengthUnknown) ExpandLine(Index, nullptr);
   return (list_[Index].flags & kHasTabs) != 0;
+}
+
+int TCodeEditStringList::DisplayColumn(int Index, int Char) {
+  if (!HasTabs(Index)) return std::max(Char, 1);
+  const std::string_view line = StringView(Index);
+  const int end = static_cast<int>(line.size()) + 1;
+  const int c = std::min(std::max(Char, 1), end);
+  const bool kept = column_.Index == Index;
+  int column = 0;
+  if (kept && c >= column_.Char) {
+    column = DisplayColumnFrom(line, tabWidth_, column_.Char, column_.Column, c);
+  } else if (kept && !std::memchr(line.data() + c - 1, '\t', static_cast<std::size_t>(column_.Char - c))) {
+    column = column_.Column - (column_.Char - c);
+  } else {
+    column = DisplayColumnFrom(line, tabWidth_, 1, 1, c);
+  }
+  // The place furthest along is kept: asking near the start costs little.
+  if (!kept || c >= column_.Char) column_ = {Index, c, column};
+  return column + std::max(Char, 1) - c;
+}
+
+int TCodeEditStringList::CharAtColumn(int Index, int Column, int* Start) {
+  if (Start) *Start = Column;
+  if (Column < 1) return 0;
+  if (!HasTabs(Index)) return Column;
+  const std::string_view line = StringView(Index);
+  const bool kept = column_.Index == Index && Column >= column_.Column;
+  int start = 0;
+  const int c = kept ? CharAtDisplayColumnFrom(line, tabWidth_, column_.Char, column_.Column, Column, start)
+                     : CharAtDisplayColumnFrom(line, tabWidth_, 1, 1, Column, start);
+  if (c <= static_cast<int>(line.size()) + 1 && (column_.Index != Index || c >= column_.Char))
+    column_ = {Index, c, start};
+  if (Start) *Start = start;
+  return c;
 }
 
 int TCodeEditStringList::ExpandedStringLengths(int Index) {

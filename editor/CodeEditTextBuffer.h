@@ -132,6 +132,15 @@ public:
   // Whether line Index holds a tab, looked for once and known until the line
   // changes; false outside the list.
   bool HasTabs(int Index);
+  // The 1-based display column of character Char of line Index, positions
+  // past the end one column each. The last answer is kept until the text
+  // changes: asked again, or for a place further along the line, or back
+  // over characters that are no tabs, it passes over no character twice.
+  int DisplayColumn(int Index, int Char);
+  // The character of line Index whose columns hold display column Column
+  // (0 for a column below 1), and the first column of that character; read
+  // on from the kept answer in the same way.
+  int CharAtColumn(int Index, int Column, int* Start = nullptr);
   // The bytes of line Index without a copy, valid until the line changes;
   // empty outside the list.
   std::string_view StringView(int Index) const {
@@ -226,7 +235,13 @@ private:
   void UncountLine(int Index);
   int tabWidth_ = 0;
   TCodeEditLineRecorder* recorder_ = nullptr;
+  struct {
+    int Index = -1;
+    int Char = 0;
+    int Column = 0;
+  } column_;
   void Replacing(int Index, int Count) {
+    column_.Index = -1;
     if (recorder_) recorder_->LinesReplacing(Index, Count);
   }
   void Replaced(int Index, int Count) {

@@ -121,28 +121,38 @@ int CharIndexToColumn(int Index, int TabWidth, const AnsiString& Line) {
 }
 
 int DisplayColumnOf(std::string_view Line, int TabWidth, int Index) {
+  const int inLine = std::min(std::max(Index, 1), static_cast<int>(Line.size()) + 1);
+  return DisplayColumnFrom(Line, TabWidth, 1, 1, inLine) + std::max(Index, 1) - inLine;
+}
+
+int DisplayColumnFrom(std::string_view Line, int TabWidth, int From, int FromColumn, int Index) {
   TabWidth = std::max(TabWidth, 1);
-  const std::size_t before = static_cast<std::size_t>(std::max(Index - 1, 0));
-  const std::size_t inLine = std::min(before, Line.size());
-  int column = 0;
-  for (std::size_t at = 0; at < inLine;) {
-    const void* tab = std::memchr(Line.data() + at, '\t', inLine - at);
+  const std::size_t stop = std::min(static_cast<std::size_t>(std::max(Index - 1, 0)), Line.size());
+  int column = FromColumn - 1;
+  for (std::size_t at = static_cast<std::size_t>(std::max(From - 1, 0)); at < stop;) {
+    const void* tab = std::memchr(Line.data() + at, '\t', stop - at);
     if (!tab) {
-      column += static_cast<int>(inLine - at);
+      column += static_cast<int>(stop - at);
       break;
     }
     const std::size_t t = static_cast<std::size_t>(static_cast<const char*>(tab) - Line.data());
     column = NextTabStopAny(column + static_cast<int>(t - at), TabWidth);
     at = t + 1;
   }
-  return column + static_cast<int>(before - inLine) + 1;
+  return column + 1;
 }
 
 int CharAtDisplayColumn(std::string_view Line, int TabWidth, int Column) {
   if (Column < 1) return 0;
+  int start = 0;
+  return CharAtDisplayColumnFrom(Line, TabWidth, 1, 1, Column, start);
+}
+
+int CharAtDisplayColumnFrom(std::string_view Line, int TabWidth, int From, int FromColumn, int Column, int& Start) {
   TabWidth = std::max(TabWidth, 1);
-  int column = 0;  // the columns taken by the characters before `at`
-  for (std::size_t at = 0; at < Line.size();) {
+  Start = Column;
+  int column = FromColumn - 1;  // the columns taken by the characters before `at`
+  for (std::size_t at = static_cast<std::size_t>(std::max(From - 1, 0)); at < Line.size();) {
     const void* tab = std::memchr(Line.data() + at, '\t', Line.size() - at);
     const std::size_t stop =
         tab ? static_cast<std::size_t>(static_cast<const char*>(tab) - Line.data()) : Line.size();
@@ -150,11 +160,34 @@ int CharAtDisplayColumn(std::string_view Line, int TabWidth, int Column) {
     if (Column <= column + plain) return static_cast<int>(at) + Column - column;
     column += plain;
     if (!tab) break;
-    column = NextTabStopAny(column, TabWidth);
-    if (Column <= column) return static_cast<int>(stop) + 1;
+    const int next = NextTabStopAny(column, TabWidth);
+    if (Column <= next) {
+      Start = column + 1;
+      return static_cast<int>(stop) + 1;
+    }
+    column = next;
     at = stop + 1;
   }
   return static_cast<int>(Line.size()) + Column - column;
+}
+
+AnsiString ExpandColumnsFrom(std::string_view Line, int TabWidth, int First, int Before, int To) {
+  int column = Before;
+  AnsiString out;
+  for (std::size_t i = static_cast<std::size_t>(std::max(First - 1, 0)); i < Line.size() && column < To; ++i) {
+    if (Line[i] != '\t') {
+      out += Line[i];
+      ++column;
+    } else if (TabWidth < 2) {
+      out += ' ';
+      ++column;
+    } else {
+      const int next = NextTabStopAny(column, TabWidth);
+      out.append(static_cast<std::size_t>(next - column), '\t');
+      column = next;
+    }
+  }
+  return out;
 }
 
 void ColumnBlockChars(std::string_view Line, int TabWidth, int From, int To, int& First, int& Last) {

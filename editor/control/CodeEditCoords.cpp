@@ -13,8 +13,7 @@ TDisplayCoord TCustomCodeEdit::BufferToDisplayPos(const TBufferCoord& P) const {
   TDisplayCoord result = DisplayCoord(P.Char, P.Line);
   // A line without tabs shows each character in its own column.
   if (P.Line >= 1 && P.Line <= lines_->Count())
-    result.Column = lines_->HasTabs(P.Line - 1) ? DisplayColumnOf(lines_->StringView(P.Line - 1), tabWidth_, P.Char)
-                                                : std::max(P.Char, 1);
+    result.Column = lines_->DisplayColumn(P.Line - 1, P.Char);
   if (wordWrapPlugin_) result = wordWrapPlugin_->BufferToDisplayPos(BufferCoord(result.Column, result.Row));
   return result;
 }
@@ -27,10 +26,7 @@ TBufferCoord TCustomCodeEdit::DisplayToBufferPos(const TDisplayCoord& D) const {
     result = BufferCoord(D.Column, D.Row);
   }
   if (result.Line >= 1 && result.Line <= lines_->Count()) {
-    if (lines_->HasTabs(result.Line - 1))
-      result.Char = CharAtDisplayColumn(lines_->StringView(result.Line - 1), tabWidth_, result.Char);
-    else
-      result.Char = std::max(result.Char, 0);
+    result.Char = lines_->CharAtColumn(result.Line - 1, result.Char);
   }
   return result;
 }

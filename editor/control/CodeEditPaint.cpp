@@ -729,7 +729,11 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
     // its shown part.
     AnsiString expanded;
     std::string_view sLine;
-    if (lines_->HasTabs(curLine - 1)) {
+    const bool hasTabs = lines_->HasTabs(curLine - 1);
+    // Without a highlighter or word wrap only the shown columns of a line
+    // with tabs are expanded.
+    const bool shownOnly = !useHighlighter && !wordWrapPlugin_;
+    if (hasTabs && !shownOnly) {
       expanded = lines_->ExpandedStrings(curLine - 1);
       sLine = expanded;
     } else if (useHighlighter) {
@@ -738,7 +742,7 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
     } else {
       sLine = lines_->StringView(curLine - 1);
     }
-    const int lineLen = static_cast<int>(sLine.size());
+    const int lineLen = hasTabs ? lines_->ExpandedStringLengths(curLine - 1) : static_cast<int>(sLine.size());
     ps.curLine = curLine;
     ps.isCurLine = curLine == caretY_;
     ps.colFG = Font()->Color();
@@ -836,6 +840,15 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
         if (wordWrapPlugin_) {
           sToken = sLine.substr(static_cast<std::size_t>(std::min(firstChar - 1, lineLen)),
                                 static_cast<std::size_t>(std::max(0, lastChar - firstChar)));
+        } else if (hasTabs) {
+          int start = 0;
+          int first = lines_->CharAtColumn(curLine - 1, std::max(ps.firstCol, 1), &start);
+          if (first > static_cast<int>(sLine.size())) {
+            first = static_cast<int>(sLine.size()) + 1;
+            start = lineLen + 1;
+          }
+          before = start - 1;
+          sToken = ExpandColumnsFrom(sLine, tabWidth_, first, before, ps.lastCol);
         } else {
           before = std::clamp(ps.firstCol - 1, 0, lineLen);
           sToken = sLine.substr(static_cast<std::size_t>(before),
