@@ -456,7 +456,7 @@ void TCodeEditStringList::SetTabWidth(int Value) {
   if (Value == tabWidth_) return;
   tabWidth_ = Value;
   tabExpander_ = GetBestTabExpander(Value);
-  column_.Index = -1;
+  columns_.Index = -1;
   ForgetLengths();
   for (int i = 0; i < count_; ++i) {
     list_[i].expandedLength = -1;
@@ -499,36 +499,45 @@ bool TCodeEditStringList::HasTabs(int Index) {
   return (list_[Index].flags & kHasTabs) != 0;
 }
 
+std::pair<int, int> TCodeEditStringList::ColumnPoint(int Index, int Value, bool ByColumn) {
+  const std::string_view line = StringView(Index);
+  const int end = static_cast<int>(line.size()) + 1;
+  if (end <= kColumnStep) return {1, 1};
+  if (columns_.Index != Index) {
+    columns_.Index = Index;
+    columns_.Points.clear();
+    columns_.Points.reserve(static_cast<std::size_t>(end / kColumnStep) + 1);
+    std::pair<int, int> p{1, 1};
+    for (;;) {
+      columns_.Points.push_back(p);
+      if (end - p.first < kColumnStep) break;
+      const int next = p.first + kColumnStep;
+      p = {next, DisplayColumnFrom(line, tabWidth_, p.first, p.second, next)};
+    }
+  }
+  const auto& points = columns_.Points;
+  const auto after = ByColumn ? std::upper_bound(points.begin(), points.end(), Value,
+                                                 [](int v, const std::pair<int, int>& q) { return v < q.second; })
+                              : std::upper_bound(points.begin(), points.end(), Value,
+                                                 [](int v, const std::pair<int, int>& q) { return v < q.first; });
+  return after == points.begin() ? std::pair<int, int>{1, 1} : *(after - 1);
+}
+
 int TCodeEditStringList::DisplayColumn(int Index, int Char) {
   if (!HasTabs(Index)) return std::max(Char, 1);
   const std::string_view line = StringView(Index);
-  const int end = static_cast<int>(line.size()) + 1;
-  const int c = std::min(std::max(Char, 1), end);
-  const bool kept = column_.Index == Index;
-  int column = 0;
-  if (kept && c >= column_.Char) {
-    column = DisplayColumnFrom(line, tabWidth_, column_.Char, column_.Column, c);
-  } else if (kept && !std::memchr(line.data() + c - 1, '\t', static_cast<std::size_t>(column_.Char - c))) {
-    column = column_.Column - (column_.Char - c);
-  } else {
-    column = DisplayColumnFrom(line, tabWidth_, 1, 1, c);
-  }
-  // The place furthest along is kept: asking near the start costs little.
-  if (!kept || c >= column_.Char) column_ = {Index, c, column};
-  return column + std::max(Char, 1) - c;
+  const int c = std::min(std::max(Char, 1), static_cast<int>(line.size()) + 1);
+  const auto [from, column] = ColumnPoint(Index, c, false);
+  return DisplayColumnFrom(line, tabWidth_, from, column, c) + std::max(Char, 1) - c;
 }
 
 int TCodeEditStringList::CharAtColumn(int Index, int Column, int* Start) {
   if (Start) *Start = Column;
   if (Column < 1) return 0;
   if (!HasTabs(Index)) return Column;
-  const std::string_view line = StringView(Index);
-  const bool kept = column_.Index == Index && Column >= column_.Column;
+  const auto [from, column] = ColumnPoint(Index, Column, true);
   int start = 0;
-  const int c = kept ? CharAtDisplayColumnFrom(line, tabWidth_, column_.Char, column_.Column, Column, start)
-                     : CharAtDisplayColumnFrom(line, tabWidth_, 1, 1, Column, start);
-  if (c <= static_cast<int>(line.size()) + 1 && (column_.Index != Index || c >= column_.Char))
-    column_ = {Index, c, start};
+  const int c = CharAtDisplayColumnFrom(StringView(Index), tabWidth_, from, column, Column, start);
   if (Start) *Start = start;
   return c;
 }

@@ -716,11 +716,12 @@ TEST(CodeEditStringList, KeptColumnsFollowTheLines) {
   const char* pieces[] = {"\t", "a", "bc", "\t\t", "defgh"};
   auto line = [&] {
     std::string s;
-    for (int i = static_cast<int>(rng() % 8); i > 0; --i) s += pieces[rng() % std::size(pieces)];
+    // Now and then a line long enough for columns kept along it.
+    for (int i = static_cast<int>(rng() % 4 == 0 ? 4000 : rng() % 8); i > 0; --i) s += pieces[rng() % std::size(pieces)];
     return s;
   };
   for (int i = 0; i < 3; ++i) list.Add(line());
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 600; ++round) {
     const int index = static_cast<int>(rng() % 3);
     switch (rng() % 8) {
       case 0: list.SetStrings(index, line()); break;
@@ -732,7 +733,7 @@ TEST(CodeEditStringList, KeptColumnsFollowTheLines) {
     const int at = static_cast<int>(rng() % (text.size() + 4));
     ASSERT_EQ(list.DisplayColumn(index, at), DisplayColumnOf(text, list.TabWidth(), at)) << round;
     int start = 0;
-    const int column = static_cast<int>(rng() % 40);
+    const int column = static_cast<int>(rng() % (static_cast<unsigned>(list.ExpandedStringLengths(index)) + 40));
     ASSERT_EQ(list.CharAtColumn(index, column, &start), CharAtDisplayColumn(text, list.TabWidth(), column)) << round;
     if (column >= 1) {
       ASSERT_EQ(start, DisplayColumnOf(text, list.TabWidth(), list.CharAtColumn(index, column))) << round;
