@@ -555,6 +555,19 @@ TEST_F(NoteFormTest, BracketMarksAreRedAndPositionsPastTheLineEndHoldNoBracket) 
   EXPECT_EQ(redPixels(2), 0);
 }
 
+// The pixels of the editor as shown that a whole repaint of it draws
+// otherwise (-1 when the sizes differ); Whole is what that repaint shows.
+int DifferingFromAWholeRepaint(TCustomCodeEdit* e, guitest::Pixels& Whole) {
+  const guitest::Pixels shown = guitest::ClientPixels(e->Handle());
+  e->Invalidate();
+  guitest::RunUntilIdle();
+  Whole = guitest::ClientPixels(e->Handle());
+  if (shown.rgb.size() != Whole.rgb.size()) return -1;
+  int differing = 0;
+  for (std::size_t i = 0; i < shown.rgb.size(); ++i) differing += shown.rgb[i] != Whole.rgb[i];
+  return differing;
+}
+
 // After each key the editor shows what a whole repaint of it shows: the
 // dotted lines above and below the caret's row and the red bracket marks
 // where they are now and nowhere they were, whether the key moved them,
@@ -589,14 +602,8 @@ TEST_F(NoteFormTest, AfterEachKeyTheMarksAreWhereAWholeRepaintDrawsThem) {
     if (s.key) guitest::Key(e->Handle(), s.key, s.mods);
     else guitest::Char(e->Handle(), s.ch);
     guitest::RunUntilIdle();
-    const guitest::Pixels shown = guitest::ClientPixels(e->Handle());
-    e->Invalidate();
-    guitest::RunUntilIdle();
-    const guitest::Pixels whole = guitest::ClientPixels(e->Handle());
-    ASSERT_EQ(shown.rgb.size(), whole.rgb.size());
-    int differing = 0;
-    for (std::size_t i = 0; i < shown.rgb.size(); ++i) differing += shown.rgb[i] != whole.rgb[i];
-    EXPECT_EQ(differing, 0);
+    guitest::Pixels whole;
+    EXPECT_EQ(DifferingFromAWholeRepaint(e, whole), 0);
     // The caret's row has its dotted line drawn.
     const int top = e->RowColumnToPixels(e->DisplayXY()).Y;
     EXPECT_GT(whole.Count(Rect(0, top, whole.width, top + 1), 0x808080), 20);
@@ -734,14 +741,8 @@ TEST_F(NoteFormTest, TheCaretRowLinesLeaveNothingWhereTheyWereLastDrawn) {
       l.leave(e);
       guitest::RunUntilIdle();
       ASSERT_GT(e->CaretY(), 2);
-      const guitest::Pixels shown = guitest::ClientPixels(e->Handle());
-      e->Invalidate();
-      guitest::RunUntilIdle();
-      const guitest::Pixels whole = guitest::ClientPixels(e->Handle());
-      ASSERT_EQ(shown.rgb.size(), whole.rgb.size());
-      int differing = 0;
-      for (std::size_t i = 0; i < shown.rgb.size(); ++i) differing += shown.rgb[i] != whole.rgb[i];
-      EXPECT_EQ(differing, 0);
+      guitest::Pixels whole;
+      EXPECT_EQ(DifferingFromAWholeRepaint(e, whole), 0);
     }
 }
 
