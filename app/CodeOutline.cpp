@@ -27,7 +27,8 @@ enum TStartKind : unsigned char { skNone, skSlash, skHash, skDollar, skInclude, 
 struct TOutlineTables {
   std::array<unsigned char, 256> Lower{};
   std::array<unsigned char, 256> Start{};
-  // The characters that end a variable's name (a line break among them).
+  // The characters that end a variable's name (a line break and the "$" of
+  // the next variable among them).
   std::array<bool, 256> EndsVariable{};
   TOutlineTables() {
     for (int c = 0; c < 256; ++c) {
@@ -44,7 +45,7 @@ struct TOutlineTables {
         default: break;
       }
       Start[static_cast<std::size_t>(c)] = k;
-      EndsVariable[static_cast<std::size_t>(c)] = std::strchr(" !\"'()*+,./:;<=?[\\]{|}\r\n", l) != nullptr && l != 0;
+      EndsVariable[static_cast<std::size_t>(c)] = std::strchr(" !\"$'()*+,./:;<=?[\\]{|}\r\n", l) != nullptr && l != 0;
     }
   }
 };
@@ -156,11 +157,12 @@ void TCodeOutline::Build(const AnsiString& Source) {
         comment(hashComments_, p, lineEnd);
         break;
       case skDollar: {
-        // After "$" up to a character that ends the name.
+        // After "$" up to a character that ends the name; a "$" with no
+        // name after it is no variable.
         const OutlineIndex to = std::min(size, p + 1 + static_cast<OutlineIndex>(kNameMax));
         OutlineIndex stop = p + 1;
         while (stop < to && !tables.EndsVariable[U(text[stop])]) ++stop;
-        keep(Variables, p, lowered(p + 1, stop));
+        if (stop > p + 1) keep(Variables, p, lowered(p + 1, stop));
         break;
       }
       case skInclude:

@@ -4,7 +4,8 @@
 // comment ranges whose hits are left out. Names are taken from the text in
 // lower case, so a function declared with capitals is listed under its
 // lower-case name. A name ends at the end of its line and after kNameMax
-// characters, so the outline of any text costs time and memory in
+// characters; a variable's name also ends at the next "$", and a "$" with
+// no name after it lists nothing, so the outline of any text costs time and memory in
 // proportion to it.
 
 #include <utility>

@@ -482,8 +482,15 @@ private:
   // and the marks: the caret row's top, the brackets' cells.
   std::vector<TRect> markedRows_;
   std::vector<TPoint> marks_;
+  // The rows the marks were drawn over since the rows were last marked, as
+  // the editor stood when it drew them: a change of the line height or the
+  // width between the two moves them off the rows marked.
+  std::vector<TRect> drawnRows_;
+  void MarkDrawnRow(TCustomCodeEdit* Editor, int Y);
   // Where the dotted lines above and below the caret's row start.
   static constexpr int kCaretLineLeft = 45;
+  // The right end of a marked row: past any width the editor may take.
+  static constexpr int kMarkedRowRight = 1 << 24;
   // The page the save dialog runs for.
   TDocPage* savingPage_ = nullptr;
   bool savedAs_ = false;

@@ -2,6 +2,7 @@
 // history, switching and closing tabs, and what each change and status
 // change shows.
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <utility>
@@ -301,6 +302,7 @@ void TNoteForm::TabChange(int NewTab) {
   CurrentPage = p;
   CurrentEditor = p->CodeEdit;
   markedRows_.clear();
+  drawnRows_.clear();
   p->CodeEdit->BringToFront();
   if (p->CodeEdit->CanFocus()) p->CodeEdit->SetFocus();
   CodeEdit1Change(p->CodeEdit);
@@ -365,6 +367,7 @@ void TNoteForm::TabTabClose(int Index) {
     CurrentPage = nullptr;
   }
   markedRows_.clear();
+  drawnRows_.clear();
   TCodeEdit* e = Pages[static_cast<std::size_t>(Index)]->CodeEdit;
   ForgetEditor(e);
   Pages.erase(Pages.begin() + Index);
@@ -413,7 +416,7 @@ void TNoteForm::CodeEdit1StatusChange(TObject* Sender, TCodeStatusChanges Change
                                  {e->CaretY(), e->Lines()->Count(), e->CaretX(), e->SelLength()}));
   // The parameter hint after "(" (the character before the caret counts
   // only when it is inside the line).
-  const AnsiString& line = e->LineText();
+  const std::string_view line = e->Lines()->StringView(e->CaretY() - 1);
   const int before = e->CaretX() - 1;
   if (!line.empty() && !SnippetDragging() && before >= 1 && before <= static_cast<int>(line.size()) &&
       line[before - 1] == '(')
@@ -445,7 +448,7 @@ void TNoteForm::CodeEdit1SpecialLineColors(TObject*, int Line, bool& Special, TC
 bool TNoteForm::BracketPair(TCustomCodeEdit* Editor, TBufferCoord& Open, TBufferCoord& Close) const {
   if (Editor->SelAvail() || (Options && !Options->Bracket)) return false;
   const TBufferCoord caret = Editor->CaretXY();
-  const AnsiString& line = Editor->Lines()->Strings(caret.Line - 1);
+  const std::string_view line = Editor->Lines()->StringView(caret.Line - 1);
   auto isBracket = [](char c) { return c == '(' || c == ')' || c == '{' || c == '}' || c == '[' || c == ']'; };
   // Positions past the line's end hold no character.
   auto charAt = [&line](int x) { return x >= 1 && x <= static_cast<int>(line.size()) ? line[x - 1] : '\0'; };
@@ -470,6 +473,7 @@ void TNoteForm::InvalidateTransientRows(TCustomCodeEdit* Editor, TCodeStatusChan
   if (Changes.Contains(S::scAll) || Changes.Contains(S::scTopLine) || Changes.Contains(S::scLeftChar)) {
     Editor->Invalidate();
     markedRows_.clear();
+    drawnRows_.clear();
   }
   // Each mark's row, with the pixel row below it that the lower caret line
   // takes; the marks start no further left than the caret lines.
@@ -478,7 +482,7 @@ void TNoteForm::InvalidateTransientRows(TCustomCodeEdit* Editor, TCodeStatusChan
   std::vector<TPoint> marks;
   auto markAt = [&](TPoint at) {
     marks.push_back(at);
-    rows.push_back(TRect{left, at.Y, Editor->Width(), at.Y + Editor->LineHeight() + 1});
+    rows.push_back(TRect{left, at.Y, kMarkedRowRight, at.Y + Editor->LineHeight() + 1});
   };
   markAt(TPoint{0, Editor->RowColumnToPixels(Editor->DisplayXY()).Y});
   TBufferCoord a{}, b{};
@@ -488,11 +492,22 @@ void TNoteForm::InvalidateTransientRows(TCustomCodeEdit* Editor, TCodeStatusChan
   }
   // Marks where they were stand on the screen already, and a paint of
   // their rows draws them again: typing along a row repaints only the row.
-  if (!markedRows_.empty() && marks == marks_ && rows == markedRows_) return;
+  const bool drawnThere = std::all_of(drawnRows_.begin(), drawnRows_.end(), [&](const TRect& d) {
+    return std::find(rows.begin(), rows.end(), d) != rows.end();
+  });
+  if (!markedRows_.empty() && marks == marks_ && rows == markedRows_ && drawnThere) return;
   for (const TRect& r : markedRows_) InvalidateRect(Editor->Handle(), &r, false);
+  for (const TRect& r : drawnRows_) InvalidateRect(Editor->Handle(), &r, false);
   for (const TRect& r : rows) InvalidateRect(Editor->Handle(), &r, false);
   markedRows_ = std::move(rows);
   marks_ = std::move(marks);
+  drawnRows_.clear();
+}
+
+void TNoteForm::MarkDrawnRow(TCustomCodeEdit* Editor, int Y) {
+  if (Editor != CurrentEditor) return;
+  const TRect row{std::min(kCaretLineLeft, Editor->GutterWidth()), Y, kMarkedRowRight, Y + Editor->LineHeight() + 1};
+  if (std::find(drawnRows_.begin(), drawnRows_.end(), row) == drawnRows_.end()) drawnRows_.push_back(row);
 }
 
 void TNoteForm::CodeEdit1PaintTransient(TObject* Sender, TCanvas* Canvas, TTransientType TransientType) {
@@ -507,20 +522,21 @@ void TNoteForm::CodeEdit1PaintTransient(TObject* Sender, TCanvas* Canvas, TTrans
     Canvas->MoveTo(kCaretLineLeft, y);
     Canvas->LineTo(e->Width(), y);
   }
+  MarkDrawnRow(e, caret.Y);
   Canvas->Pen()->SetStyle(psSolid);
   TBufferCoord open{}, close{};
   if (!BracketPair(e, open, close)) return;
   for (const TBufferCoord& p : {open, close}) {
     const TPoint px = e->RowColumnToPixels(e->BufferToDisplayPos(p));
     if (px.X < e->GutterWidth() || px.Y < 0 || px.Y >= e->ClientHeight()) continue;
+    MarkDrawnRow(e, px.Y);
     AnsiString token;
     TCodeHighlighterAttributes* attr = nullptr;
     Canvas->Font()->Assign(e->Font());
     if (e->GetHighlighterAttriAt(p, token, attr) && attr) Canvas->Font()->SetStyle(attr->Style());
     Canvas->Font()->SetColor(kRed);
     Canvas->Brush()->SetStyle(bsClear);
-    const AnsiString& line = e->Lines()->Strings(p.Line - 1);
-    Canvas->TextOut(px.X, px.Y, AnsiString(1, line[static_cast<std::size_t>(p.Char - 1)]));
+    Canvas->TextOut(px.X, px.Y, AnsiString(1, e->Lines()->StringView(p.Line - 1)[static_cast<std::size_t>(p.Char - 1)]));
   }
 }
 

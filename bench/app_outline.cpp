@@ -80,6 +80,24 @@ void BM_OutlineScan10MB(benchmark::State& state) {
 }
 BENCHMARK(BM_OutlineScan10MB)->Unit(benchmark::kMillisecond);
 
+// A file of 1 MB of "$" signs, and one of "$a" pairs: the names and the
+// entries kept, against the file's size.
+void BM_OutlineDollarSigns1MB(benchmark::State& state) {
+  const std::string source(1u << 20, '$');
+  std::string pairs;
+  while (pairs.size() < (1u << 20)) pairs += "$a";
+  const std::string& text = state.range(0) ? pairs : source;
+  TCodeOutline outline;
+  for (auto _ : state) outline.Build(text);
+  std::size_t names = 0;
+  // Each entry, with its name's own memory when the name does not fit in it.
+  for (const TOutlineEntry& e : outline.Variables)
+    names += sizeof e + (e.Name.capacity() > 15 ? e.Name.capacity() + 1 : 0);
+  state.counters["variables"] = static_cast<double>(outline.Variables.size());
+  state.counters["kept_per_byte"] = static_cast<double>(names) / static_cast<double>(text.size());
+}
+BENCHMARK(BM_OutlineDollarSigns1MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_OutlineCommand10MB(benchmark::State& state) {
   // Per thread, so that it goes at the end of the run before the per-thread
   // state of the window system it uses (ours included).

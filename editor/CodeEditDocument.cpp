@@ -298,15 +298,28 @@ AnsiString TCodeEditDocument::RangeText(TBufferCoord Start, TBufferCoord End, TC
       }
       return out;
     case TCodeSelectionMode::smColumn: {
-      const int c1 = std::min(Start.Char, End.Char), c2 = std::max(Start.Char, End.Char);
+      int from = 0, to = 0;
+      ColumnBlockColumns(Start, End, from, to);
       for (int l = Start.Line; l <= End.Line; ++l) {
         if (l > Start.Line) out += "\r\n";
-        out += Slice(LineAt(l), c1, c2);
+        int first = 0, last = 0;
+        ColumnBlockLine(l, from, to, first, last);
+        out += SliceView(lines_->StringView(l - 1), first, last);
       }
       return out;
     }
   }
   return out;
+}
+
+void TCodeEditDocument::ColumnBlockColumns(TBufferCoord Start, TBufferCoord End, int& From, int& To) const {
+  From = DisplayColumnOf(lines_->StringView(Start.Line - 1), lines_->TabWidth(), Start.Char);
+  To = DisplayColumnOf(lines_->StringView(End.Line - 1), lines_->TabWidth(), End.Char);
+  if (To < From) std::swap(From, To);
+}
+
+void TCodeEditDocument::ColumnBlockLine(int Line, int From, int To, int& First, int& Last) const {
+  ColumnBlockChars(lines_->StringView(Line - 1), lines_->TabWidth(), From, To, First, Last);
 }
 
 void TCodeEditDocument::Delete(TCodeUndoReason Reason, const TBufferCoord& Start, const TBufferCoord& End,
@@ -341,10 +354,13 @@ void TCodeEditDocument::Delete(TCodeUndoReason Reason, const TBufferCoord& Start
       break;
     }
     case TCodeSelectionMode::smColumn: {
-      const int c1 = std::min(bb.Char, be.Char), c2 = std::max(bb.Char, be.Char);
+      int from = 0, to = 0;
+      ColumnBlockColumns(bb, be, from, to);
       const int last = std::min(be.Line, lines_->Count());
       for (int l = bb.Line; l <= last; ++l) {
         AnsiString line = LineAt(l);
+        int c1 = 0, c2 = 0;
+        ColumnBlockLine(l, from, to, c1, c2);
         if (c1 <= static_cast<int>(line.size()))
           line.erase(static_cast<std::size_t>(c1 - 1), static_cast<std::size_t>(std::max(0, c2 - c1)));
         lines_->SetStrings(l - 1, line);

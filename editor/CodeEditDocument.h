@@ -175,6 +175,13 @@ public:
   // one with its line break, in column mode the same characters of every
   // line, joined by CR LF.
   AnsiString RangeText(TBufferCoord Start, TBufferCoord End, TCodeSelectionMode Mode) const;
+  // A column block between two positions (either order) spans the display
+  // columns From .. To - 1, each end's column read on its own line. Of line
+  // Line it holds the characters First .. Last - 1 that start in those
+  // columns (positions past the line's end stand for blanks), so copying,
+  // deleting and drawing the block take the same characters of every line.
+  void ColumnBlockColumns(TBufferCoord Start, TBufferCoord End, int& From, int& To) const;
+  void ColumnBlockLine(int Line, int From, int To, int& First, int& Last) const;
 
   // The undo and redo lists as a whole.
   //

@@ -456,6 +456,7 @@ void TCodeEditStringList::SetTabWidth(int Value) {
   if (Value == tabWidth_) return;
   tabWidth_ = Value;
   tabExpander_ = GetBestTabExpander(Value);
+  columns_.Index = -1;
   ForgetLengths();
   for (int i = 0; i < count_; ++i) {
     list_[i].expandedLength = -1;
@@ -479,7 +480,7 @@ void TCodeEditStringList::ExpandLine(int Index, AnsiString* Expanded) {
   } else {
     // The length alone: every expander advances a tab to the next multiple of
     // the width (one column for widths below 2).
-    r.expandedLength = hasTabs ? GetExpandedLength(AnsiString(text), std::max(tabWidth_, 1)) : r.length;
+    r.expandedLength = hasTabs ? DisplayColumnOf(text, tabWidth_, r.length + 1) - 1 : r.length;
   }
   r.flags = hasTabs ? kHasTabs : kHasNoTabs;
 }
@@ -490,6 +491,55 @@ AnsiString TCodeEditStringList::ExpandedStrings(int Index) {
   AnsiString result;
   ExpandLine(Index, &result);
   return result;
+}
+
+bool TCodeEditStringList::HasTabs(int Index) {
+  if (Index < 0 || Index >= count_) return false;
+  if (list_[Index].flags & kLengthUnknown) ExpandLine(Index, nullptr);
+  return (list_[Index].flags & kHasTabs) != 0;
+}
+
+std::pair<int, int> TCodeEditStringList::ColumnPoint(int Index, int Value, bool ByColumn) {
+  const std::string_view line = StringView(Index);
+  const int end = static_cast<int>(line.size()) + 1;
+  if (end <= kColumnStep) return {1, 1};
+  if (columns_.Index != Index) {
+    columns_.Index = Index;
+    columns_.Points.clear();
+    columns_.Points.reserve(static_cast<std::size_t>(end / kColumnStep) + 1);
+    std::pair<int, int> p{1, 1};
+    for (;;) {
+      columns_.Points.push_back(p);
+      if (end - p.first < kColumnStep) break;
+      const int next = p.first + kColumnStep;
+      p = {next, DisplayColumnFrom(line, tabWidth_, p.first, p.second, next)};
+    }
+  }
+  const auto& points = columns_.Points;
+  const auto after = ByColumn ? std::upper_bound(points.begin(), points.end(), Value,
+                                                 [](int v, const std::pair<int, int>& q) { return v < q.second; })
+                              : std::upper_bound(points.begin(), points.end(), Value,
+                                                 [](int v, const std::pair<int, int>& q) { return v < q.first; });
+  return after == points.begin() ? std::pair<int, int>{1, 1} : *(after - 1);
+}
+
+int TCodeEditStringList::DisplayColumn(int Index, int Char) {
+  if (!HasTabs(Index)) return std::max(Char, 1);
+  const std::string_view line = StringView(Index);
+  const int c = std::min(std::max(Char, 1), static_cast<int>(line.size()) + 1);
+  const auto [from, column] = ColumnPoint(Index, c, false);
+  return DisplayColumnFrom(line, tabWidth_, from, column, c) + std::max(Char, 1) - c;
+}
+
+int TCodeEditStringList::CharAtColumn(int Index, int Column, int* Start) {
+  if (Start) *Start = Column;
+  if (Column < 1) return 0;
+  if (!HasTabs(Index)) return Column;
+  const auto [from, column] = ColumnPoint(Index, Column, true);
+  int start = 0;
+  const int c = CharAtDisplayColumnFrom(StringView(Index), tabWidth_, from, column, Column, start);
+  if (Start) *Start = start;
+  return c;
 }
 
 int TCodeEditStringList::ExpandedStringLengths(int Index) {

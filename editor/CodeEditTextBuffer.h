@@ -129,6 +129,20 @@ public:
   AnsiString ExpandedStrings(int Index);
   // The expanded length; 0 outside the list.
   int ExpandedStringLengths(int Index);
+  // Whether line Index holds a tab, looked for once and known until the line
+  // changes; false outside the list.
+  bool HasTabs(int Index);
+  // The 1-based display column of character Char of line Index, positions
+  // past the end one column each. Of a long line with tabs the columns of
+  // every kColumnStep-th character are counted in one pass and kept until
+  // the text changes, so that each answer after it reads at most that many
+  // characters.
+  int DisplayColumn(int Index, int Char);
+  // The character of line Index whose columns hold display column Column
+  // (0 for a column below 1), and the first column of that character; found
+  // from the kept columns in the same way.
+  int CharAtColumn(int Index, int Column, int* Start = nullptr);
+  static constexpr int kColumnStep = 4096;
   // The bytes of line Index without a copy, valid until the line changes;
   // empty outside the list.
   std::string_view StringView(int Index) const {
@@ -223,7 +237,16 @@ private:
   void UncountLine(int Index);
   int tabWidth_ = 0;
   TCodeEditLineRecorder* recorder_ = nullptr;
+  // The kept columns: (character, its first column) of line Index, every
+  // kColumnStep-th character from the first on.
+  struct {
+    int Index = -1;
+    std::vector<std::pair<int, int>> Points;
+  } columns_;
+  // The kept point nearest before a character (ByColumn false) or a column.
+  std::pair<int, int> ColumnPoint(int Index, int Value, bool ByColumn);
   void Replacing(int Index, int Count) {
+    columns_.Index = -1;
     if (recorder_) recorder_->LinesReplacing(Index, Count);
   }
   void Replaced(int Index, int Count) {

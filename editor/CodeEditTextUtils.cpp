@@ -1,5 +1,6 @@
 #include "editor/CodeEditTextUtils.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -117,6 +118,91 @@ int CharIndexToColumn(int Index, int TabWidth, const AnsiString& Line) {
     if (--remaining == 0) return column + 1;
   }
   return column + remaining + 1;
+}
+
+int DisplayColumnOf(std::string_view Line, int TabWidth, int Index) {
+  const int inLine = std::min(std::max(Index, 1), static_cast<int>(Line.size()) + 1);
+  return DisplayColumnFrom(Line, TabWidth, 1, 1, inLine) + std::max(Index, 1) - inLine;
+}
+
+int DisplayColumnFrom(std::string_view Line, int TabWidth, int From, int FromColumn, int Index) {
+  TabWidth = std::max(TabWidth, 1);
+  const std::size_t stop = std::min(static_cast<std::size_t>(std::max(Index - 1, 0)), Line.size());
+  int column = FromColumn - 1;
+  for (std::size_t at = static_cast<std::size_t>(std::max(From - 1, 0)); at < stop;) {
+    const void* tab = std::memchr(Line.data() + at, '\t', stop - at);
+    if (!tab) {
+      column += static_cast<int>(stop - at);
+      break;
+    }
+    const std::size_t t = static_cast<std::size_t>(static_cast<const char*>(tab) - Line.data());
+    column = NextTabStopAny(column + static_cast<int>(t - at), TabWidth);
+    at = t + 1;
+  }
+  return column + 1;
+}
+
+int CharAtDisplayColumn(std::string_view Line, int TabWidth, int Column) {
+  if (Column < 1) return 0;
+  int start = 0;
+  return CharAtDisplayColumnFrom(Line, TabWidth, 1, 1, Column, start);
+}
+
+int CharAtDisplayColumnFrom(std::string_view Line, int TabWidth, int From, int FromColumn, int Column, int& Start) {
+  TabWidth = std::max(TabWidth, 1);
+  Start = Column;
+  int column = FromColumn - 1;  // the columns taken by the characters before `at`
+  for (std::size_t at = static_cast<std::size_t>(std::max(From - 1, 0)); at < Line.size();) {
+    const void* tab = std::memchr(Line.data() + at, '\t', Line.size() - at);
+    const std::size_t stop =
+        tab ? static_cast<std::size_t>(static_cast<const char*>(tab) - Line.data()) : Line.size();
+    const int plain = static_cast<int>(stop - at);
+    if (Column <= column + plain) return static_cast<int>(at) + Column - column;
+    column += plain;
+    if (!tab) break;
+    const int next = NextTabStopAny(column, TabWidth);
+    if (Column <= next) {
+      Start = column + 1;
+      return static_cast<int>(stop) + 1;
+    }
+    column = next;
+    at = stop + 1;
+  }
+  return static_cast<int>(Line.size()) + Column - column;
+}
+
+AnsiString ExpandColumnsFrom(std::string_view Line, int TabWidth, int First, int Before, int To) {
+  int column = Before;
+  AnsiString out;
+  for (std::size_t i = static_cast<std::size_t>(std::max(First - 1, 0)); i < Line.size() && column < To; ++i) {
+    if (Line[i] != '\t') {
+      out += Line[i];
+      ++column;
+    } else if (TabWidth < 2) {
+      out += ' ';
+      ++column;
+    } else {
+      const int next = NextTabStopAny(column, TabWidth);
+      out.append(static_cast<std::size_t>(next - column), '\t');
+      column = next;
+    }
+  }
+  return out;
+}
+
+void ColumnBlockChars(std::string_view Line, int TabWidth, int From, int To, int& First, int& Last) {
+  // The first character starting at or after a column: the one holding it,
+  // or the next when that one is a tab begun before it.
+  auto startingFrom = [&](int Column) {
+    Column = std::max(Column, 1);
+    int c = CharAtDisplayColumn(Line, TabWidth, Column);
+    if (c <= static_cast<int>(Line.size()) && Line[static_cast<std::size_t>(c - 1)] == '\t' &&
+        DisplayColumnOf(Line, TabWidth, c) < Column)
+      ++c;
+    return c;
+  };
+  First = startingFrom(From);
+  Last = std::max(First, startingFrom(To));
 }
 
 const char* GetEndOfLine(const char* P) {

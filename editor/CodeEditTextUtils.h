@@ -3,6 +3,8 @@
 // character indexes and display columns, and scanning that steps over
 // double-byte characters where the system code page has them.
 
+#include <string_view>
+
 #include "editor/CodeEditTypes.h"
 #include "platform/core/Types.h"
 
@@ -39,6 +41,30 @@ int GetExpandedLength(const AnsiString& Line, int TabWidth);
 // The 1-based display column of the 1-based character Index; positions
 // beyond the end of the line count one column each.
 int CharIndexToColumn(int Index, int TabWidth, const AnsiString& Line);
+
+// The same for the editor's own lines, read in place: the characters before
+// Index are passed once, from tab to tab, so a line without tabs costs one
+// search for a tab (widths below 2 count a tab as one column).
+int DisplayColumnOf(std::string_view Line, int TabWidth, int Index);
+// The same counted on from a known character (From, at column FromColumn),
+// for an Index at or after it and at most one past the line's end.
+int DisplayColumnFrom(std::string_view Line, int TabWidth, int From, int FromColumn, int Index);
+// The 1-based character whose columns hold the 1-based display column
+// Column; positions beyond the end of the line count one column each. 0 for
+// a column below 1.
+int CharAtDisplayColumn(std::string_view Line, int TabWidth, int Column);
+// The same looked for from a known character (From, at column FromColumn)
+// for a Column at or after FromColumn; Start is the first column of the
+// character found.
+int CharAtDisplayColumnFrom(std::string_view Line, int TabWidth, int From, int FromColumn, int Column, int& Start);
+// The expanded text (as the tab expanders make it) of Line from character
+// First, which starts after Before columns, up to display column To.
+AnsiString ExpandColumnsFrom(std::string_view Line, int TabWidth, int First, int Before, int To);
+// The characters of a column block over the display columns From .. To - 1:
+// those whose first column lies in it, so a tab belongs to the block when it
+// starts inside it. First .. Last - 1, 1-based; positions beyond the end of
+// the line stand for the blanks a copy of the block pads the line with.
+void ColumnBlockChars(std::string_view Line, int TabWidth, int From, int To, int& First, int& Last);
 
 // The first CR, LF or NUL at or after P; P itself when P is null.
 const char* GetEndOfLine(const char* P);

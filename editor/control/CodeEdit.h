@@ -742,6 +742,8 @@ protected:
   void ShowScrollHint(bool Show);
   AnsiString LineAt(int Line) const;
   int LineLength(int Line) const;
+  // The first character of line Line that the column block holds.
+  int ColumnBlockStart(int Line) const;
   // Replaces the selection through the document: its deletion recorded
   // with DeleteReason from DeleteFrom to DeleteTo (crNothing: not
   // recorded), then Insert's text put in at the caret.

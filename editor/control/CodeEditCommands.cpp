@@ -301,7 +301,7 @@ void TCustomCodeEdit::MoveCaretVert(int DY, bool Select) {
 
 void TCustomCodeEdit::DoHomeKey(bool Select) {
   TBufferCoord target(1, caretY_);
-  AnsiString line = LineAt(caretY_);
+  const std::string_view line = lines_->StringView(caretY_ - 1);
   TBufferCoord rowStart = wordWrapPlugin_ ? CaretRowStart() : BufferCoord(1, caretY_);
   bool firstRow = rowStart.Char <= 1;
   if (options_.Contains(eoEnhanceHomeKey) && firstRow) {
@@ -323,13 +323,14 @@ void TCustomCodeEdit::DoHomeKey(bool Select) {
 }
 
 void TCustomCodeEdit::DoEndKey(bool Select) {
-  AnsiString line = LineAt(caretY_);
+  const std::string_view line = lines_->StringView(caretY_ - 1);
   int len = static_cast<int>(line.size());
   TBufferCoord target(len + 1, caretY_);
   int row = DisplayY();
   bool lastRow = !wordWrapPlugin_ || CaretOnLastRowOfLine();
   if (options_.Contains(eoEnhanceEndKey) && lastRow) {
-    int l = static_cast<int>(TrimTrailingSpaces(line).size());
+    int l = len;
+    while (l > 0 && (line[static_cast<std::size_t>(l - 1)] == ' ' || line[static_cast<std::size_t>(l - 1)] == '\t')) --l;
     target.Char = caretX_ == l + 1 ? len + 1 : l + 1;
   } else if (wordWrapPlugin_) {
     // The end of the display row, at most one past the window's width.

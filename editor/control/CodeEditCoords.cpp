@@ -11,18 +11,9 @@
 
 TDisplayCoord TCustomCodeEdit::BufferToDisplayPos(const TBufferCoord& P) const {
   TDisplayCoord result = DisplayCoord(P.Char, P.Line);
-  if (P.Line >= 1 && P.Line <= lines_->Count()) {
-    AnsiString s = lines_->Strings(P.Line - 1);
-    int len = static_cast<int>(s.size());
-    int x = 0;
-    for (int i = 0; i < P.Char - 1; ++i) {
-      if (i < len && s[static_cast<std::size_t>(i)] == '\t')
-        x += tabWidth_ - (x % tabWidth_);
-      else
-        ++x;
-    }
-    result.Column = x + 1;
-  }
+  // A line without tabs shows each character in its own column.
+  if (P.Line >= 1 && P.Line <= lines_->Count())
+    result.Column = lines_->DisplayColumn(P.Line - 1, P.Char);
   if (wordWrapPlugin_) result = wordWrapPlugin_->BufferToDisplayPos(BufferCoord(result.Column, result.Row));
   return result;
 }
@@ -35,19 +26,7 @@ TBufferCoord TCustomCodeEdit::DisplayToBufferPos(const TDisplayCoord& D) const {
     result = BufferCoord(D.Column, D.Row);
   }
   if (result.Line >= 1 && result.Line <= lines_->Count()) {
-    AnsiString s = lines_->Strings(result.Line - 1);
-    int len = static_cast<int>(s.size());
-    int column = result.Char;
-    int i = 0;
-    int w = 0;
-    while (w < column) {
-      if (i < len && s[static_cast<std::size_t>(i)] == '\t')
-        w += tabWidth_ - (w % tabWidth_);
-      else
-        ++w;
-      ++i;
-    }
-    result.Char = i;
+    result.Char = lines_->CharAtColumn(result.Line - 1, result.Char);
   }
   return result;
 }
@@ -59,14 +38,14 @@ void TCustomCodeEdit::FixDoubleByteRange(const AnsiString&, int&, int&) const {
 int TCustomCodeEdit::RowColToCharIndex(const TBufferCoord& P) const {
   int result = 0;
   int last = std::min(P.Line - 1, lines_->Count());
-  for (int i = 0; i < last; ++i) result += static_cast<int>(lines_->Strings(i).size()) + 2;
+  for (int i = 0; i < last; ++i) result += lines_->StringLength(i) + 2;
   return result + P.Char - 1;
 }
 
 TBufferCoord TCustomCodeEdit::CharIndexToRowCol(int Index) const {
   int sum = 0;
   for (int i = 0; i < lines_->Count(); ++i) {
-    int len = static_cast<int>(lines_->Strings(i).size());
+    int len = lines_->StringLength(i);
     if (Index < sum + len + 2) return BufferCoord(Index - sum + 1, i + 1);
     sum += len + 2;
   }
@@ -177,7 +156,7 @@ void TCustomCodeEdit::SetSelLength(int Value) {
     SetCaretAndSelection(t, t, bb);
   } else if (target < 0) {
     int n = lines_->Count();
-    TBufferCoord end = n > 0 ? BufferCoord(static_cast<int>(lines_->Strings(n - 1).size()) + 1, n)
+    TBufferCoord end = n > 0 ? BufferCoord(lines_->StringLength(n - 1) + 1, n)
                              : BufferCoord(1, 1);
     SetCaretAndSelection(end, bb, end);
   } else {
@@ -311,10 +290,7 @@ TBufferCoord ClampBlock(const TCustomCodeEdit& e, TBufferCoord v, bool pastEol, 
     v.Char = std::max(v.Char, 1);
   v.Line = MinMax(v.Line, 1, e.Lines()->Count());
   if (e.ActiveSelectionMode() == smNormal) {
-    int len = v.Line >= 1 && v.Line <= e.Lines()->Count()
-                  ? static_cast<int>(e.Lines()->Strings(v.Line - 1).size())
-                  : 0;
-    v.Char = std::min(v.Char, len + 1);
+    v.Char = std::min(v.Char, e.Lines()->StringLength(v.Line - 1) + 1);
   }
   return v;
 }
@@ -366,8 +342,7 @@ void TCustomCodeEdit::SetBlockEnd(TBufferCoord Value) {
 
 void TCustomCodeEdit::SelectAll() {
   int n = lines_->Count();
-  TBufferCoord end = n > 0 ? BufferCoord(static_cast<int>(lines_->Strings(n - 1).size()) + 1, n)
-                           : BufferCoord(1, 1);
+  TBufferCoord end = n > 0 ? BufferCoord(lines_->StringLength(n - 1) + 1, n) : BufferCoord(1, 1);
   SetCaretAndSelection(end, BufferCoord(1, 1), end);
   StatusChanged({scSelection});
 }

@@ -724,8 +724,25 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
   const TFontStyles fontStyle = Font()->Style();
 
   for (int curLine = ps.firstLine; curLine <= ps.lastLine; ++curLine) {
-    AnsiString sLine = lines_->ExpandedStrings(curLine - 1);
-    const int lineLen = static_cast<int>(sLine.size());
+    // The line as shown: read in place when it holds no tab and no
+    // highlighter needs a copy of its own, so that a long line costs only
+    // its shown part.
+    AnsiString expanded;
+    std::string_view sLine;
+    const bool hasTabs = lines_->HasTabs(curLine - 1);
+    // Without a highlighter or word wrap only the shown columns of a line
+    // with tabs are expanded.
+    const bool shownOnly = !useHighlighter && !wordWrapPlugin_;
+    if (hasTabs && !shownOnly) {
+      expanded = lines_->ExpandedStrings(curLine - 1);
+      sLine = expanded;
+    } else if (useHighlighter) {
+      expanded = AnsiString(lines_->StringView(curLine - 1));
+      sLine = expanded;
+    } else {
+      sLine = lines_->StringView(curLine - 1);
+    }
+    const int lineLen = hasTabs ? lines_->ExpandedStringLengths(curLine - 1) : static_cast<int>(sLine.size());
     ps.curLine = curLine;
     ps.isCurLine = curLine == caretY_;
     ps.colFG = Font()->Color();
@@ -739,6 +756,16 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
       ps.selBG = selectedColor_->Background();
     }
     const TColor lineFG = ps.colFG, lineBG = ps.colBG;
+    // A column block shows on each line the characters it holds: a tab
+    // begun inside it is shown whole, one begun before it not at all.
+    int selFrom = ps.selStart.Column, selTo = ps.selEnd.Column;
+    if (ps.anySelection && activeSelectionMode_ == smColumn && !wordWrapPlugin_ && curLine >= ps.selStart.Row &&
+        curLine <= ps.selEnd.Row && lines_->HasTabs(curLine - 1)) {
+      int first = 0, last = 0;
+      document_->ColumnBlockLine(curLine, selFrom, selTo, first, last);
+      selFrom = DisplayColumnOf(lines_->StringView(curLine - 1), tabWidth_, first);
+      selTo = DisplayColumnOf(lines_->StringView(curLine - 1), tabWidth_, last);
+    }
 
     int row = std::max(LineToRow(curLine), ps.firstRow);
     int rowEnd = wordWrapPlugin_ ? (curLine < lines_->Count() ? LineToRow(curLine + 1) - 1
@@ -764,20 +791,22 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
         ps.lineSelEnd = ps.lastCol + 1;
         bool column = activeSelectionMode_ == smColumn;
         bool normal = activeSelectionMode_ == smNormal;
+        const int from = column ? selFrom : ps.selStart.Column;
+        const int to = column ? selTo : ps.selEnd.Column;
         if (column || (normal && row == ps.selStart.Row)) {
-          if (ps.selStart.Column > ps.lastCol) {
+          if (from > ps.lastCol || (column && from >= to)) {
             ps.lineSelStart = ps.lineSelEnd = 0;
-          } else if (ps.selStart.Column > ps.firstCol) {
-            ps.lineSelStart = ps.selStart.Column;
+          } else if (from > ps.firstCol) {
+            ps.lineSelStart = from;
             ps.isComplexLine = true;
           }
         }
         if (ps.lineSelStart > 0 && (column || (normal && row == ps.selEnd.Row))) {
-          if (ps.selEnd.Column < ps.firstCol) {
+          if (to < ps.firstCol) {
             ps.lineSelStart = ps.lineSelEnd = 0;
             ps.isComplexLine = false;
-          } else if (ps.selEnd.Column < ps.lastCol) {
-            ps.lineSelEnd = ps.selEnd.Column;
+          } else if (to < ps.lastCol) {
+            ps.lineSelEnd = to;
             ps.isComplexLine = true;
           }
         }
@@ -804,36 +833,51 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
         fillOut(TRect{ps.clip.Left, ps.rcLine.Top, gutterWidth_ + 2, ps.rcLine.Bottom}, EditorBackground(0));
 
       if (!useHighlighter) {
+        // Without word wrap only the shown columns are taken, the
+        // characters before them counted.
         AnsiString sToken;
-        if (wordWrapPlugin_)
+        int before = 0;
+        if (wordWrapPlugin_) {
           sToken = sLine.substr(static_cast<std::size_t>(std::min(firstChar - 1, lineLen)),
                                 static_cast<std::size_t>(std::max(0, lastChar - firstChar)));
-        else
-          sToken = sLine;
+        } else if (hasTabs) {
+          int start = 0;
+          int first = lines_->CharAtColumn(curLine - 1, std::max(ps.firstCol, 1), &start);
+          if (first > static_cast<int>(sLine.size())) {
+            first = static_cast<int>(sLine.size()) + 1;
+            start = lineLen + 1;
+          }
+          before = start - 1;
+          sToken = ExpandColumnsFrom(sLine, tabWidth_, first, before, ps.lastCol);
+        } else {
+          before = std::clamp(ps.firstCol - 1, 0, lineLen);
+          sToken = sLine.substr(static_cast<std::size_t>(before),
+                                static_cast<std::size_t>(std::max(0, std::min(lineLen, ps.lastCol) - before)));
+        }
         if (showSpecialChars_ && lineLen < lastChar) sToken += kLineBreakGlyph;
         const int tokenLen = static_cast<int>(sToken.size());
         if (ps.isComplexLine) {
           setColors(false);
           ps.rcToken.Left = std::max(ps.rcLine.Left, colX(ps.firstCol));
           ps.rcToken.Right = std::min(ps.rcLine.Right, colX(ps.lineSelStart));
-          PaintToken(sToken.data(), tokenLen, 0, ps.firstCol, ps.lineSelStart);
+          PaintToken(sToken.data(), tokenLen, before, ps.firstCol, ps.lineSelStart);
           ps.rcToken.Left = std::max(ps.rcLine.Left, colX(ps.lineSelEnd));
           ps.rcToken.Right = std::min(ps.rcLine.Right, colX(ps.lastCol + 1));
-          PaintToken(sToken.data(), tokenLen, 0, ps.lineSelEnd, ps.lastCol);
+          PaintToken(sToken.data(), tokenLen, before, ps.lineSelEnd, ps.lastCol);
           setColors(true);
           ps.rcToken.Left = std::max(ps.rcLine.Left, colX(ps.lineSelStart));
           ps.rcToken.Right = std::min(ps.rcLine.Right, colX(ps.lineSelEnd));
-          PaintToken(sToken.data(), tokenLen, 0, ps.lineSelStart, ps.lineSelEnd - 1);
+          PaintToken(sToken.data(), tokenLen, before, ps.lineSelStart, ps.lineSelEnd - 1);
         } else {
           setColors(ps.isLineSelected);
-          PaintToken(sToken.data(), tokenLen, 0, ps.firstCol, ps.lastCol);
+          PaintToken(sToken.data(), tokenLen, before, ps.firstCol, ps.lastCol);
         }
       } else {
         if (curLine == 1)
           highlighter_->ResetRange();
         else
           highlighter_->SetRange(lines_->Ranges(curLine - 2));
-        highlighter_->SetLine(sLine, curLine - 1);
+        highlighter_->SetLine(expanded, curLine - 1);
         ps.TokenAccu.Len = 0;
         ps.lastAttr = nullptr;
         const int shift = firstChar - ps.firstCol;

@@ -17,9 +17,7 @@ AnsiString TCustomCodeEdit::LineAt(int Line) const {
   return lines_->Strings(Line - 1);
 }
 
-int TCustomCodeEdit::LineLength(int Line) const {
-  return static_cast<int>(LineAt(Line).size());
-}
+int TCustomCodeEdit::LineLength(int Line) const { return lines_->StringLength(Line - 1); }
 
 AnsiString TCustomCodeEdit::TrimTrailingSpaces(const AnsiString& S) {
   return TCodeEditDocument::TrimTrailingSpaces(S);
@@ -70,27 +68,31 @@ AnsiString TCustomCodeEdit::SelText() const {
     case smNormal:
     case smLine: return document_->RangeText(first, last, activeSelectionMode_);
     case smColumn: {
-      TDisplayCoord d1 = BufferToDisplayPos(first);
-      TDisplayCoord d2 = BufferToDisplayPos(last);
-      int c1 = std::min(d1.Column, d2.Column);
-      int c2 = std::max(d1.Column, d2.Column);
+      // The characters each line holds in the block, padded with blanks
+      // where the line ends inside it.
+      int from = 0, to = 0;
+      document_->ColumnBlockColumns(first, last, from, to);
       bool trim = options_.Contains(eoTrimTrailingSpaces);
-      for (int row = d1.Row; row <= d2.Row; ++row) {
-        TBufferCoord b1 = DisplayToBufferPos(DisplayCoord(c1, row));
-        TBufferCoord b2 = DisplayToBufferPos(DisplayCoord(c2, row));
-        AnsiString line = LineAt(b1.Line);
-        int from = b1.Char, to = b2.Char;
-        FixDoubleByteRange(line, from, to);
-        AnsiString piece = Slice(line, from, to);
-        if (!trim && static_cast<int>(piece.size()) < to - from)
-          piece.append(static_cast<std::size_t>(to - from) - piece.size(), ' ');
-        out += piece;
-        if (row < d2.Row) out += "\r\n";
+      for (int line = first.Line; line <= last.Line; ++line) {
+        int c1 = 0, c2 = 0;
+        document_->ColumnBlockLine(line, from, to, c1, c2);
+        const std::string_view text = lines_->StringView(line - 1);
+        const int end = static_cast<int>(text.size()) + 1;
+        if (c1 < end) out.append(text.substr(static_cast<std::size_t>(c1 - 1), static_cast<std::size_t>(std::min(c2, end) - c1)));
+        if (!trim && c2 > std::max(c1, end)) out.append(static_cast<std::size_t>(c2 - std::max(c1, end)), ' ');
+        if (line < last.Line) out += "\r\n";
       }
       return out;
     }
   }
   return out;
+}
+
+int TCustomCodeEdit::ColumnBlockStart(int Line) const {
+  int from = 0, to = 0, first = 0, last = 0;
+  document_->ColumnBlockColumns(blockBegin_, blockEnd_, from, to);
+  document_->ColumnBlockLine(Line, from, to, first, last);
+  return first;
 }
 
 AnsiString TCustomCodeEdit::GetWordAtCursor() {
@@ -128,10 +130,9 @@ void TCustomCodeEdit::ReplaceSelection(TCodeUndoReason DeleteReason, TBufferCoor
     auto update = LockLines();
     if (SelAvail()) {
       TBufferCoord bb = BlockBegin();
-      TBufferCoord be = BlockEnd();
       // A column block may have been drawn from right to left: the text
       // that replaces it starts at its left column.
-      if (activeSelectionMode_ == smColumn) bb.Char = std::min(bb.Char, be.Char);
+      if (activeSelectionMode_ == smColumn) bb.Char = ColumnBlockStart(bb.Line);
       // Whole lines were taken: the text goes in at the start of the line.
       if (activeSelectionMode_ == smLine) bb.Char = 1;
       DeleteSelection(DeleteReason, DeleteFrom, DeleteTo);
@@ -154,6 +155,7 @@ void TCustomCodeEdit::DeleteSelection(TCodeUndoReason Reason, const TBufferCoord
   TBufferCoord bb = BlockBegin();
   TBufferCoord be = BlockEnd();
   const int count = lines_->Count();
+  const int columnStart = activeSelectionMode_ == smColumn ? ColumnBlockStart(blockEnd_.Line) : 0;
   document_->Delete(Reason, RecordFrom, RecordTo, activeSelectionMode_);
   switch (activeSelectionMode_) {
     case smNormal:
@@ -169,7 +171,7 @@ void TCustomCodeEdit::DeleteSelection(TCodeUndoReason Reason, const TBufferCoord
       break;
     }
     case smColumn:
-      InternalSetCaretXY(BufferCoord(std::min(bb.Char, be.Char), blockEnd_.Line));
+      InternalSetCaretXY(BufferCoord(columnStart, blockEnd_.Line));
       break;
   }
 }

@@ -39,7 +39,7 @@ TEST(CodeOutline, APhpFileIsOutlinedWithCommentsSkipped) {
 TEST(CodeOutline, UnclosedPiecesRunToTheEnd) {
   TCodeOutline o;
   o.Build("$a$b function f /* x");
-  EXPECT_EQ(o.Variables, (OutlineEntries{{"a$b", 1}, {"b", 3}}));
+  EXPECT_EQ(o.Variables, (OutlineEntries{{"a", 1}, {"b", 3}}));
   EXPECT_EQ(o.Functions, (OutlineEntries{{"f /* x", 6}}));
   EXPECT_EQ(o.Comments, (std::vector<std::pair<int, int>>{{17, 20}}));
   o.Build("include x");
@@ -64,7 +64,8 @@ TEST(CodeOutline, ANameEndsAtItsLineAndAtTheLongestNameKept) {
     const std::vector<TOutlineEntry>& (*list)(const TCodeOutline&);
   } runs[] = {
       {"function ", 4000, [](const TCodeOutline& c) -> const std::vector<TOutlineEntry>& { return c.Functions; }},
-      {"$", 20000, [](const TCodeOutline& c) -> const std::vector<TOutlineEntry>& { return c.Variables; }},
+      {"$" + std::string(200, 'v'), 4000,
+       [](const TCodeOutline& c) -> const std::vector<TOutlineEntry>& { return c.Variables; }},
       {"class ", 4000, [](const TCodeOutline& c) -> const std::vector<TOutlineEntry>& { return c.Classes; }},
       {"include(", 4000, [](const TCodeOutline& c) -> const std::vector<TOutlineEntry>& { return c.Includes; }},
   };
@@ -76,6 +77,35 @@ TEST(CodeOutline, ANameEndsAtItsLineAndAtTheLongestNameKept) {
     ASSERT_EQ(list.size(), static_cast<std::size_t>(r.count)) << r.unit;
     EXPECT_EQ(list.front().Name.size(), maxName) << r.unit;
     for (const TOutlineEntry& e : list) ASSERT_LE(e.Name.size(), maxName) << r.unit << " at " << e.Position;
+  }
+}
+
+TEST(CodeOutline, EachDollarSignStartsItsOwnVariableAndABareOneNone) {
+  // A file of "$" signs lists nothing; in runs of variables written together
+  // each name ends at the next "$", so the names together are no longer
+  // than the text.
+  struct {
+    std::string text;
+    OutlineEntries variables;
+  } cases[] = {
+      {"$$$$", {}},
+      {"$ $= $", {}},
+      {"$$a$B$", {{"a", 2}, {"b", 4}}},
+      {"$this->x$y", {{"this->x", 1}, {"y", 9}}},
+  };
+  TCodeOutline o;
+  for (const auto& c : cases) {
+    o.Build(c.text);
+    EXPECT_EQ(o.Variables, c.variables) << c.text;
+  }
+  for (const std::string unit : {"$", "$ab"}) {
+    std::string text;
+    while (text.size() < 300000) text += unit;
+    o.Build(text);
+    std::size_t names = 0;
+    for (const TOutlineEntry& e : o.Variables) names += e.Name.size();
+    EXPECT_LT(names, text.size()) << unit;
+    EXPECT_EQ(o.Variables.size(), unit == "$" ? 0 : text.size() / unit.size()) << unit;
   }
 }
 
@@ -117,10 +147,11 @@ struct PlainOutline {
       add(inc, p, cut(o + 1, ")"));
     }
     for (auto p = find("function", 0); p != std::string::npos; p = find("function", p + 1)) add(fun, p, cut(p + 9, "("));
-    const std::string stops = " !\"'()*+,./:;<=?[\\]{|}";
+    const std::string stops = " !\"$'()*+,./:;<=?[\\]{|}";
     for (auto p = find("$", 0); p != std::string::npos; p = find("$", p + 1)) {
       auto e = t.find_first_of(stops, p + 1);
-      add(var, p, bound(t.substr(p + 1, e == std::string::npos ? std::string::npos : e - p - 1)));
+      const std::string name = bound(t.substr(p + 1, e == std::string::npos ? std::string::npos : e - p - 1));
+      if (!name.empty()) add(var, p, name);
     }
     for (auto p = find("class", 0); p != std::string::npos; p = find("class", p + 1)) add(cls, p, cut(p + 6, "{"));
   }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -647,6 +648,19 @@ TEST_F(NoteFormTest, BracketMarksAreRedAndPositionsPastTheLineEndHoldNoBracket) 
   EXPECT_EQ(redPixels(2), 0);
 }
 
+// The pixels of the editor as shown that a whole repaint of it draws
+// otherwise (-1 when the sizes differ); Whole is what that repaint shows.
+int DifferingFromAWholeRepaint(TCustomCodeEdit* e, guitest::Pixels& Whole) {
+  const guitest::Pixels shown = guitest::ClientPixels(e->Handle());
+  e->Invalidate();
+  guitest::RunUntilIdle();
+  Whole = guitest::ClientPixels(e->Handle());
+  if (shown.rgb.size() != Whole.rgb.size()) return -1;
+  int differing = 0;
+  for (std::size_t i = 0; i < shown.rgb.size(); ++i) differing += shown.rgb[i] != Whole.rgb[i];
+  return differing;
+}
+
 // After each key the editor shows what a whole repaint of it shows: the
 // dotted lines above and below the caret's row and the red bracket marks
 // where they are now and nowhere they were, whether the key moved them,
@@ -681,14 +695,8 @@ TEST_F(NoteFormTest, AfterEachKeyTheMarksAreWhereAWholeRepaintDrawsThem) {
     if (s.key) guitest::Key(e->Handle(), s.key, s.mods);
     else guitest::Char(e->Handle(), s.ch);
     guitest::RunUntilIdle();
-    const guitest::Pixels shown = guitest::ClientPixels(e->Handle());
-    e->Invalidate();
-    guitest::RunUntilIdle();
-    const guitest::Pixels whole = guitest::ClientPixels(e->Handle());
-    ASSERT_EQ(shown.rgb.size(), whole.rgb.size());
-    int differing = 0;
-    for (std::size_t i = 0; i < shown.rgb.size(); ++i) differing += shown.rgb[i] != whole.rgb[i];
-    EXPECT_EQ(differing, 0);
+    guitest::Pixels whole;
+    EXPECT_EQ(DifferingFromAWholeRepaint(e, whole), 0);
     // The caret's row has its dotted line drawn.
     const int top = e->RowColumnToPixels(e->DisplayXY()).Y;
     EXPECT_GT(whole.Count(Rect(0, top, whole.width, top + 1), 0x808080), 20);
@@ -777,6 +785,58 @@ TEST_F(NoteFormTest, TheCaretRowLinesFollowTheCaretAndLeaveNothingBehind) {
   EXPECT_GT(greyIn(h), 0);
   EXPECT_EQ(greyIn(4 * h), 0);
   EXPECT_EQ(greyIn(5 * h), 0);
+}
+
+// The caret's row lines drawn while the editor's line height or width
+// changed behind the marks' back, then left by the caret in its several
+// ways: every row they were drawn over is drawn again.
+TEST_F(NoteFormTest, TheCaretRowLinesLeaveNothingWhereTheyWereLastDrawn) {
+  Make();
+  struct {
+    const char* what;
+    std::function<void(TCustomCodeEdit*)> change;
+  } changes[] = {
+      {"a larger font", [](TCustomCodeEdit* e) { e->Font()->SetSize(e->Font()->Size() + 7); }},
+      {"a smaller font", [](TCustomCodeEdit* e) { e->Font()->SetSize(e->Font()->Size() - 3); }},
+      {"a wider window", [this](TCustomCodeEdit*) { form->SetWidth(form->Width() + 150); }},
+  };
+  struct {
+    const char* what;
+    std::function<void(TCustomCodeEdit*)> leave;
+  } leaves[] = {
+      {"keys", [](TCustomCodeEdit* e) { for (int i = 0; i < 3; ++i) guitest::Key(e->Handle(), VK_DOWN); }},
+      {"a click", [](TCustomCodeEdit* e) {
+         const TPoint p = e->RowColumnToPixels(DisplayCoord(2, 4));
+         guitest::Click(e->Handle(), p.X + 2, p.Y + 2);
+       }},
+      {"new text", [](TCustomCodeEdit* e) {
+         e->SetText("1\n2\n3\n4\n5\n6");
+         e->SetCaretXY(BufferCoord(1, 5));
+       }},
+      {"undo", [](TCustomCodeEdit* e) {
+         for (int i = 0; i < 4; ++i) guitest::Key(e->Handle(), VK_DOWN);
+         guitest::Char(e->Handle(), 'x');
+         for (int i = 0; i < 4; ++i) guitest::Key(e->Handle(), VK_UP);
+         guitest::RunUntilIdle();
+         guitest::Key(e->Handle(), 'Z', guitest::Ctrl);
+       }},
+  };
+  guitest::SetCaretBlinking(false);
+  for (const auto& c : changes)
+    for (const auto& l : leaves) {
+      SCOPED_TRACE(testing::Message() << c.what << ", then " << l.what);
+      ASSERT_TRUE(form->OpenDocument(Doc((std::string(c.what) + l.what + ".txt").c_str(), "one\ntwo\nthree\nfour\nfive\nsix")));
+      TCustomCodeEdit* e = CurrentEditor;
+      e->SetFocus();
+      guitest::RunUntilIdle();
+      c.change(e);
+      guitest::RunUntilIdle();
+      l.leave(e);
+      guitest::RunUntilIdle();
+      ASSERT_GT(e->CaretY(), 2);
+      guitest::Pixels whole;
+      EXPECT_EQ(DifferingFromAWholeRepaint(e, whole), 0);
+    }
 }
 
 }  // namespace

@@ -726,3 +726,38 @@ TEST(CodeEditStringList, TextLengthFollowsEveryEdit) {
   list.Clear();
   EXPECT_EQ(list.TextLength(), 0);
 }
+
+// The columns kept from one question to the next follow every change of the
+// lines and of the tab width: asked in any order, between edits, they agree
+// with the columns counted afresh.
+TEST(CodeEditStringList, KeptColumnsFollowTheLines) {
+  TCodeEditStringList list;
+  list.SetTabWidth(4);
+  std::mt19937 rng(7);
+  const char* pieces[] = {"\t", "a", "bc", "\t\t", "defgh"};
+  auto line = [&] {
+    std::string s;
+    // Now and then a line long enough for columns kept along it.
+    for (int i = static_cast<int>(rng() % 4 == 0 ? 4000 : rng() % 8); i > 0; --i) s += pieces[rng() % std::size(pieces)];
+    return s;
+  };
+  for (int i = 0; i < 3; ++i) list.Add(line());
+  for (int round = 0; round < 600; ++round) {
+    const int index = static_cast<int>(rng() % 3);
+    switch (rng() % 8) {
+      case 0: list.SetStrings(index, line()); break;
+      case 1: list.SetTabWidth(static_cast<int>(rng() % 5) + 1); break;
+      case 2: list.Exchange(0, 2); break;
+      default: break;
+    }
+    const std::string_view text = list.StringView(index);
+    const int at = static_cast<int>(rng() % (text.size() + 4));
+    ASSERT_EQ(list.DisplayColumn(index, at), DisplayColumnOf(text, list.TabWidth(), at)) << round;
+    int start = 0;
+    const int column = static_cast<int>(rng() % (static_cast<unsigned>(list.ExpandedStringLengths(index)) + 40));
+    ASSERT_EQ(list.CharAtColumn(index, column, &start), CharAtDisplayColumn(text, list.TabWidth(), column)) << round;
+    if (column >= 1) {
+      ASSERT_EQ(start, DisplayColumnOf(text, list.TabWidth(), list.CharAtColumn(index, column))) << round;
+    }
+  }
+}

@@ -106,6 +106,50 @@ TEST(TabExpansion, ColumnsAgreeWithExpansion) {
   }
 }
 
+// The editor's columns read in place agree with a walk over every
+// character, on lines with tabs here and there and positions past the end.
+TEST(TabExpansion, DisplayColumnsInPlaceAgreeWithACharacterWalk) {
+  const char* lines[] = {"", "abc", "\t", "\tab", "ab\tc\t\td", "x\t\t\t", "\t\txyz"};
+  for (const char* text : lines) {
+    const std::string_view line(text);
+    for (int width : {1, 2, 3, 4, 8}) {
+      const auto span = [&](std::size_t i, int w) {
+        return i < line.size() && line[i] == '\t' ? width - w % width : 1;
+      };
+      for (int index = -1; index <= static_cast<int>(line.size()) + 3; ++index) {
+        int w = 0;
+        for (int i = 0; i < index - 1; ++i) w += span(static_cast<std::size_t>(i), w);
+        EXPECT_EQ(DisplayColumnOf(line, width, index), w + 1) << text << " w" << width << " i" << index;
+      }
+      for (int column = -1; column <= 30; ++column) {
+        int i = 0, w = 0;
+        while (w < column) w += span(static_cast<std::size_t>(i++), w);
+        EXPECT_EQ(CharAtDisplayColumn(line, width, column), i) << text << " w" << width << " c" << column;
+      }
+    }
+  }
+}
+
+TEST(TabExpansion, AColumnBlockHoldsTheCharactersStartingInIt) {
+  struct {
+    const char* line;
+    int width, from, to, first, last;
+  } cases[] = {
+      {"abcdef", 4, 2, 5, 2, 5},    // plain characters
+      {"\t\txyz", 8, 1, 4, 1, 2},  // a tab begun inside reaches past the block
+      {"\t\txyz", 8, 3, 12, 2, 3}, // one begun before it stays out
+      {"\t\txyz", 8, 3, 6, 2, 2},  // a tab over the whole block: nothing
+      {"ab\tc", 4, 4, 9, 4, 8},    // past the end: blanks
+      {"", 4, 3, 5, 3, 5},
+  };
+  for (const auto& c : cases) {
+    int first = 0, last = 0;
+    ColumnBlockChars(c.line, c.width, c.from, c.to, first, last);
+    EXPECT_EQ(first, c.first) << c.line << " " << c.from << ".." << c.to;
+    EXPECT_EQ(last, c.last) << c.line << " " << c.from << ".." << c.to;
+  }
+}
+
 TEST(TextRoutines, GetEndOfLine) {
   EXPECT_EQ(GetEndOfLine(nullptr), nullptr);
   const char text[] = "ab\r\ncd";

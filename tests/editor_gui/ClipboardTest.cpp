@@ -298,4 +298,57 @@ TEST_F(ClipboardTest, CopyingAColumnKeepsTrailingSpacesWithTrimming) {
   EXPECT_TRUE(a.ed->Options().Contains(eoTrimTrailingSpaces));
 }
 
+TEST_F(ClipboardTest, AColumnBlockOverTabsCopiesCutsAndShowsTheSameCharacters) {
+  // A tab belongs to the block when it starts inside it: it is shown
+  // selected whole, copied and cut with the block; a tab begun left of the
+  // block stays. Undo gives back every byte.
+  struct {
+    const char* text;
+    int tabWidth;
+    TBufferCoord begin, end;
+    const char* copied;
+    const char* left;  // the text after the cut
+    // The cells (1..12) of each line shown selected before the cut.
+    std::vector<const char*> shown;
+  } cases[] = {
+      {"abcdef\r\n\t\txyz\r\nghijkl", 8, BufferCoord(1, 1), BufferCoord(4, 3), "abc\r\n\t\r\nghi", "def\r\n\txyz\r\njkl",
+       {"xxx.........", "xxxxxxxx....", "xxx........."}},
+      {"abcdefghij\r\nab\tcdefg\r\nabcdefghij", 4, BufferCoord(4, 1), BufferCoord(7, 3), "def\r\ncd\r\ndef",
+       "abcghij\r\nab\tefg\r\nabcghij", {"...xxx......", "....xx......", "...xxx......"}},
+      // Drawn from the bottom right; a line ending inside the block is padded
+      // with blanks in the copy.
+      {"abcdef\r\n\tx\r\nabcdef", 4, BufferCoord(7, 3), BufferCoord(3, 1), "cdef\r\nx \r\ncdef", "ab\r\n\t\r\nab",
+       {"..xxxx......", "....xx......", "..xxxx......"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    a.ed->SetTabWidth(c.tabWidth);
+    a.ed->SetText(c.text);
+    a.ed->UndoList()->Clear();
+    a.ed->SetSelectionMode(smColumn);
+    a.ed->SetCaretAndSelection(c.end, c.begin, c.end);
+    Focus(a);
+    const guitest::Pixels px = a.Paint();
+    for (int line = 1; line <= static_cast<int>(c.shown.size()); ++line) {
+      std::string cells;
+      for (int col = 1; col <= 12; ++col) {
+        const TRect r = a.Cell(col, line);
+        const int all = (r.Right - r.Left) * (r.Bottom - r.Top);
+        cells += px.Count(r, static_cast<COLORREF>(ColorToRGB(a.ed->SelectedColor()->Background()))) * 2 > all
+                     ? 'x'
+                     : '.';
+      }
+      EXPECT_EQ(cells, c.shown[static_cast<std::size_t>(line - 1)]) << "line " << line;
+    }
+    Key(a, 'C', Ctrl);
+    const std::string copied = PrivateBlock();
+    EXPECT_EQ(copied, "\x02"s + c.copied + '\0');
+    Key(a, 'X', Ctrl);
+    EXPECT_EQ(PrivateBlock(), copied);
+    EXPECT_EQ(a.ed->Text(), AnsiString(c.left));
+    Key(a, 'Z', Ctrl);
+    EXPECT_EQ(a.ed->Text(), AnsiString(c.text));
+  }
+}
+
 }  // namespace

@@ -5,9 +5,32 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address checker's allocator hooks (its runtime has them; the header
+// is not always installed).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*Malloc)(const volatile void*, std::size_t),
+                                                         void (*Free)(const volatile void*));
+#endif
+
+#include <atomic>
+
 #include "EditorGuiSupport.h"
 
 namespace {
+
+// The bytes the heap hands out, counted through the address checker's
+// allocator (the tests always run with it).
+std::atomic<long long> heapBytes{0};
+bool CountHeap() {
+#if defined(__SANITIZE_ADDRESS__)
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(
+      [](const volatile void*, std::size_t Size) { heapBytes += static_cast<long long>(Size); },
+      [](const volatile void*) {}) != 0;
+  return installed;
+#else
+  return false;
+#endif
+}
 
 using guitest::Ctrl;
 using guitest::Shift;
@@ -206,6 +229,44 @@ TEST_F(CommandTest, WordWrapHomeEndAndRowBoundaries) {
   Key(VK_DOWN);
   EXPECT_EQ(w.ed->CaretY(), 1);
   EXPECT_EQ(w.ed->DisplayY(), 2);
+}
+
+TEST_F(CommandTest, MovingOverALongLineCopiesNoneOfIt) {
+  // Each move over an 8 MB line and the paint after it read the line in
+  // place: the heap gives out less than a tenth of it, where a copy of the
+  // line for the caret's column would take all of it.
+  if (!CountHeap()) GTEST_SKIP() << "the heap is counted through the address checker";
+  const int size = 8 << 20;
+  w.ed->SetText(AnsiString(static_cast<std::size_t>(size), 'x') + "\r\nshort\r\n" +
+                AnsiString(static_cast<std::size_t>(size), 'y'));
+  guitest::RunUntilIdle();
+  struct {
+    Word key;
+    unsigned mods;
+    TBufferCoord caret;
+  } moves[] = {
+      {VK_END, 0, BufferCoord(size + 1, 1)},        {VK_LEFT, 0, BufferCoord(size, 1)},
+      {VK_RIGHT, 0, BufferCoord(size + 1, 1)},      {VK_HOME, Shift, BufferCoord(1, 1)},
+      {VK_END, Shift, BufferCoord(size + 1, 1)},    {VK_DOWN, 0, BufferCoord(size + 1, 2)},
+      {VK_DOWN, 0, BufferCoord(size + 1, 3)},       {VK_HOME, 0, BufferCoord(1, 3)},
+      {VK_END, 0, BufferCoord(size + 1, 3)},        {VK_UP, 0, BufferCoord(size + 1, 2)},
+      {VK_UP, 0, BufferCoord(size + 1, 1)},         {VK_END, Ctrl, BufferCoord(size + 1, 3)},
+  };
+  for (const auto& m : moves) {
+    SCOPED_TRACE(testing::Message() << "key " << m.key << " at " << w.ed->CaretX() << "," << w.ed->CaretY());
+    heapBytes = 0;
+    Key(m.key, m.mods);
+    EXPECT_EQ(w.ed->CaretXY(), m.caret);
+    EXPECT_LT(heapBytes.load(), size / 10);
+  }
+  // A click on the line shown far to the right.
+  heapBytes = 0;
+  const TRect cell = w.Cell(w.ed->LeftChar() + 2, 1);
+  guitest::Click(w.ed->Handle(), cell.Left + 1, cell.Top + 1);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(w.ed->CaretY(), 1);
+  EXPECT_GT(w.ed->CaretX(), size - 40);
+  EXPECT_LT(heapBytes.load(), size / 10);
 }
 
 }  // namespace
