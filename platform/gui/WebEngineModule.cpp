@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <string>
 
 #include "platform/gui/WebBrowser.h"
 #include "platform/gui/detail/ProgramModules.h"
@@ -89,11 +88,7 @@ void UseWebEngine() {
   // Pages draw in software unless the user asks otherwise: a preview pane
   // needs no graphics hardware, and virtual displays have none.
   const char* asked = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
-  std::string flags = asked ? asked : "--disable-gpu";
-  // Whatever else is asked for, a page's peer connections send nothing
-  // over UDP (the pages themselves are kept from making them).
-  flags += " --force-webrtc-ip-handling-policy=disable_non_proxied_udp";
-  ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+  if (!asked) ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
   // Where the module may be is worked out with the first page asked for, not
   // here at the start (it reads the file system).
   layer::SetWebViewFactory([](QString* why) {

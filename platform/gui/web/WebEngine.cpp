@@ -8,6 +8,11 @@
 // what it links (its pictures, style sheets, scripts, frames), but no
 // script of it reads a file, and nothing of it reaches the network.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +28,8 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <cstdlib>
+#include <string>
 
 #include "platform/gui/detail/WebView.h"
 
@@ -169,8 +176,15 @@ public:
   EngineView() : view_(new QWebEngineView) {
     InstallScheme(view_->page()->profile());
     LimitPage(view_->page()->settings());
+    QObject::connect(view_->page(), &QWebEnginePage::loadStarted, view_, [this] { loading_ = true; });
     QObject::connect(view_->page(), &QWebEnginePage::loadFinished, view_, [this](bool) {
-      view_->page()->toPlainText([this](const QString& text) { text_ = text; });
+      loading_ = false;
+      ReadText();
+    });
+    // A page that moves within itself (to an anchor, a state of its own)
+    // has changed what it shows without loading.
+    QObject::connect(view_->page(), &QWebEnginePage::urlChanged, view_, [this] {
+      if (!loading_) ReadText();
     });
   }
   ~EngineView() override { delete view_; }
@@ -191,9 +205,56 @@ public:
   bool Full() const override { return true; }
 
 private:
+  void ReadText() {
+    view_->page()->toPlainText([this](const QString& text) { text_ = text; });
+  }
+
   QWebEngineView* view_;
   QString text_;
+  bool loading_ = false;
 };
+
+// A port on the loopback interface held bound and never listened on for
+// the program's life: every connection to it is refused, and no other
+// program can take it over.
+class ClosedPort {
+public:
+  ClosedPort() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (socket_ >= 0 && ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      port_ = ntohs(address.sin_port);
+  }
+  ~ClosedPort() {
+    if (socket_ >= 0) ::close(socket_);
+  }
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+  int Port() const { return port_; }
+
+private:
+  int socket_;
+  int port_ = 1;  // where none could be held, one nothing serves
+};
+
+// Peer connections are the one way out the engine takes past every
+// request it shows us (a frame a page makes itself starts as a blank
+// document with them, before any script of ours runs in it). They send
+// nothing over UDP but through a proxy, and the engine's proxy for
+// everything it would send out, loopback addresses too, is a closed port:
+// what is left to them, TCP through the proxy, ends there. The engine
+// takes this from its start, with the first view.
+void CloseTheWayOut() {
+  static const ClosedPort closed;
+  const char* asked = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  std::string flags = asked ? asked : "";
+  flags += " --force-webrtc-ip-handling-policy=disable_non_proxied_udp --proxy-server=127.0.0.1:" +
+           std::to_string(closed.Port()) + " --proxy-bypass-list=<-loopback>";
+  ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+}
 
 }  // namespace
 
@@ -208,6 +269,7 @@ extern "C" __attribute__((visibility("default"))) layer::WebView* vellumar_web_v
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
     scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
+    CloseTheWayOut();
     return true;
   }();
   (void)registered;

@@ -213,22 +213,54 @@ TEST_F(WebBrowserTest, TheEnginesPagesReadNoFileAndReachNothing) {
        "seen.push('relative ' + read('secret.txt'));\n"
        "seen.push('network ' + read('http://127.0.0.1:" + port + "/'));\n"
        "seen.push('peer connection ' + typeof RTCPeerConnection);\n"
-       "window.onload = function () {\n"
+       // A frame the page makes itself starts as a blank document of its
+       // own, with its own peer connections, asked here to reach a relay
+       // over TCP.
+       "var blank = document.createElement('iframe');\n"
+       "document.body.appendChild(blank);\n"
+       "var gathered = new Promise(function (done) {\n"
+       "  try {\n"
+       "    var relay = {urls: 'turn:127.0.0.1:" + port + "?transport=tcp', username: 'u', credential: 'p'};\n"
+       "    var pc = new blank.contentWindow.RTCPeerConnection({iceServers: [relay]});\n"
+       "    pc.createDataChannel('d');\n"
+       "    pc.onicegatheringstatechange = function () { if (pc.iceGatheringState == 'complete') done(); };\n"
+       "    pc.createOffer().then(function (o) { return pc.setLocalDescription(o); }).catch(done);\n"
+       "  } catch (e) { done(); }\n"
+       "});\n"
+       "var loaded = new Promise(function (done) { window.onload = done; });\n"
+       "loaded.then(function () {\n"
        "  var pic = document.getElementById('pic');\n"
        "  seen.push('picture ' + pic.naturalWidth + 'x' + pic.naturalHeight);\n"
        "  seen.push('style ' + getComputedStyle(document.getElementById('styled')).color);\n"
        "  try { seen.push('frame ' + document.getElementById('frame').contentDocument.body.textContent); }\n"
        "  catch (e) { seen.push('frame nothing'); }\n"
+       "  return gathered;\n"
+       "}).then(function () {\n"
+       // It shows what it saw and moves within itself, and the view reads
+       // its text anew.
+       "  seen.push('gathered');\n"
        "  document.getElementById('seen').textContent = seen.join('\\n');\n"
-       "};\n"
+       "  location.hash = 'seen';\n"
+       "});\n"
        "</script></body></html>");
   view->Widget()->resize(400, 300);
   view->Widget()->show();
   view->Load(QString::fromStdString((dir / "page.tmp").string()));
   QElapsedTimer waited;
   waited.start();
-  while (!view->Text().contains("style") && waited.elapsed() < 60000)
+  // Waited for: the page's last word, or a connection reaching us.
+  bool reached = false;
+  const auto take = [&] {
+    const int connection = ::accept(listener, nullptr, nullptr);
+    if (connection < 0) return;
+    reached = true;
+    ::close(connection);
+  };
+  while (!view->Text().contains("gathered") && !reached && waited.elapsed() < 60000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    take();
+  }
+  take();
   const std::string text = view->Text().toStdString();
   EXPECT_NE(text.find("script ran"), std::string::npos) << text;
   EXPECT_NE(text.find("picture 12x8"), std::string::npos) << text;
@@ -236,8 +268,10 @@ TEST_F(WebBrowserTest, TheEnginesPagesReadNoFileAndReachNothing) {
   EXPECT_NE(text.find("peer connection undefined"), std::string::npos) << text;
   for (const char* read : {"file", "own scheme", "relative", "network", "frame"})
     EXPECT_NE(text.find(std::string(read) + " nothing"), std::string::npos) << read << "\n" << text;
-  // The socket asked for with the page's first script never reached us.
-  EXPECT_LT(::accept(listener, nullptr, nullptr), 0);
+  EXPECT_NE(text.find("gathered"), std::string::npos) << text;
+  // Neither the socket asked for with the page's first script nor the
+  // relay its frame's peer connection looked for ever reached us.
+  EXPECT_FALSE(reached);
   ::close(listener);
   // The engine's page is kept to the end: taking it down inside the engine
   // frees memory by another size than it was allocated with, which the
