@@ -519,6 +519,8 @@ void TFTPDlg::BuildToolbar() {
   ServerCombo = new TSkinComboBoxItem(this);
   ServerCombo->SetEditWidth(260);
   ServerCombo->SetMaxVisibleItems(kServersMax);
+  // A folder of the address may have any characters.
+  ServerCombo->SetHoldsNames(true);
   // Enter in the combo connects. The connecting waits for the server with
   // the window's loop running, so it starts once the editing has ended and
   // the toolbar no longer holds the mouse: a click made meanwhile reaches

@@ -407,10 +407,10 @@ void TSkinEditItemViewer::HandleEditChange() {
   changing_ = true;
   ScopeGuard done([this] { changing_ = false; });
   if (!keysDown_.empty()) {
-    WideString text = AnsiToWide(GetWindowText(wnd));
+    WideString text = EditWideText(wnd);
     const size_t typed = text.size();
     if (!text.empty() && item->AutoCompleteText(text)) {
-      SetWindowText(wnd, WideToAnsi(text));
+      SetEditWideText(wnd, text);
       // Still the user's text to accept.
       SendMessage(wnd, EM_SETMODIFY, 1, 0);
       SendMessage(wnd, EM_SETSEL, typed, -1);

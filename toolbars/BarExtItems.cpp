@@ -410,7 +410,7 @@ void TBarEditItemViewer::SetEditText(const WideString& Text) {
   if (!editWnd_ || settingText_) return;
   settingText_ = true;
   ScopeGuard done([this] { settingText_ = false; });
-  SetWindowText(editWnd_, WideToAnsi(Text));
+  SetEditWideText(editWnd_, Text);
 }
 
 void TBarEditItemViewer::FinishEditing(bool Accept) {
@@ -422,9 +422,9 @@ void TBarEditItemViewer::FinishEditing(bool Accept) {
 void TBarEditItemViewer::AcceptText() {
   if (!editWnd_) return;
   TBarEditItem* item = EditItem();
-  // The box holds 1251 text: unchanged, it stands for the item's own text,
-  // whatever characters that has.
-  WideString text = SendMessage(editWnd_, EM_GETMODIFY, 0, 0) ? AnsiToWide(GetWindowText(editWnd_)) : item->Text();
+  // The box holds 1251 text (with escapes when it holds names): unchanged,
+  // it stands for the item's own text, whatever characters that has.
+  WideString text = SendMessage(editWnd_, EM_GETMODIFY, 0, 0) ? EditWideText(editWnd_) : item->Text();
   if (item->DoAcceptText(text)) item->SetText(text);
 }
 
@@ -469,7 +469,7 @@ namespace {
 // item's text without being offered for acceptance (which may act on it, as
 // Enter does), so that it is neither lost nor acted on.
 void KeepTypedText(HWND Edit, TBarEditItem* Item) {
-  if (IsWindow(Edit) && SendMessage(Edit, EM_GETMODIFY, 0, 0)) Item->SetText(AnsiToWide(GetWindowText(Edit)));
+  if (IsWindow(Edit) && SendMessage(Edit, EM_GETMODIFY, 0, 0)) Item->SetText(EditWideText(Edit));
 }
 
 }  // namespace
@@ -528,6 +528,7 @@ bool TBarEditItemViewer::DoExecute() {
   };
   ScopeGuard cleanup([&] { restore(); });
   if (TFont* f = GetEditControlFont()) SendMessage(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(CachedFontHandle(LogFontOfFont(*f))), 0);
+  SetEditHoldsNames(wnd, item->HoldsNames());
   SetEditText(item->Text());
   SetupEditControl(wnd);
   ShowWindow(wnd, SW_SHOW);

@@ -40,6 +40,11 @@ public:
   // 0: no limit.
   int MaxLength() const { return maxLength_; }
   void SetMaxLength(int Value);
+  // The box's edit holds names (EditWindow.h): a character outside 1251
+  // typed or pasted is kept, not made "?". Takes effect the next time the
+  // box is edited.
+  bool HoldsNames() const { return holdsNames_; }
+  void SetHoldsNames(bool Value) { holdsNames_ = Value; }
   const WideString& Text() const { return text_; }
   // Through DoTextChanging; a changed text reaches an open edit window,
   // repaints the item and calls DoTextChanged.
@@ -84,6 +89,7 @@ bool ReflectChildWindowColor(TMessage& Message);
   TBarEditItemOptions editOptions_;
   int editWidth_ = 64;
   int maxLength_ = 0;
+  bool holdsNames_ = false;
   WideString text_;
   TBarEditItemViewer* editingViewer_ = nullptr;
 };

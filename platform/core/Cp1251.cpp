@@ -294,6 +294,27 @@ AnsiString WideToAnsi(std::u16string_view w) {
   return out;
 }
 
+AnsiString WideToName(std::u16string_view w) {
+  AnsiString out;
+  out.reserve(w.size());
+  for (size_t i = 0; i < w.size(); ++i) {
+    char32_t cp = w[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF)
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (w[++i] - 0xDC00);
+    else if (cp >= 0xD800 && cp <= 0xDFFF)
+      cp = 0xFFFD;
+    unsigned char b;
+    if (cp1251::FromUnicode(cp, b) && b != 0x98) {
+      out += static_cast<char>(b);
+      continue;
+    }
+    static const char hex[] = "0123456789ABCDEF";
+    out += '\x98';
+    for (int shift = 20; shift >= 0; shift -= 4) out += hex[(cp >> shift) & 0xF];
+  }
+  return out;
+}
+
 WideString Utf8ToWide(std::string_view utf8) {
   WideString out;
   out.reserve(utf8.size());

@@ -59,6 +59,9 @@ bool HasNameEscape(std::string_view s);
 // AnsiToWide for text shown to a person: an escape becomes the character it
 // stands for (a raw byte becomes U+FFFD), everything else as AnsiToWide.
 WideString NameToWide(std::string_view s);
+// Its inverse for text a person typed: a character 1251 cannot hold becomes
+// its escape (a lone surrogate that of U+FFFD), everything else as WideToAnsi.
+AnsiString WideToName(std::u16string_view w);
 // UTF-8 <-> UTF-16. A malformed sequence, a surrogate or a code point past
 // U+10FFFF read from UTF-8 becomes U+FFFD; so does a lone surrogate written.
 WideString Utf8ToWide(std::string_view utf8);

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -108,6 +109,12 @@ bool Read(UINT format, std::string& out) {
     out.push_back('\0');
     return true;
   }
+  if (format == CF_UNICODETEXT) {
+    if (!m->hasText()) return false;
+    const std::u16string w = m->text().toStdU16String() + u'\0';
+    out.assign(reinterpret_cast<const char*>(w.data()), w.size() * sizeof(char16_t));
+    return true;
+  }
   QString mime = MimeOf(format);
   if (mime.isEmpty() || !m->hasFormat(mime)) return false;
   QByteArray b = m->data(mime);
@@ -158,7 +165,7 @@ bool EmptyClipboard() {
 HGLOBAL SetClipboardData(UINT format, HGLOBAL mem) {
   auto& s = S();
   if (!s.open || !mem) return nullptr;
-  if (format != CF_TEXT && !s.names.count(format)) return nullptr;
+  if (format != CF_TEXT && format != CF_UNICODETEXT && !s.names.count(format)) return nullptr;
   s.pending[format].reset(mem);
   return mem;
 }
@@ -183,7 +190,7 @@ bool IsClipboardFormatAvailable(UINT format) {
   std::string dummy;
   const QMimeData* m = Current();
   if (!m) return false;
-  if (format == CF_TEXT) return m->hasText();
+  if (format == CF_TEXT || format == CF_UNICODETEXT) return m->hasText();
   QString mime = MimeOf(format);
   return !mime.isEmpty() && m->hasFormat(mime);
 }
@@ -196,9 +203,16 @@ bool CloseClipboard() {
     for (auto& [fmt, mem] : s.pending) {
       std::string bytes = mem->data;
       if (fmt == CF_TEXT) {
+        // The Unicode text, when given too, is the text.
+        if (s.pending.count(CF_UNICODETEXT)) continue;
         size_t nul = bytes.find('\0');
         if (nul != std::string::npos) bytes.resize(nul);
         mime->setText(QString::fromStdU16String(AnsiToWide(ToLinuxBreaks(bytes))));
+      } else if (fmt == CF_UNICODETEXT) {
+        std::u16string w(bytes.size() / sizeof(char16_t), u'\0');
+        std::memcpy(w.data(), bytes.data(), w.size() * sizeof(char16_t));
+        w.resize(std::min(w.size(), w.find(u'\0')));
+        mime->setText(QString::fromStdU16String(Utf8ToWide(ToLinuxBreaks(WideToUtf8(w)))));
       } else {
         mime->setData(MimeOf(fmt), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
       }
@@ -249,6 +263,19 @@ void TClipboard::SetAsText(const AnsiString& text) {
   std::string b = text;
   b.push_back('\0');
   SetBuffer(CF_TEXT, b);
+}
+
+WideString TClipboard::AsWideText() const {
+  std::string b = GetBuffer(CF_UNICODETEXT);
+  WideString w(b.size() / sizeof(char16_t), u'\0');
+  std::memcpy(w.data(), b.data(), w.size() * sizeof(char16_t));
+  w.resize(std::min(w.size(), w.find(u'\0')));
+  return w;
+}
+
+void TClipboard::SetAsWideText(const WideString& text) {
+  const WideString w = text + u'\0';
+  SetBuffer(CF_UNICODETEXT, std::string(reinterpret_cast<const char*>(w.data()), w.size() * sizeof(char16_t)));
 }
 
 std::string TClipboard::GetBuffer(UINT format) const {

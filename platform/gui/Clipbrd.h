@@ -1,7 +1,7 @@
 #pragma once
 // The desktop clipboard with the Windows interface: global memory blocks,
 // CF_TEXT as 1251 text (converted to and from the desktop's Unicode; what
-// 1251 cannot hold becomes "?"), and registered private formats, carried as
+// 1251 cannot hold becomes "?"), CF_UNICODETEXT as UTF-16, and registered private formats, carried as
 // MIME types of their own between our windows and our processes. Also the
 // files dropped on a window.
 
@@ -45,6 +45,9 @@ public:
   bool HasFormat(UINT format) const { return IsClipboardFormatAvailable(format); }
   AnsiString AsText() const;
   void SetAsText(const AnsiString& text);
+  // The text in Unicode (CF_UNICODETEXT), any character.
+  WideString AsWideText() const;
+  void SetAsWideText(const WideString& text);
   // The bytes of a format (empty when absent) and setting them.
   std::string GetBuffer(UINT format) const;
   void SetBuffer(UINT format, const std::string& bytes);

@@ -57,6 +57,10 @@ struct Edit {
   int aveWidth = 6;
   bool focused = false;
   bool selecting = false;  // the left button is held
+  // Holds names: a character outside 1251 is its name escape, 7 bytes that
+  // are one character, measured and drawn as the character.
+  bool names = false;
+  mutable std::unordered_map<char32_t, int> glyphWidths;
   // One-level undo: putting `removed` back at `pos` over `inserted`
   // characters; doing it records the opposite, so undo again redoes.
   struct Undo {
@@ -95,6 +99,42 @@ void MeasureFont(Edit& e) {
   if (e.passwordChar) GetTextExtentPoint32W(dc, &e.passwordChar, 1, &pw);
   e.passwordWidth = pw.cx;
   SelectObject(dc, old);
+  e.glyphWidths.clear();
+}
+
+// The name escape at i of an edit that holds names.
+bool EscapeAt(const Edit& e, size_t i, char32_t& cp) {
+  if (!e.names || i + 7 > e.text.size() || e.text[i] != '\x98') return false;
+  return ReadNameEscape(e.text.substr(i, 7), 0, cp);
+}
+
+// The character after p, and the one before: a line break and an escape
+// are one.
+size_t NextChar(const Edit& e, size_t p) {
+  char32_t cp;
+  if (EscapeAt(e, p, cp)) return p + 7;
+  return e.text.compare(p, 2, "\r\n") == 0 ? p + 2 : p + 1;
+}
+size_t PrevChar(const Edit& e, size_t p) {
+  char32_t cp;
+  if (p >= 7 && EscapeAt(e, p - 7, cp)) return p - 7;
+  return (p >= 2 && e.text.compare(p - 2, 2, "\r\n") == 0) ? p - 2 : p - 1;
+}
+
+// The advance of the character an escape stands for, in the edit's font.
+int GlyphWidth(const Edit& e, size_t at, char32_t cp) {
+  if (e.passwordChar) return e.passwordWidth;
+  auto it = e.glyphWidths.find(cp);
+  if (it != e.glyphWidths.end()) return it->second;
+  HDC dc = GetDC(nullptr);
+  if (!dc) return 0;
+  ScopeGuard release([&] { ReleaseDC(nullptr, dc); });
+  HFONT old = SelectObject(dc, e.font ? e.font : GetStockFont(DEFAULT_GUI_FONT));
+  const WideString glyph = NameToWide(e.text.substr(at, 7));
+  TSize size{0, 0};
+  GetTextExtentPoint32W(dc, glyph.data(), static_cast<int>(glyph.size()), &size);
+  SelectObject(dc, old);
+  return e.glyphWidths[cp] = size.cx;
 }
 
 Edit& State(HWND h) {
@@ -155,6 +195,16 @@ void Advances(const Edit& e, size_t from, size_t to, std::vector<int>& dx) {
   for (size_t i = from; i < to; ++i) {
     char c = e.text[i];
     int w;
+    char32_t cp;
+    if (EscapeAt(e, i, cp) && i + 7 <= to) {
+      // The escape's first byte has the character's advance, the rest none.
+      w = GlyphWidth(e, i, cp);
+      dx.push_back(w);
+      dx.insert(dx.end(), 6, 0);
+      x += w;
+      i += 6;
+      continue;
+    }
     if (c == '\t' && !e.passwordChar && e.Multi()) w = TabWidth(e) - x % TabWidth(e);
     else w = CharWidth(e, c);
     dx.push_back(w);
@@ -196,9 +246,11 @@ size_t CharFromX(const Edit& e, size_t row, int x) {
   std::vector<int> dx;
   Advances(e, from, to, dx);
   int cur = 0;
-  for (size_t i = 0; i < dx.size(); ++i) {
+  for (size_t i = 0; i < dx.size();) {
     if (at < cur + dx[i] / 2) return from + i;
     cur += dx[i];
+    char32_t cp;
+    i += EscapeAt(e, from + i, cp) ? 7 : 1;
   }
   return to;
 }
@@ -452,10 +504,12 @@ AnsiString Normalised(const Edit& e, const std::string& s) {
   } else {
     out = s.substr(0, s.find('\0'));
   }
-  if (style & ES_UPPERCASE)
-    for (char& c : out) c = cp1251::ToUpper(c);
-  else if (style & ES_LOWERCASE)
-    for (char& c : out) c = cp1251::ToLower(c);
+  if (style & (ES_UPPERCASE | ES_LOWERCASE))
+    for (size_t i = 0; i < out.size(); ++i) {
+      char32_t cp;
+      if (e.names && ReadNameEscape(out, i, cp)) i += 6;  // the escape's digits stay
+      else out[i] = (style & ES_UPPERCASE) ? cp1251::ToUpper(out[i]) : cp1251::ToLower(out[i]);
+    }
   return out;
 }
 
@@ -543,6 +597,13 @@ bool ReplaceSelection(Edit& e, std::string s, bool canUndo, bool typing) {
     size_t cut = room;
     // Never half a line break.
     if (cut > 0 && cut < s.size() && s[cut - 1] == '\r' && s[cut] == '\n') --cut;
+    // Never part of an escape.
+    for (size_t i = 0; e.names && i < cut; ++i) {
+      char32_t cp;
+      if (!ReadNameEscape(s, i, cp)) continue;
+      if (i + 7 > cut) cut = i;
+      i += 6;
+    }
     s.resize(cut);
     Notify(e, EN_MAXTEXT);
     if (s.empty() && from == to) return false;
@@ -566,6 +627,10 @@ void SetText(Edit& e, const std::string& s) {
 size_t Snap(const Edit& e, size_t pos) {
   pos = std::min(pos, e.text.size());
   if (pos > 0 && pos < e.text.size() && e.text[pos - 1] == '\r' && e.text[pos] == '\n') --pos;
+  // Nor inside an escape.
+  char32_t cp;
+  for (size_t back = 1; e.names && back < 7 && back <= pos; ++back)
+    if (EscapeAt(e, pos - back, cp)) return pos - back;
   return pos;
 }
 
@@ -601,7 +666,8 @@ void Undo(Edit& e) {
 int CharClass(char c) {
   if (c == ' ' || c == '\t') return 0;
   if (c == '\r' || c == '\n') return 3;
-  if (cp1251::IsAlphaNumeric(c) || c == '_') return 1;
+  // 0x98 starts the escape of a letter of a name (the page has no character there).
+  if (cp1251::IsAlphaNumeric(c) || c == '_' || c == '\x98') return 1;
   return 2;
 }
 
@@ -657,12 +723,15 @@ size_t MoveVertical(Edit& e, int rowsBy) {
 
 void Copy(Edit& e) {
   if (e.passwordChar || e.SelStart() == e.SelEnd()) return;
-  Clipboard()->SetAsText(e.text.substr(e.SelStart(), e.SelEnd() - e.SelStart()));
+  const std::string sel = e.text.substr(e.SelStart(), e.SelEnd() - e.SelStart());
+  // An escape goes as the character it stands for.
+  if (e.names && HasNameEscape(sel)) Clipboard()->SetAsWideText(NameToWide(sel));
+  else Clipboard()->SetAsText(sel);
 }
 
 void Paste(Edit& e) {
   if (e.ReadOnly()) return;
-  AnsiString s = Clipboard()->AsText();
+  AnsiString s = e.names ? WideToName(Clipboard()->AsWideText()) : Clipboard()->AsText();
   if (!e.Multi()) {
     size_t br = s.find_first_of("\r\n");
     if (br != AnsiString::npos) s.resize(br);
@@ -726,10 +795,36 @@ void Paint(Edit& e, HDC dc) {
   std::u16string masked;
   // The row's characters (or as many password characters) at their places.
   auto draw = [&](TPoint at, UINT options, const TRect* band) {
-    if (e.passwordChar)
+    if (e.passwordChar) {
       ExtTextOutW(dc, at.X, at.Y, options, band, masked.data(), static_cast<int>(masked.size()));
-    else
+      return;
+    }
+    if (!e.names || !HasNameEscape(shown)) {
       ExtTextOut(dc, at.X, at.Y, options, band, shown.data(), static_cast<int>(shown.size()), dx.data());
+      return;
+    }
+    // The 1251 runs as they are, each escape as its character at its place.
+    if (options & ETO_OPAQUE) ExtTextOut(dc, at.X, at.Y, options, band, "", 0, nullptr);
+    options &= ~UINT{ETO_OPAQUE};
+    int x = at.X, runX = at.X;
+    size_t run = 0;
+    for (size_t i = 0;; ) {
+      char32_t cp;
+      const bool escape = i < shown.size() && ReadNameEscape(shown, i, cp);
+      if (i < shown.size() && !escape) {
+        x += dx[i++];
+        continue;
+      }
+      if (i > run)
+        ExtTextOut(dc, runX, at.Y, options, band, shown.data() + run, static_cast<int>(i - run), dx.data() + run);
+      if (!escape) break;
+      const WideString glyph = NameToWide(std::string_view(shown).substr(i, 7));
+      ExtTextOutW(dc, x, at.Y, options, band, glyph.data(), static_cast<int>(glyph.size()));
+      x += dx[i];
+      i += 7;
+      run = i;
+      runX = x;
+    }
   };
   for (size_t row = firstRow; row < lastRow; ++row) {
     size_t from = e.rows[row], to = RowEnd(e, row);
@@ -777,7 +872,7 @@ void KeyDown(Edit& e, Word key) {
       size_t p = e.caret;
       if (!shift && e.anchor != e.caret && !ctrl) p = e.SelStart();
       else if (ctrl) p = PrevWord(e, p);
-      else if (p > 0) p = (p >= 2 && e.text.compare(p - 2, 2, "\r\n") == 0) ? p - 2 : p - 1;
+      else if (p > 0) p = PrevChar(e, p);
       MoveTo(e, p, shift);
       break;
     }
@@ -785,7 +880,7 @@ void KeyDown(Edit& e, Word key) {
       size_t p = e.caret;
       if (!shift && e.anchor != e.caret && !ctrl) p = e.SelEnd();
       else if (ctrl) p = NextWord(e, p);
-      else if (p < e.text.size()) p = e.text.compare(p, 2, "\r\n") == 0 ? p + 2 : p + 1;
+      else if (p < e.text.size()) p = NextChar(e, p);
       MoveTo(e, p, shift);
       break;
     }
@@ -814,7 +909,7 @@ void KeyDown(Edit& e, Word key) {
         if (e.anchor == e.caret) {
           size_t p = e.caret;
           if (p >= e.text.size()) break;
-          size_t to = ctrl ? NextWord(e, p) : (e.text.compare(p, 2, "\r\n") == 0 ? p + 2 : p + 1);
+          size_t to = ctrl ? NextWord(e, p) : NextChar(e, p);
           e.anchor = p;
           e.caret = to;
         }
@@ -846,7 +941,7 @@ void Char(Edit& e, unsigned char c) {
     if (e.anchor == e.caret) {
       size_t p = e.caret;
       if (p == 0) return;
-      size_t from = c == 0x7F ? PrevWord(e, p) : (p >= 2 && e.text.compare(p - 2, 2, "\r\n") == 0 ? p - 2 : p - 1);
+      size_t from = c == 0x7F ? PrevWord(e, p) : PrevChar(e, p);
       e.anchor = from;
     }
     ReplaceSelection(e, {}, true, false);
@@ -865,6 +960,33 @@ void Char(Edit& e, unsigned char c) {
     s.assign(1, static_cast<char>(c));
   }
   if (!ReplaceSelection(e, s, true, true)) MessageBeep(0);
+}
+
+// A character outside 1251 typed: its escape in an edit that holds names,
+// else "?".
+void UniChar(Edit& e, char32_t cp) {
+  unsigned char b;
+  if (cp1251::FromUnicode(cp, b) && b != 0x98) {
+    Char(e, b);
+    return;
+  }
+  if (!e.names) {
+    Char(e, '?');
+    return;
+  }
+  if (e.ReadOnly()) {
+    MessageBeep(0);
+    return;
+  }
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+  WideString w;
+  if (cp >= 0x10000) {
+    w += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+    w += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+  } else {
+    w += static_cast<char16_t>(cp);
+  }
+  if (!ReplaceSelection(e, WideToName(w), true, true)) MessageBeep(0);
 }
 
 // The context menu: each item sends the message a key would, so a
@@ -992,6 +1114,10 @@ LRESULT EditWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       break;
     case WM_KEYDOWN: KeyDown(e, static_cast<Word>(w)); return 0;
     case WM_CHAR: Char(e, static_cast<unsigned char>(w)); return 0;
+    case WM_UNICHAR:
+      if (w == 0xFFFF) return 1;  // asks whether the window takes them
+      UniChar(e, static_cast<char32_t>(w));
+      return 0;
     case WM_LBUTTONDOWN: {
       if (GetFocus() != h) SetFocus(h);
       size_t p = CharFromPoint(e, {GET_X_LPARAM(l), GET_Y_LPARAM(l)});
@@ -1211,6 +1337,32 @@ LRESULT EditWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 bool IsWindowUnicode(HWND hwnd) { return hwnd && Edits().count(hwnd) != 0; }
+
+void SetEditHoldsNames(HWND hwnd, bool on) {
+  auto it = Edits().find(hwnd);
+  if (it == Edits().end() || it->second->names == on) return;
+  it->second->names = on;
+  Edit& e = *it->second;
+  e.anchor = Snap(e, e.anchor);
+  e.caret = Snap(e, e.caret);
+  RebuildRows(e);
+  Redraw(e);
+  ScrollCaret(e);
+}
+
+bool EditHoldsNames(HWND hwnd) {
+  auto it = hwnd ? Edits().find(hwnd) : Edits().end();
+  return it != Edits().end() && it->second->names;
+}
+
+WideString EditWideText(HWND hwnd) {
+  const AnsiString text = GetWindowText(hwnd);
+  return EditHoldsNames(hwnd) ? NameToWide(text) : AnsiToWide(text);
+}
+
+void SetEditWideText(HWND hwnd, const WideString& text) {
+  SetWindowText(hwnd, EditHoldsNames(hwnd) ? WideToName(text) : WideToAnsi(text));
+}
 
 void RegisterEditClass() {
   WNDCLASS existing;

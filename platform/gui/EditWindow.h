@@ -41,3 +41,15 @@ enum : WPARAM { EC_LEFTMARGIN = 0x0001, EC_RIGHTMARGIN = 0x0002, EC_USEFONTINFO 
 LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
 // Registers the class "EDIT" once; CreateWindow with it makes an edit.
 void RegisterEditClass();
+
+// An edit that holds names (set per window; off by default) keeps a
+// character 1251 cannot hold, typed, committed by an input method or pasted,
+// as its name escape (Cp1251.h) instead of "?": it shows the character, and
+// the escape's bytes are one character to the caret, the selection, the
+// keys that delete and the clipboard. WM_GETTEXT gives the escaped bytes.
+void SetEditHoldsNames(HWND hwnd, bool on);
+bool EditHoldsNames(HWND hwnd);
+// An edit's text in Unicode and back: an escape of an edit that holds names
+// is its character; any other edit converts as AnsiToWide and WideToAnsi.
+WideString EditWideText(HWND hwnd);
+void SetEditWideText(HWND hwnd, const WideString& text);

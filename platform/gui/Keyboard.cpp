@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/Cp1251.h"
+#include "platform/gui/EditWindow.h"
 #include "platform/gui/detail/Layer.h"
 
 namespace {
@@ -157,12 +158,21 @@ AnsiString KeyText(Word vk, const QString& text, Qt::KeyboardModifiers mods) {
     if (vk == VK_OEM_6) return AnsiString(1, '\x1D');
     return {};
   }
-  // Through the one conversion: a character outside 1251 (also one of two
-  // UTF-16 units) is one "?".
+  // A character outside 1251 is kept as its name escape, for the window
+  // that holds names; TranslateMessage gives other windows "?" for it. Only
+  // whole characters go into the 7 bytes a key message carries.
   std::u16string typed;
   for (QChar c : text)
     if (c.unicode() >= 0x20 && c.unicode() != 0x7F) typed.push_back(c.unicode());
-  return WideToAnsi(typed);
+  const AnsiString all = WideToName(typed);
+  size_t keep = 0;
+  for (size_t i = 0; i < all.size();) {
+    char32_t cp;
+    const size_t next = i + (ReadNameEscape(all, i, cp) ? 7 : 1);
+    if (next > 7) break;
+    keep = i = next;
+  }
+  return all.substr(0, keep);
 }
 
 std::uint64_t PackText(const AnsiString& s) {
@@ -218,5 +228,20 @@ bool KeyMessageFromQt(const QKeyEvent* k, MSG& msg) {
 }
 
 AnsiString KeyMessageText(const MSG& msg) { return UnpackText(msg.lPrivate); }
+
+std::vector<std::pair<UINT, WPARAM>> TypedChars(HWND target, std::string_view text, UINT charMsg) {
+  const bool names = charMsg == WM_CHAR && EditHoldsNames(target);
+  std::vector<std::pair<UINT, WPARAM>> out;
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp;
+    if (ReadNameEscape(text, i, cp)) {
+      out.emplace_back(names ? UINT{WM_UNICHAR} : charMsg, names ? WPARAM{cp} : WPARAM{'?'});
+      i += 7;
+    } else {
+      out.emplace_back(charMsg, static_cast<unsigned char>(text[i++]));
+    }
+  }
+  return out;
+}
 
 }  // namespace layer

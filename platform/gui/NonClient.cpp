@@ -602,7 +602,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     case WM_IME_COMPOSITION:
       if (l & GCS_RESULTSTR) {
-        for (char c : ImmGetResultString(h)) PostMessage(h, WM_CHAR, static_cast<unsigned char>(c), 1);
+        for (auto [m, c] : layer::TypedChars(h, ImmGetResultString(h), WM_CHAR)) PostMessage(h, m, c, 1);
       }
       return 0;
     case WM_IME_CHAR: PostMessage(h, WM_CHAR, w, l); return 0;

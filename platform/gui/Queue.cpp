@@ -20,6 +20,7 @@
 #include <mutex>
 
 #include "platform/core/Cp1251.h"
+#include "platform/gui/EditWindow.h"
 #include "platform/gui/InstanceLink.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/detail/Layer.h"
@@ -348,8 +349,8 @@ private:
     if (ie->commitString().isEmpty()) return;
     HWND t = KeyTarget();
     if (!t) return;
-    AnsiString s = WideToAnsi(ie->commitString().toStdU16String());
-    Q().imeResult = s;
+    // As a key's text: a character outside 1251 as its name escape.
+    Q().imeResult = WideToName(ie->commitString().toStdU16String());
     PostMessage(t, WM_IME_STARTCOMPOSITION, 0, 0);
     PostMessage(t, WM_IME_COMPOSITION, 0, GCS_RESULTSTR);
     PostMessage(t, WM_IME_ENDCOMPOSITION, 0, 0);
@@ -395,7 +396,10 @@ void InstallInputFilter() {
 }
 }  // namespace layer
 
-AnsiString ImmGetResultString(HWND) { return Q().imeResult; }
+AnsiString ImmGetResultString(HWND hwnd) {
+  if (EditHoldsNames(hwnd)) return Q().imeResult;
+  return WideToAnsi(NameToWide(Q().imeResult));
+}
 
 // ---------------------------------------------------------------------------
 // Sending and posting
@@ -945,12 +949,13 @@ bool TranslateMessage(const MSG* msg) {
   AnsiString text = KeyMessageText(*msg);
   if (text.empty()) return false;
   UINT cm = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+  const auto chars = layer::TypedChars(msg->hwnd, text, cm);
   std::lock_guard<std::mutex> g(Q().lock);
   // The characters come next, before anything posted earlier.
-  for (size_t i = text.size(); i-- > 0;) {
+  for (size_t i = chars.size(); i-- > 0;) {
     MSG m = *msg;
-    m.message = cm;
-    m.wParam = static_cast<unsigned char>(text[i]);
+    m.message = chars[i].first;
+    m.wParam = chars[i].second;
     m.lPrivate = 0;
     Q().posted.push_front(m);
   }

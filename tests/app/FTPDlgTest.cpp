@@ -530,6 +530,34 @@ TEST_F(FtpDlgTest, AFolderOutside1251InTheAddressIsTheServersFolder) {
   EXPECT_EQ(d->Servers(), (std::vector<AnsiString>{Url("", "user@"), Url("", "user@") + named + "/abc"}));
 }
 
+// The address typed into the box, a folder outside 1251 and all, reaches the
+// server as typed, and the box shows the folder.
+TEST_F(FtpDlgTest, AFolderOutside1251TypedIntoTheBoxIsTheServersFolder) {
+  const std::string folder = "\xE7\x9B\xAE\xE5\xBD\x95";  // "目录"
+  server.MakeFolder(folder + "/abc");
+  TFTPDlg* d = OpenDialog();
+  TBarItemViewer* v = d->Toolbar->View()->Find(d->ServerCombo);
+  ASSERT_NE(v, nullptr);
+  const TPoint box{(v->BoundsRect.Left + v->BoundsRect.Right) / 2, (v->BoundsRect.Top + v->BoundsRect.Bottom) / 2};
+  guitest::ShownBox unexpected;
+  guitest::MouseMove(d->Toolbar->Handle(), box.X, box.Y);
+  guitest::Click(d->Toolbar->Handle(), box.X, box.Y);
+  guitest::Then([&] {
+    ASSERT_NE(d->ServerCombo->EditingViewer(), nullptr);
+    guitest::Key(GetFocus(), 'A', guitest::Ctrl);
+    guitest::Type(GetFocus(), Url("/"));
+    for (const char16_t* c : {u"\u76EE", u"\u5F55"}) guitest::UnicodeKey(GetFocus(), c);
+    guitest::Type(GetFocus(), "/abc");
+    guitest::Key(GetFocus(), VK_RETURN);
+    guitest::AnswerBox(VK_RETURN, &unexpected);
+  });
+  for (int i = 0; i < 100 && (d->Busy() || !d->Connection); ++i) guitest::RunFor(50);
+  EXPECT_EQ(unexpected.text, "");
+  ASSERT_NE(d->Connection, nullptr);
+  EXPECT_EQ(d->RemoteFolder(), FromNativePath("/" + folder) + "/abc");
+  EXPECT_TRUE(d->ServerCombo->Text() == AnsiToWide(Url("", "user@")) + u"/\u76EE\u5F55/abc");
+}
+
 // Closing the window while the server keeps a listing unanswered abandons
 // the listing: the window goes at once, with nothing more to answer.
 TEST_F(FtpDlgTest, ClosingWhileTheServerDoesNotAnswerClosesAtOnce) {

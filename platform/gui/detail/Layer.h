@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <QFontMetrics>
 #include <array>
+#include <utility>
+#include <string_view>
 #include <atomic>
 #include <bitset>
 #include <functional>
@@ -204,6 +206,11 @@ void DesktopCaretBlinkTime(UINT ms);
 // stands for no key and brings no text.
 bool KeyMessageFromQt(const QKeyEvent* k, MSG& msg);
 AnsiString KeyMessageText(const MSG& msg);
+// The messages that bring typed text (1251 bytes, a character outside 1251
+// as its name escape) to a window: a charMsg (WM_CHAR, WM_SYSCHAR) a byte;
+// a character outside 1251 is one WM_UNICHAR with its code point for an
+// edit that holds names, else a "?".
+std::vector<std::pair<UINT, WPARAM>> TypedChars(HWND target, std::string_view text, UINT charMsg);
 
 // The desktop activated or deactivated a top-level window of ours: the
 // layer's activation follows (old reports of earlier requests are passed

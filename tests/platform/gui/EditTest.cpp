@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "platform/core/Cp1251.h"
 #include "platform/gui/Clipbrd.h"
@@ -13,6 +14,7 @@
 #include "platform/gui/Gdi.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestSupport.h"
+#include "platform/gui/WideText.h"
 
 namespace {
 
@@ -502,6 +504,78 @@ TEST_F(EditTest, ACharacterOutside1251BecomesAQuestionMark) {
   guitest::SetDesktopClipboardText(u"x\U0001F600y\u4E2D\u0451");
   Key('V', Ctrl);
   EXPECT_EQ(edit->Text(), Utf8ToAnsi("x?y?ё"));
+}
+
+// An edit told that it holds names keeps a character outside 1251 as its
+// escape, typed, committed or pasted; the escape is one character to the
+// keys, the mouse and the clipboard, and shows as the character.
+TEST_F(EditTest, AnEditThatHoldsNamesKeepsACharacterOutside1251AsOne) {
+  HWND h = edit->Handle();
+  SetEditHoldsNames(h, true);
+  const AnsiString zhong = "\x98" "004E2D", smile = "\x98" "01F600";
+  struct NameStep {
+    const char* what;
+    std::function<void(EditTest&)> act;
+    AnsiString text;
+    int selStart, selLength;
+  };
+  const std::vector<NameStep> steps = {
+      {"typed", [](EditTest&) {
+         for (const char16_t* c : {u"a", u"\u4E2D", u"\U0001F600", u"b"}) guitest::UnicodeKey(GetFocus(), c);
+         guitest::RunUntilIdle();
+       }, "a" + zhong + smile + "b", 16, 0},
+      {"Left steps over a character", [](EditTest& t) { t.Key(VK_LEFT); t.Key(VK_LEFT); }, "a" + zhong + smile + "b", 8, 0},
+      {"Shift+Left selects one", [](EditTest& t) { t.Key(VK_LEFT, Shift); }, "a" + zhong + smile + "b", 1, 7},
+      {"Right to its end", [](EditTest& t) { t.Key(VK_RIGHT); }, "a" + zhong + smile + "b", 8, 0},
+      {"Backspace takes it whole", [](EditTest& t) { t.Key(VK_BACK); }, "a" + smile + "b", 1, 0},
+      {"Delete takes it whole", [](EditTest& t) { t.Key(VK_DELETE); }, "ab", 1, 0},
+      {"committed by the input method", [](EditTest&) {
+         guitest::UnicodeImeCommit(GetFocus(), u"\u4E2Dx");
+         guitest::RunUntilIdle();
+       }, "a" + zhong + "xb", 9, 0},
+      {"a position inside is its start", [](EditTest&) { SendMessage(GetFocus(), EM_SETSEL, 4, 4); }, "a" + zhong + "xb", 1, 0},
+      {"Ctrl+Right over a word with it", [](EditTest& t) { t.Key(VK_RIGHT, Ctrl); }, "a" + zhong + "xb", 10, 0},
+      {"pasted from another program", [](EditTest& t) {
+         guitest::SetDesktopClipboardText(u"\U0001F600");
+         t.Key('V', Ctrl);
+       }, "a" + zhong + "xb" + smile, 17, 0},
+  };
+  for (const NameStep& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act(*this);
+    EXPECT_EQ(edit->Text(), s.text);
+    EXPECT_EQ(edit->SelStart(), s.selStart);
+    EXPECT_EQ(edit->SelLength(), s.selLength);
+  }
+  // Copied: the character itself.
+  edit->SetSelStart(1);
+  edit->SetSelLength(7);
+  Key('C', Ctrl);
+  EXPECT_TRUE(Clipboard()->AsWideText() == u"\u4E2D");
+
+  // Shown as the character: as wide as it is in the edit's font, with its
+  // ink, and a click past its middle lands after it.
+  edit->SetText("a" + zhong + "b");
+  guitest::RunUntilIdle();
+  auto xOf = [&](int i) { return GET_X_LPARAM(SendMessage(h, EM_POSFROMCHAR, static_cast<WPARAM>(i))); };
+  HDC dc = GetDC(h);
+  HFONT font = reinterpret_cast<HFONT>(SendMessage(h, WM_GETFONT, 0, 0));
+  HFONT old = SelectObject(dc, font ? font : GetStockFont(DEFAULT_GUI_FONT));
+  TSize glyph{0, 0};
+  GetTextExtentPoint32W(dc, u"\u4E2D", 1, &glyph);
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  ASSERT_GT(glyph.cx, 0);
+  EXPECT_EQ(xOf(8) - xOf(1), glyph.cx);
+  const guitest::Pixels shown = guitest::ClientPixels(h);
+  edit->SetText("a?b");
+  guitest::RunUntilIdle();
+  EXPECT_NE(shown.rgb, guitest::ClientPixels(h).rgb);
+  edit->SetText("a" + zhong + "b");
+  guitest::RunUntilIdle();
+  guitest::Click(h, xOf(1) + glyph.cx * 3 / 4, 8);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(edit->SelStart(), 8);
 }
 
 // A mask edit whose text is valid only while it holds no blank.
