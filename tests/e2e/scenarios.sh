@@ -82,6 +82,12 @@ ln "$program" "$prog/vellumar" 2>/dev/null || cp "$program" "$prog/vellumar"
 for folder in Patterns Templates Syntax Help icons; do
   [ -d "$(dirname "$program")/$folder" ] && cp -r "$(dirname "$program")/$folder" "$prog/"
 done
+# A program takes its modules (the web engine's pane, printing) only from
+# beside itself outside its build folder: they go with it.
+for module in "$(dirname "$(dirname "$program")")"/platform/gui/*/libvellumar-*.so; do
+  [ -f "$module" ] || continue
+  ln "$module" "$prog/" 2>/dev/null || cp "$module" "$prog/"
+done
 # The address sanitizer's fill of each new block (the first 4 KiB with one
 # byte, to make reads of what was never written show) costs a sanitizer
 # build's start 0.4 s here; leaks are the unit tests' to find.
