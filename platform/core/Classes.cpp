@@ -1382,14 +1382,8 @@ int TFileStream::Write(const void* Buffer, int Count) {
   if (fd_ < 0 || Count <= 0) return 0;
   // A failed write names the file and the reason (a full disk, the file
   // size limit) instead of coming back short.
-  int done = 0;
-  while (done < Count) {
-    ssize_t n = ::write(fd_, static_cast<const char*>(Buffer) + done, static_cast<size_t>(Count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) FileError(fileName_, false, n < 0 ? errno : EIO);
-    done += static_cast<int>(n);
-  }
-  return done;
+  if (const int err = platform_detail::WriteWhole(fd_, Buffer, static_cast<std::size_t>(Count))) FileError(fileName_, false, err);
+  return Count;
 }
 
 Int64 TFileStream::Seek(Int64 Offset, TSeekOrigin Origin) {

@@ -14,6 +14,7 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/detail/SafeFile.h"
 
 bool CreateNewFile(const AnsiString& FileName, AnsiString* Reason, bool* Exists, std::string_view Contents) {
   const std::string path = ToNativePath(FileName);
@@ -22,16 +23,7 @@ bool CreateNewFile(const AnsiString& FileName, AnsiString* Reason, bool* Exists,
   if (Exists) *Exists = fd < 0 && error == EEXIST;
   if (fd >= 0) {
     // The contents go into the file just made, under no other name.
-    error = 0;
-    for (std::size_t done = 0; done < Contents.size() && error == 0;) {
-      const ssize_t n = ::write(fd, Contents.data() + done, Contents.size() - done);
-      if (n > 0)
-        done += static_cast<std::size_t>(n);
-      else if (n < 0 && errno != EINTR)
-        error = errno;
-      else if (n == 0)
-        error = EIO;
-    }
+    error = platform_detail::WriteWhole(fd, Contents.data(), Contents.size());
     if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
     if (error == 0) return true;
     ::unlink(path.c_str());

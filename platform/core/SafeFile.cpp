@@ -268,17 +268,22 @@ void SafeFile::Discard() {
 
 void SafeFile::Fail(int err) const { WriteError(fileName_, SysErrorMessage(err)); }
 
+int WriteWhole(int Fd, const void* Data, std::size_t Size) {
+  const char* p = static_cast<const char*>(Data);
+  while (Size > 0) {
+    const ssize_t n = ::write(Fd, p, Size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    p += n;
+    Size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 void SafeFile::Write(const void* data, std::size_t size) {
   if (fd_ < 0) Fail(EBADF);
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) Fail(errno);
-    if (n == 0) Fail(EIO);
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
+  if (const int err = WriteWhole(fd_, data, size)) Fail(err);
 }
 
 void SafeFile::Commit() {

@@ -29,6 +29,10 @@ Int64 ReadCap(const AnsiString& fileName, Int64 reportedSize, Int64 maxSize);
 // Raises EReadError: the file holds more than Limit bytes.
 [[noreturn]] void TooLarge(const AnsiString& fileName, Int64 limit);
 
+// Writes all Size bytes of Data to the open file Fd, going on after an
+// interrupted or short write; answers 0, or the error that stopped it.
+int WriteWhole(int Fd, const void* Data, std::size_t Size);
+
 // One file being written. The new bytes go to a file of their own; Commit()
 // puts them in place, and until then the target is as it was:
 //  - normally the new file gets the target's owner, group and permissions,
