@@ -314,6 +314,27 @@ TEST_F(Files, EveryWholeFileReaderHoldsToItsLimit) {
   EXPECT_GT(maps.Count(), 1);
 }
 
+// A file stream's limit is on the position a read reaches: a reader that
+// goes back over what it read is not stopped early, one that skips ahead
+// still is.
+TEST_F(Files, AFileStreamsLimitIsOnThePositionReached) {
+  const AnsiString f = Path("ten.txt");
+  WriteFileAtomic(f, "0123456789");
+  char buf[16];
+  TFileStream again(f, fmOpenRead, 10);
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(again.Seek(0, TSeekOrigin::soBeginning), 0);
+    EXPECT_EQ(again.Read(buf, sizeof buf), 10) << round;
+  }
+  EXPECT_EQ(std::string(buf, 10), "0123456789");
+  TFileStream ahead(f, fmOpenRead, 10);
+  ASSERT_EQ(::truncate(ToNativePath(f).c_str(), 12), 0);  // grown since its size was told
+  ASSERT_EQ(ahead.Seek(8, TSeekOrigin::soBeginning), 8);
+  EXPECT_EQ(ahead.Read(buf, 2), 2);
+  ExpectMessage<EReadError>([&] { ahead.Read(buf, 1); },
+                            "Cannot read file \"" + f + "\". The file is too large (more than 10 bytes)");
+}
+
 TEST_F(Files, AtomicWriteReplacesAndKeepsPermissions) {
   AnsiString f = Path("a.txt");
   WriteFileAtomic(f, "one");
