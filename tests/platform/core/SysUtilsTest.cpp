@@ -675,6 +675,29 @@ void RaiseAfterFirstPiece() {
   if (const int sig = std::exchange(signalAfterFirstPiece, 0)) ::raise(sig);
 }
 
+// Runs Body in a child process; answers the signal that ended it, 0 when
+// it ended otherwise.
+int SignalThatEnded(const std::function<void()>& body) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    body();
+    ::_exit(0);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return 0;
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+// A save of 1 MiB to Name, ended by Sig before it is committed.
+int SaveEndedBy(const AnsiString& name, int sig) {
+  return SignalThatEnded([&] {
+    TFileStream s(name, fmCreate);
+    s.WriteString(AnsiString(1 << 20, 'n'));
+    ::raise(sig);
+  });
+}
+
 std::vector<std::string> Names(const std::string& dir) {
   std::vector<std::string> names;
   std::error_code ec;
@@ -704,10 +727,7 @@ TEST_F(Files, AnEndingSignalWaitsUntilAFileWrittenInPlaceIsWhole) {
     WriteFileAtomic(doc, oldBytes);
     ASSERT_EQ(::chmod(ToNativePath(doc).c_str(), 0644), 0);
     ASSERT_EQ(::link(ToNativePath(doc).c_str(), (dir_ + "/same.php").c_str()), 0);
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    const int ended = SignalThatEnded([&] {
       signalAfterFirstPiece = c.sig;
       platform_detail::SetInPlaceStepForTesting(RaiseAfterFirstPiece);
       try {
@@ -718,12 +738,8 @@ TEST_F(Files, AnEndingSignalWaitsUntilAFileWrittenInPlaceIsWhole) {
         s.Commit();
       } catch (const Exception&) {
       }
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), c.sig);
+    });
+    EXPECT_EQ(ended, c.sig);
     const AnsiString now = ReadFileBytes(doc);
     if (c.sig == SIGKILL) {
       const std::vector<std::string> names = Names(kept);
@@ -793,19 +809,7 @@ TEST_F(Files, TheNewContentsInANamedTemporaryFile) {
   EXPECT_EQ(ReadFileBytes(Path("fresh.php")), "made");
   EXPECT_EQ(Names(dir_), (std::vector<std::string>{"doc.php", "fresh.php"}));
   for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      TFileStream s(doc, fmCreate);
-      s.WriteString(AnsiString(1 << 20, 'n'));
-      ::raise(sig);
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(SaveEndedBy(doc, sig), sig);
     EXPECT_EQ(Names(dir_), (std::vector<std::string>{"doc.php", "fresh.php"})) << ::strsignal(sig);
   }
   EXPECT_EQ(ReadFileBytes(doc), "new");
@@ -818,20 +822,7 @@ TEST_F(Files, ASaveCutShortLeavesNoFileBehind) {
   const AnsiString old = Path("doc.php"), fresh = Path("new.php");
   WriteFileAtomic(old, "old");
   ASSERT_EQ(::chmod(ToNativePath(old).c_str(), 0644), 0);
-  for (const AnsiString& name : {old, fresh}) {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      TFileStream s(name, fmCreate);
-      s.WriteString(AnsiString(1 << 20, 'n'));
-      ::raise(SIGKILL);
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status));
-  }
+  for (const AnsiString& name : {old, fresh}) EXPECT_EQ(SaveEndedBy(name, SIGKILL), SIGKILL);
   EXPECT_EQ(ReadFileBytes(old), "old");
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
