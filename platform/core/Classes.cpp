@@ -1365,14 +1365,18 @@ namespace {
 
 int TFileStream::Read(void* Buffer, int Count) {
   if (fd_ < 0 || Count <= 0) return 0;
+  // The limit is on how far into the file a read reaches: a reader that
+  // seeks back and reads again is not held to less.
+  Int64 pos = readCap_ >= 0 ? ::lseek(fd_, 0, SEEK_CUR) : 0;
+  if (pos < 0) FileError(fileName_, true, errno);
   int done = 0;
   while (done < Count) {
     ssize_t n = ::read(fd_, static_cast<char*>(Buffer) + done, static_cast<size_t>(Count - done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) FileError(fileName_, true, errno);
     if (n == 0) break;
-    read_ += n;
-    if (readCap_ >= 0 && read_ > readCap_) platform_detail::TooLarge(fileName_, readCap_);
+    pos += n;
+    if (readCap_ >= 0 && pos > readCap_) platform_detail::TooLarge(fileName_, readCap_);
     done += static_cast<int>(n);
   }
   return done;

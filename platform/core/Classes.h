@@ -479,8 +479,8 @@ class SafeFile;
 class TFileStream : public TStream {
 public:
   // ReadLimit (>= 0), for a file opened to be read: a file whose size is
-  // past it is refused at once, and reads of more bytes than that in all
-  // raise EReadError (a file that reports no size is held to kDataReadLimit),
+  // past it is refused at once, and a read that reaches past that position
+  // raises EReadError (a file that reports no size is held to kDataReadLimit),
   // as with ReadFileBytes.
   TFileStream(const AnsiString& FileName, Word Mode, Int64 ReadLimit = -1);
   ~TFileStream() override;
@@ -496,8 +496,7 @@ private:
   AnsiString fileName_;
   std::unique_ptr<platform_detail::SafeFile> created_;  // a file made with fmCreate
   int fd_ = -1;
-  Int64 readCap_ = -1;  // the most bytes that may be read; -1 without a limit
-  Int64 read_ = 0;      // bytes read so far
+  Int64 readCap_ = -1;  // the furthest position a read may reach; -1 without a limit
 };
 
 // A stream over memory it owns.

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/core/Types.h"
 
@@ -38,15 +39,25 @@ int WriteWhole(int Fd, const void* Data, std::size_t Size);
 //  - normally the new file gets the target's owner, group and permissions,
 //    is flushed to disk and renamed over the target; it has no name until
 //    then where the file system allows, so that a save cut short leaves no
-//    file behind, and is readable by nobody else meanwhile (0600);
+//    file behind, and is readable by nobody else meanwhile (0600); where it
+//    must have a name from the start, that name is deleted when the program
+//    ends by SIGTERM, SIGINT or SIGHUP;
 //  - where a rename would break something (a file with several hard links,
 //    a folder the user may not write, an owner or group that a new file
-//    cannot be given) the target is written in place after a copy of it is
-//    taken, and restored from that copy when the write fails.
-// Symbolic links are followed to the file they name; a loop is an error, and
-// so is a link in a shared folder such as /tmp (sticky and writable by all)
-// owned by neither the user nor the folder's owner. A file the user may not
-// write, a folder, a pipe or a device is refused.
+//    cannot be given) the target is written in place. Its old contents are
+//    first copied to a file of the user's alone in the user's data folder,
+//    named after the target, and synced; the target is restored from it
+//    when the write fails, and it is deleted once the new contents are
+//    written and synced. SIGTERM, SIGINT and SIGHUP wait meanwhile and end
+//    the program once the target is whole again, new or old.
+// The target's folder is found once, when the file is opened: symbolic
+// links on the way are followed, a loop is an error, and so is any link on
+// the way (to a folder or to the file) in a shared folder such as /tmp
+// (sticky and writable by all) owned by neither the user nor the folder's
+// owner. Every later step works in that folder, whatever is put in its
+// place meanwhile; written in place, the file must still be the one found
+// then. A file the user may not write, a folder, a pipe or a device is
+// refused.
 // Errors name the file and the reason: EFCreateError "Cannot create file
 // \"%s\". %s" when opening, EWriteError "Cannot write file \"%s\". %s" when
 // writing or committing. Freed without Commit(), it leaves no file behind.
@@ -70,15 +81,41 @@ public:
 private:
   void CommitByRename();
   void CommitInPlace();
+  void DropTemp();
   void Discard();
 
   AnsiString fileName_;
-  std::string target_;  // the file written, symbolic links resolved
+  int dir_ = -1;        // the target's folder, found when the file was opened
+  std::vector<std::string> folder_;  // its path, a name a step, for names that tell which file this is
+  std::string name_;    // the target's name in it
   std::string temp_;    // the new file's name beside the target, empty while it has none
   int fd_ = -1;
   bool exists_ = false;
   bool inPlace_ = false;
   struct stat old_ {};
 };
+
+// While one lives, SIGTERM, SIGINT and SIGHUP wait (where the program
+// leaves them to their default action); the first that came ends the
+// program when the last of these is freed.
+class EndingSignalsHeld {
+public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+};
+
+// The file Name in the folder open on Dir is deleted when the program ends
+// by SIGTERM, SIGINT or SIGHUP or by leaving main, until it is forgotten
+// (before Dir is closed).
+void DeleteAtEnd(int Dir, const std::string& Name);
+void ForgetAtEnd(int Dir, const std::string& Name);
+
+// For tests: Allowed false makes new files as where the file system has no
+// files without a name; Step, when set, is called after each piece of new
+// contents written over a file in place.
+void SetUnnamedFilesForTesting(bool Allowed);
+void SetInPlaceStepForTesting(void (*Step)());
 
 }  // namespace platform_detail

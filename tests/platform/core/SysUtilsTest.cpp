@@ -1,22 +1,28 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Classes.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/detail/SafeFile.h"
 #include "tests/platform/core/FileTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -204,15 +210,29 @@ protected:
   void SetUp() override {
     char tmpl[] = "/tmp/vellumar-test-XXXXXX";
     dir_ = mkdtemp(tmpl);
+    // Files written in place keep their old contents in the user's data
+    // folder meanwhile: one of the test's own, apart from dir_.
+    char data[] = "/tmp/vellumar-test-data-XXXXXX";
+    data_ = mkdtemp(data);
+    if (const char* was = std::getenv("XDG_DATA_HOME")) dataWas_ = was;
+    ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
   }
   void TearDown() override {
+    if (dataWas_) {
+      ::setenv("XDG_DATA_HOME", dataWas_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_DATA_HOME");
+    }
     std::error_code ec;
     fs::permissions(dir_, fs::perms::owner_all, ec);
     fs::remove_all(dir_, ec);
+    fs::remove_all(data_, ec);
   }
   // name is 1251, like every name the program handles.
   AnsiString Path(const AnsiString& name) const { return FromNativePath(dir_) + "/" + name; }
   std::string dir_;
+  std::string data_;
+  std::optional<std::string> dataWas_;
 };
 
 using Files = TempDir;
@@ -312,6 +332,27 @@ TEST_F(Files, EveryWholeFileReaderHoldsToItsLimit) {
   TStringList maps;
   maps.LoadFromFile("/proc/self/maps");
   EXPECT_GT(maps.Count(), 1);
+}
+
+// A file stream's limit is on the position a read reaches: a reader that
+// goes back over what it read is not stopped early, one that skips ahead
+// still is.
+TEST_F(Files, AFileStreamsLimitIsOnThePositionReached) {
+  const AnsiString f = Path("ten.txt");
+  WriteFileAtomic(f, "0123456789");
+  char buf[16];
+  TFileStream again(f, fmOpenRead, 10);
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(again.Seek(0, TSeekOrigin::soBeginning), 0);
+    EXPECT_EQ(again.Read(buf, sizeof buf), 10) << round;
+  }
+  EXPECT_EQ(std::string(buf, 10), "0123456789");
+  TFileStream ahead(f, fmOpenRead, 10);
+  ASSERT_EQ(::truncate(ToNativePath(f).c_str(), 12), 0);  // grown since its size was told
+  ASSERT_EQ(ahead.Seek(8, TSeekOrigin::soBeginning), 8);
+  EXPECT_EQ(ahead.Read(buf, 2), 2);
+  ExpectMessage<EReadError>([&] { ahead.Read(buf, 1); },
+                            "Cannot read file \"" + f + "\". The file is too large (more than 10 bytes)");
 }
 
 TEST_F(Files, AtomicWriteReplacesAndKeepsPermissions) {
@@ -532,26 +573,256 @@ TEST_F(Files, ALinkAnotherUserPlantedInASharedFolderIsNotWrittenThrough) {
   }
 }
 
+// The kernel's rule for links in shared folders holds for every link on the
+// way to the file, not only for the file's own name: a folder of another
+// user's in /tmp, swapped for a link to a folder of ours, does not lead a
+// save there.
+TEST_F(Files, ALinkPlantedAsAFolderOnTheWayIsNotWrittenThrough) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  constexpr uid_t kStranger = 1234;
+  const std::string shared = dir_ + "/S", mine = dir_ + "/private", victim = mine + "/t.conf";
+  ASSERT_TRUE(fs::create_directory(shared));
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_TRUE(fs::create_directory(mine));
+  ASSERT_EQ(::chmod(mine.c_str(), 0700), 0);
+  struct Case {
+    uid_t linkOwner;
+    bool followed;
+  };
+  const Case cases[] = {{kStranger, false}, {0, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string folder = shared + "/nd" + std::to_string(n++);
+    const AnsiString name = FromNativePath(folder + "/t.conf");
+    // The stranger's file, opened by us; then the stranger puts a link in
+    // place of the folder.
+    ASSERT_TRUE(fs::create_directory(folder));
+    WriteFileAtomic(name, "theirs");
+    ASSERT_EQ(::chown((folder + "/t.conf").c_str(), kStranger, kStranger), 0);
+    ASSERT_EQ(::chown(folder.c_str(), kStranger, kStranger), 0);
+    ASSERT_EQ(::rename(folder.c_str(), (folder + ".away").c_str()), 0);
+    fs::create_directory_symlink(mine, folder);
+    ASSERT_EQ(::lchown(folder.c_str(), c.linkOwner, c.linkOwner), 0);
+    WriteFileAtomic(FromNativePath(victim), "secret");
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    if (c.followed) {
+      WriteFileAtomic(name, "document");
+      EXPECT_EQ(ReadFileBytes(FromNativePath(victim)), "document");
+    } else {
+      const AnsiString message =
+          "Cannot create file \"" + name + "\". It is a symbolic link that another user made in a shared folder";
+      ExpectMessage<EFCreateError>([&] { WriteFileAtomic(name, "document"); }, message);
+      ExpectMessage<EFCreateError>([&] { TFileStream s(name, fmCreate); }, message);
+      EXPECT_EQ(ReadFileBytes(FromNativePath(victim)), "secret");
+    }
+    EXPECT_EQ(StatOf(victim).st.st_mode & 07777, 0600u);
+    EXPECT_EQ(EntriesIn(mine), 1);
+  }
+}
+
+// A save finds the file's folder once, when it begins: whatever is put in
+// the place of that folder, or of the file written in place, before the
+// new contents go in is not reached.
+TEST_F(Files, WhatIsPutInPlaceWhileASaveIsUnderWayIsNotReached) {
+  struct Case {
+    const char* what;
+    bool hardLinked;   // written in place
+    bool fileSwapped;  // else the folder
+  };
+  const Case cases[] = {{"folder swapped, file renamed over", false, false},
+                        {"folder swapped, file written in place", true, false},
+                        {"file swapped, file written in place", true, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string base = dir_ + "/case" + std::to_string(n++);
+    const std::string folder = base + "/a", other = base + "/other";
+    ASSERT_TRUE(fs::create_directories(folder));
+    ASSERT_TRUE(fs::create_directories(other));
+    const AnsiString name = FromNativePath(folder + "/t.conf");
+    WriteFileAtomic(name, "old");
+    WriteFileAtomic(FromNativePath(other + "/t.conf"), "other");
+    if (c.hardLinked) {
+      ASSERT_EQ(::link((folder + "/t.conf").c_str(), (folder + "/u.conf").c_str()), 0);
+    }
+    TFileStream s(name, fmCreate);
+    s.WriteString("new");
+    if (c.fileSwapped) {
+      WriteFileAtomic(FromNativePath(folder + "/x"), "intruder");
+      ASSERT_EQ(::rename((folder + "/x").c_str(), (folder + "/t.conf").c_str()), 0);
+      ExpectMessage<EWriteError>([&] { s.Commit(); },
+                                 "Cannot write file \"" + name + "\". Another file was put in its place meanwhile");
+      EXPECT_EQ(ReadFileBytes(name), "intruder");
+      EXPECT_EQ(ReadFileBytes(FromNativePath(folder + "/u.conf")), "old");
+    } else {
+      ASSERT_EQ(::rename(folder.c_str(), (base + "/away").c_str()), 0);
+      fs::create_directory_symlink("other", folder);
+      s.Commit();
+      EXPECT_EQ(ReadFileBytes(FromNativePath(base + "/away/t.conf")), "new");
+      EXPECT_EQ(EntriesIn(base + "/away"), c.hardLinked ? 2 : 1);
+    }
+    EXPECT_EQ(ReadFileBytes(FromNativePath(other + "/t.conf")), "other");
+    EXPECT_EQ(EntriesIn(other), 1);
+  }
+}
+
+namespace {
+
+// The signal a test has raised after the first piece of new contents is
+// written over a file in place (0: none).
+int signalAfterFirstPiece = 0;
+void RaiseAfterFirstPiece() {
+  if (const int sig = std::exchange(signalAfterFirstPiece, 0)) ::raise(sig);
+}
+
+// Runs Body in a child process; answers the signal that ended it, 0 when
+// it ended otherwise.
+int SignalThatEnded(const std::function<void()>& body) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    body();
+    ::_exit(0);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return 0;
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+// A save of 1 MiB to Name, ended by Sig before it is committed.
+int SaveEndedBy(const AnsiString& name, int sig) {
+  return SignalThatEnded([&] {
+    TFileStream s(name, fmCreate);
+    s.WriteString(AnsiString(1 << 20, 'n'));
+    ::raise(sig);
+  });
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+// A file with two hard links is written in place. SIGTERM, SIGINT and
+// SIGHUP during that write end the program only once the file is whole
+// again: new, or old when the write failed. SIGKILL cannot wait: the old
+// contents are then in a file of the user's alone in the user's data
+// folder, named after the file.
+TEST_F(Files, AnEndingSignalWaitsUntilAFileWrittenInPlaceIsWhole) {
+  const std::string oldBytes(256 << 10, 'o'), newBytes((1 << 20) + 7, 'n');
+  struct Case {
+    int sig;
+    rlim_t sizeLimit;  // 0: none; else the write fails past it
+  };
+  const Case cases[] = {{SIGTERM, 0}, {SIGINT, 0}, {SIGHUP, 0}, {SIGTERM, 512 << 10}, {SIGKILL, 0}};
+  const std::string kept = data_ + "/vellumar";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::strsignal(c.sig) + std::string(c.sizeLimit ? ", write failing" : ""));
+    const AnsiString doc = Path("doc.php");
+    WriteFileAtomic(doc, oldBytes);
+    ASSERT_EQ(::chmod(ToNativePath(doc).c_str(), 0644), 0);
+    ASSERT_EQ(::link(ToNativePath(doc).c_str(), (dir_ + "/same.php").c_str()), 0);
+    const int ended = SignalThatEnded([&] {
+      signalAfterFirstPiece = c.sig;
+      platform_detail::SetInPlaceStepForTesting(RaiseAfterFirstPiece);
+      try {
+        TFileStream s(doc, fmCreate);
+        s.WriteString(newBytes);
+        std::optional<FileSizeLimit> limit;
+        if (c.sizeLimit) limit.emplace(c.sizeLimit);
+        s.Commit();
+      } catch (const Exception&) {
+      }
+    });
+    EXPECT_EQ(ended, c.sig);
+    const AnsiString now = ReadFileBytes(doc);
+    if (c.sig == SIGKILL) {
+      const std::vector<std::string> names = Names(kept);
+      ASSERT_EQ(names.size(), 1u);
+      std::string telling = dir_ + "/doc.php.";
+      std::replace(telling.begin(), telling.end(), '/', '%');
+      EXPECT_TRUE(names[0].starts_with(telling)) << names[0];
+      const std::string copy = kept + "/" + names[0];
+      EXPECT_EQ(ReadFileBytes(FromNativePath(copy)), oldBytes);
+      EXPECT_EQ(StatOf(copy).st.st_mode & 07777, 0600u);
+      EXPECT_EQ(StatOf(copy).st.st_uid, ::geteuid());
+      fs::remove(copy);
+    } else {
+      EXPECT_TRUE(now == (c.sizeLimit ? oldBytes : newBytes)) << "a file of " << now.size() << " bytes";
+      EXPECT_EQ(Names(kept), std::vector<std::string>{});
+    }
+    EXPECT_EQ(StatOf(dir_ + "/same.php").st.st_nlink, 2u);
+    EXPECT_EQ(Names(dir_), (std::vector<std::string>{"doc.php", "same.php"}));
+    fs::remove(dir_ + "/same.php");
+  }
+}
+
+namespace {
+
+bool UnnamedFilesIn(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+// Saves as where the file system has no files without a name.
+class NamedTemporaries {
+public:
+  NamedTemporaries() { platform_detail::SetUnnamedFilesForTesting(false); }
+  ~NamedTemporaries() { platform_detail::SetUnnamedFilesForTesting(true); }
+  NamedTemporaries(const NamedTemporaries&) = delete;
+  NamedTemporaries& operator=(const NamedTemporaries&) = delete;
+};
+
+}  // namespace
+
+// Where new files must have a name from the start, the new contents are
+// written to a file of the user's alone beside the target, which goes when
+// the save ends, however it ends short of SIGKILL.
+TEST_F(Files, TheNewContentsInANamedTemporaryFile) {
+  const NamedTemporaries named;
+  const AnsiString doc = Path("doc.php");
+  WriteFileAtomic(doc, "old");
+  ASSERT_EQ(::chmod(ToNativePath(doc).c_str(), 0640), 0);
+  {
+    TFileStream s(doc, fmCreate);
+    s.WriteString("new");
+    const std::vector<std::string> names = Names(dir_);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_TRUE(names[0].starts_with(".doc.php.")) << names[0];
+    EXPECT_EQ(StatOf(dir_ + "/" + names[0]).st.st_mode & 07777, 0600u);
+    s.Commit();
+  }
+  EXPECT_EQ(ReadFileBytes(doc), "new");
+  EXPECT_EQ(StatOf(ToNativePath(doc)).st.st_mode & 07777, 0640u);
+  {
+    TFileStream s(doc, fmCreate);
+    s.WriteString("dropped");
+  }
+  WriteFileAtomic(Path("fresh.php"), "made");
+  EXPECT_EQ(ReadFileBytes(Path("fresh.php")), "made");
+  EXPECT_EQ(Names(dir_), (std::vector<std::string>{"doc.php", "fresh.php"}));
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    EXPECT_EQ(SaveEndedBy(doc, sig), sig);
+    EXPECT_EQ(Names(dir_), (std::vector<std::string>{"doc.php", "fresh.php"})) << ::strsignal(sig);
+  }
+  EXPECT_EQ(ReadFileBytes(doc), "new");
+}
+
 TEST_F(Files, ASaveCutShortLeavesNoFileBehind) {
   // The new contents have no name while they are written: a save ended by a
   // signal that cannot be caught leaves the old file whole and nothing else.
+  if (!UnnamedFilesIn(dir_)) GTEST_SKIP() << "the file system here has no files without a name";
   const AnsiString old = Path("doc.php"), fresh = Path("new.php");
   WriteFileAtomic(old, "old");
   ASSERT_EQ(::chmod(ToNativePath(old).c_str(), 0644), 0);
-  for (const AnsiString& name : {old, fresh}) {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      TFileStream s(name, fmCreate);
-      s.WriteString(AnsiString(1 << 20, 'n'));
-      ::raise(SIGKILL);
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status));
-  }
+  for (const AnsiString& name : {old, fresh}) EXPECT_EQ(SaveEndedBy(name, SIGKILL), SIGKILL);
   EXPECT_EQ(ReadFileBytes(old), "old");
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
