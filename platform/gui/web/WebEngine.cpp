@@ -28,6 +28,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
@@ -45,6 +46,8 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <memory>
 
@@ -385,7 +388,7 @@ public:
 protected:
   qint64 readData(char* data, qint64 max) override {
     const qint64 left = file_->Limit() - pos();
-    if (left <= 0) return -1;
+    if (left <= 0) return 0;
     return file_->Read(pos(), data, std::min(max, left));
   }
   qint64 writeData(const char*, qint64) override { return -1; }
