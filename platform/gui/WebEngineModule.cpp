@@ -143,6 +143,13 @@ WebViewFactory WebModuleFactory(std::vector<QString> places) {
   // Loaded once, with the first view asked for.
   auto loaded = std::make_shared<std::optional<LoadedModule>>();
   return [places = std::move(places), loaded](QString* why) -> std::unique_ptr<WebView> {
+    // No page reaches the engine without its way out closed (settled here
+    // by a program that did not at its start).
+    const QString unsettled = SettleWebEngine();
+    if (!unsettled.isEmpty()) {
+      if (why) *why = unsettled;
+      return MakeTextView(WebModuleNotice(unsettled, "The web engine was not started"));
+    }
     if (!*loaded) *loaded = LoadModule(QLatin1String(kWebModuleName), kWebModuleEntry, places, ShareDrawingContexts);
     const LoadedModule& m = **loaded;
     QString reason = m.why;
@@ -162,15 +169,9 @@ void UseWebEngine() {
   // What the program sets for the engine stays its own: the programs it
   // starts get the environment it was started with.
   KeepStartEnvironment();
-  const QString why = layer::SettleWebEngine();
-  if (!why.isEmpty()) {
-    // No page reaches the engine without its way out closed.
-    layer::SetWebViewFactory([why](QString* said) {
-      if (said) *said = why;
-      return layer::MakeTextView(layer::WebModuleNotice(why, "The web engine was not started"));
-    });
-    return;
-  }
+  // Settled now, before any thread; where no port can be held for the
+  // closed proxy the panes' views say so (WebModuleFactory).
+  layer::SettleWebEngine();
   // Where the module may be is worked out with the first page asked for, not
   // here at the start (it reads the file system).
   layer::SetWebViewFactory([](QString* why) {
