@@ -182,6 +182,14 @@ public:
   // the frame FL_Panel over the tab set Tool_Tab (0 the file browser, 1 the
   // snippet libraries).
   void BuildSidePanel();
+  // The editors' least room in the window: the side panel is never wider,
+  // nor the messages panel higher, than the window's client area leaves
+  // beside the other bars and that room. Kept as the window changes size,
+  // and before saved sizes are read (a size read is held to it, and so is
+  // the size written back).
+  static constexpr int kEditorLeastWidth = 250;
+  static constexpr int kEditorLeastHeight = 100;
+  void KeepEditorRoom();
   void Tool_TabChange(int NewTab);
   // A snippet dragged from the side panel onto a document's editor: the
   // caret follows the mouse, the drop inserts it.

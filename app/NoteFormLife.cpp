@@ -53,6 +53,8 @@ void TNoteForm::FormCreate() {
   //    registered), then the saved positions of the window's toolbars and
   //    panels.
   if (IsThemeRegistered("Stripes")) SelectThemeByName("Stripes");
+  KeepEditorRoom();
+  OnResize = [this](TObject*) { KeepEditorRoom(); };
   try {
     LoadDockPositionsFromIni(this, Options->IniFileName(), "");
   } catch (const std::exception& e) {

@@ -574,6 +574,37 @@ void TNoteForm::BuildSidePanel() {
 
 void TNoteForm::Tool_TabChange(int NewTab) { FL_Panel->ShowPage(NewTab); }
 
+void TNoteForm::KeepEditorRoom() {
+  // What the window's client area has across (down) less the other bars
+  // aligned beside (above and below) the editors.
+  const auto room = [this](TControl* Dock, bool Across) {
+    int left = Across ? ClientWidth() : ClientHeight();
+    for (int i = 0; i < ControlCount(); ++i) {
+      TControl* c = Controls(i);
+      if (c == Dock || !c->Visible()) continue;
+      const TAlign a = c->Align();
+      if (Across && (a == TAlign::alLeft || a == TAlign::alRight)) left -= c->Width();
+      if (!Across && (a == TAlign::alTop || a == TAlign::alBottom)) left -= c->Height();
+    }
+    return left;
+  };
+  const auto hold = [](TSkinDockablePanel* Panel, int Room, bool Across) {
+    if (!Panel) return;
+    TPoint nc;
+    Panel->GetDockedNCAreaSize(nc);
+    const int most = std::max(Room - (Across ? nc.X : nc.Y), Across ? Panel->MinClientWidth() : Panel->MinClientHeight());
+    if (Across) {
+      Panel->SetMaxClientWidth(most);
+      if (Panel->DockedWidth() > most) Panel->SetDockedWidth(most);
+    } else {
+      Panel->SetMaxClientHeight(most);
+      if (Panel->DockedHeight() > most) Panel->SetDockedHeight(most);
+    }
+  };
+  hold(Tool_Panel, room(LeftMultiDock, true) - kEditorLeastWidth, true);
+  hold(Debug_Panel, room(BottomMultiDock, false) - kEditorLeastHeight, false);
+}
+
 int TNoteForm::ToolTabCount() const { return Tool_Tab->DocTabs()->Count(); }
 int TNoteForm::ToolTabIndex() const { return Tool_Tab->TabIndex(); }
 void TNoteForm::SetToolTabIndex(int Index) { Tool_Tab->SetTabIndex(Index); }

@@ -15,7 +15,8 @@
 #include "toolbars/BarAcc.h"
 
 int main(int argc, char** argv) {
-  // Before anything starts the window system. The font configuration is
+  // Before anything starts a thread or the window system (the web engine's
+  // flags are settled in the environment here). The font configuration is
   // read beside the rest of the start, once the environment is set.
   UseWebEngine();
   StartReadingFonts();

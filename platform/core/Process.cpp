@@ -19,9 +19,8 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/ScopeGuard.h"
+#include "platform/core/StartEnvironment.h"
 #include "platform/core/SysUtils.h"
-
-extern char** environ;
 
 namespace {
 
@@ -116,7 +115,7 @@ bool TProcess::Start(const AnsiString& Program, const std::vector<AnsiString>& A
   int rc = 0;
   std::thread starter([&] {
     if (Idle) ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
-    rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), StartEnvironment());
   });
   starter.join();
   if (rc != 0) {

@@ -2,7 +2,8 @@
 // Another program run from ours: started directly from an argument list
 // (never through a shell) in a working folder, its standard input at end of
 // file, its standard output and standard error together in one file in the
-// order written, with our environment, and at the lowest priority when
+// order written, with the environment our program was started with
+// (platform/core/StartEnvironment.h), and at the lowest priority when
 // asked. A thread of its own waits for the program's end; the program can
 // be killed, together with whatever it started, at any time.
 

@@ -118,6 +118,7 @@ std::unique_ptr<WebView> MakeView() {
 std::unique_ptr<WebView> MakeTextView(const QString& notice) { return std::make_unique<TextView>(notice); }
 
 void SetWebViewFactory(WebViewFactory factory) { Factory() = std::move(factory); }
+const WebViewFactory& WebViewFactoryInUse() { return Factory(); }
 
 // The character set a page names in its first 4096 bytes (a meta tag or
 // an XML declaration), lower-cased; empty when it names none.

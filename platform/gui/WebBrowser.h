@@ -18,9 +18,13 @@ enum class TWebEngineKind { None, Full, Text };
 // Offers the full web engine to the browser panes: a module installed
 // beside the program (libvellumar-web.so), loaded with the first page a
 // pane shows; where it cannot be loaded the pane says so above the page,
-// which the text browser shows. Call once at the start, before any window
-// exists. Running as root the engine's sandbox is off (it refuses to start
-// otherwise); where no graphics hardware can be used it draws in software.
+// which the text browser shows. Call once at the very start, before any
+// thread or window exists: the engine's flags are settled here (running as
+// root its sandbox is off, where no graphics hardware can be used it draws
+// in software, and whatever it would send out ends at a closed loopback
+// port held for the program's life; where no such port can be held, the
+// text browser shows every page and says why). Programs started later get
+// the environment as it was before this.
 void UseWebEngine();
 
 class TWebBrowser : public TWinControl {

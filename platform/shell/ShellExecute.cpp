@@ -14,12 +14,11 @@
 #include <vector>
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/StartEnvironment.h"
 #include "platform/core/SysUtils.h"
 #include "platform/shell/ShellAPI.h"
 #include "platform/shell/ShellTestSupport.h"
 #include "platform/shell/detail/Shell.h"
-
-extern char** environ;
 
 namespace {
 
@@ -65,7 +64,7 @@ bool Spawn(const std::vector<std::string>& args, int waitMs) {
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), StartEnvironment()) != 0) return false;
   // The program usually ends at once; one that keeps running (it became the
   // program it started) has taken the target. A thread of its own waits
   // for it either way, so it leaves no zombie behind.

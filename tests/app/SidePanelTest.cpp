@@ -167,6 +167,52 @@ TEST_F(SidePanelTest, ThePanelIsDockedLeftWithTwoTabsAndF4AndItsStateLastAcrossA
   EXPECT_EQ(form->Tool_Panel->DockedWidth(), 240);
 }
 
+// Saved panel sizes past the window (the largest number there is) leave
+// the editors their least room: the side panel is as wide as the window
+// allows beside them, the messages panel as high, the size written back is
+// the one shown, and a window made narrower takes the side panel with it.
+TEST_F(SidePanelTest, SavedPanelSizesLeaveTheEditorsTheirLeastRoom) {
+  {
+    TIniFile ini(SettingsFileName());
+    ini.WriteInteger("Form", "Width", 800);
+    ini.WriteInteger("Form", "Height", 600);
+    const struct {
+      const char* panel;
+      const char* dock;
+      const char* key;
+    } saved[] = {{"Tool_Panel", "LeftMultiDock", "DPDockedWidth"}, {"Debug_Panel", "BottomMultiDock", "DPDockedHeight"}};
+    for (const auto& p : saved) {
+      ini.WriteInteger(p.panel, "Rev", 2000);
+      ini.WriteInteger(p.panel, "Visible", 1);
+      ini.WriteString(p.panel, "DockedTo", p.dock);
+      ini.WriteInteger(p.panel, p.key, 2147483647);
+    }
+  }
+  Make();
+  form->Debug_Panel->SetVisible(true);
+  guitest::RunUntilIdle();
+  const auto editorsAcross = [this] { return form->ClientWidth() - form->LeftMultiDock->Width(); };
+  EXPECT_GE(editorsAcross(), TNoteForm::kEditorLeastWidth);
+  // The panel takes what is left, no less.
+  EXPECT_LT(editorsAcross(), TNoteForm::kEditorLeastWidth + 40);
+  EXPECT_LE(form->BottomMultiDock->Height(), form->ClientHeight() - TNoteForm::kEditorLeastHeight);
+  EXPECT_GT(form->Tool_Panel->DockedWidth(), 100);
+  // The panel's close box stays in the window: its right edge does.
+  EXPECT_LE(form->LeftMultiDock->Left() + form->LeftMultiDock->Width(), form->ClientWidth());
+  form->SetWidth(600);
+  guitest::RunUntilIdle();
+  EXPECT_GE(editorsAcross(), TNoteForm::kEditorLeastWidth);
+  const int width = form->Tool_Panel->DockedWidth(), height = form->Debug_Panel->DockedHeight();
+  form->FormClose();
+  delete form;
+  form = nullptr;
+  TIniFile ini(SettingsFileName());
+  EXPECT_EQ(ini.ReadInteger("Tool_Panel", "DPDockedWidth", 0), width);
+  EXPECT_EQ(ini.ReadInteger("Debug_Panel", "DPDockedHeight", 0), height);
+  EXPECT_LT(width, 600 - TNoteForm::kEditorLeastWidth);
+  EXPECT_LT(height, 600 - TNoteForm::kEditorLeastHeight);
+}
+
 TEST_F(SidePanelTest, LibrariesAreListedAndASnippetGoesInByDoubleClickWithTheCaretAtTheBar) {
   WriteBytes(tmp / "prog/Patterns/Another.lbr", "G=\r\nx=y\r\n");
   WriteBytes(tmp / "prog/Patterns/notes.txt", "not a library");

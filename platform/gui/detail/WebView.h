@@ -28,6 +28,16 @@ public:
 // engine cannot run here.
 using WebViewFactory = std::function<std::unique_ptr<WebView>(QString* why)>;
 void SetWebViewFactory(WebViewFactory factory);
+// The factory the panes make their views with (empty before one is set).
+const WebViewFactory& WebViewFactoryInUse();
+
+// Sets what the engine reads from the environment when it starts (its
+// flags: software drawing unless the user asks otherwise, its way out
+// closed through a proxy at a loopback port held for the program's life;
+// its sandbox off as root). Done once, at the program's start before any
+// thread (UseWebEngine); later calls answer as the first. Answers why the
+// engine must not start (no port could be held), else empty.
+QString SettleWebEngine();
 
 // The bytes of an output file as the text of a page: in the character set
 // the page names (or UTF-8 after its byte order mark), else, and where the

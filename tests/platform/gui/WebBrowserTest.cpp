@@ -3,14 +3,22 @@
 // folder, binary and broken output, files that cannot be read), its widget
 // covers the pane's client area as the pane changes size; where the web
 // engine's module cannot be loaded the view says why above the page, and
-// where it can, its pages read no file and reach nothing. A program looks
-// for its build's modules only while it runs from that build.
+// where it can, its pages load what they link from anywhere, their scripts
+// read files of the page's own folder alone, and nothing reaches the
+// network; files it serves are regular files, linked XHTML keeps its form.
+// The engine's flags are settled at the start, programs started later get
+// the environment as it was, and without a closed port for its proxy the
+// engine is not used. A program looks for its build's modules only while
+// it runs from that build.
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -19,11 +27,18 @@
 #include <QLabel>
 #include <QTextBrowser>
 #include <QWidget>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/Process.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestSupport.h"
 #include "platform/gui/WebBrowser.h"
@@ -31,7 +46,69 @@
 #include "platform/gui/detail/ProgramModules.h"
 #include "platform/gui/detail/WebView.h"
 
+extern char** environ;
+
 namespace {
+
+std::set<std::string> EnvironmentNow() {
+  std::set<std::string> all;
+  for (char** e = environ; e && *e; ++e) all.insert(*e);
+  return all;
+}
+
+// The full engine's view where the engine runs here, its flags settled as
+// the program's start settles them; null (with the reason) elsewhere.
+// Making it leaves the environment as it was: the engine takes its flags
+// from what the start set.
+std::unique_ptr<layer::WebView> EngineView(QString* why) {
+  *why = layer::SettleWebEngine();
+  if (!why->isEmpty()) return nullptr;
+  const std::set<std::string> before = EnvironmentNow();
+  std::unique_ptr<layer::WebView> view = layer::WebModuleFactory(layer::WebModulePlaces())(why);
+  const std::set<std::string> after = EnvironmentNow();
+  std::string changed;
+  for (const std::string& e : after)
+    if (!before.count(e)) changed += " +" + e;
+  for (const std::string& e : before)
+    if (!after.count(e)) changed += " -" + e;
+  EXPECT_EQ(changed, "") << "the environment changed as the engine's view was made";
+  if (!view->Full()) return nullptr;
+  view->Widget()->resize(400, 300);
+  view->Widget()->show();
+  return view;
+}
+
+// Shows a page and waits (up to a minute) for its text to hold `last`.
+std::string ShowUntil(layer::WebView& view, const std::filesystem::path& page, const char* last) {
+  view.Load(QString::fromStdString(page.string()));
+  QElapsedTimer waited;
+  waited.start();
+  while (!view.Text().contains(QLatin1String(last)) && waited.elapsed() < 60000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  return view.Text().toStdString();
+}
+
+// The engine's views are kept to the end: taking one down inside the
+// engine frees memory by another size than it was allocated with, which
+// the address checker stops the tests for.
+void Keep(std::unique_ptr<layer::WebView> view) {
+  static auto* kept = new std::vector<layer::WebView*>;
+  view->Widget()->hide();
+  kept->push_back(view.release());
+}
+
+// Writes a file, its folders made.
+void Put(const std::filesystem::path& file, const std::string& bytes) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+void PutPicture(const std::filesystem::path& file, Qt::GlobalColor colour) {
+  std::filesystem::create_directories(file.parent_path());
+  QImage picture(12, 8, QImage::Format_RGB32);
+  picture.fill(colour);
+  picture.save(QString::fromStdString(file.string()));
+}
 
 class WebBrowserTest : public ::testing::Test {
 protected:
@@ -173,11 +250,9 @@ TEST_F(WebBrowserTest, AnEngineModuleThatCannotBeLoadedIsSaidAboveThePage) {
 // any address or through a frame, and nothing of it connects anywhere (a
 // socket to a listener of ours is never opened).
 TEST_F(WebBrowserTest, TheEnginesPagesReadNoFileAndReachNothing) {
-  if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-  if (!std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")) ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
   QString why;
-  std::unique_ptr<layer::WebView> view = layer::WebModuleFactory(layer::WebModulePlaces())(&why);
-  if (!view->Full()) GTEST_SKIP() << "no web engine here: " << why.toStdString();
+  std::unique_ptr<layer::WebView> view = EngineView(&why);
+  if (!view) GTEST_SKIP() << "no web engine here: " << why.toStdString();
 
   const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   ASSERT_GE(listener, 0);
@@ -195,8 +270,10 @@ TEST_F(WebBrowserTest, TheEnginesPagesReadNoFileAndReachNothing) {
   green.save(QString::fromStdString((dir / "img" / "pic.png").string()));
   std::ofstream(dir / "style.css") << "#styled { color: #c00000; }";
   std::ofstream(dir / "own.js") << "var own = 'ran';";
-  std::ofstream(dir / "secret.txt") << "SECRET-CONTENTS";
-  const std::string secret = (dir / "secret.txt").string();
+  // The secret lies beside the page's folder, not in it.
+  const std::string beside = "vellumar-web-secret-" + std::to_string(::getpid());
+  const std::string secret = (dir.parent_path() / beside / "secret.txt").string();
+  Put(secret, "SECRET-CONTENTS");
   Page("page.tmp",
        "<!DOCTYPE html><html><head><link rel=stylesheet href=style.css><script src=own.js></script><script>\n"
        "var seen = [];\n"
@@ -206,11 +283,11 @@ TEST_F(WebBrowserTest, TheEnginesPagesReadNoFileAndReachNothing) {
        "  catch (e) { return 'nothing'; }\n"
        "}\n"
        "</script></head><body><img id=pic src='img/pic.png'><p id=styled>styled</p><pre id=seen></pre>"
-       "<iframe id=frame src='secret.txt'></iframe><script>\n"
+       "<iframe id=frame src='file://" + secret + "'></iframe><script>\n"
        "seen.push('script ' + (window.own || 'not run'));\n"
        "seen.push('file ' + read('file://" + secret + "'));\n"
-       "seen.push('own scheme ' + read(location.protocol + '" + secret + "'));\n"
-       "seen.push('relative ' + read('secret.txt'));\n"
+       "seen.push('own scheme ' + read(location.origin + '" + secret + "'));\n"
+       "seen.push('relative ' + read('../" + beside + "/secret.txt'));\n"
        "seen.push('network ' + read('http://127.0.0.1:" + port + "/'));\n"
        "seen.push('peer connection ' + typeof RTCPeerConnection);\n"
        // A frame the page makes itself starts as a blank document of its
@@ -243,8 +320,6 @@ TEST_F(WebBrowserTest, TheEnginesPagesReadNoFileAndReachNothing) {
        "  location.hash = 'seen';\n"
        "});\n"
        "</script></body></html>");
-  view->Widget()->resize(400, 300);
-  view->Widget()->show();
   view->Load(QString::fromStdString((dir / "page.tmp").string()));
   QElapsedTimer waited;
   waited.start();
@@ -273,12 +348,246 @@ TEST_F(WebBrowserTest, TheEnginesPagesReadNoFileAndReachNothing) {
   // relay its frame's peer connection looked for ever reached us.
   EXPECT_FALSE(reached);
   ::close(listener);
-  // The engine's page is kept to the end: taking it down inside the engine
-  // frees memory by another size than it was allocated with, which the
-  // address checker stops the tests for.
-  static layer::WebView* kept = nullptr;
-  kept = view.release();
-  kept->Widget()->hide();
+  std::filesystem::remove_all(std::filesystem::path(secret).parent_path());
+  Keep(std::move(view));
+}
+
+// A page's scripts read the files of its own folder and the folders below
+// it (modules, JSON modules, a picture's pixels), and nothing of any other
+// file, by a relative name, a full path or a file address, as a module, a
+// JSON or CSS module, a style sheet's rules or a picture's pixels; what it
+// links from elsewhere is still loaded and shown (a picture, a style sheet,
+// a script, a frame).
+TEST_F(WebBrowserTest, ScriptsReadTheirPagesFolderAlone) {
+  QString why;
+  std::unique_ptr<layer::WebView> view = EngineView(&why);
+  if (!view) GTEST_SKIP() << "no web engine here: " << why.toStdString();
+
+  const auto site = dir / "site", outside = dir / "outside";
+  Put(site / "own.json", R"({"v": "own"})");
+  Put(site / "sub" / "below.json", R"({"v": "below"})");
+  Put(site / "mod.mjs", "export const v = 'module';");
+  PutPicture(site / "img" / "green.png", Qt::green);
+  Put(outside / "secret.json", R"({"v": "SECRET"})");
+  Put(outside / "secret.mjs", "export const v = 'SECRET';");
+  Put(outside / "secret.css", ".s { color: #c00000; } /* SECRET */");
+  Put(outside / "classic.js", "var classic = 'ran';");
+  Put(outside / "frame.html", "<p>SECRET frame</p>");
+  PutPicture(outside / "pic.png", Qt::green);
+  const std::string json = (outside / "secret.json").string();
+  Put(site / "page.tmp",
+      "<!DOCTYPE html><html><head><link rel=stylesheet href='../outside/secret.css'>"
+      "<script src='../outside/classic.js'></script></head><body>"
+      "<img id=own src='img/green.png'><img id=pic src='../outside/pic.png'>"
+      "<img id=cors crossorigin src='../outside/pic.png?cors'><p class=s id=styled>s</p>"
+      "<iframe id=frame src='../outside/frame.html'></iframe><pre id=seen></pre><script>\n"
+      "var seen = [];\n"
+      "function pixels(id) {\n"
+      "  var c = document.createElement('canvas'); c.width = 2; c.height = 2;\n"
+      "  var x = c.getContext('2d'); x.drawImage(document.getElementById(id), 0, 0);\n"
+      "  var d = x.getImageData(0, 0, 1, 1).data; return d[0] + ',' + d[1] + ',' + d[2];\n"
+      "}\n"
+      "function take(name, how) {\n"
+      "  return Promise.resolve().then(how).then(function (v) { seen.push(name + ' ' + v); },\n"
+      "                                         function () { seen.push(name + ' nothing'); });\n"
+      "}\n"
+      "window.onload = function () {\n"
+      "  take('own json', function () { return import('./own.json', {assert: {type: 'json'}}).then(function (m) { return m.default.v; }); })\n"
+      "  .then(function () { return take('below json', function () { return import('./sub/below.json', {assert: {type: 'json'}}).then(function (m) { return m.default.v; }); }); })\n"
+      "  .then(function () { return take('own module', function () { return import('./mod.mjs').then(function (m) { return m.v; }); }); })\n"
+      "  .then(function () { return take('outside json', function () { return import('../outside/secret.json', {assert: {type: 'json'}}).then(function (m) { return m.default.v; }); }); })\n"
+      "  .then(function () { return take('full path json', function () { return import('" + json + "', {assert: {type: 'json'}}).then(function (m) { return m.default.v; }); }); })\n"
+      "  .then(function () { return take('file json', function () { return import('file://" + json + "', {assert: {type: 'json'}}).then(function (m) { return m.default.v; }); }); })\n"
+      "  .then(function () { return take('outside module', function () { return import('../outside/secret.mjs').then(function (m) { return m.v; }); }); })\n"
+      "  .then(function () { return take('outside css module', function () { return import('../outside/secret.css', {assert: {type: 'css'}}).then(function (m) { return m.default.cssRules[0].cssText; }); }); })\n"
+      "  .then(function () { return take('outside rules', function () { return document.styleSheets[0].cssRules[0].cssText; }); })\n"
+      "  .then(function () { return take('outside style', function () { return getComputedStyle(document.getElementById('styled')).color; }); })\n"
+      "  .then(function () { return take('outside picture', function () { var p = document.getElementById('pic'); return p.naturalWidth + 'x' + p.naturalHeight; }); })\n"
+      "  .then(function () { return take('outside pixels', function () { return pixels('pic'); }); })\n"
+      "  .then(function () { return take('own pixels', function () { return pixels('own'); }); })\n"
+      "  .then(function () { return take('crossorigin picture', function () { return document.getElementById('cors').naturalWidth; }); })\n"
+      "  .then(function () { return take('outside script', function () { return window.classic; }); })\n"
+      "  .then(function () { return take('outside frame', function () { return document.getElementById('frame').contentDocument.body.textContent; }); })\n"
+      "  .then(function () {\n"
+      "    document.getElementById('seen').textContent = seen.join('\\n') + '\\nall seen';\n"
+      "    location.hash = 'seen';\n"
+      "  });\n"
+      "};\n"
+      "</script></body></html>");
+  const std::string text = ShowUntil(*view, site / "page.tmp", "all seen");
+  for (const char* line : {"own json own", "below json below", "own module module", "outside json nothing",
+                           "full path json nothing", "file json nothing", "outside module nothing",
+                           "outside css module nothing", "outside rules nothing", "outside style rgb(192, 0, 0)",
+                           "outside picture 12x8", "outside pixels nothing", "own pixels 0,255,0",
+                           "crossorigin picture 0", "outside script ran", "outside frame nothing"})
+    EXPECT_NE(text.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << text;
+  EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
+  Keep(std::move(view));
+}
+
+// Linked documents take the page policy in their own form: an XHTML frame,
+// with an XML declaration or without one, with its head or without, is
+// shown as XHTML (no XML error) and connects nowhere, as an HTML frame.
+TEST_F(WebBrowserTest, LinkedXhtmlKeepsItsFormAndThePolicy) {
+  QString why;
+  std::unique_ptr<layer::WebView> view = EngineView(&why);
+  if (!view) GTEST_SKIP() << "no web engine here: " << why.toStdString();
+
+  // Each frame says whether its policy refused a connection.
+  const std::string probe =
+      "<script>//<![CDATA[\n"
+      "document.addEventListener('securitypolicyviolation', function () {\n"
+      "  document.getElementById('p').textContent += ' held'; });\n"
+      "try { new EventSource('events'); } catch (e) {}\n"
+      "//]]></script>";
+  const std::string xhtml = "<html xmlns=\"http://www.w3.org/1999/xhtml\">";
+  const struct {
+    const char* name;
+    std::string bytes;
+  } frames[] = {
+      {"declared.xhtml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n" + xhtml +
+                             "<head><title>t</title></head><body><p id=\"p\">declared</p>" + probe + "</body></html>\n"},
+      {"plain.xhtml", xhtml + "<head/><body><p id=\"p\">plain</p>" + probe + "</body></html>"},
+      {"headless.xhtml", "<!-- no head -->" + xhtml + "<body><p id=\"p\">headless</p>" + probe + "</body></html>"},
+      {"page.html", "<!DOCTYPE html><p id=p>html</p>" + probe},
+  };
+  std::string page = "<!DOCTYPE html><body><pre id=seen></pre>";
+  std::string names;
+  for (const auto& f : frames) {
+    Put(dir / f.name, f.bytes);
+    page += std::string("<iframe src='") + f.name + "'></iframe>";
+    names += std::string(names.empty() ? "" : ",") + "'" + f.name + "'";
+  }
+  page += "<script>\n"
+          "var tries = 0;\n"
+          "window.onload = function look() {\n"
+          "  var seen = [], frames = document.getElementsByTagName('iframe');\n"
+          "  for (var i = 0; i < frames.length; ++i) {\n"
+          "    var d = frames[i].contentDocument, p = d && d.getElementById('p');\n"
+          "    seen.push(p ? p.textContent : 'no paragraph: ' + (d && d.documentElement ? d.documentElement.textContent : ''));\n"
+          "  }\n"
+          "  if (seen.join(' ').split('held').length <= frames.length && ++tries < 50) return setTimeout(look, 100);\n"
+          "  document.getElementById('seen').textContent = seen.join('\\n') + '\\nall seen';\n"
+          "  location.hash = 'seen';\n"
+          "};\n"
+          "</script></body>";
+  Put(dir / "frames.tmp", page);
+  const std::string text = ShowUntil(*view, dir / "frames.tmp", "all seen");
+  for (const char* line : {"declared held", "plain held", "headless held", "html held"})
+    EXPECT_NE(text.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << text;
+  Keep(std::move(view));
+}
+
+// Only regular files are served: a pipe linked as a frame or a picture is
+// refused at once (never opened, so the window never waits on it) and the
+// page loads; nobody ever writes to the pipes. A file the kernel makes up
+// (it reports no size) is shown within a limit.
+TEST_F(WebBrowserTest, PipesAreRefusedWithoutHoldingTheWindow) {
+  QString why;
+  std::unique_ptr<layer::WebView> view = EngineView(&why);
+  if (!view) GTEST_SKIP() << "no web engine here: " << why.toStdString();
+
+  const auto frame = dir / "pipe.html", picture = dir / "pipe.png";
+  ASSERT_EQ(::mkfifo(frame.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(picture.c_str(), 0600), 0);
+  Put(dir / "pipes.tmp",
+      "<iframe src='pipe.html'></iframe><img src='pipe.png'><iframe id=status src='/proc/self/status'></iframe>"
+      "<pre id=seen></pre><script>window.onload = function () {\n"
+      "  document.getElementById('seen').textContent = 'all loaded'; location.hash = 'seen'; };</script>");
+  // Where a reader were stuck on a pipe, a writer that opens and closes it
+  // (once the wait is over) lets it go; then it was held.
+  std::atomic<bool> done{false}, released{false};
+  std::thread releaser([&] {
+    for (int i = 0; i < 700 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const auto& pipe : {frame, picture}) {
+      const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        released = true;
+        ::close(fd);
+      }
+    }
+  });
+  const std::string text = ShowUntil(*view, dir / "pipes.tmp", "all loaded");
+  done = true;
+  releaser.join();
+  EXPECT_NE(text.find("all loaded"), std::string::npos) << text;
+  EXPECT_FALSE(released) << "a pipe was opened for reading";
+  Keep(std::move(view));
+}
+
+// The engine's flags are settled at the program's start (the proxy at a
+// closed port held open), and a program started afterwards gets the
+// environment the program was started with, none of what was set for the
+// engine. In a fresh process, as at a start.
+TEST(WebEngineStart, FlagsAreSettledAtTheStartAndProgramsStartedGetTheStartingEnvironment) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --as-started", 1);
+        const std::set<std::string> started = EnvironmentNow();
+        UseWebEngine();
+        const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        const std::string set = flags ? flags : "";
+        const auto at = set.find("--proxy-server=127.0.0.1:");
+        const int port = at == std::string::npos ? 0 : std::atoi(set.c_str() + at + 25);
+        // Nothing listens on the port.
+        const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        const bool refused =
+            ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
+        ::close(probe);
+        // A program started now sees the environment as it was.
+        const std::string listed = testing::TempDir() + "vellumar-env-" + std::to_string(::getpid());
+        TProcess env;
+        std::set<std::string> seen;
+        if (env.Start("/usr/bin/env", {}, "", listed.c_str(), false) && env.WaitFor(30000)) {
+          std::ifstream in(listed);
+          for (std::string line; std::getline(in, line);) seen.insert(line);
+        }
+        std::filesystem::remove(listed);
+        const bool asStarted = seen == started;
+        if (set.find("--as-started") == std::string::npos || port <= 1 || !refused || !asStarted)
+          std::fprintf(stderr, "flags [%s] port %d refused %d as started %d\n", set.c_str(), port, refused, asStarted);
+        std::_Exit(set.find("--as-started") != std::string::npos && port > 1 && refused && asStarted ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Where no port can be held for the engine's closed proxy (here: no file
+// descriptor left for its socket), the engine is never started: its flags
+// name no proxy, and the panes' views are the text browser's, saying why
+// above the page.
+TEST(WebEngineStart, WithoutAPortForTheClosedProxyTheTextBrowserShowsPagesAndSaysWhy) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::unsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        rlimit was{};
+        ::getrlimit(RLIMIT_NOFILE, &was);
+        const int free = ::dup(0);
+        ::close(free);
+        rlimit none = was;
+        none.rlim_cur = static_cast<rlim_t>(free);
+        ::setrlimit(RLIMIT_NOFILE, &none);
+        UseWebEngine();
+        ::setrlimit(RLIMIT_NOFILE, &was);
+        const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        const bool noProxy = !flags || !std::strstr(flags, "--proxy-server");
+        layer::EnsureQt();
+        QString why;
+        std::unique_ptr<layer::WebView> view = layer::WebViewFactoryInUse()(&why);
+        const auto labels = view->Widget()->findChildren<QLabel*>();
+        const bool said = labels.size() == 1 && labels.first()->text().startsWith("The web engine was not started") &&
+                          labels.first()->text().contains(why) && why.contains("closed proxy");
+        if (!noProxy || view->Full() || !said)
+          std::fprintf(stderr, "flags [%s] full %d why [%s]\n", flags ? flags : "", view->Full(), why.toUtf8().constData());
+        std::_Exit(noProxy && !view->Full() && said ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // A program takes its build's modules only while it runs from that
