@@ -149,19 +149,28 @@ struct TNamePiece {
   AnsiString Name;
 };
 
+// How a byte of a name shows: a control character (a NUL or a line break,
+// which no command carries) as its picture (U+2400 on), so that the name
+// shows whole and apart from the one its start would be; the one byte
+// 1251 leaves undefined (it would start an escape) as "?".
+AnsiString ShownByte(char Byte) {
+  const unsigned char c = static_cast<unsigned char>(Byte);
+  if (c < 0x20 || c == 0x7F) return WideToName(std::u16string(1, static_cast<char16_t>(c == 0x7F ? 0x2421 : 0x2400 + c)));
+  return AnsiString(1, c == 0x98 ? '?' : Byte);
+}
+
 // A name whose bytes are not UTF-8 is shown as 1251 text, byte by byte;
 // any other name is the program's own text already.
 std::vector<TNamePiece> NamePieces(const AnsiString& Name) {
   std::vector<TNamePiece> pieces;
   if (NameBytes(Name) == TNameBytes::Raw) {
-    // The one byte 1251 leaves undefined would start an escape.
-    for (const char b : ToNativePath(Name)) pieces.push_back({AnsiString(1, b == '\x98' ? '?' : b), ServerByte(b)});
+    for (const char b : ToNativePath(Name)) pieces.push_back({ShownByte(b), ServerByte(b)});
     return pieces;
   }
   for (std::size_t i = 0; i < Name.size(); ++i) {
     char32_t cp = 0;
     const std::size_t size = ReadNameEscape(Name, i, cp) ? 7 : 1;
-    pieces.push_back({Name.substr(i, size), Name.substr(i, size)});
+    pieces.push_back({size == 1 ? ShownByte(Name[i]) : Name.substr(i, size), Name.substr(i, size)});
     i += size - 1;
   }
   return pieces;
@@ -169,7 +178,6 @@ std::vector<TNamePiece> NamePieces(const AnsiString& Name) {
 
 // A server's name as a person reads it.
 AnsiString ShownFtpName(const AnsiString& Name) {
-  if (NameBytes(Name) != TNameBytes::Raw) return Name;
   AnsiString shown;
   for (const TNamePiece& p : NamePieces(Name)) shown += p.Shown;
   return shown;
@@ -579,6 +587,8 @@ void TFTPDlg::BuildLists() {
   FtpList->SetRowSelect(true);
   FtpList->SetHideSelection(false);
   FtpList->SetSmallImages(FtpImages);
+  // Renamed in place: a name outside 1251 is edited as its characters.
+  FtpList->SetHoldsNames(true);
   const struct {
     const char* caption;
     int width;

@@ -177,6 +177,8 @@ constexpr int kShellListAllocBy = 256;
 
 TUiCustomShellList::TUiCustomShellList(TComponent* AOwner) : TUiCustomListView(AOwner) {
   InitShellControls();
+  // Renamed in place: the caption is the file's name, escapes and all.
+  SetHoldsNames(true);
   SetFillLastColumn(false);
   SetAutoArrange(true);
   SetAllocBy(kShellListAllocBy);

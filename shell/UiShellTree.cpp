@@ -129,6 +129,8 @@ TUiShellComboData::~TUiShellComboData() {
 
 TUiCustomShellTree::TUiCustomShellTree(TComponent* AOwner) : TUiCustomTreeView(AOwner) {
   InitShellControls();
+  // Renamed in place: the label is the folder's name, escapes and all.
+  SetHoldsNames(true);
   changeTimer_ = std::make_unique<TTimer>(nullptr);
   changeTimer_->SetEnabled(false);
   changeTimer_->OnTimer = [this](TObject* s) { TimerFired(s); };

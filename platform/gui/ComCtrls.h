@@ -226,6 +226,12 @@ public:
   void SetHideSelection(bool v) { SetStyleFlag(hideSelection_, v); }
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool v) { SetStyleFlag(readOnly_, v); }
+  // The labels are names (of files, say): the box a label is edited in is
+  // a names edit (EditWindow.h), which shows a name's escapes as their
+  // characters, steps over each as one and keeps the bytes of what is not
+  // edited.
+  bool HoldsNames() const { return holdsNames_; }
+  void SetHoldsNames(bool v) { holdsNames_ = v; }
   // A selected node opens, the one left closes.
   bool AutoExpand() const { return autoExpand_; }
   void SetAutoExpand(bool v) { SetStyleFlag(autoExpand_, v); }
@@ -301,6 +307,7 @@ private:
   bool rowSelect_ = false;
   bool hideSelection_ = true;
   bool readOnly_ = false;
+  bool holdsNames_ = false;
   bool autoExpand_ = false;
   bool rightClickSelect_ = false;
   bool destroying_ = false;
@@ -491,6 +498,9 @@ public:
   void SetMultiSelect(bool v) { SetStyleFlag(multiSelect_, v); }
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool v) { SetStyleFlag(readOnly_, v); }
+  // The captions are names: edited in a names edit, as a tree's labels.
+  bool HoldsNames() const { return holdsNames_; }
+  void SetHoldsNames(bool v) { holdsNames_ = v; }
   bool HideSelection() const { return hideSelection_; }
   void SetHideSelection(bool v) { SetStyleFlag(hideSelection_, v); }
   // The icon views keep their icons arranged (LVS_AUTOARRANGE).
@@ -584,6 +594,7 @@ private:
   bool checkboxes_ = false;
   bool multiSelect_ = false;
   bool readOnly_ = false;
+  bool holdsNames_ = false;
   bool hideSelection_ = true;
   bool showColumnHeaders_ = true;
   bool autoArrange_ = false;

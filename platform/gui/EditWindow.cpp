@@ -102,6 +102,50 @@ void MeasureFont(Edit& e) {
   e.glyphWidths.clear();
 }
 
+// The characters U+10FF00-U+10FFFF are where the escapes keep a name's
+// raw bytes (U+10FF00 + the byte). Such a character a person gives a names
+// edit is kept as its UTF-8, four raw bytes (F4 8F BC..BF 80..BF), as a
+// name with those bytes reads: its own escape would be the one byte.
+constexpr char32_t kRawBytes = 0x10FF00;
+
+// Text a person typed, pasted or set, as a names edit keeps it.
+AnsiString TypedName(std::u16string_view w) {
+  AnsiString out;
+  size_t from = 0;
+  for (size_t i = 0; i + 1 < w.size(); ++i) {
+    if (w[i] != 0xDBFF || w[i + 1] < 0xDF00 || w[i + 1] > 0xDFFF) continue;
+    out += WideToName(w.substr(from, i - from));
+    const unsigned low = w[i + 1] & 0xFF;
+    for (const unsigned byte : {0xF4u, 0x8Fu, 0xBCu | (low >> 6), 0x80u | (low & 0x3F)})
+      out += WideToName(std::u16string{static_cast<char16_t>(0xDBFF), static_cast<char16_t>(0xDF00 | byte)});
+    from = ++i + 1;
+  }
+  return out + WideToName(w.substr(from));
+}
+
+// Its inverse: a names edit's text in Unicode, four raw bytes that are the
+// UTF-8 of a character of that range read as the character.
+WideString NameText(std::string_view s) {
+  WideString out;
+  size_t from = 0;
+  for (size_t i = s.find('\x98'); i != std::string_view::npos && i + 28 <= s.size(); i = s.find('\x98', i + 1)) {
+    unsigned b[4];
+    bool raw = true;
+    for (size_t k = 0; k < 4 && raw; ++k) {
+      char32_t cp;
+      raw = ReadNameEscape(s, i + 7 * k, cp) && cp >= kRawBytes;
+      b[k] = static_cast<unsigned>(cp - kRawBytes);
+    }
+    if (!raw || b[0] != 0xF4 || b[1] != 0x8F || b[2] < 0xBC || b[2] > 0xBF || (b[3] & 0xC0) != 0x80) continue;
+    out += NameToWide(s.substr(from, i - from));
+    out += static_cast<char16_t>(0xDBFF);
+    out += static_cast<char16_t>(0xDF00 | ((b[2] & 0x3) << 6) | (b[3] & 0x3F));
+    i += 27;
+    from = i + 1;
+  }
+  return out + NameToWide(s.substr(from));
+}
+
 // The name escape at i of an edit that holds names.
 bool EscapeAt(const Edit& e, size_t i, char32_t& cp) {
   if (!e.names || i + 7 > e.text.size() || e.text[i] != '\x98') return false;
@@ -725,13 +769,13 @@ void Copy(Edit& e) {
   if (e.passwordChar || e.SelStart() == e.SelEnd()) return;
   const std::string sel = e.text.substr(e.SelStart(), e.SelEnd() - e.SelStart());
   // An escape goes as the character it stands for.
-  if (e.names && HasNameEscape(sel)) Clipboard()->SetAsWideText(NameToWide(sel));
+  if (e.names && HasNameEscape(sel)) Clipboard()->SetAsWideText(NameText(sel));
   else Clipboard()->SetAsText(sel);
 }
 
 void Paste(Edit& e) {
   if (e.ReadOnly()) return;
-  AnsiString s = e.names ? WideToName(Clipboard()->AsWideText()) : Clipboard()->AsText();
+  AnsiString s = e.names ? TypedName(Clipboard()->AsWideText()) : Clipboard()->AsText();
   if (!e.Multi()) {
     size_t br = s.find_first_of("\r\n");
     if (br != AnsiString::npos) s.resize(br);
@@ -986,7 +1030,7 @@ void UniChar(Edit& e, char32_t cp) {
   } else {
     w += static_cast<char16_t>(cp);
   }
-  if (!ReplaceSelection(e, WideToName(w), true, true)) MessageBeep(0);
+  if (!ReplaceSelection(e, TypedName(w), true, true)) MessageBeep(0);
 }
 
 // The context menu: each item sends the message a key would, so a
@@ -1357,11 +1401,11 @@ bool EditHoldsNames(HWND hwnd) {
 
 WideString EditWideText(HWND hwnd) {
   const AnsiString text = GetWindowText(hwnd);
-  return EditHoldsNames(hwnd) ? NameToWide(text) : AnsiToWide(text);
+  return EditHoldsNames(hwnd) ? NameText(text) : AnsiToWide(text);
 }
 
 void SetEditWideText(HWND hwnd, const WideString& text) {
-  SetWindowText(hwnd, EditHoldsNames(hwnd) ? WideToName(text) : WideToAnsi(text));
+  SetWindowText(hwnd, EditHoldsNames(hwnd) ? TypedName(text) : WideToAnsi(text));
 }
 
 void RegisterEditClass() {

@@ -47,9 +47,13 @@ void RegisterEditClass();
 // as its name escape (Cp1251.h) instead of "?": it shows the character, and
 // the escape's bytes are one character to the caret, the selection, the
 // keys that delete and the clipboard. WM_GETTEXT gives the escaped bytes.
+// A character of U+10FF00-U+10FFFF (where the escapes keep a name's raw
+// bytes) is kept as the raw bytes of its UTF-8, as a name with those bytes
+// reads.
 void SetEditHoldsNames(HWND hwnd, bool on);
 bool EditHoldsNames(HWND hwnd);
 // An edit's text in Unicode and back: an escape of an edit that holds names
-// is its character; any other edit converts as AnsiToWide and WideToAnsi.
+// is its character (the four raw bytes of such a character's UTF-8 the
+// character); any other edit converts as AnsiToWide and WideToAnsi.
 WideString EditWideText(HWND hwnd);
 void SetEditWideText(HWND hwnd, const WideString& text);

@@ -8,6 +8,7 @@
 
 #include "platform/core/SysUtils.h"
 #include "platform/gui/ComCtrls.h"
+#include "platform/gui/EditWindow.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/Messages.h"
 
@@ -534,6 +535,7 @@ void TCustomListView::CNNotify(TMessage& m) {
     case LVN_BEGINLABELEDIT: {
       auto* item = reinterpret_cast<TListItem*>(reinterpret_cast<NMLVDISPINFO*>(m.LParam)->item.lParam);
       m.Result = (readOnly_ || !item || !CanEdit(item)) ? 1 : 0;
+      if (!m.Result && holdsNames_) SetEditHoldsNames(EditHandle(), true);
       return;
     }
     case LVN_ENDLABELEDIT: Edit(reinterpret_cast<NMLVDISPINFO*>(m.LParam)->item); return;

@@ -8,6 +8,7 @@
 
 #include "platform/core/SysUtils.h"
 #include "platform/gui/ComCtrls.h"
+#include "platform/gui/EditWindow.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/Messages.h"
@@ -696,6 +697,7 @@ void TCustomTreeView::CNNotify(TMessage& m) {
       auto* di = reinterpret_cast<NMTVDISPINFO*>(m.LParam);
       TTreeNode* n = node(di->item);
       m.Result = (readOnly_ || !n || !CanEdit(n)) ? 1 : 0;
+      if (!m.Result && holdsNames_) SetEditHoldsNames(EditHandle(), true);
       return;
     }
     case TVN_ENDLABELEDIT: Edit(reinterpret_cast<NMTVDISPINFO*>(m.LParam)->item); return;

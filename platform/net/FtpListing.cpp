@@ -118,6 +118,13 @@ TDateTime UnixStamp(std::string_view Month, std::string_view Day, std::string_vi
   return UtcStampToLocal(year, month, day, hour, minute, 0);
 }
 
+// A name that stands for an entry of the listed folder: not the folder
+// itself nor its parent, and no path (a command on it would reach another
+// folder's file).
+bool IsEntryName(const AnsiString& Name) {
+  return !Name.empty() && Name != "." && Name != ".." && Name.find('/') == AnsiString::npos;
+}
+
 }  // namespace
 
 std::vector<std::string> FtpListingLines(const std::string& Body) {
@@ -165,7 +172,8 @@ bool ParseFtpMlsdLine(const std::string& Line, TFtpFindData& Data) {
     }
   }
   Data.cFileName = FromNativePath(Line.substr(space + 1));
-  return true;
+  // The folder itself and its parent, whatever type the server gives them.
+  return IsEntryName(Data.cFileName);
 }
 
 bool ParseFtpListLine(const std::string& Line, TFtpFindData& Data) {
@@ -195,7 +203,7 @@ bool ParseFtpListLine(const std::string& Line, TFtpFindData& Data) {
       if (ReadNumber(field(2), 18, size)) Data.nFileSize = size;
     }
     Data.ftLastWriteTime = DosStamp(field(0), field(1));
-    return !Data.cFileName.empty() && Data.cFileName != "." && Data.cFileName != "..";
+    return IsEntryName(Data.cFileName);
   }
   if (fields.size() < 9 || Line.size() < 10) return false;
   // Unix style: the name starts one blank after the time or the year, so a
@@ -212,5 +220,5 @@ bool ParseFtpListLine(const std::string& Line, TFtpFindData& Data) {
   Int64 size = 0;
   if (ReadNumber(field(4), 18, size)) Data.nFileSize = size;
   Data.ftLastWriteTime = UnixStamp(field(5), field(6), field(7));
-  return !Data.cFileName.empty() && Data.cFileName != "." && Data.cFileName != "..";
+  return IsEntryName(Data.cFileName);
 }

@@ -17,8 +17,10 @@
 // The listing's lines (CR LF or LF), without empty lines.
 std::vector<std::string> FtpListingLines(const std::string& Body);
 // One line of a machine listing: "type=dir;size=0;modify=20240101120000; name".
-// False for the folder itself and its parent, and for a line without facts.
+// False for the folder itself and its parent (by their type or by the names
+// "." and ".."), for a name with a "/" (a path, no entry of the folder), and
+// for a line without facts.
 bool ParseFtpMlsdLine(const std::string& Line, TFtpFindData& Data);
-// One line of a plain listing. False for a line that is neither style, and
-// for "." and "..".
+// One line of a plain listing. False for a line that is neither style, and,
+// as above, for "." and ".." and a name with a "/".
 bool ParseFtpListLine(const std::string& Line, TFtpFindData& Data);

@@ -20,6 +20,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -27,6 +28,10 @@
 #include "platform/net/FtpListing.h"
 
 namespace {
+
+// What a command line cannot carry: a line break ends it, and the library
+// sends a command only up to its first NUL.
+constexpr std::string_view kNotCarried("\r\n\0", 3);
 
 // libcurl, with the TLS and authentication libraries it brings, is loaded
 // when the first internet session opens rather than with the program.
@@ -160,7 +165,8 @@ public:
     Curl().easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &TFtpCurl::OnData);
     Curl().easy_setopt(curl_, CURLOPT_WRITEDATA, this);
     Curl().easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorText_);
-    // The commands sent and the replies read, to pair them.
+    // The commands sent and the replies read, to pair them, and a
+    // listing's bytes as the server sent them.
     Curl().easy_setopt(curl_, CURLOPT_DEBUGFUNCTION, &TFtpCurl::OnDebug);
     Curl().easy_setopt(curl_, CURLOPT_DEBUGDATA, this);
     Curl().easy_setopt(curl_, CURLOPT_VERBOSE, 1L);
@@ -210,12 +216,13 @@ public:
     std::string url;
     if (!FolderUrl(Folder, url)) return {false, ERROR_INVALID_PARAMETER, "invalid name"};
     for (const std::string& q : Quote)
-      if (q.find_first_of("\r\n") != std::string::npos) return {false, ERROR_INVALID_PARAMETER, "invalid name"};
+      if (q.find_first_of(kNotCarried) != std::string::npos) return {false, ERROR_INVALID_PARAMETER, "invalid name"};
     // A refused quoted command would make the library drop the connection:
     // each is marked to go on ("*") and its reply is judged here.
     curl_slist* quote = nullptr;
     for (const std::string& q : Quote) quote = Curl().slist_append(quote, ("*" + q).c_str());
     body_.clear();
+    bodyTooLong_ = false;
     reply_.clear();
     replies_.clear();
     errorText_[0] = 0;
@@ -287,6 +294,14 @@ private:
     if (Type == CURLINFO_HEADER_OUT) {
       const std::string line(Data, Size);
       me->sent_ = line.substr(0, line.find_first_of(" \r\n"));
+    } else if (Type == CURLINFO_DATA_IN) {
+      // A listing is read as the server sent it: the library's own text
+      // mode (which listings always use) makes every CR a line end, and a
+      // name with a CR would become another name and a line of its own.
+      // A listing beyond 64 MB is no listing (the transfer ends at its next
+      // write).
+      me->bodyTooLong_ = me->bodyTooLong_ || me->body_.size() + Size > (64u << 20);
+      if (!me->bodyTooLong_) me->body_.append(Data, Size);
     } else if (Type == CURLINFO_HEADER_IN) {
       std::string line(Data, Size);
       while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
@@ -295,12 +310,10 @@ private:
     }
     return 0;
   }
-  static size_t OnData(char* Data, size_t Size, size_t Count, void* Self) {
-    auto* me = static_cast<TFtpCurl*>(Self);
-    // A listing beyond 64 MB is no listing.
-    if (me->body_.size() + Size * Count > (64u << 20)) return 0;
-    me->body_.append(Data, Size * Count);
-    return Size * Count;
+  // The data as the library gives it, after its text mode: what it means
+  // is taken from the debug callback above.
+  static size_t OnData(char*, size_t Size, size_t Count, void* Self) {
+    return static_cast<TFtpCurl*>(Self)->bodyTooLong_ ? 0 : Size * Count;
   }
   static DWORD ErrorOf(CURLcode Code) {
     switch (Code) {
@@ -330,7 +343,7 @@ private:
   bool FolderUrl(const AnsiString& Folder, std::string& Url) const {
     const std::string host = ToNativePath(host_);
     const std::string path = ToNativePath(Folder);
-    if (path.find_first_of("\r\n", 0) != std::string::npos || host.empty()) return false;
+    if (path.find_first_of(kNotCarried) != std::string::npos || host.empty()) return false;
     Url = "ftp://";
     Url += host.find(':') != std::string::npos ? "[" + host + "]" : host;
     Url += ":" + std::to_string(port_) + "/%2F";
@@ -355,6 +368,7 @@ private:
   AnsiString user_;
   AnsiString password_;
   std::string body_;
+  bool bodyTooLong_ = false;
   std::string reply_;
   // The last command sent, and each final reply with the command it answers.
   std::string sent_;
@@ -496,9 +510,15 @@ bool QuoteCommand(HINTERNET Connect, std::vector<std::string> Commands) {
   return r.Ok;
 }
 
+// A name a command can carry whole (its bytes on the wire, an escaped
+// control character too).
 bool ValidName(const AnsiString& Name) {
-  return !Name.empty() && Name.find_first_of("\r\n") == AnsiString::npos;
+  return !Name.empty() && Native(Name).find_first_of(kNotCarried) == std::string::npos;
 }
+
+// A name of an entry of a folder: "." and ".." stand for folders that are
+// none (the command would reach the folder itself or its parent).
+bool ValidEntryName(const AnsiString& Name) { return ValidName(Name) && Name != "." && Name != ".."; }
 
 }  // namespace
 
@@ -671,7 +691,7 @@ bool InternetFindNextFile(HINTERNET Find, TFtpFindData* FindData) {
 
 bool FtpRenameFile(HINTERNET Connect, const AnsiString& Existing, const AnsiString& New) {
   if (!IsHandle(Connect, TInternetHandle::TKind::Connect)) return Fail(ERROR_INVALID_HANDLE);
-  if (!ValidName(Existing) || !ValidName(New)) return Fail(ERROR_INVALID_PARAMETER, "invalid name");
+  if (!ValidEntryName(Existing) || !ValidEntryName(New)) return Fail(ERROR_INVALID_PARAMETER, "invalid name");
   const AnsiString from = FtpJoinPath(Connect->Current, Existing);
   const AnsiString to = FtpJoinPath(Connect->Current, New);
   if (from == to) {
@@ -695,17 +715,17 @@ bool FtpRenameFile(HINTERNET Connect, const AnsiString& Existing, const AnsiStri
 }
 
 bool FtpDeleteFile(HINTERNET Connect, const AnsiString& FileName) {
-  if (!ValidName(FileName)) return Fail(ERROR_INVALID_PARAMETER, "invalid name");
+  if (!ValidEntryName(FileName)) return Fail(ERROR_INVALID_PARAMETER, "invalid name");
   return QuoteCommand(Connect, {"DELE " + Native(FtpJoinPath(Connect ? Connect->Current : "/", FileName))});
 }
 
 bool FtpRemoveDirectory(HINTERNET Connect, const AnsiString& Directory) {
-  if (!ValidName(Directory)) return Fail(ERROR_INVALID_PARAMETER, "invalid name");
+  if (!ValidEntryName(Directory)) return Fail(ERROR_INVALID_PARAMETER, "invalid name");
   return QuoteCommand(Connect, {"RMD " + Native(FtpJoinPath(Connect ? Connect->Current : "/", Directory))});
 }
 
 bool FtpCreateDirectory(HINTERNET Connect, const AnsiString& Directory) {
-  if (!ValidName(Directory)) return Fail(ERROR_INVALID_PARAMETER, "invalid name");
+  if (!ValidEntryName(Directory)) return Fail(ERROR_INVALID_PARAMETER, "invalid name");
   return QuoteCommand(Connect, {"MKD " + Native(FtpJoinPath(Connect ? Connect->Current : "/", Directory))});
 }
 

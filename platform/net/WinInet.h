@@ -100,7 +100,10 @@ bool FtpGetCurrentDirectory(HINTERNET Connect, AnsiString& Directory);
 HINTERNET FtpFindFirstFile(HINTERNET Connect, const AnsiString& SearchFile, TFtpFindData* FindData, DWORD Flags,
                            void* Context);
 bool InternetFindNextFile(HINTERNET Find, TFtpFindData* FindData);
-// Names relative to the current folder, or absolute.
+// Names relative to the current folder, or absolute. A name with a NUL, a
+// CR or an LF (which no command carries whole), and "." or ".." (no entry),
+// are refused with ERROR_INVALID_PARAMETER before anything is sent; so is
+// such a folder for FtpSetCurrentDirectory ("..", the parent, allowed).
 bool FtpRenameFile(HINTERNET Connect, const AnsiString& Existing, const AnsiString& New);
 bool FtpDeleteFile(HINTERNET Connect, const AnsiString& FileName);
 bool FtpRemoveDirectory(HINTERNET Connect, const AnsiString& Directory);

@@ -479,6 +479,101 @@ TEST_F(FtpDlgTest, ARenameKeepsTheServersBytesOfWhatWasNotEdited) {
   }
 }
 
+// The rename box is a names edit: a character outside 1251 shows as itself
+// and is one to the keys, and what is not edited keeps the server's bytes;
+// a character of the range the escapes keep for raw bytes is written as its
+// UTF-8, never as the byte it would escape.
+TEST_F(FtpDlgTest, TheRenameBoxEditsANameByItsCharacters) {
+  const std::string mulu = "\xE7\x9B\xAE\xE5\xBD\x95";  // "目录"
+  server.MakeFolder("docs/" + mulu);
+  const struct {
+    AnsiString shown;
+    std::function<void(HWND)> edit;
+    std::string renamed;
+  } cases[] = {
+      {FromNativePath(mulu), [](HWND e) { guitest::Key(e, VK_BACK); }, "docs/\xE7\x9B\xAE"},
+      {"a b.txt", [](HWND e) {
+         for (int i = 0; i < 4; ++i) guitest::Key(e, VK_LEFT);
+         guitest::UnicodeKey(e, u"\U0010FF41");
+       }, "docs/a b\xF4\x8F\xBD\x81.txt"},
+  };
+  TFTPDlg* d = OpenDialog();
+  ConnectTo(d, Url("/docs"));
+  ASSERT_NE(d->Connection, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.renamed);
+    Pick(d, c.shown);
+    Press(d, VK_F2);
+    ASSERT_TRUE(d->FtpList->IsEditing());
+    guitest::Key(d->FtpList->EditHandle(), VK_END);
+    c.edit(d->FtpList->EditHandle());
+    guitest::RunUntilIdle();
+    guitest::Key(d->FtpList->EditHandle(), VK_RETURN);
+    guitest::RunUntilIdle();
+    EXPECT_TRUE(server.Exists(c.renamed)) << AnsiToUtf8(d->StatusPanel1->Caption());
+    EXPECT_EQ(Find(d, c.shown), nullptr);
+  }
+  EXPECT_EQ(server.Count("RNFR"), 2) << server.Log();
+}
+
+// A name a command cannot carry whole (a NUL or a CR inside) shows whole,
+// and every command on it is refused with nothing sent, so that none
+// reaches the file its start names; "." and ".." a server lists are no rows.
+TEST_F(FtpDlgTest, ANameNoCommandCarriesIsShownWholeAndRefused) {
+  server.MakeFile("mlsd-here", "type=pdir; ..\r\ntype=dir; ..\r\ntype=dir; .\r\ntype=dir; odd\r\n");
+  const char listing[] = "type=dir; ..\r\n"
+                         "type=dir; .\r\n"
+                         "type=file;size=1;modify=20240101120000; keep\r\n"
+                         "type=file;size=1;modify=20240101120000; keep\0evil.txt\r\n"
+                         "type=dir; keep\revil\r\n";
+  server.MakeFolder("odd");
+  server.MakeFile("odd/mlsd-here", std::string(listing, sizeof listing - 1));
+  server.MakeFile("odd/keep");
+  TFTPDlg* d = OpenDialog();
+  ConnectTo(d, Url());
+  ASSERT_NE(d->Connection, nullptr);
+  EXPECT_EQ(Names(d), std::vector<AnsiString>{"odd"});
+  Pick(d, "odd");
+  Press(d, VK_RETURN);
+  ASSERT_EQ(d->RemoteFolder(), "/odd");
+  const AnsiString nul = "keep" + WideToName(u"\u2400") + "evil.txt", cr = "keep" + WideToName(u"\u240D") + "evil";
+  EXPECT_EQ(Names(d), (std::vector<AnsiString>{"..", cr, "keep", nul}));
+
+  const AnsiString refused = Ru("недопустимое имя");
+  // A box's text as the test reads it: 1251, with "?" for what it cannot hold.
+  const auto boxed = [](const AnsiString& s) { return WideToAnsi(NameToWide(s)); };
+  guitest::ShownBox question, error;
+  Pick(d, nul);
+  guitest::Key(d->FtpList->Handle(), VK_DELETE);
+  guitest::AnswerBox(VK_RETURN, &question);
+  guitest::AnswerBox(VK_RETURN, &error);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(question.text, boxed(Ru("Удалить файл «") + nul + Ru("» с сервера?")));
+  EXPECT_EQ(error.text, boxed(Ru("Не удалось удалить файл «") + nul + Ru("»:\n") + refused));
+
+  Pick(d, nul);
+  Press(d, VK_F2);
+  ASSERT_TRUE(d->FtpList->IsEditing());
+  guitest::Key(d->FtpList->EditHandle(), VK_END);
+  guitest::Type(d->FtpList->EditHandle(), "2");
+  guitest::Key(d->FtpList->EditHandle(), VK_RETURN);
+  error = {};
+  guitest::AnswerBox(VK_RETURN, &error);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(error.text, boxed(Ru("Не удалось переименовать «") + nul + Ru("»:\n") + refused));
+
+  Pick(d, cr);
+  guitest::Key(d->FtpList->Handle(), VK_RETURN);
+  error = {};
+  guitest::AnswerBox(VK_RETURN, &error);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(error.text, boxed(Ru("Не удалось открыть папку «") + cr + Ru("»:\n") + refused));
+  EXPECT_EQ(d->RemoteFolder(), "/odd");
+
+  EXPECT_TRUE(server.Exists("odd/keep"));
+  for (const char* sent : {"DELE", "RMD", "RNFR"}) EXPECT_EQ(server.Count(sent), 0) << sent;
+}
+
 // A folder outside 1251 in the address is the server's folder: entered,
 // shown in the status bar as a whole, and kept with the server; a folder
 // that cannot be opened is not kept.

@@ -421,6 +421,26 @@ TEST_F(ShellList, RenameOntoAnExistingNameIsRefused) {
   EXPECT_GE(IndexOf("c.txt"), 0);
 }
 
+// F2 on a name that is not UTF-8 edits its characters: each raw byte is one
+// character to the keys, and the bytes of what is not edited stay.
+TEST_F(ShellList, ARenameEditsANameThatIsNotUtf8CharacterByCharacter) {
+  MakeFile("w/bad\xFF\xFE.txt");
+  Make();
+  SelectOnly(FromNativePath("bad\xFF\xFE.txt"));
+  guitest::Key(list->Handle(), VK_F2);
+  guitest::RunUntilIdle();
+  const HWND edit = list->EditHandle();
+  ASSERT_NE(edit, nullptr);
+  guitest::Key(edit, VK_END);
+  for (int i = 0; i < 5; ++i) guitest::Key(edit, VK_LEFT);
+  guitest::Key(edit, VK_BACK);
+  guitest::Type(edit, "-");
+  guitest::Key(edit, VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(fs::exists(P("w/bad-\xFE.txt")));
+  EXPECT_FALSE(fs::exists(P("w/bad\xFF\xFE.txt")));
+}
+
 TEST_F(ShellList, DelTrashes) {
   Make();
   SelectOnly("a.css");

@@ -248,6 +248,28 @@ TEST_F(ShellTree, ARefreshDuringALabelEditRunsWhenItEnds) {
   EXPECT_EQ(Root()->Text(), "beta");
 }
 
+// F2 on a folder named in 1251 bytes (not UTF-8) edits its characters:
+// each byte is one character to the keys, and the bytes of what is not
+// edited stay.
+TEST_F(ShellTree, ARenameEditsANameThatIsNotUtf8CharacterByCharacter) {
+  Dirs("w/\xE2\xE0\xE7\xE0");
+  Make();
+  Select("w/\xE2\xE0\xE7\xE0");
+  tree->SetFocus();
+  guitest::Key(tree->Handle(), VK_F2);
+  guitest::RunUntilIdle();
+  const HWND edit = tree->EditHandle();
+  ASSERT_NE(edit, nullptr);
+  guitest::Key(edit, VK_END);
+  guitest::Key(edit, VK_LEFT);
+  guitest::Key(edit, VK_BACK);
+  guitest::Type(edit, "z");
+  guitest::Key(edit, VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(fs::is_directory(P("w/\xE2\xE0z\xE0")));
+  EXPECT_FALSE(fs::exists(P("w/\xE2\xE0\xE7\xE0")));
+}
+
 TEST_F(ShellTree, KeysRenameAndDelete) {
   Make();
   Select("w/alpha");

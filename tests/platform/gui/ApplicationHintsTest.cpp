@@ -101,6 +101,9 @@ protected:
   void TearDown() override {
     Application->CancelHint();
     Application->OnHint = nullptr;
+    // The program's hint as a test found it: none (a hint left would not be
+    // told again to the next test that shows it).
+    Application->SetHint("");
     Application->OnShortCut = nullptr;
     form.reset();
     guitest::RunUntilIdle();

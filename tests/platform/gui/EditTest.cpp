@@ -578,6 +578,47 @@ TEST_F(EditTest, AnEditThatHoldsNamesKeepsACharacterOutside1251AsOne) {
   EXPECT_EQ(edit->SelStart(), 8);
 }
 
+// A character of the range the escapes keep for a name's raw bytes
+// (U+10FF00 + the byte), typed, pasted or set, is kept as its UTF-8, as a
+// name with those bytes reads, never as the one byte its own escape would
+// stand for; the edit's Unicode text and a copy give the character back.
+TEST_F(EditTest, AnEditThatHoldsNamesKeepsACharacterOfTheRawByteRangeAsItsUtf8) {
+  HWND h = edit->Handle();
+  SetEditHoldsNames(h, true);
+  auto raw = [](std::initializer_list<const char*> bytes) {
+    AnsiString s;
+    for (const char* b : bytes) s += AnsiString("\x98" "10FF") + b;
+    return s;
+  };
+  const struct {
+    const char* how;
+    std::function<void(EditTest&)> give;
+    AnsiString text;
+    WideString wide;
+  } cases[] = {
+      {"typed", [](EditTest&) {
+         guitest::UnicodeKey(GetFocus(), u"\U0010FF41");
+         guitest::RunUntilIdle();
+       }, raw({"F4", "8F", "BD", "81"}), u"\U0010FF41"},
+      {"pasted", [](EditTest& t) {
+         guitest::SetDesktopClipboardText(u"a\U0010FF00\U0010FFFFb");
+         t.Key('V', Ctrl);
+       }, "a" + raw({"F4", "8F", "BC", "80", "F4", "8F", "BF", "BF"}) + "b", u"a\U0010FF00\U0010FFFFb"},
+      {"set", [](EditTest&) { SetEditWideText(GetFocus(), u"\U0010FFC1\u00E9"); },
+       raw({"F4", "8F", "BF", "81"}) + "\x98" "0000E9", u"\U0010FFC1\u00E9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    edit->SetText("");
+    c.give(*this);
+    EXPECT_EQ(edit->Text(), c.text);
+    EXPECT_TRUE(EditWideText(h) == c.wide);
+    edit->SelectAll();
+    Key('C', Ctrl);
+    EXPECT_TRUE(Clipboard()->AsWideText() == c.wide);
+  }
+}
+
 // A mask edit whose text is valid only while it holds no blank.
 class NoBlanksEdit : public TCustomMaskEdit {
 public:

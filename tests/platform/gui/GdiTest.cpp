@@ -826,7 +826,10 @@ TEST_F(GdiTest, FontsMadeAlikeMeasureAlikeAndEveryVariantApart) {
 // nothing more and say all else GetTextMetrics says.
 TEST_F(GdiTest, AFontMeasuresTheCharactersAskedForAndEveryOneForItsWidths) {
   // Heights no other test measures, one a case (faces drawn by one font
-  // share its measuring): each font's measuring starts here.
+  // share its measuring): each font's measuring starts here. A font keeps
+  // its measuring for the process: the test run again takes other heights.
+  static int run = 0;
+  const int deeper = 100 * run++;
   struct Case {
     const char* face;
     int height, weight;
@@ -839,7 +842,7 @@ TEST_F(GdiTest, AFontMeasuresTheCharactersAskedForAndEveryOneForItsWidths) {
                         {"MS Sans Serif", -25, FW_NORMAL, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.face) + (c.weight == FW_BOLD ? " bold" : "") + (c.pitch ? " fixed" : ""));
-    HFONT f = Font(c.face, c.height, c.weight, false, c.pitch);
+    HFONT f = Font(c.face, c.height - deeper, c.weight, false, c.pitch);
     SelectObject(dc, f);
     TSize text;
     ASSERT_TRUE(GetTextExtentPoint32(dc, "Wi\xE6", 3, &text));  // and a Cyrillic letter

@@ -376,6 +376,28 @@ TEST_F(ListViewTest, LabelEditingIsCommittedRefusedOrCancelled) {
   EXPECT_EQ(list->Items()->Count(), 3);
 }
 
+// A list that holds names edits a caption in a names edit: an escape (a
+// character outside 1251, a raw byte of a name) is one character to the
+// keys, and what is not edited keeps its bytes.
+TEST_F(ListViewTest, ACaptionThatIsANameIsEditedCharacterByCharacter) {
+  const AnsiString mu = "\x98" "0076EE", ff = "\x98" "10FFFF", fe = "\x98" "10FFFE";
+  std::vector<std::string> edited;
+  list->OnEdited = [&](TObject*, TListItem*, AnsiString& s) { edited.push_back(s); };
+  list->SetHoldsNames(true);
+  Item(0)->SetCaption(mu + "bad" + ff + fe + ".txt");
+  ASSERT_TRUE(Item(0)->EditCaption());
+  const HWND edit = list->EditHandle();
+  guitest::Key(edit, VK_END);
+  for (int i = 0; i < 5; ++i) guitest::Key(edit, VK_LEFT);
+  guitest::Key(edit, VK_BACK);
+  guitest::Key(edit, VK_HOME);
+  guitest::Key(edit, VK_DELETE);
+  guitest::Key(edit, VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(edited, std::vector<std::string>{"bad" + fe + ".txt"});
+  EXPECT_EQ(Item(0)->Caption(), "bad" + fe + ".txt");
+}
+
 TEST_F(ListViewTest, DraggingAnItemStartsADrag) {
   TRect r = Item(1)->DisplayRect(TDisplayCode::drLabel);
   list->codes.clear();

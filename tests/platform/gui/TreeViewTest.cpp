@@ -195,6 +195,28 @@ TEST_F(TreeViewTest, LazyNodesFillWhenOpenedAndARefusalKeepsThemClosed) {
   EXPECT_EQ(lazy->Item(0)->DisplayRect(false).Top, lazy->DisplayRect(false).Bottom);
 }
 
+// A tree that holds names edits a label in a names edit: an escape (a
+// character outside 1251, a raw byte of a name) is one character to the
+// keys, and what is not edited keeps its bytes.
+TEST_F(TreeViewTest, ALabelThatIsANameIsEditedCharacterByCharacter) {
+  const AnsiString mu = "\x98" "0076EE", e2 = "\x98" "10FFE2", e0 = "\x98" "10FFE0";
+  std::vector<std::string> edited;
+  tree->OnEdited = [&](TObject*, TTreeNode*, AnsiString& s) { edited.push_back(s); };
+  tree->SetHoldsNames(true);
+  apple->SetText(e2 + e0 + mu);
+  ASSERT_TRUE(apple->EditText());
+  guitest::RunUntilIdle();
+  const HWND edit = tree->EditHandle();
+  guitest::Key(edit, VK_END);
+  guitest::Key(edit, VK_LEFT);
+  guitest::Key(edit, VK_BACK);
+  guitest::Type(edit, "x");
+  guitest::Key(edit, VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(edited, std::vector<std::string>{e2 + "x" + mu});
+  EXPECT_EQ(apple->Text(), e2 + "x" + mu);
+}
+
 TEST_F(TreeViewTest, LabelEditingIsCommittedRefusedOrCancelled) {
   std::vector<std::string> edited;
   tree->OnEdited = [&](TObject*, TTreeNode*, AnsiString& s) { edited.push_back(s); };

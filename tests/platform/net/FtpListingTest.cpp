@@ -73,6 +73,10 @@ TEST_F(FtpListing, PlainLinesOfBothStylesWithTheirNamesSizesAndDates) {
       {"12-31-1810  11:59AM                  1 older.txt", true, "older.txt", false, 1, 0},
       {"01-31-24  12:00PM                    1 .", false, "", false, 0, 0},
       {"-rw-r--r--    1 user     group           1 Jan 01  2024 ..", false, "", false, 0, 0},
+      {"-rw-r--r--    1 user     group           1 Jan 01  2024 ../up.txt", false, "", false, 0, 0},
+      {"01-31-24  12:00PM                    1 a/b", false, "", false, 0, 0},
+      {"lrwxrwxrwx    1 user     group           6 Mar 01  2023 up -> ../target", true, "up", false, 6,
+       Local(2023, 3, 1, 0, 0)},
       {"total 12", false, "", false, 0, 0},
       {"-rw-r--r-- 1 user group 1 Jan 01 2024", false, "", false, 0, 0},
   };
@@ -100,6 +104,16 @@ TEST_F(FtpListing, MachineLinesWithNumbersPastTheirBounds) {
       {"type=file;size=1;modify=20240101120000.123;  lead", true, " lead", 1, Local(2024, 1, 1, 12, 0)},
       {"Type=Dir;Modify=2024; d", true, "d", 0, 0},
       {"type=cdir; .", false, "", 0, 0},
+      // "." and ".." are never entries, whatever type a server lists them with.
+      {"type=dir; ..", false, "", 0, 0},
+      {"type=dir;modify=20240101120000; .", false, "", 0, 0},
+      {"type=file;size=1; ..", false, "", 0, 0},
+      {"type=dir; ...", true, "...", 0, 0},
+      // A control character is the name's own.
+      {"type=dir; keep\revil", true, "keep\revil", 0, 0},
+      // A path is no entry of the folder.
+      {"type=file;size=1; ../up.txt", false, "", 0, 0},
+      {"type=file;size=1; /etc/passwd", false, "", 0, 0},
       {"nofacts", false, "", 0, 0},
   };
   for (const auto& c : cases) {

@@ -11,7 +11,8 @@ A folder holding a file "drop-here" drops the connection when it is
 listed; one holding "slow-here" answers a listing after two seconds; one
 holding "no-mlsd" refuses MLSD (the client falls back to LIST). One holding
 "listing-here" refuses MLSD and answers LIST with that file's bytes as
-they are (a server's own listing, however odd); one holding "stall-here"
+they are (a server's own listing, however odd); one holding "mlsd-here"
+answers MLSD with that file's bytes the same way; one holding "stall-here"
 never answers a listing at all (the rest of the server goes on).
 """
 import os
@@ -52,13 +53,25 @@ class Handler(FTPHandler):
         return super().pre_process_command(line, cmd, arg)
 
 
+    def canned(self, name, cmd):
+        """Sends the bytes of the file Name of the current folder as the
+        listing cmd asks for; False when there is no such file."""
+        canned = os.path.join(self.fs.ftp2fs(self.fs.cwd), name)
+        if not os.path.exists(canned):
+            return False
+        with open(canned, "rb") as f:
+            self.push_dtp_data(f.read(), isproducer=False, cmd=cmd)
+        return True
+
     def ftp_LIST(self, path):
-        canned = os.path.join(self.fs.ftp2fs(self.fs.cwd), "listing-here")
-        if os.path.exists(canned):
-            with open(canned, "rb") as f:
-                self.push_dtp_data(f.read(), isproducer=False, cmd="LIST")
+        if self.canned("listing-here", "LIST"):
             return path
         return super().ftp_LIST(path)
+
+    def ftp_MLSD(self, path):
+        if self.canned("mlsd-here", "MLSD"):
+            return path
+        return super().ftp_MLSD(path)
 
 
 authorizer = DummyAuthorizer()

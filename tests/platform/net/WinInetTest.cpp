@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -272,6 +273,54 @@ TEST_F(WinInetTest, AHostileListingIsReadAndItsNamesReachTheirFiles) {
   ASSERT_TRUE(FtpDeleteFile(connection, " leading space.php")) << InternetLastResponseInfo();
   EXPECT_FALSE(server.Exists("odd/ leading space.php"));
   EXPECT_TRUE(server.Exists("odd/leading space.php"));
+}
+
+// What a server lists is never a way to another file: "." and ".." (of any
+// type) and paths are no entries, and a name no command carries whole (a
+// NUL or a CR inside, an escaped one too) is refused by every command
+// before anything is sent, so that none reaches the file named by its start.
+TEST_F(WinInetTest, AListedNameNoCommandCarriesWholeReachesNoOtherFile) {
+  server.MakeFolder("top/sub");
+  server.MakeFile("top/sub/keep");
+  server.MakeFile("top/up.txt");
+  const char listing[] = "type=dir; ..\r\n"
+                         "type=dir; .\r\n"
+                         "type=cdir; .\r\n"
+                         "type=file;size=1; ../up.txt\r\n"
+                         "type=file;size=1;modify=20240101120000; keep\r\n"
+                         "type=file;size=1;modify=20240101120000; keep\0evil.txt\r\n"
+                         "type=dir; keep\revil\r\n";
+  server.MakeFile("top/sub/mlsd-here", std::string(listing, sizeof listing - 1));
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(FtpSetCurrentDirectory(connection, "top/sub"));
+  const AnsiString nul("keep\0evil.txt", 13), cr = "keep\revil";
+  const auto listed = List();
+  EXPECT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed.count("keep"), 1u);
+  EXPECT_EQ(listed.count(nul), 1u);
+  EXPECT_EQ(listed.count(cr), 1u);
+  const std::function<bool(const AnsiString&)> commands[] = {
+      [&](const AnsiString& n) { return FtpDeleteFile(connection, n); },
+      [&](const AnsiString& n) { return FtpRemoveDirectory(connection, n); },
+      [&](const AnsiString& n) { return FtpCreateDirectory(connection, n); },
+      [&](const AnsiString& n) { return FtpRenameFile(connection, n, "renamed"); },
+      [&](const AnsiString& n) { return FtpRenameFile(connection, "keep", n); },
+      [&](const AnsiString& n) { return FtpSetCurrentDirectory(connection, n); },
+  };
+  const AnsiString refused[] = {nul, cr, "keep\x98" "000000evil.txt", "keep\x98" "00000D", ".", ".."};
+  for (const AnsiString& name : refused) {
+    for (std::size_t i = 0; i < std::size(commands); ++i) {
+      // The folder itself and its parent are folders to go to, nothing else.
+      if ((name == "." || name == "..") && i + 1 == std::size(commands)) continue;
+      EXPECT_FALSE(commands[i](name)) << AnsiToUtf8(name) << ", command " << i;
+      EXPECT_EQ(InternetLastError(), ERROR_INVALID_PARAMETER) << AnsiToUtf8(name) << ", command " << i;
+    }
+  }
+  EXPECT_EQ(Current(), "/top/sub");
+  EXPECT_TRUE(server.Exists("top/sub/keep"));
+  EXPECT_TRUE(server.Exists("top/up.txt"));
+  for (const char* sent : {"DELE", "RMD", "MKD", "RNFR", "RNTO"}) EXPECT_EQ(server.Count(sent), 0) << sent;
+  EXPECT_EQ(server.Count("CONNECT"), 1) << server.Log();
 }
 
 // A command that waits for a server that never answers is abandoned at
