@@ -500,6 +500,90 @@ TEST_F(MenusTest, AClickElsewhereActsOnceEscapeHasClosedTheMenus) {
   }
 }
 
+// With the bar selected and no menu showing (by a click and Escape, by F10,
+// by Alt+letter and Escape) the pointer works the bar as it does outside
+// the loop: a press on an item opens its menu, the one selected too, and
+// the pointer moving over the items moves the selection.
+TEST_F(MenusTest, TheSelectedBarTakesPressesAndThePointer) {
+  TMainMenu bar(form);
+  TMenuItem* file = Item(bar.Items(), "&File");
+  Item(file, "&New");
+  TMenuItem* edit = Item(bar.Items(), "&Edit");
+  Item(edit, "&Copy");
+  Item(edit, "&Paste");
+  form->SetMenu(&bar);
+  ShowForm();
+  HWND h = form->Handle();
+  TRect wr, cr;
+  GetWindowRect(h, &wr);
+  GetClientRect(h, &cr);
+  auto on = [&](int item) {
+    TRect r;
+    GetMenuItemRect(h, bar.Handle(), static_cast<UINT>(item), &r);
+    return TPoint{r.Left - wr.Left + 5, r.Top - wr.Top - (wr.Height() - cr.Height()) + 5};
+  };
+  const TPoint onFile = on(0), onEdit = on(1);
+  auto selected = [&](int item) { return (GetMenuState(bar.Handle(), static_cast<UINT>(item), MF_BYPOSITION) & MF_HILITE) != 0; };
+  // What the loop shows at a step: the bar's item selected and the menus open.
+  struct Seen {
+    int selected = -2;
+    size_t menus = 99;
+  };
+  auto look = [&](Seen* seen) {
+    guitest::Then([&, seen] {
+      seen->selected = selected(0) ? 0 : selected(1) ? 1 : -1;
+      seen->menus = MenuWindows().size();
+    });
+  };
+  struct Case {
+    const char* how;
+    std::function<void()> enter;
+  };
+  const Case cases[] = {
+      {"File clicked open, Escape",
+       [&] {
+         guitest::Click(h, onFile.X, onFile.Y);
+         guitest::DialogKey(VK_ESCAPE);
+       }},
+      {"F10", [&] { guitest::Key(h, VK_F10); }},
+      {"Alt+F, Escape",
+       [&] {
+         guitest::Key(h, 'F', guitest::Alt);
+         guitest::DialogKey(VK_ESCAPE);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    form->SetFocus();
+    guitest::RunUntilIdle();
+    log.clear();
+    Seen entered, fileAgain, back, hovered, editOpen;
+    c.enter();
+    look(&entered);
+    // The selected item pressed: its menu opens.
+    guitest::Click(h, onFile.X, onFile.Y);
+    look(&fileAgain);
+    guitest::DialogKey(VK_ESCAPE);
+    look(&back);
+    // The pointer over Edit selects it, opening nothing; a press opens it.
+    guitest::MouseMove(h, onEdit.X, onEdit.Y);
+    look(&hovered);
+    guitest::Click(h, onEdit.X, onEdit.Y);
+    look(&editOpen);
+    guitest::DialogKey(VK_DOWN);
+    guitest::DialogKey(VK_RETURN);
+    guitest::RunUntilIdle();
+    const std::vector<std::pair<int, size_t>> steps = {
+        {entered.selected, entered.menus},   {fileAgain.selected, fileAgain.menus}, {back.selected, back.menus},
+        {hovered.selected, hovered.menus},   {editOpen.selected, editOpen.menus}};
+    EXPECT_EQ(steps, (std::vector<std::pair<int, size_t>>{{0, 0}, {0, 1}, {0, 0}, {1, 0}, {1, 1}}));
+    // Edit's first item taken: the menu ends.
+    EXPECT_TRUE(MenuWindows().empty());
+    EXPECT_FALSE(selected(0) || selected(1));
+    EXPECT_EQ(log.empty() ? std::string() : log.back(), "&Copy");
+  }
+}
+
 TEST_F(MenusTest, BarItemsAddedAtRunTimeWidenTheBarAndANarrowFormTakesMoreRows) {
   TMainMenu bar(form);
   Item(bar.Items(), "&File");
