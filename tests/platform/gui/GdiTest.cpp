@@ -891,17 +891,20 @@ TEST_F(GdiTest, FontsMadeAlikeMeasureAlikeAndEveryVariantApart) {
 // nothing more and say all else GetTextMetrics says.
 TEST_F(GdiTest, AFontMeasuresTheCharactersAskedForAndEveryOneForItsWidths) {
   // Heights no other test measures, one a case (faces drawn by one font
-  // share its measuring): each font's measuring starts here.
+  // share its measuring), and new ones each time the test runs (what is
+  // measured is kept): each font's measuring starts here.
   struct Case {
     const char* face;
     int height, weight;
     Byte pitch;
   };
-  const Case cases[] = {{"Courier New", -23, FW_NORMAL, 0},
-                        {"Courier New", -23, FW_BOLD, 0},
-                        {"Arial", -23, FW_NORMAL, 0},
-                        {"Arial", -24, FW_NORMAL, FIXED_PITCH},
-                        {"MS Sans Serif", -25, FW_NORMAL, 0}};
+  static int runs = 0;
+  const int h = -40 - 3 * runs++;
+  const Case cases[] = {{"Courier New", h, FW_NORMAL, 0},
+                        {"Courier New", h, FW_BOLD, 0},
+                        {"Arial", h, FW_NORMAL, 0},
+                        {"Arial", h - 1, FW_NORMAL, FIXED_PITCH},
+                        {"MS Sans Serif", h - 2, FW_NORMAL, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.face) + (c.weight == FW_BOLD ? " bold" : "") + (c.pitch ? " fixed" : ""));
     HFONT f = Font(c.face, c.height, c.weight, false, c.pitch);
