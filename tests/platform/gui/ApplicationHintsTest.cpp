@@ -101,6 +101,7 @@ protected:
   void TearDown() override {
     Application->CancelHint();
     Application->OnHint = nullptr;
+    Application->SetHint("");  // the next test starts without one
     Application->OnShortCut = nullptr;
     form.reset();
     guitest::RunUntilIdle();
