@@ -71,6 +71,12 @@ protected:
   }
 };
 
+// A modal window a test runs, named for its trace.
+struct Modal {
+  const char* what;
+  std::function<void()> run;
+};
+
 class ControlsTest : public ::testing::Test {
 protected:
   TForm* form = nullptr;
@@ -97,6 +103,13 @@ protected:
   void ShowForm() {
     form->Show();
     guitest::RunUntilIdle();
+  }
+  // Whether a key typed on the form reaches the probe.
+  bool KeyReaches(Probe* p) {
+    p->log.clear();
+    guitest::Key(form->Handle(), 'A');
+    guitest::RunUntilIdle();
+    return std::find(p->log.begin(), p->log.end(), "down 65") != p->log.end();
   }
   // A dialog whose one button (returned) ends it with mrOk.
   static Probe* MakeOkDialog(TForm& dlg) {
@@ -662,10 +675,6 @@ TEST_F(ControlsTest, AfterAModalBoxOrFormTheControlThatHadTheFocusHasItAgain) {
   ShowForm();
   TForm dlg(nullptr);
   Probe* ok = MakeOkDialog(dlg);
-  struct Modal {
-    const char* what;
-    std::function<void()> run;
-  };
   const std::vector<Modal> modals = {
       {"a message box",
        [&] {
@@ -692,11 +701,7 @@ TEST_F(ControlsTest, AfterAModalBoxOrFormTheControlThatHadTheFocusHasItAgain) {
     guitest::RunUntilIdle();
     EXPECT_EQ(GetActiveWindow(), form->Handle());
     EXPECT_EQ(GetFocus(), second->Handle());
-    // The keys go there again.
-    second->log.clear();
-    guitest::Key(form->Handle(), 'A');
-    guitest::RunUntilIdle();
-    EXPECT_NE(std::find(second->log.begin(), second->log.end(), "down 65"), second->log.end());
+    EXPECT_TRUE(KeyReaches(second)) << "the keys go there again";
   }
 }
 
@@ -711,10 +716,6 @@ TEST_F(ControlsTest, AControlFocusedUnderAModalWindowHasTheFocusAfterIt) {
   ShowForm();
   TForm dlg(nullptr);
   Probe* ok = MakeOkDialog(dlg);
-  struct Modal {
-    const char* what;
-    std::function<void()> run;
-  };
   int clickX = 5;
   // Focused while the modal window runs.
   auto meanwhile = [&] {
@@ -769,13 +770,9 @@ TEST_F(ControlsTest, AControlFocusedUnderAModalWindowHasTheFocusAfterIt) {
       }
       EXPECT_EQ(GetActiveWindow(), form->Handle());
       EXPECT_EQ(GetFocus(), second->Handle());
-      // The keys go there.
       first->log.clear();
-      second->log.clear();
-      guitest::Key(form->Handle(), 'A');
-      guitest::RunUntilIdle();
-      EXPECT_NE(std::find(second->log.begin(), second->log.end(), "down 65"), second->log.end());
-      EXPECT_EQ(std::find(first->log.begin(), first->log.end(), "down 65"), first->log.end());
+      EXPECT_TRUE(KeyReaches(second)) << "the keys go there";
+      EXPECT_EQ(std::count(first->log.begin(), first->log.end(), "down 65"), 0);
     }
   }
 }

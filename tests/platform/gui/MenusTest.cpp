@@ -72,6 +72,16 @@ protected:
     form->Show();
     guitest::RunUntilIdle();
   }
+  // A point inside an item of the form's bar, in the form's client
+  // coordinates (the bar lies above the client area).
+  TPoint OnBarItem(TMainMenu& bar, int item) {
+    HWND h = form->Handle();
+    TRect wr, cr, r;
+    GetWindowRect(h, &wr);
+    GetClientRect(h, &cr);
+    GetMenuItemRect(h, bar.Handle(), static_cast<UINT>(item), &r);
+    return {r.Left - wr.Left + 5, r.Top - wr.Top - (wr.Height() - cr.Height()) + 5};
+  }
 };
 
 TEST_F(MenusTest, KeysWalkThePopupAndItsSubmenusAndTheClickRunsAfterTheLoop) {
@@ -444,11 +454,7 @@ TEST_F(MenusTest, AClickElsewhereActsOnceEscapeHasClosedTheMenus) {
   other.Show();
   guitest::RunUntilIdle();
   HWND h = form->Handle();
-  TRect fileRect, wr, cr;
-  GetWindowRect(h, &wr);
-  GetClientRect(h, &cr);
-  GetMenuItemRect(h, bar.Handle(), 0, &fileRect);
-  const TPoint onFile{fileRect.Left - wr.Left + 5, fileRect.Top - wr.Top - (wr.Height() - cr.Height()) + 5};
+  const TPoint onFile = OnBarItem(bar, 0);
   auto keys = [](std::initializer_list<Word> vks) {
     for (Word vk : vks) guitest::DialogKey(vk);
   };
@@ -506,23 +512,14 @@ TEST_F(MenusTest, AClickElsewhereActsOnceEscapeHasClosedTheMenus) {
 // the pointer moving over the items moves the selection.
 TEST_F(MenusTest, TheSelectedBarTakesPressesAndThePointer) {
   TMainMenu bar(form);
-  TMenuItem* file = Item(bar.Items(), "&File");
-  Item(file, "&New");
+  Item(Item(bar.Items(), "&File"), "&New");
   TMenuItem* edit = Item(bar.Items(), "&Edit");
   Item(edit, "&Copy");
   Item(edit, "&Paste");
   form->SetMenu(&bar);
   ShowForm();
   HWND h = form->Handle();
-  TRect wr, cr;
-  GetWindowRect(h, &wr);
-  GetClientRect(h, &cr);
-  auto on = [&](int item) {
-    TRect r;
-    GetMenuItemRect(h, bar.Handle(), static_cast<UINT>(item), &r);
-    return TPoint{r.Left - wr.Left + 5, r.Top - wr.Top - (wr.Height() - cr.Height()) + 5};
-  };
-  const TPoint onFile = on(0), onEdit = on(1);
+  const TPoint onFile = OnBarItem(bar, 0), onEdit = OnBarItem(bar, 1);
   auto selected = [&](int item) { return (GetMenuState(bar.Handle(), static_cast<UINT>(item), MF_BYPOSITION) & MF_HILITE) != 0; };
   // What the loop shows at a step: the bar's item selected and the menus open.
   struct Seen {
