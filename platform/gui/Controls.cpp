@@ -999,6 +999,9 @@ void TWinControl::SetFocus() {
     return;
   }
   if (!CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
+  // The form's control from now on: its activation gives the focus here,
+  // also when the form cannot take it now (under a modal window).
+  if (form) form->FocusChanged(this);
   ::SetFocus(Handle());
 }
 

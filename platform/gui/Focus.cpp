@@ -24,6 +24,10 @@ struct FocusState {
   // reported (or a second has passed: a window manager may refuse it).
   HWND pendingActivation = nullptr;
   std::chrono::steady_clock::time_point pendingSince;
+  // A window that was to have the focus while a window it lies in was
+  // disabled (the form under a modal window): it has the focus once that
+  // modal window ends, not the one that had it before.
+  HWND wanted = nullptr;
   // Whether the application holds the activation (WM_ACTIVATEAPP).
   bool appActive = false;
   // A window clicked without activation (MA_NOACTIVATE): the desktop's
@@ -42,7 +46,24 @@ FocusState& F() {
 HWND GetFocus() { return Valid(F().focus) ? F().focus : nullptr; }
 HWND GetActiveWindow() { return Valid(F().active) ? F().active : nullptr; }
 HWND GetForegroundWindow() { return GetActiveWindow(); }
+
+namespace {
+void AskDesktopToActivate(HWND h);
+}  // namespace
+
 bool SetForegroundWindow(HWND h) {
+  // A window waiting for a modal one takes no activation from it: the
+  // modal window comes to the front instead, keeping the keys.
+  if (Valid(h) && !TakesInput(TopLevelOf(h))) {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      modal->raise();
+      modal->activateWindow();
+    } else if (HWND instead = InputWindowInsteadOfDisabled()) {
+      if (instead == GetActiveWindow()) AskDesktopToActivate(instead);
+      else SetActiveWindow(instead);
+    }
+    return true;
+  }
   SetActiveWindow(h);
   return Valid(h);
 }
@@ -54,7 +75,10 @@ HWND SetFocus(HWND h) {
   if (h == prev) return prev;
   // Nor into a window that is disabled or lies in one (the form under a
   // modal form).
-  if (h && !TakesInput(h)) return prev;
+  if (h && !TakesInput(h)) {
+    if (!(h->style & WS_DISABLED)) q.wanted = h;
+    return prev;
+  }
   HWND top = h ? TopLevelOf(h) : nullptr;
   if (top && top != GetActiveWindow() && !NeverActivates(top)) {
     // The window's top-level window becomes the active one first: the old
@@ -64,6 +88,7 @@ HWND SetFocus(HWND h) {
   }
   HWND old = GetFocus();
   q.focus = h;
+  if (h && Valid(q.wanted) && TopLevelOf(q.wanted) == top) q.wanted = nullptr;
   if (old) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(h));
   if (q.focus != h) return prev;  // someone moved the focus meanwhile
   if (h) {
@@ -163,6 +188,7 @@ namespace layer {
 void FocusWindowDestroyed(HWND h) {
   auto& q = F();
   if (q.focus == h) q.focus = nullptr;
+  if (q.wanted == h) q.wanted = nullptr;
   if (q.active == h) q.active = nullptr;
   if (q.refused == h) q.refused = nullptr;
   if (q.pendingActivation == h) q.pendingActivation = nullptr;
@@ -229,6 +255,12 @@ void DesktopActivated(HWND h) {
 
 void ReactivateAfterModal(HWND active, HWND focus) {
   if (!Valid(active) || !IsWindowVisible(active) || !IsWindowEnabled(active)) return;
+  // A window of it that was to have the focus meanwhile has it, not the
+  // one that had it before.
+  if (HWND& wanted = F().wanted; Valid(wanted) && TopLevelOf(wanted) == active) {
+    focus = wanted;
+    wanted = nullptr;
+  }
   if (GetActiveWindow() != active) SetActiveWindow(active);
   // The desktop gave its activation to the box, or to nothing when the box
   // went: it is asked for it back, even when the layer kept the window

@@ -1687,8 +1687,6 @@ void ForEachRun(HFONT f, QPointF start, const int* adv, const quint32* glyph, in
     QGlyphRun run;
     run.setRawFont(font ? *font : f->raw);
     run.setRawData(b.glyphs.data(), b.positions.data(), n);
-    run.setUnderline(f->lf.lfUnderline != 0);
-    run.setStrikeOut(f->lf.lfStrikeOut != 0);
     draw(run, font ? *font : f->raw, n);
   };
   for (int i = 0; i < fontsUsed; ++i) runOf(order[i]);
@@ -1723,6 +1721,28 @@ void TextPen(QPainter* p, COLORREF c) {
   if (p->pen().style() != Qt::SolidLine || p->pen().color() != q) p->setPen(q);
 }
 
+// The underline and the strike-out of a font across a run of `total`
+// pixels whose cell starts at (left, top), in the text's colour: from the
+// run's first cell to its last, whatever its ink, each inside the cell
+// (Qt's own lines of a glyph run start at the painter's origin).
+void RunLines(QPainter* p, HFONT f, int left, int top, int total, COLORREF color) {
+  if ((!f->lf.lfUnderline && !f->lf.lfStrikeOut) || total == 0 || !f->measures || !f->measures->metrics) return;
+  const QFontMetrics& fm = *f->measures->metrics;
+  const int thick = std::max(1, fm.lineWidth());
+  const int baseline = top + f->tm.tmAscent;
+  const int bottom = top + f->tm.tmHeight;
+  const QColor c = ToQColor(color);
+  const int x = std::min(left, left + total), width = std::abs(total);
+  if (f->lf.lfUnderline) {
+    const int y = std::clamp(baseline + fm.underlinePos() - thick / 2, baseline, std::max(baseline, bottom - thick));
+    p->fillRect(QRect(x, y, width, thick), c);
+  }
+  if (f->lf.lfStrikeOut) {
+    const int y = std::clamp(baseline - fm.strikeOutPos() - thick / 2, top, std::max(top, baseline - thick));
+    p->fillRect(QRect(x, y, width, thick), c);
+  }
+}
+
 // Text of a font with an escapement: laid out as upright text whose
 // reference point is (x, y), then turned around that point. The cell of the
 // text starts at (left, top) relative to it. The clip rectangle (image
@@ -1748,6 +1768,7 @@ void RotatedTextOut(HDC dc, QPainter* p, HFONT f, int esc, int x, int y, int lef
     TextPen(p, dc->s.textColor);
     ForEachRun(f, QPointF(left, top + f->tm.tmAscent), adv, glyph, count, fonts, nullptr,
                [&](const QGlyphRun& run, const QRawFont&, int) { p->drawGlyphRun(QPointF(0, 0), run); });
+    RunLines(p, f, left, top, total, dc->s.textColor);
   }
   p->restore();
   Touch(dc, t.mapRect(cell.adjusted(-f->tm.tmHeight, 0, f->tm.tmHeight, 0)).adjusted(-1, -1, 1, 1));
@@ -1819,22 +1840,19 @@ bool GlyphRunOut(HDC dc, int x, int y, UINT options, const TRect* rect, const qu
   }
   if (count == 0 || !f->raw.isValid()) return true;
   const bool clipping = (options & ETO_CLIPPED) && rect;
-  // Underlines and strike-outs run the run's length, whatever its ink.
-  const bool lines = f->lf.lfUnderline || f->lf.lfStrikeOut;
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   p->setRenderHint(QPainter::TextAntialiasing, f->lf.lfQuality != NONANTIALIASED_QUALITY);
   TextPen(p, dc->s.textColor);
   // What the clip lets through (the rectangle too, when clipping to it):
-  // glyphs outside it are not handed to Qt. Underlines and strike-outs run
-  // from the first glyph to the last, so their runs keep every glyph.
+  // glyphs outside it are not handed to Qt.
   QRect shown = dc->clipBounds;
   if (clipping) shown &= clipRect;
-  const bool cull = !lines && dc->kind != HDC__::Device && p->transform().type() == QTransform::TxNone;
+  const bool cull = dc->kind != HDC__::Device && p->transform().type() == QTransform::TxNone;
   ForEachRun(f, QPointF(startX + o.x(), top + o.y() + f->tm.tmAscent), adv, glyph, count, fonts,
              cull ? &shown : nullptr, [&](const QGlyphRun& run, const QRawFont& raw, int n) {
                // Glyphs inside their rectangle, as text in its cells is,
                // are drawn without setting up a clip for them.
-               if (!clipping || (!lines && InkWithin(raw, n, clipRect))) {
+               if (!clipping || InkWithin(raw, n, clipRect)) {
                  p->drawGlyphRun(QPointF(0, 0), run);
                  return;
                }
@@ -1843,6 +1861,15 @@ bool GlyphRunOut(HDC dc, int x, int y, UINT options, const TRect* rect, const qu
                p->drawGlyphRun(QPointF(0, 0), run);
                p->restore();
              });
+  // Underlines and strike-outs run the run's length, whatever its ink.
+  if (f->lf.lfUnderline || f->lf.lfStrikeOut) {
+    if (clipping) {
+      p->save();
+      p->setClipRect(clipRect, Qt::IntersectClip);
+    }
+    RunLines(p, f, startX + o.x(), top + o.y(), total, dc->s.textColor);
+    if (clipping) p->restore();
+  }
   QRect touched(startX + o.x() - f->tm.tmHeight, top + o.y(), total + 2 * f->tm.tmHeight, f->tm.tmHeight);
   Touch(dc, touched);
   return true;

@@ -829,10 +829,12 @@ void MouseMessage(const MSG& m) {
   }
   Level& lv = g_loop->levels[static_cast<size_t>(li)];
   if (lv.isBar) {
-    if (item >= 0 && item != lv.sel && g_loop->levels.size() > 1) {
+    // The pointer moves the bar's selection; an open menu follows it.
+    if (item >= 0 && item != lv.sel) {
+      const bool open = g_loop->levels.size() > 1;
       CloseFrom(1);
       Select(0, item);
-      OpenSubmenu(0, false);
+      if (open) OpenSubmenu(0, false);
     }
     return;
   }
@@ -998,6 +1000,10 @@ UINT_PTR RunLoop() {
       }
       continue;
     }
+    // With no menu showing nothing holds the mouse: the bar's window has
+    // the pointer's messages in their non-client form, taken as the
+    // others are (the point says where).
+    if (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK) m.message += WM_MOUSEMOVE - WM_NCMOUSEMOVE;
     if (IsMouse(m.message)) {
       MouseMessage(m);
       continue;

@@ -779,6 +779,8 @@ HWND CreateImpl(DWORD exStyle, const AnsiString& className, const AnsiString& wi
   return Valid(h) ? h : nullptr;
 }
 
+HWND NextToActivate(HWND h);
+
 void DestroyRec(HWND h) {
   h->destroying = true;
   // The computer-based-training hooks hear of it first, while the window
@@ -792,6 +794,9 @@ void DestroyRec(HWND h) {
     if (Valid(t) && !t->destroying) DestroyRec(t);
   if (GetCapture() == h || IsChild(h, GetCapture())) ReleaseCapture();
   if (h->widget) h->widget->hide();
+  // The active window going: once it is gone the activation passes on, to
+  // its owner first, as when it is minimised.
+  const HWND next = !h->parent && GetActiveWindow() == h ? NextToActivate(h) : nullptr;
   SendMessage(h, WM_DESTROY);
   std::vector<HWND> kids = h->children;
   for (HWND c : kids)
@@ -828,6 +833,7 @@ void DestroyRec(HWND h) {
   Live().erase(h);
   delete h;
   ScreenChanged();
+  if (next && !GetActiveWindow() && OnScreen(next) && !next->destroying && TakesInput(next)) SetActiveWindow(next);
 }
 
 }  // namespace
@@ -1302,7 +1308,8 @@ void OwnedFollow(HWND owner, bool minimised) {
 // screen that may.
 HWND NextToActivate(HWND h) {
   auto may = [h](HWND t) {
-    return t != h && OnScreen(t) && !t->popup && TakesInput(t) && !NeverActivates(t) && !(t->style & WS_CHILD);
+    return t != h && !t->destroying && OnScreen(t) && !t->popup && TakesInput(t) && !NeverActivates(t) &&
+           !(t->style & WS_CHILD);
   };
   if (h->owner && may(h->owner)) return h->owner;
   for (HWND t : TopLevels())

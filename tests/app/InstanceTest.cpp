@@ -255,7 +255,11 @@ TEST_F(InstanceTest, NoRunningWindowIsReportedAfterRetrying) {
 }
 
 TEST_F(InstanceTest, TheLockIsHeldUntilTheEnd) {
-  ::setenv("XDG_RUNTIME_DIR", Runtime().c_str(), 1);
+  // The process takes its lock once and keeps it to its end: every run of
+  // this test looks at that one lock, in a folder kept as long.
+  static const TempFolder held("-held");
+  std::filesystem::permissions(held.Dir(), std::filesystem::perms::owner_all);
+  ::setenv("XDG_RUNTIME_DIR", held.Dir().c_str(), 1);
   ASSERT_TRUE(IsFirstInstance("_VellumarLockTest"));
   EXPECT_TRUE(HoldsInstanceLock());
   TInstanceLock other("_VellumarLockTest");
@@ -287,6 +291,7 @@ LRESULT ThrowingProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 
 TEST_F(InstanceTest, ARequestThatRaisesIsAnsweredAndTheErrorHandledByTheLoop) {
   ::setenv("XDG_RUNTIME_DIR", Runtime().c_str(), 1);
+  setTexts = 0;
   WNDCLASS wc;
   wc.lpszClassName = "LinkTestForm";
   wc.lpfnWndProc = &ThrowingProc;

@@ -19,11 +19,13 @@
 #include "app/DataModule.h"
 #include "app/DataRoot.h"
 #include "app/DocPage.h"
+#include "app/FTPDlg.h"
 #include "app/NoteForm.h"
 #include "controls/FlatMenus.h"
 #include "controls/UiStatus.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/IniFiles.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/DialogActions.h"
@@ -583,6 +585,51 @@ TEST_F(NoteFormTest, TheHandOverIsTakenBeforeItsFilesOpen) {
   EXPECT_NE(seen.text.find(U("Файл не найден")), AnsiString::npos) << seen.text;
   ASSERT_EQ(form->PageCount(), 1);
   EXPECT_EQ(form->Page(0)->FileName, a);
+}
+
+// A file handed over while a question is up, over the main window or over
+// the FTP browser, is shown and takes the keys once the question (and the
+// browser) is gone: the keys go to the document shown, none to the one
+// it hides.
+TEST_F(NoteFormTest, AFileHandedOverUnderAQuestionTakesTheKeysAfterIt) {
+  for (const bool browser : {false, true}) {
+    SCOPED_TRACE(browser ? "over the FTP browser" : "over the main window");
+    if (form) Close();
+    Make();
+    const AnsiString shown = Doc("h1.txt", "hello"), handed = Doc("h3.txt", "three");
+    ASSERT_TRUE(form->OpenDocument(shown));
+    CurrentEditor->SetFocus();
+    guitest::RunUntilIdle();
+    // The program's main window owns the browser: the browser gone, the
+    // main window is active again.
+    Application->SetMainForm(form);
+    ScopeGuard notMain([] { Application->SetMainForm(nullptr); });
+    if (browser) {
+      form->HtmlToolbar->Items()->Items(0)->Click();
+      guitest::RunUntilIdle();
+      ASSERT_NE(FTPDlg, nullptr);
+    }
+    guitest::Then([&] { form->buf->SetText(HandOverText({handed})); });
+    guitest::ShownBox seen;
+    AnswerNo(&seen);
+    EXPECT_EQ(Application->MessageBox(U("Удалить файл x с сервера?"), "Vellumar 2007", MB_YESNO | MB_ICONQUESTION),
+              IDNO);
+    EXPECT_EQ(seen.buttons.size(), 2u);
+    guitest::RunUntilIdle();
+    if (browser) {
+      FTPDlg->Close();
+      guitest::RunUntilIdle();
+      ASSERT_EQ(FTPDlg, nullptr);
+    }
+    ASSERT_EQ(form->PageCount(), 2);
+    EXPECT_EQ(CurrentPage, form->Page(1));
+    guitest::Type(form->Handle(), "XY");
+    guitest::RunUntilIdle();
+    EXPECT_EQ(GetFocus(), form->Page(1)->CodeEdit->Handle());
+    EXPECT_EQ(form->Page(1)->CodeEdit->Lines()->Text().substr(0, 7), "XYthree");
+    EXPECT_EQ(form->Page(0)->CodeEdit->Lines()->Text().substr(0, 5), "hello");
+    EXPECT_FALSE(form->Page(0)->Modified());
+  }
 }
 
 TEST_F(NoteFormTest, AFileOpenAlreadyHasOneTabWhicheverNameReachesIt) {

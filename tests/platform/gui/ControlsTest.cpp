@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
@@ -70,6 +71,12 @@ protected:
   }
 };
 
+// A modal window a test runs, named for its trace.
+struct Modal {
+  const char* what;
+  std::function<void()> run;
+};
+
 class ControlsTest : public ::testing::Test {
 protected:
   TForm* form = nullptr;
@@ -96,6 +103,13 @@ protected:
   void ShowForm() {
     form->Show();
     guitest::RunUntilIdle();
+  }
+  // Whether a key typed on the form reaches the probe.
+  bool KeyReaches(Probe* p) {
+    p->log.clear();
+    guitest::Key(form->Handle(), 'A');
+    guitest::RunUntilIdle();
+    return std::find(p->log.begin(), p->log.end(), "down 65") != p->log.end();
   }
   // A dialog whose one button (returned) ends it with mrOk.
   static Probe* MakeOkDialog(TForm& dlg) {
@@ -661,10 +675,6 @@ TEST_F(ControlsTest, AfterAModalBoxOrFormTheControlThatHadTheFocusHasItAgain) {
   ShowForm();
   TForm dlg(nullptr);
   Probe* ok = MakeOkDialog(dlg);
-  struct Modal {
-    const char* what;
-    std::function<void()> run;
-  };
   const std::vector<Modal> modals = {
       {"a message box",
        [&] {
@@ -691,11 +701,79 @@ TEST_F(ControlsTest, AfterAModalBoxOrFormTheControlThatHadTheFocusHasItAgain) {
     guitest::RunUntilIdle();
     EXPECT_EQ(GetActiveWindow(), form->Handle());
     EXPECT_EQ(GetFocus(), second->Handle());
-    // The keys go there again.
-    second->log.clear();
-    guitest::Key(form->Handle(), 'A');
-    guitest::RunUntilIdle();
-    EXPECT_NE(std::find(second->log.begin(), second->log.end(), "down 65"), second->log.end());
+    EXPECT_TRUE(KeyReaches(second)) << "the keys go there again";
+  }
+}
+
+// A control of the form focused while a modal window runs (its form
+// waiting, disabled), with the form brought to the front meanwhile: the
+// modal window keeps the front and the keys, and once it ends the control
+// has the focus, whether the form was active under the modal window or a
+// window it owns was, and freed, gave the activation back to the form.
+TEST_F(ControlsTest, AControlFocusedUnderAModalWindowHasTheFocusAfterIt) {
+  Probe* first = AddProbe(10, 10, 100, 50);
+  Probe* second = AddProbe(10, 70, 100, 50);
+  ShowForm();
+  TForm dlg(nullptr);
+  Probe* ok = MakeOkDialog(dlg);
+  int clickX = 5;
+  // Focused while the modal window runs.
+  auto meanwhile = [&] {
+    guitest::Then([&] {
+      second->SetFocus();
+      SetForegroundWindow(form->Handle());
+    });
+  };
+  const std::vector<Modal> modals = {
+      {"a message box",
+       [&] {
+         meanwhile();
+         // "No" by the keys: the box still takes them.
+         guitest::AnswerBox(VK_TAB);
+         guitest::AnswerBox(VK_RETURN);
+         EXPECT_EQ(MessageBox(form->Handle(), "Text", "Caption", MB_YESNO), IDNO);
+       }},
+      {"a modal form",
+       [&] {
+         meanwhile();
+         HWND during = nullptr;
+         guitest::Then([&] { during = GetActiveWindow(); });
+         // Apart from the last click: not a double click.
+         clickX = clickX == 5 ? 25 : 5;
+         guitest::Click(ok->Handle(), clickX, 5);
+         EXPECT_EQ(dlg.ShowModal(), mrOk);
+         EXPECT_EQ(during, dlg.Handle());
+       }},
+  };
+  for (const bool owned : {false, true}) {
+    for (const Modal& m : modals) {
+      SCOPED_TRACE(std::string(m.what) + (owned ? " over a window the form owns" : " over the form"));
+      first->SetFocus();
+      guitest::RunUntilIdle();
+      ASSERT_EQ(GetFocus(), first->Handle());
+      std::unique_ptr<TForm> tool;
+      if (owned) {
+        tool = std::make_unique<TForm>(nullptr);
+        tool->SetParentWindow(form->Handle());
+        tool->SetBorderStyle(bsNone);
+        tool->SetBounds(300, 300, 80, 60);
+        tool->Show();
+        guitest::RunUntilIdle();
+        ASSERT_EQ(GetActiveWindow(), tool->Handle());
+      }
+      m.run();
+      guitest::RunUntilIdle();
+      if (tool) {
+        EXPECT_EQ(GetActiveWindow(), tool->Handle());
+        tool.reset();
+        guitest::RunUntilIdle();
+      }
+      EXPECT_EQ(GetActiveWindow(), form->Handle());
+      EXPECT_EQ(GetFocus(), second->Handle());
+      first->log.clear();
+      EXPECT_TRUE(KeyReaches(second)) << "the keys go there";
+      EXPECT_EQ(std::count(first->log.begin(), first->log.end(), "down 65"), 0);
+    }
   }
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include <QBuffer>
 #include <QImage>
 #include <QPdfWriter>
@@ -56,6 +59,28 @@ TEST_F(DeviceContext, PaintsOnThePageOfTheDeviceAndNowhereElse) {
     for (int x = 60; x < 100; ++x) text += qGreen(image.pixel(x, y)) > 128 && qRed(image.pixel(x, y)) < 128;
   EXPECT_GT(text, 10);
   DeleteObject(red);
+}
+
+// On the page, as on the screen, an underline runs under its own run (a
+// printed page keeps its corner away from the device's origin).
+TEST_F(DeviceContext, AnUnderlineRunsUnderItsOwnRunOnThePage) {
+  LOGFONT lf;
+  lf.lfHeight = -17;
+  lf.lfUnderline = 1;
+  std::strncpy(lf.lfFaceName, "Courier New", LF_FACESIZE - 1);
+  HFONT f = CreateFontIndirect(&lf);
+  SelectObject(dc, f);
+  SetBkMode(dc, TRANSPARENT);
+  const int cells[4] = {9, 9, 9, 9};
+  ExtTextOut(dc, 40, 10, 0, nullptr, "    ", 4, cells);  // blanks: every pixel is the line
+  ASSERT_TRUE(layer::EndDeviceDC(dc));
+  std::vector<int> inked, expected;
+  for (int x = 0; x < image.width(); ++x)
+    if (Count(QRect(x, 0, 1, image.height()), kWhite) != image.height()) inked.push_back(x);
+  for (int x = 20 + 40; x < 20 + 40 + 36; ++x) expected.push_back(x);
+  EXPECT_EQ(inked, expected);
+  SelectObject(dc, GetStockFont(SYSTEM_FONT));
+  DeleteObject(f);
 }
 
 TEST_F(DeviceContext, PixelsCannotBeReadNorABitmapSelected) {

@@ -72,6 +72,16 @@ protected:
     form->Show();
     guitest::RunUntilIdle();
   }
+  // A point inside an item of the form's bar, in the form's client
+  // coordinates (the bar lies above the client area).
+  TPoint OnBarItem(TMainMenu& bar, int item) {
+    HWND h = form->Handle();
+    TRect wr, cr, r;
+    GetWindowRect(h, &wr);
+    GetClientRect(h, &cr);
+    GetMenuItemRect(h, bar.Handle(), static_cast<UINT>(item), &r);
+    return {r.Left - wr.Left + 5, r.Top - wr.Top - (wr.Height() - cr.Height()) + 5};
+  }
 };
 
 TEST_F(MenusTest, KeysWalkThePopupAndItsSubmenusAndTheClickRunsAfterTheLoop) {
@@ -444,11 +454,7 @@ TEST_F(MenusTest, AClickElsewhereActsOnceEscapeHasClosedTheMenus) {
   other.Show();
   guitest::RunUntilIdle();
   HWND h = form->Handle();
-  TRect fileRect, wr, cr;
-  GetWindowRect(h, &wr);
-  GetClientRect(h, &cr);
-  GetMenuItemRect(h, bar.Handle(), 0, &fileRect);
-  const TPoint onFile{fileRect.Left - wr.Left + 5, fileRect.Top - wr.Top - (wr.Height() - cr.Height()) + 5};
+  const TPoint onFile = OnBarItem(bar, 0);
   auto keys = [](std::initializer_list<Word> vks) {
     for (Word vk : vks) guitest::DialogKey(vk);
   };
@@ -497,6 +503,81 @@ TEST_F(MenusTest, AClickElsewhereActsOnceEscapeHasClosedTheMenus) {
     EXPECT_EQ(menus, 0u);
     EXPECT_EQ(pressed.count, 1);
     EXPECT_EQ(GetMenuState(bar.Handle(), 0, MF_BYPOSITION) & MF_HILITE, 0u);
+  }
+}
+
+// With the bar selected and no menu showing (by a click and Escape, by F10,
+// by Alt+letter and Escape) the pointer works the bar as it does outside
+// the loop: a press on an item opens its menu, the one selected too, and
+// the pointer moving over the items moves the selection.
+TEST_F(MenusTest, TheSelectedBarTakesPressesAndThePointer) {
+  TMainMenu bar(form);
+  Item(Item(bar.Items(), "&File"), "&New");
+  TMenuItem* edit = Item(bar.Items(), "&Edit");
+  Item(edit, "&Copy");
+  Item(edit, "&Paste");
+  form->SetMenu(&bar);
+  ShowForm();
+  HWND h = form->Handle();
+  const TPoint onFile = OnBarItem(bar, 0), onEdit = OnBarItem(bar, 1);
+  auto selected = [&](int item) { return (GetMenuState(bar.Handle(), static_cast<UINT>(item), MF_BYPOSITION) & MF_HILITE) != 0; };
+  // What the loop shows at a step: the bar's item selected and the menus open.
+  struct Seen {
+    int selected = -2;
+    size_t menus = 99;
+  };
+  auto look = [&](Seen* seen) {
+    guitest::Then([&, seen] {
+      seen->selected = selected(0) ? 0 : selected(1) ? 1 : -1;
+      seen->menus = MenuWindows().size();
+    });
+  };
+  struct Case {
+    const char* how;
+    std::function<void()> enter;
+  };
+  const Case cases[] = {
+      {"File clicked open, Escape",
+       [&] {
+         guitest::Click(h, onFile.X, onFile.Y);
+         guitest::DialogKey(VK_ESCAPE);
+       }},
+      {"F10", [&] { guitest::Key(h, VK_F10); }},
+      {"Alt+F, Escape",
+       [&] {
+         guitest::Key(h, 'F', guitest::Alt);
+         guitest::DialogKey(VK_ESCAPE);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    form->SetFocus();
+    guitest::RunUntilIdle();
+    log.clear();
+    Seen entered, fileAgain, back, hovered, editOpen;
+    c.enter();
+    look(&entered);
+    // The selected item pressed: its menu opens.
+    guitest::Click(h, onFile.X, onFile.Y);
+    look(&fileAgain);
+    guitest::DialogKey(VK_ESCAPE);
+    look(&back);
+    // The pointer over Edit selects it, opening nothing; a press opens it.
+    guitest::MouseMove(h, onEdit.X, onEdit.Y);
+    look(&hovered);
+    guitest::Click(h, onEdit.X, onEdit.Y);
+    look(&editOpen);
+    guitest::DialogKey(VK_DOWN);
+    guitest::DialogKey(VK_RETURN);
+    guitest::RunUntilIdle();
+    const std::vector<std::pair<int, size_t>> steps = {
+        {entered.selected, entered.menus},   {fileAgain.selected, fileAgain.menus}, {back.selected, back.menus},
+        {hovered.selected, hovered.menus},   {editOpen.selected, editOpen.menus}};
+    EXPECT_EQ(steps, (std::vector<std::pair<int, size_t>>{{0, 0}, {0, 1}, {0, 0}, {1, 0}, {1, 1}}));
+    // Edit's first item taken: the menu ends.
+    EXPECT_TRUE(MenuWindows().empty());
+    EXPECT_FALSE(selected(0) || selected(1));
+    EXPECT_EQ(log.empty() ? std::string() : log.back(), "&Copy");
   }
 }
 
