@@ -603,6 +603,71 @@ TEST_F(GdiTest, ExtTextOutPlacesEachGlyphAtItsSpacingAndKeepsStylesInTheirCells)
   for (HFONT f : {plain, bold, italic, boldItalic}) DeleteObject(f);
 }
 
+// An underline runs under its own run, a strike-out through it: from the
+// run's first cell to its last, wherever the run starts, whether its cells
+// are given or the font's, clipped to its rectangle, moved by the
+// viewport. Blanks carry no ink of their own: every pixel drawn is a line.
+TEST_F(GdiTest, UnderlinesAndStrikeOutsRunTheLengthOfTheirOwnRun) {
+  struct Case {
+    const char* how;
+    bool underline, strikeOut, cells, clipped;
+    int origin;  // the viewport's x
+  };
+  const Case cases[] = {
+      {"underlined", true, false, false, false, 0},
+      {"underlined, in given cells", true, false, true, false, 0},
+      {"underlined, clipped", true, false, true, true, 0},
+      {"underlined, viewport moved", true, false, false, false, 7},
+      {"struck out", false, true, false, false, 0},
+      {"struck out, in given cells", false, true, true, false, 0},
+      {"both", true, true, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    TRect all = Rect(0, 0, 100, 60);
+    FillRect(dc, &all, GetStockBrush(WHITE_BRUSH));
+    LOGFONT lf;
+    lf.lfHeight = -17;
+    lf.lfUnderline = c.underline;
+    lf.lfStrikeOut = c.strikeOut;
+    std::strncpy(lf.lfFaceName, "Courier New", LF_FACESIZE - 1);
+    HFONT f = CreateFontIndirect(&lf);
+    SelectObject(dc, f);
+    SetBkMode(dc, TRANSPARENT);
+    SetViewportOrgEx(dc, c.origin, 0, nullptr);
+    TEXTMETRIC tm;
+    GetTextMetrics(dc, &tm);
+    const int x = 30, y = 12;
+    const int cells[4] = {9, 9, 9, 9};
+    const int width = c.cells ? 36 : 4 * tm.tmAveCharWidth;
+    // Clipped, the rectangle cuts off the run's last 5 pixels.
+    const TRect r = Rect(0, 0, x + width - 5, 60);
+    ExtTextOut(dc, x, y, c.clipped ? UINT{ETO_CLIPPED} : 0u, c.clipped ? &r : nullptr, "    ", 4, c.cells ? cells : nullptr);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    const int left = x + c.origin, right = left + width - (c.clipped ? 5 : 0);
+    std::vector<int> expected;
+    for (int i = left; i < right; ++i) expected.push_back(i);
+    EXPECT_EQ(InkColumns(0, 60), expected);
+    // Underlines below the baseline, strike-outs above it, inside the cell.
+    const int baseline = y + tm.tmAscent;
+    int above = 0, below = 0, outside = 0;
+    for (int row = 0; row < 60; ++row) {
+      const bool inked = At(left + 1, row) != kWhite;
+      if (!inked) continue;
+      // Each inked row runs the whole length.
+      EXPECT_EQ(Count(Rect(left, row, right, row + 1), kWhite), 0) << "row " << row;
+      if (row < y || row >= y + tm.tmHeight) ++outside;
+      else if (row < baseline) ++above;
+      else ++below;
+    }
+    EXPECT_EQ(above > 0, c.strikeOut);
+    EXPECT_EQ(below > 0, c.underline);
+    EXPECT_EQ(outside, 0);
+    SelectObject(dc, GetStockFont(SYSTEM_FONT));
+    DeleteObject(f);
+  }
+}
+
 TEST_F(GdiTest, OpaqueAndClippedTextRectangles) {
   HFONT mono = Font("Courier New", -13);
   SelectObject(dc, mono);
@@ -826,23 +891,23 @@ TEST_F(GdiTest, FontsMadeAlikeMeasureAlikeAndEveryVariantApart) {
 // nothing more and say all else GetTextMetrics says.
 TEST_F(GdiTest, AFontMeasuresTheCharactersAskedForAndEveryOneForItsWidths) {
   // Heights no other test measures, one a case (faces drawn by one font
-  // share its measuring): each font's measuring starts here. A font keeps
-  // its measuring for the process: the test run again takes other heights.
-  static int run = 0;
-  const int deeper = 100 * run++;
+  // share its measuring), and new ones each time the test runs (what is
+  // measured is kept): each font's measuring starts here.
   struct Case {
     const char* face;
     int height, weight;
     Byte pitch;
   };
-  const Case cases[] = {{"Courier New", -23, FW_NORMAL, 0},
-                        {"Courier New", -23, FW_BOLD, 0},
-                        {"Arial", -23, FW_NORMAL, 0},
-                        {"Arial", -24, FW_NORMAL, FIXED_PITCH},
-                        {"MS Sans Serif", -25, FW_NORMAL, 0}};
+  static int runs = 0;
+  const int h = -40 - 3 * runs++;
+  const Case cases[] = {{"Courier New", h, FW_NORMAL, 0},
+                        {"Courier New", h, FW_BOLD, 0},
+                        {"Arial", h, FW_NORMAL, 0},
+                        {"Arial", h - 1, FW_NORMAL, FIXED_PITCH},
+                        {"MS Sans Serif", h - 2, FW_NORMAL, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.face) + (c.weight == FW_BOLD ? " bold" : "") + (c.pitch ? " fixed" : ""));
-    HFONT f = Font(c.face, c.height - deeper, c.weight, false, c.pitch);
+    HFONT f = Font(c.face, c.height, c.weight, false, c.pitch);
     SelectObject(dc, f);
     TSize text;
     ASSERT_TRUE(GetTextExtentPoint32(dc, "Wi\xE6", 3, &text));  // and a Cyrillic letter
