@@ -1,11 +1,13 @@
 // The browser pane on a headless screen: nothing is made before the first
 // page, the text browser shows pages (relative images from the page's
 // folder, binary and broken output, files that cannot be read), its widget
-// covers the pane's client area as the pane changes size; where the web
-// engine's module cannot be loaded the view says why above the page, and
-// where it can, its pages load what they link from anywhere, their scripts
-// read files of the page's own folder alone, and nothing reaches the
-// network; files it serves are regular files, linked XHTML keeps its form.
+// covers the pane's client area as the pane changes size and is seen in the
+// window there (a new window for the pane, a pane shown after its page);
+// where the web engine's module cannot be loaded the view says why above
+// the page, and where it can, its pages load what they link from
+// anywhere, their scripts read files of the page's own folder alone, and
+// nothing reaches the network; files it serves are regular files, linked
+// XHTML keeps its form.
 // The engine's flags are settled at the start, programs started later get
 // the environment as it was, and without a closed port for its proxy the
 // engine is not used. A program looks for its build's modules only while
@@ -213,6 +215,61 @@ TEST_F(WebBrowserTest, TheViewCoversTheClientAreaAndOutlivesANewWindow) {
   EXPECT_EQ(browser->DocumentText(), "a");
   browser->SetParent(form);
   guitest::RunUntilIdle();
+}
+
+// The text browser is seen in the window as the window shows it: inside
+// the pane's place the page's colour and its heading's dark pixels, outside
+// it neither; after the pane's window is made anew, and in a pane that is
+// shown only after its page was set (as the program's preview shows it).
+TEST_F(WebBrowserTest, TheTextBrowsersPageIsSeenInTheWindowAtThePanesPlace) {
+  const WideString page =
+      Page("seen.tmp", "<table width=100% cellspacing=0 cellpadding=0><tr><td bgcolor=#20C040>"
+                       "<h1>MMMM MMMM</h1><h1>MMMM MMMM</h1></td></tr></table>");
+  const QRgb green = qRgb(0x20, 0xC0, 0x40);
+  // The form's widget as the screen gets it, children drawn over it.
+  const auto seen = [this, green](const QRect& pane, int* dark) {
+    guitest::RunUntilIdle();
+    const QImage shot = form->Handle()->widget->grab().toImage();
+    int greens = 0, outside = 0;
+    *dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QRgb c = shot.pixel(x, y);
+        const bool in = pane.contains(x, y);
+        if (c == green) (in ? greens : outside)++;
+        if (in && qRed(c) < 0x40 && qGreen(c) < 0x40 && qBlue(c) < 0x40) ++*dark;
+      }
+    EXPECT_EQ(outside, 0);
+    return greens;
+  };
+  // The pane's client area in the form's widget.
+  const auto place = [this] {
+    const QWidget* host = browser->Handle()->widget;
+    const TRect r = browser->Handle()->clientRect;
+    return QRect(host->mapTo(form->Handle()->widget, QPoint(r.Left, r.Top)), QSize(r.Width(), r.Height()));
+  };
+  int dark = 0;
+  browser->Navigate(page);
+  EXPECT_GT(seen(place(), &dark), 300 * 40);
+  EXPECT_GT(dark, 50);
+  // The pane moved to another window and back: its window is made anew.
+  TForm other(nullptr);
+  other.SetBounds(60, 60, 300, 300);
+  other.Show();
+  browser->SetParent(&other);
+  guitest::RunUntilIdle();
+  browser->SetParent(form);
+  browser->SetBounds(20, 30, 300, 200);
+  EXPECT_GT(seen(place(), &dark), 300 * 40);
+  EXPECT_GT(dark, 50);
+  // Hidden, given its page, then shown: the page is there when it comes up.
+  browser->SetVisible(false);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(seen(place(), &dark), 0);
+  browser->Navigate(page);
+  browser->SetVisible(true);
+  EXPECT_GT(seen(place(), &dark), 300 * 40);
+  EXPECT_GT(dark, 50);
 }
 
 TEST_F(WebBrowserTest, AnEngineModuleThatCannotBeLoadedIsSaidAboveThePage) {
