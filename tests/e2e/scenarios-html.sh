@@ -61,12 +61,9 @@ html_popup() {
   local before
   before=$(html_windows)
   "$@"
-  for _ in $(seq 100); do
-    [ "$(html_windows)" -gt "$before" ] && return 0
-    sleep 0.05
-  done
-  return 1
+  within 5 html_more_windows "$before"
 }
+html_more_windows() { [ "$(html_windows)" -gt "$1" ]; }
 
 # Clicks at a place of the main window given as an array's name.
 html_click() {
