@@ -271,6 +271,8 @@ TEST_F(InstanceTest, TheLockIsHeldUntilTheEnd) {
   while (PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
   }
   StopServingWindows();
+  ForgetInstanceLock();
+  EXPECT_TRUE(other.TryAcquire());
   ::unsetenv("XDG_RUNTIME_DIR");
 }
 
@@ -287,6 +289,7 @@ LRESULT ThrowingProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 
 TEST_F(InstanceTest, ARequestThatRaisesIsAnsweredAndTheErrorHandledByTheLoop) {
   ::setenv("XDG_RUNTIME_DIR", Runtime().c_str(), 1);
+  setTexts = 0;
   WNDCLASS wc;
   wc.lpszClassName = "LinkTestForm";
   wc.lpfnWndProc = &ThrowingProc;
