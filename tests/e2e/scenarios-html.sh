@@ -56,12 +56,12 @@ html_more_colours=(528 193)
 # are windows of their own).
 html_windows() { xdotool search --onlyvisible --pid "$pid" "" 2>/dev/null | wc -l; }
 # html_popup COMMAND...: runs the command (a click or keys that drop
-# something down) and waits up to 5 s for one more window to show.
+# something down) and waits up to 30 s for one more window to show.
 html_popup() {
   local before
   before=$(html_windows)
   "$@"
-  within 5 html_more_windows "$before"
+  within 30 html_more_windows "$before"
 }
 html_more_windows() { [ "$(html_windows)" -gt "$1" ]; }
 

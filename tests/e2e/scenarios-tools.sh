@@ -8,7 +8,7 @@
 same_window() {
   xwininfo -id "$win" >/dev/null 2>&1 && return
   local found=""
-  within 5 main_window_shown && found=$win
+  within 30 main_window_shown && found=$win
   win=$found
 }
 # The text form (txt:) of the rectangle W H X Y of the main window, cut

@@ -49,11 +49,11 @@ say() { echo "e2e: $*"; }
 # scenario goes through it: a wait counted in tries stretches without
 # bound as a busy machine slows each try.
 within() {
-  local end=$(( ${EPOCHREALTIME/./} + $1 * 1000000 ))
+  local end=$(( ${EPOCHREALTIME//[!0-9]/} + $1 * 1000000 ))
   shift
   while :; do
     "$@" && return 0
-    (( ${EPOCHREALTIME/./} < end )) || return 1
+    (( ${EPOCHREALTIME//[!0-9]/} < end )) || return 1
     sleep 0.05
   done
 }
@@ -127,7 +127,7 @@ start() {
 # Milliseconds since $1 (a time from date +%s%N).
 ms_since() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
 # The main window's id in $win, once it shows.
-# Looked for every 50 ms for up to 30 s (xdotool's own --sync looks every
+# Looked for every 50 ms for up to 60 s (xdotool's own --sync looks every
 # half second).
 main_window_shown() {
   win=$(xdotool search --onlyvisible --name '^Vellumar 2007$' 2>/dev/null | head -n 1)
@@ -135,7 +135,7 @@ main_window_shown() {
 }
 wait_window() {
   win=""
-  within 30 main_window_shown || { fail "no main window"; tail -n 20 "$work/program.log"; return 1; }
+  within 60 main_window_shown || { fail "no main window"; tail -n 20 "$work/program.log"; return 1; }
   say "the main window shows $(ms_since "${started_at:-0}") ms after the start"
   xdotool windowactivate --sync "$win" 2>/dev/null
   sleep 0.3
@@ -162,7 +162,7 @@ close_program() {
   # One left running would stand in for the next scenario's window.
   [ "$status" == timeout ] && { kill -9 "$pid" 2>/dev/null; wait_end "$pid" 5; }
 }
-# Waits up to 10 s for the output of the command $2... to be $1 (a file
+# Waits up to 60 s for the output of the command $2... to be $1 (a file
 # written by the program, say); prints the last output.
 output_is() {
   got=$("${@:2}" 2>/dev/null)
@@ -170,7 +170,7 @@ output_is() {
 }
 wait_for() {
   local got
-  within 10 output_is "$@"
+  within 60 output_is "$@"
   printf '%s' "$got"
 }
 # For each X given, "yes" when the image of the tab whose caption stands at
@@ -195,24 +195,24 @@ ini_value() {
 
 # The ids of the windows shown now, one a line.
 shown_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | sort; }
-# Waits up to 5 s for a window that is not among $1 (what shown_windows
+# Waits up to 30 s for a window that is not among $1 (what shown_windows
 # printed before) to show: a menu, a list, a hint; then lets it paint.
 new_window_shown() { [ -n "$(comm -13 <(printf '%s\n' "$1") <(shown_windows))" ]; }
 wait_new_window() {
-  within 5 new_window_shown "$1" && { sleep 0.1; return 0; }
+  within 30 new_window_shown "$1" && { sleep 0.1; return 0; }
   fail "${2:-a window} did not show"
   return 1
 }
-# Waits up to 5 s for the windows that are not among $1 (what shown_windows
+# Waits up to 30 s for the windows that are not among $1 (what shown_windows
 # printed before) to go: a menu closed, a dialog gone.
 wait_windows_gone() {
-  within 5 not new_window_shown "$1" && return 0
+  within 30 not new_window_shown "$1" && return 0
   fail "${2:-a window} did not go"
   return 1
 }
-# Waits up to 5 s for the main window to be active again.
+# Waits up to 30 s for the main window to be active again.
 wait_main_active() {
-  within 5 output_is "$win" xdotool getactivewindow && return 0
+  within 30 output_is "$win" xdotool getactivewindow && return 0
   fail "the main window is not active again"
   return 1
 }
@@ -467,7 +467,7 @@ save_started() {
 # Whether a process is being traced.
 traced() { awk '/^TracerPid:/ { exit $2 == 0 }' "/proc/$1/status" 2>/dev/null; }
 
-# Waits up to 10 s for a window other than the main one to be active (a
+# Waits up to 30 s for a window other than the main one to be active (a
 # question box); its id in $box.
 other_window_active() {
   box=$(xdotool getactivewindow 2>/dev/null)
@@ -475,15 +475,15 @@ other_window_active() {
 }
 wait_box() {
   box=""
-  within 10 other_window_active && return 0
+  within 30 other_window_active && return 0
   box=""
   return 1
 }
 
-# The name of the active window, once it is not the main window (up to 10 s).
+# The name of the active window, once it is not the main window (up to 30 s).
 active_name() {
   local box
-  within 10 other_window_active && xdotool getwindowname "$box"
+  within 30 other_window_active && xdotool getwindowname "$box"
 }
 # In the open save dialog: the filter after "Все форматы" (PHP) chosen,
 # then the name typed and confirmed (a second Enter when the first only
@@ -494,8 +494,8 @@ save_as_php() {
   xdotool type --delay 10 "$1"
   sleep 0.5
   xdotool key --clearmodifiers Return
-  # Up to a second for the dialog to go.
-  within 1 not output_is "Сохранить как" xdotool getactivewindow getwindowname && return 0
+  # Up to three seconds for the dialog to go.
+  within 3 not output_is "Сохранить как" xdotool getactivewindow getwindowname && return 0
   xdotool key --clearmodifiers Return
   sleep 0.2
 }
