@@ -264,8 +264,7 @@ TEST_F(UiStatusPaneTest, KeyPaneShowsToggledKeys) {
   EXPECT_EQ(ins->InsertState(), isOverwrite);
   // The Insert key toggles the mode shown.
   guitest::Key(form->Handle(), VK_INSERT);
-  guitest::RunFor(100);
-  EXPECT_EQ(ins->InsertState(), isInsert);
+  EXPECT_TRUE(guitest::RunUntil([&] { return ins->InsertState() == isInsert; }));
   // A lock key shows its string while on and nothing while off; pressing
   // it toggles it.
   auto ink = [&] { return Shot().CountNot(Rect(caps->Left() + 2, 3, caps->Left() + 43, 17), Ref(clBtnFace)); };
@@ -283,8 +282,7 @@ TEST_F(UiStatusPaneTest, KeyPaneShowsToggledKeys) {
   EXPECT_GT(ink(), 0);
   guitest::SetKeyToggled(VK_CAPITAL, false);
   guitest::Key(form->Handle(), VK_INSERT);
-  guitest::RunFor(100);
-  EXPECT_EQ(ins->InsertState(), isOverwrite);
+  EXPECT_TRUE(guitest::RunUntil([&] { return ins->InsertState() == isOverwrite; }));
   caps->KeyStrings()->SetCapsLock("ВЕРХ");
   EXPECT_EQ(caps->KeyStrings()->CapsLock(), "ВЕРХ");
 }
