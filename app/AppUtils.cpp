@@ -310,6 +310,8 @@ bool IsFirstInstance(const AnsiString& Identifier) {
 
 bool HoldsInstanceLock() { return InstanceLock() && InstanceLock()->Held(); }
 
+void ForgetInstanceLock() { InstanceLock().reset(); }
+
 // ---------------------------------------------------------------------------
 // The hand-over
 

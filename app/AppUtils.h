@@ -96,6 +96,10 @@ void DetachWndHandler(HWND Wnd, TWndHandler Handler);
 bool IsFirstInstance(const AnsiString& Identifier);
 // True while this process holds the instance lock.
 bool HoldsInstanceLock();
+// Lets the instance lock go and forgets it, so that IsFirstInstance asks
+// afresh: for a test, which leaves the process as it found it (a program
+// keeps the lock until it ends).
+void ForgetInstanceLock();
 
 // The text a later start sends to the running instance's edit: a list that
 // keeps every path whole, ";" in names included (see HandOverPaths).

@@ -569,6 +569,15 @@ void TUiCustomShellList::FreeFilter() { filterMatches_.reset(); }
 // ---------------------------------------------------------------------------
 // Columns and sorting
 
+TUiCustomShellList::TColumnMemory TUiCustomShellList::ColumnMemory() {
+  return {SharedColumnWidths(), DirectoryColsCache().Valid, DirectoryColsCache().Bytes};
+}
+
+void TUiCustomShellList::SetColumnMemory(const TColumnMemory& Memory) {
+  SharedColumnWidths() = Memory.Widths;
+  DirectoryColsCache() = {Memory.StoredRead, Memory.Stored};
+}
+
 void TUiCustomShellList::SaveColumnWidths() {
   if (!detailColumns_ || Columns()->Count() == 0) return;
   auto& w = SharedColumnWidths();

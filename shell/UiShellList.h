@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "controls/UiListVw.h"
@@ -110,6 +111,17 @@ public:
   AnsiString WatchedPath() const { return watched_; }
   // The shell menu being shown (null otherwise).
   IContextMenu* CurrentContextMenu() const { return currentContextMenu_.get(); }
+
+  // What every list shares of its columns: the widths last kept, and the
+  // stored widths ("DirectoryCols") as last read. Taken and given back whole
+  // by a test, which starts from none and leaves them as it found them.
+  struct TColumnMemory {
+    std::vector<int> Widths;
+    bool StoredRead = false;
+    std::string Stored;
+  };
+  static TColumnMemory ColumnMemory();
+  static void SetColumnMemory(const TColumnMemory& Memory);
 
   TUiShAddItemEvent OnAddItem;
   TUiShListDeleteItemEvent OnDeleteItem;

@@ -22,6 +22,7 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/SysUtils.h"
+#include "platform/gui/detail/FontStore.h"
 #include "platform/gui/detail/Layer.h"
 #include "platform/gui/WideText.h"
 #include "platform/gui/detail/TextRun.h"
@@ -343,17 +344,17 @@ void WindowDCsDestroyed(HWND hwnd) {
 
 HFONT DefaultFont() { return GetStockFont(DEFAULT_GUI_FONT); }
 
-namespace {
-
 // What measuring a font finds is kept by the Qt font it is drawn with: the
 // fonts made alike (every editor makes its own, a style each) and the
 // desktop's faces drawn by the same outline font are measured once. What
 // the logical font alone decides (its marks, a bitmap face's pitch) is set
 // on each font after.
-std::unordered_map<QString, std::shared_ptr<FontMeasures>>& MeasuredFonts() {
-  static auto* m = new std::unordered_map<QString, std::shared_ptr<FontMeasures>>;
+MeasuredFontStore& MeasuredFonts() {
+  static auto* m = new MeasuredFontStore;
   return *m;
 }
+
+namespace {
 
 void Measure(const QFont& font, FontMeasures& m) {
   m.font = font;

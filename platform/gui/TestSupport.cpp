@@ -25,6 +25,7 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
+#include "platform/gui/detail/FontStore.h"
 #include "platform/gui/detail/Layer.h"
 #include "platform/gui/detail/MenuDraw.h"
 #include "platform/gui/detail/TestFeed.h"
@@ -563,6 +564,30 @@ void RunFor(int ms) {
     }
   }
 }
+
+bool RunUntil(const std::function<bool()>& done, int ms) {
+  EnsureQt();
+  QElapsedTimer t;
+  t.start();
+  for (;;) {
+    RunUntilIdle();
+    if (done()) return true;
+    if (t.elapsed() >= ms) return false;
+    // A timer not yet due, or a thread still at work: the loop runs on a
+    // moment, and the condition is asked again.
+    RunFor(5);
+  }
+}
+
+struct FreshFontMeasures::Kept {
+  layer::MeasuredFontStore store;
+};
+
+FreshFontMeasures::FreshFontMeasures() : kept_(std::make_unique<Kept>()) {
+  kept_->store.swap(layer::MeasuredFonts());
+}
+
+FreshFontMeasures::~FreshFontMeasures() { layer::MeasuredFonts().swap(kept_->store); }
 
 COLORREF Pixels::At(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFF;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -159,11 +160,33 @@ void Then(std::function<void()> step);
 void RunUntilIdle();
 // Runs the loop for about ms milliseconds (timers fire).
 void RunFor(int ms);
+// Runs the loop (scripted input, timers, what threads post) until `done`
+// holds, for at most `ms` milliseconds; answers whether it held. A test
+// waits with it for what it checks (a list filled, a hint shown), never
+// for a quiet queue or a fixed time, so that a loaded machine only makes
+// it wait longer. The bound is there for a test that fails, not for one
+// that passes: take the default.
+bool RunUntil(const std::function<bool()>& done, int ms = 20000);
 // Leaves the queue as a test found it, for the next test in the same
 // program: scripted input no window took is dropped, what is queued is
 // handled, a WM_QUIT left over is taken away, the capture and the mouse
 // buttons are let go. Every GUI test program runs it after each test.
 void EndOfTest();
+
+// While one lives, fonts are measured afresh, as if none had been before
+// (a test of what a font's measuring does); the measures kept before are
+// back once it goes. Fonts made meanwhile keep what they measured.
+class FreshFontMeasures {
+public:
+  FreshFontMeasures();
+  ~FreshFontMeasures();
+  FreshFontMeasures(const FreshFontMeasures&) = delete;
+  FreshFontMeasures& operator=(const FreshFontMeasures&) = delete;
+
+private:
+  struct Kept;
+  std::unique_ptr<Kept> kept_;
+};
 
 // The pixels of a window as shown, caret included.
 struct Pixels {

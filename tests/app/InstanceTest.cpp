@@ -275,6 +275,8 @@ TEST_F(InstanceTest, TheLockIsHeldUntilTheEnd) {
   while (PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
   }
   StopServingWindows();
+  ForgetInstanceLock();
+  EXPECT_TRUE(other.TryAcquire());
   ::unsetenv("XDG_RUNTIME_DIR");
 }
 

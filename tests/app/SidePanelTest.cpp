@@ -522,16 +522,18 @@ TEST_F(SidePanelTest, TheBrowserMakesItsShellControlsOnceAndOpensFilesOnly) {
   where.SetIdList(id);
   ShellMemFree(id);
   list->SetFolder(&where);
-  guitest::RunUntilIdle();
   auto rowOf = [&](const char* name) -> TListItem* {
     for (int i = 0; i < list->Items()->Count(); ++i)
       if (list->Items()->Item(i)->Caption() == name) return list->Items()->Item(i);
     return nullptr;
   };
+  auto rows = [&] {
+    std::string s = list->Folder()->PathName() + ":";
+    for (int i = 0; i < list->Items()->Count(); ++i) s += " " + list->Items()->Item(i)->Caption();
+    return s;
+  };
+  ASSERT_TRUE(guitest::RunUntil([&] { return rowOf("sub") && rowOf("page.php"); })) << rows();
   TListItem* sub = rowOf("sub");
-  TListItem* page = rowOf("page.php");
-  ASSERT_NE(sub, nullptr);
-  ASSERT_NE(page, nullptr);
   auto doubleClick = [&](TListItem* row) {
     list->SetSelected(row);
     const TRect r = row->DisplayRect(TDisplayCode::drLabel);
@@ -542,7 +544,7 @@ TEST_F(SidePanelTest, TheBrowserMakesItsShellControlsOnceAndOpensFilesOnly) {
   doubleClick(sub);
   EXPECT_EQ(form->PageCount(), 0);
   list->SetFolder(&where);
-  guitest::RunUntilIdle();
+  ASSERT_TRUE(guitest::RunUntil([&] { return rowOf("page.php") != nullptr; })) << rows();
   doubleClick(rowOf("page.php"));
   ASSERT_EQ(form->PageCount(), 1);
   EXPECT_EQ(CurrentPage->FileName, tmp / "docs/page.php");

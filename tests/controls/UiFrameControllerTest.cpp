@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,9 @@ private:
 
 TEST(UiBlinking, OneTimerFlipsEveryBlinkingControl) {
   EXPECT_FALSE(BlinkingListExists());
+  // Timed from before the list starts: its first tick may come no sooner
+  // than its interval from here.
+  const auto started = std::chrono::steady_clock::now();
   {
     Blinker on(true), off(false);
     ASSERT_TRUE(BlinkingListExists());
@@ -265,13 +269,15 @@ TEST(UiBlinking, OneTimerFlipsEveryBlinkingControl) {
     SetBlinkIntervalOff(60);
     SetBlinkIntervalOn(120);
     // The first tick comes after the interval the list started with.
-    guitest::RunFor(560);
-    ASSERT_GE(on.states.size(), 1u);
+    ASSERT_TRUE(guitest::RunUntil([&] { return !on.states.empty(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
     EXPECT_EQ(on.states[0], 0);
-    size_t before = on.states.size();
-    guitest::RunFor(400);
-    // Off 60 ms, on 120 ms: about two more flips for each 180 ms.
-    EXPECT_GE(on.states.size(), before + 2);
+    // Then off 60 ms, on 120 ms: some sixteen flips in 1.5 s, where the
+    // intervals the list started with would give three at most (a loaded
+    // machine runs timers late, never early).
+    const size_t before = on.states.size();
+    guitest::RunFor(1500);
+    EXPECT_GE(on.states.size(), before + 4);
     for (size_t i = 1; i < on.states.size(); ++i) EXPECT_NE(on.states[i], on.states[i - 1]);
     EXPECT_TRUE(off.states.empty());
   }

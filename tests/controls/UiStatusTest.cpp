@@ -196,12 +196,6 @@ TEST_F(UiStatusPaneTest, GlyphCellsBesideTheCaption) {
   EXPECT_EQ(px.Count(Rect(p->Left(), 0, p->Left() + 120, 19), Ref(clLime)), 0);
 }
 
-// Runs the loop until Done holds or five seconds have passed: a polling
-// pane is told on its timer, which a loaded machine runs late.
-template <typename F>
-void RunUntil(F Done) {
-  for (int waited = 0; waited < 5000 && !Done(); waited += 10) guitest::RunFor(10);
-}
 
 TEST_F(UiStatusPaneTest, BlinkingSwitchesTheTextColour) {
   auto* p = Pane<TUiStatusPane>(120);
@@ -270,27 +264,25 @@ TEST_F(UiStatusPaneTest, KeyPaneShowsToggledKeys) {
   EXPECT_EQ(ins->InsertState(), isOverwrite);
   // The Insert key toggles the mode shown.
   guitest::Key(form->Handle(), VK_INSERT);
-  guitest::RunFor(100);
-  EXPECT_EQ(ins->InsertState(), isInsert);
+  EXPECT_TRUE(guitest::RunUntil([&] { return ins->InsertState() == isInsert; }));
   // A lock key shows its string while on and nothing while off; pressing
   // it toggles it.
   auto ink = [&] { return Shot().CountNot(Rect(caps->Left() + 2, 3, caps->Left() + 43, 17), Ref(clBtnFace)); };
   for (bool on : {true, false}) {
     guitest::SetKeyToggled(VK_CAPITAL, on);
-    RunUntil([&] { return caps->KeyOn() == on; });
+    guitest::RunUntil([&] { return caps->KeyOn() == on; });
     guitest::RunFor(30);
     EXPECT_EQ(caps->KeyOn(), on);
     EXPECT_EQ(ink() > 0, on);
   }
   guitest::Key(form->Handle(), VK_CAPITAL);
-  RunUntil([&] { return caps->KeyOn(); });
+  guitest::RunUntil([&] { return caps->KeyOn(); });
   guitest::RunFor(30);
   EXPECT_TRUE(caps->KeyOn());
   EXPECT_GT(ink(), 0);
   guitest::SetKeyToggled(VK_CAPITAL, false);
   guitest::Key(form->Handle(), VK_INSERT);
-  guitest::RunFor(100);
-  EXPECT_EQ(ins->InsertState(), isOverwrite);
+  EXPECT_TRUE(guitest::RunUntil([&] { return ins->InsertState() == isOverwrite; }));
   caps->KeyStrings()->SetCapsLock("ВЕРХ");
   EXPECT_EQ(caps->KeyStrings()->CapsLock(), "ВЕРХ");
 }

@@ -56,17 +56,14 @@ html_more_colours=(528 193)
 # are windows of their own).
 html_windows() { xdotool search --onlyvisible --pid "$pid" "" 2>/dev/null | wc -l; }
 # html_popup COMMAND...: runs the command (a click or keys that drop
-# something down) and waits up to 5 s for one more window to show.
+# something down) and waits up to 30 s for one more window to show.
 html_popup() {
   local before
   before=$(html_windows)
   "$@"
-  for _ in $(seq 100); do
-    [ "$(html_windows)" -gt "$before" ] && return 0
-    sleep 0.05
-  done
-  return 1
+  within 30 html_more_windows "$before"
 }
+html_more_windows() { [ "$(html_windows)" -gt "$1" ]; }
 
 # Clicks at a place of the main window given as an array's name.
 html_click() {

@@ -55,14 +55,14 @@ net_auto_open() {
   awk '{ sub(/\r$/, "") } /^\[AutoOpen\]/ { a = 1; next } /^\[/ { a = 0 } a' "$ini"
 }
 
-# The id of the first window shown named $1, once it shows (up to 10 s).
+# The id of the first window shown named $1, once it shows (up to 30 s).
+net_window_shown() {
+  got=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+  [ -n "$got" ]
+}
 net_window_named() {
-  local id _i
-  for _i in $(seq 200); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-    [ -n "$id" ] && { echo "$id"; return; }
-    sleep 0.05
-  done
+  local got
+  within 30 net_window_shown "$1" && echo "$got"
 }
 
 # The pixels of the window's rectangle W x H at X,Y as a checksum.
@@ -192,17 +192,14 @@ net_ftp_rows() {
     END { for (r = 0; r < 11; r++) { if (d[r] > 20) s = s "d"; else if (f[r] > 10) s = s "f"; else break }; print s }'
 }
 
-# Waits (up to 10 s) for a window other than the FTP browser to be active
+# Waits (up to 30 s) for a window other than the FTP browser to be active
 # (a question box or a message).
-net_ftp_box() {
+net_ftp_box_active() {
   local id
-  for _ in $(seq 200); do
-    id=$(xdotool getactivewindow 2>/dev/null)
-    [ -n "$id" ] && [ "$id" != "$net_ftp" ] && [ "$id" != "$win" ] && return 0
-    sleep 0.05
-  done
-  return 1
+  id=$(xdotool getactivewindow 2>/dev/null)
+  [ -n "$id" ] && [ "$id" != "$net_ftp" ] && [ "$id" != "$win" ]
 }
+net_ftp_box() { within 30 net_ftp_box_active; }
 
 # "yes" once the server has been asked for a listing after the command $1
 # (the browser lists the folder again after each change); then a moment
@@ -317,11 +314,8 @@ ftp-browser() {
   shot ftp-deleted
   check "the commands the server was sent ended with a listing" MLSD "$(tail -n 1 "$work/ftp.log")"
   xdotool windowactivate --sync "$net_ftp" key --clearmodifiers alt+F4 2>/dev/null
-  local gone=no _i
-  for _i in $(seq 100); do
-    xdotool search --onlyvisible --name '^Ftp Клиент$' >/dev/null 2>&1 || { gone=yes; break; }
-    sleep 0.05
-  done
+  local gone=no
+  within 30 not xdotool search --onlyvisible --name '^Ftp Клиент$' >/dev/null 2>&1 && gone=yes
   check "the FTP browser closes" yes "$gone"
   net_after_close+=("net_check_ftp $port")
   net_finish

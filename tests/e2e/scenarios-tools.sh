@@ -7,12 +7,8 @@
 # not the program's): $win follows to the new one once the old has gone.
 same_window() {
   xwininfo -id "$win" >/dev/null 2>&1 && return
-  local _i found
-  for _i in $(seq 100); do
-    found=$(xdotool search --onlyvisible --name '^Vellumar 2007$' 2>/dev/null | head -n 1)
-    [ -n "$found" ] && break
-    sleep 0.05
-  done
+  local found=""
+  within 30 main_window_shown && found=$win
   win=$found
 }
 # The text form (txt:) of the rectangle W H X Y of the main window, cut

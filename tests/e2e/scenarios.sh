@@ -43,6 +43,22 @@ cleanup() {
 trap cleanup EXIT
 
 say() { echo "e2e: $*"; }
+# within SECONDS COMMAND...: runs the command every 50 ms until it succeeds
+# or SECONDS have passed, by the clock, however long each run of it takes
+# on a loaded machine; answers whether it succeeded. Every wait of a
+# scenario goes through it: a wait counted in tries stretches without
+# bound as a busy machine slows each try.
+within() {
+  local end=$(( ${EPOCHREALTIME//[!0-9]/} + $1 * 1000000 ))
+  shift
+  while :; do
+    "$@" && return 0
+    (( ${EPOCHREALTIME//[!0-9]/} < end )) || return 1
+    sleep 0.05
+  done
+}
+# not COMMAND...: succeeds when the command fails.
+not() { ! "$@"; }
 fail() {
   echo "e2e: FAIL: $*"
   failures=$((failures + 1))
@@ -57,22 +73,22 @@ bytes() { od -An -c "$1" | tr -s ' ' | tr -d '\n'; }
 # --- the display and the window manager ------------------------------------
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "e2e: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+within 10 test -s "$work/display" || { echo "e2e: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(cat "$work/display")"
 openbox >"$work/openbox.log" 2>&1 &
 wm=$!
 # Ready once it answers for the desktops it manages; one that could not
 # reach the new server (seen when two lanes start their servers at once) is
 # started again.
-for _ in $(seq 100); do
-  xdotool get_desktop >/dev/null 2>&1 && break
+wm_ready() {
+  xdotool get_desktop >/dev/null 2>&1 && return 0
   if ! kill -0 "$wm" 2>/dev/null; then
     openbox >>"$work/openbox.log" 2>&1 &
     wm=$!
   fi
-  sleep 0.05
-done
+  return 1
+}
+within 10 wm_ready
 
 # --- the program's folder and the user's ------------------------------------
 prog="$work/prog"
@@ -111,32 +127,27 @@ start() {
 # Milliseconds since $1 (a time from date +%s%N).
 ms_since() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
 # The main window's id in $win, once it shows.
-# Looked for every 50 ms for up to 30 s (xdotool's own --sync looks every
+# Looked for every 50 ms for up to 60 s (xdotool's own --sync looks every
 # half second).
+main_window_shown() {
+  win=$(xdotool search --onlyvisible --name '^Vellumar 2007$' 2>/dev/null | head -n 1)
+  [ -n "$win" ]
+}
 wait_window() {
-  local _i
   win=""
-  for _i in $(seq 600); do
-    win=$(xdotool search --onlyvisible --name '^Vellumar 2007$' 2>/dev/null | head -n 1)
-    [ -n "$win" ] && break
-    sleep 0.05
-  done
-  [ -n "$win" ] || { fail "no main window"; tail -n 20 "$work/program.log"; return 1; }
+  within 60 main_window_shown || { fail "no main window"; tail -n 20 "$work/program.log"; return 1; }
   say "the main window shows $(ms_since "${started_at:-0}") ms after the start"
   xdotool windowactivate --sync "$win" 2>/dev/null
   sleep 0.3
 }
 # Waits up to $2 seconds (default 20) for process $1 to end; its status in $status.
+ended() { ! kill -0 "$1" 2>/dev/null; }
 wait_end() {
-  local limit=$(( ${2:-20} * 20 ))
-  for _ in $(seq "$limit"); do
-    if ! kill -0 "$1" 2>/dev/null; then
-      { wait "$1"; } 2>/dev/null
-      status=$?
-      return 0
-    fi
-    sleep 0.05
-  done
+  if within "${2:-20}" ended "$1"; then
+    { wait "$1"; } 2>/dev/null
+    status=$?
+    return 0
+  fi
   status=timeout
   return 1
 }
@@ -151,16 +162,15 @@ close_program() {
   # One left running would stand in for the next scenario's window.
   [ "$status" == timeout ] && { kill -9 "$pid" 2>/dev/null; wait_end "$pid" 5; }
 }
-# Waits up to 10 s for the output of the command $2... to be $1 (a file
+# Waits up to 60 s for the output of the command $2... to be $1 (a file
 # written by the program, say); prints the last output.
+output_is() {
+  got=$("${@:2}" 2>/dev/null)
+  [ "$got" == "$1" ]
+}
 wait_for() {
-  local want=$1 got
-  shift
-  for _ in $(seq 200); do
-    got=$("$@" 2>/dev/null)
-    [ "$got" == "$want" ] && break
-    sleep 0.05
-  done
+  local got
+  within 60 output_is "$@"
   printf '%s' "$got"
 }
 # For each X given, "yes" when the image of the tab whose caption stands at
@@ -185,35 +195,24 @@ ini_value() {
 
 # The ids of the windows shown now, one a line.
 shown_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | sort; }
-# Waits up to 5 s for a window that is not among $1 (what shown_windows
+# Waits up to 30 s for a window that is not among $1 (what shown_windows
 # printed before) to show: a menu, a list, a hint; then lets it paint.
+new_window_shown() { [ -n "$(comm -13 <(printf '%s\n' "$1") <(shown_windows))" ]; }
 wait_new_window() {
-  local _i
-  for _i in $(seq 100); do
-    [ -n "$(comm -13 <(printf '%s\n' "$1") <(shown_windows))" ] && { sleep 0.1; return 0; }
-    sleep 0.05
-  done
+  within 30 new_window_shown "$1" && { sleep 0.1; return 0; }
   fail "${2:-a window} did not show"
   return 1
 }
-# Waits up to 5 s for the windows that are not among $1 (what shown_windows
+# Waits up to 30 s for the windows that are not among $1 (what shown_windows
 # printed before) to go: a menu closed, a dialog gone.
 wait_windows_gone() {
-  local _i
-  for _i in $(seq 100); do
-    [ -z "$(comm -13 <(printf '%s\n' "$1") <(shown_windows))" ] && return 0
-    sleep 0.05
-  done
+  within 30 not new_window_shown "$1" && return 0
   fail "${2:-a window} did not go"
   return 1
 }
-# Waits up to 5 s for the main window to be active again.
+# Waits up to 30 s for the main window to be active again.
 wait_main_active() {
-  local _i
-  for _i in $(seq 100); do
-    [ "$(xdotool getactivewindow 2>/dev/null)" == "$win" ] && return 0
-    sleep 0.05
-  done
+  within 30 output_is "$win" xdotool getactivewindow && return 0
   fail "the main window is not active again"
   return 1
 }
@@ -411,22 +410,30 @@ kill-during-save() {
   wait_window || return
   xdotool key --clearmodifiers ctrl+Home
   xdotool type "X"
+  saving_in "$docs" && { fail "the program holds a file in the folder before the save"; return; }
+  # While it saves, the program's syncs wait three seconds each: the new
+  # contents, written and not yet made the file's, stay so long enough to
+  # be caught on any machine, however the program writes them.
+  strace -qq -f -p "$pid" -o /dev/null -e trace=fsync,fdatasync,sync_file_range \
+    -e inject=fsync,fdatasync,sync_file_range:delay_enter=3000000 &
+  local tracer=$!
+  started+=("$tracer")
+  if ! within 10 traced "$pid"; then
+    fail "the program's syncs cannot be held back (strace)"
+    kill -9 "$pid"
+    wait_end "$pid" 10
+    return
+  fi
+  local before seen=no
+  before=$(stat -c '%i %s %y' "$docs/big.php")
   xdotool key --clearmodifiers ctrl+s
-  # Killed as soon as the new contents are being written: a file without a
-  # name in the folder open in the program (or, on a file system that has
-  # none such, a temporary file beside the document).
-  local seen=no
-  for _ in $(seq 30000); do
-    if ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF "$docs/#" || compgen -G "$docs/.big.php.*" >/dev/null; then
-      kill -9 "$pid"
-      seen=yes
-      break
-    fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.001
-  done
-  wait_end "$pid" 10
+  # Killed at the first look that finds the save under way (up to a minute
+  # for the key to be taken and the save to start).
+  within 60 save_started "$docs" "$before"
+  kill -9 "$pid"
+  { wait "$tracer"; } 2>/dev/null
   check "the save was under way when the program was killed" yes "$seen"
+  wait_end "$pid" 10
   local now
   now=$(md5sum <"$docs/big.php")
   if [ "$now" == "$old" ]; then
@@ -439,28 +446,44 @@ kill-during-save() {
   check "nothing but the file is left in its folder" "big.php" "$(ls -A "$docs")"
   rm -f "$docs"/.big.php.*
 }
+# Whether the program ($pid) is writing in DIR: it has a file there open
+# (one without a name, as a new file is until it is complete, or any
+# other), or a file other than the document stands there.
+saving_in() {
+  ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF -- "-> $1/" && return 0
+  [ "$(ls -A "$1")" != big.php ]
+}
+# Whether the save in DIR has started (seen=yes) or, unseen, ended (the
+# document no longer what stat said before, $2).
+save_started() {
+  if saving_in "$1"; then
+    seen=yes
+  elif [ "$(stat -c '%i %s %y' "$1/big.php")" != "$2" ]; then
+    seen="no: the save was over before a look found it"
+  else
+    return 1
+  fi
+}
+# Whether a process is being traced.
+traced() { awk '/^TracerPid:/ { exit $2 == 0 }' "/proc/$1/status" 2>/dev/null; }
 
-# Waits up to 10 s for a window other than the main one to be active (a
+# Waits up to 30 s for a window other than the main one to be active (a
 # question box); its id in $box.
+other_window_active() {
+  box=$(xdotool getactivewindow 2>/dev/null)
+  [ -n "$box" ] && [ "$box" != "$win" ]
+}
 wait_box() {
   box=""
-  for _ in $(seq 200); do
-    box=$(xdotool getactivewindow 2>/dev/null)
-    [ -n "$box" ] && [ "$box" != "$win" ] && return 0
-    sleep 0.05
-  done
+  within 30 other_window_active && return 0
   box=""
   return 1
 }
 
-# The name of the active window, once it is not the main window (up to 10 s).
+# The name of the active window, once it is not the main window (up to 30 s).
 active_name() {
-  local id
-  for _ in $(seq 200); do
-    id=$(xdotool getactivewindow 2>/dev/null)
-    [ -n "$id" ] && [ "$id" != "$win" ] && { xdotool getwindowname "$id"; return; }
-    sleep 0.05
-  done
+  local box
+  within 30 other_window_active && xdotool getwindowname "$box"
 }
 # In the open save dialog: the filter after "Все форматы" (PHP) chosen,
 # then the name typed and confirmed (a second Enter when the first only
@@ -471,12 +494,8 @@ save_as_php() {
   xdotool type --delay 10 "$1"
   sleep 0.5
   xdotool key --clearmodifiers Return
-  # Up to a second for the dialog to go.
-  local _i
-  for _i in $(seq 20); do
-    [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" == "Сохранить как" ] || return 0
-    sleep 0.05
-  done
+  # Up to three seconds for the dialog to go.
+  within 3 not output_is "Сохранить как" xdotool getactivewindow getwindowname && return 0
   xdotool key --clearmodifiers Return
   sleep 0.2
 }
@@ -843,10 +862,7 @@ open-from-desktop() {
   started+=("$desktop_pid")
   xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4 2>/dev/null
   local ended=no
-  for _ in $(seq 400); do
-    kill -0 "$desktop_pid" 2>/dev/null || { ended=yes; break; }
-    sleep 0.05
-  done
+  within 20 ended "$desktop_pid" && ended=yes
   check "the program ends after its window closes" yes "$ended"
   case "$(awk '{ sub(/\r$/, "") } /^\[AutoOpen\]/ { a = 1; next } /^\[/ { a = 0 } a' "$installed_ini")" in
     *"$work/opened.php,"*) say "ok: the installed program opened the file" ;;

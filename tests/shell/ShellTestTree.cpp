@@ -14,6 +14,9 @@
 namespace shelltests {
 
 void TempTree::SetUp() {
+  // Each test's lists start with no widths kept from lists before.
+  columnsBefore_ = TUiCustomShellList::ColumnMemory();
+  TUiCustomShellList::SetColumnMemory({});
   char tmpl[] = "/tmp/vellumar-shell-XXXXXX";
   ASSERT_NE(::mkdtemp(tmpl), nullptr);
   root = tmpl;
@@ -36,6 +39,7 @@ void TempTree::Mounts(const std::string& mountinfo) {
 
 void TempTree::TearDown() {
   shelltest::Reset();
+  TUiCustomShellList::SetColumnMemory(columnsBefore_);
   // Unreadable folders of a test are opened again so the tree can go.
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(

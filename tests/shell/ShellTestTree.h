@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/UiShellList.h"
 #include "shell/UiShellUtils.h"
 
 class TUiCustomShellTree;
@@ -38,6 +39,10 @@ protected:
 
   std::string root;
   std::string home, desktop, documents;
+
+private:
+  // What the shell lists share of their columns, as the test found it.
+  TUiCustomShellList::TColumnMemory columnsBefore_;
 };
 
 // Frees an id list when the scope ends.

@@ -358,7 +358,7 @@ TEST_F(ShellList, OpeningAFileAsksTheHandlerThenRunsTheDefaultCommand) {
   const int i = IndexOf("index.php");
   TRect r = list->Items()->Item(i)->DisplayRect(TDisplayCode::drLabel);
   guitest::DoubleClick(list->Handle(), r.Left + 4, (r.Top + r.Bottom) / 2);
-  for (int n = 0; n < 40 && !fs::exists(P("opened")); ++n) guitest::RunFor(50);
+  guitest::RunUntil([&] { return fs::exists(P("opened")) && fs::file_size(P("opened")) > 0; });
   ::setenv("PATH", saved.c_str(), 1);
   EXPECT_EQ(asked, 2);
   std::ifstream in(P("opened"));
@@ -373,16 +373,16 @@ TEST_F(ShellList, OutsideChangesAppearAfterTheDelayAndAreAppended) {
   list->SetFocus();
   guitest::RunUntilIdle();
   MakeFile("w/0new.txt");
-  guitest::RunFor(250);
-  EXPECT_TRUE(list->ChangeTimer()->Enabled());
+  // The change is heard (the timer runs) and then shown after the delay.
+  ASSERT_TRUE(guitest::RunUntil([&] { return list->ChangeTimer()->Enabled() || IndexOf("0new.txt") >= 0; }));
   EXPECT_EQ(list->ChangeTimer()->Interval(), 400u);
-  for (int n = 0; n < 20 && IndexOf("0new.txt") < 0; ++n) guitest::RunFor(100);
+  ASSERT_TRUE(guitest::RunUntil([&] { return IndexOf("0new.txt") >= 0; }));
   // Appended at the end, not sorted in.
   EXPECT_EQ(Shown().back(), "0new.txt");
   // Without the focus the delay is longer.
   form->ActiveControl() ? form->SetActiveControl(nullptr) : void();
   fs::remove(P("w/a.css"));
-  guitest::RunFor(250);
+  guitest::RunUntil([&] { return list->ChangeTimer()->Enabled() || IndexOf("a.css") < 0; });
   if (!list->Focused()) {
     EXPECT_EQ(list->ChangeTimer()->Interval(), 2000u);
   }
@@ -480,14 +480,14 @@ TEST_F(ShellList, AWatchedFolderDeletedOrMovedFromOutsideGivesWay) {
   list->SetFocus();
   guitest::RunUntilIdle();
   fs::rename(P("w/zeta/deep"), P("w/moved"));
-  for (int n = 0; n < 30 && FolderPath() != FromNativePath(P("w/zeta")); ++n) guitest::RunFor(100);
+  guitest::RunUntil([&] { return FolderPath() == FromNativePath(P("w/zeta")); });
   EXPECT_EQ(FolderPath(), FromNativePath(P("w/zeta")));
   EXPECT_EQ(Shown(), std::vector<AnsiString>{"inner.txt"});
   GoTo("w/moved");
   list->SetFocus();
   guitest::RunUntilIdle();
   fs::remove_all(P("w/moved"));
-  for (int n = 0; n < 30 && FolderPath() != FromNativePath(P("w")); ++n) guitest::RunFor(100);
+  guitest::RunUntil([&] { return FolderPath() == FromNativePath(P("w")); });
   EXPECT_EQ(FolderPath(), FromNativePath(P("w")));
 }
 
@@ -532,7 +532,7 @@ TEST_F(ShellList, CopyAndPasteBetweenTwoLists) {
   other->SetFocus();
   guitest::RunUntilIdle();
   guitest::Key(other->Handle(), 'V', guitest::Ctrl);
-  for (int n = 0; n < 40 && !fs::exists(P("w/Alpha/b.txt")); ++n) guitest::RunFor(50);
+  guitest::RunUntil([&] { return fs::exists(P("w/Alpha/b.txt")); });
   EXPECT_TRUE(fs::exists(P("w/Alpha/b.txt")));
   EXPECT_TRUE(fs::exists(P("w/b.txt")));
   other->Refresh();
@@ -544,7 +544,7 @@ TEST_F(ShellList, CopyAndPasteBetweenTwoLists) {
   other->SetFocus();
   guitest::RunUntilIdle();
   guitest::Key(other->Handle(), 'V', guitest::Ctrl);
-  for (int n = 0; n < 40 && !fs::exists(desktop + "/b.txt"); ++n) guitest::RunFor(50);
+  guitest::RunUntil([&] { return fs::exists(desktop + "/b.txt"); });
   EXPECT_TRUE(fs::exists(desktop + "/b.txt"));
 }
 
@@ -661,7 +661,7 @@ TEST_F(ShellList, TheShellMenuOfTheSelection) {
   EXPECT_GE(IndexOf("new.txt"), 0);
 
   // The rename's own change is passed over when it comes.
-  for (int n = 0; n < 20 && list->IgnoreNextChange(); ++n) guitest::RunFor(50);
+  guitest::RunUntil([&] { return !list->IgnoreNextChange(); });
   EXPECT_FALSE(list->IgnoreNextChange());
   // Two items: no rename offered, Удалить takes both to the trash.
   list->SetMultiSelect(true);
@@ -678,7 +678,7 @@ TEST_F(ShellList, TheShellMenuOfTheSelection) {
   EXPECT_TRUE(fs::exists(home + "/.local/share/Trash/files/a.css"));
   EXPECT_TRUE(fs::exists(home + "/.local/share/Trash/files/index.php"));
   // A command from the menu leaves the refresh to the folder's watch.
-  for (int n = 0; n < 50 && IndexOf("a.css") >= 0; ++n) guitest::RunFor(50);
+  guitest::RunUntil([&] { return IndexOf("a.css") < 0; });
   EXPECT_EQ(IndexOf("a.css"), -1);
   EXPECT_EQ(IndexOf("index.php"), -1);
 }
@@ -704,7 +704,7 @@ TEST_F(ShellList, OpeningSeveralItemsRunsTheDefaultCommandForEach) {
     for (std::string l; std::getline(in, l);) v.push_back(l);
     return v;
   };
-  for (int n = 0; n < 40 && lines().size() < 2; ++n) guitest::RunFor(50);
+  guitest::RunUntil([&] { return lines().size() >= 2; });
   ::setenv("PATH", saved.c_str(), 1);
   auto got = lines();
   std::sort(got.begin(), got.end());

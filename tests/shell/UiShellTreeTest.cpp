@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -19,6 +20,7 @@
 #include "platform/gui/TestSupport.h"
 #include "platform/gui/WinMenus.h"
 #include "platform/shell/Dbt.h"
+#include "shell/UiShellDataObjects.h"
 #include "shell/UiShellTree.h"
 #include "ShellTestTree.h"
 
@@ -167,11 +169,19 @@ TEST_F(ShellTree, DeepSelectionAndTheLinkedList) {
   tree->SetFocus();
   Select("w/alpha");
   const int before = list.told;
+  // Timed from before the keys: the list may hear no sooner than 500 ms
+  // from here (a loaded machine may take that long over the keys alone).
+  const auto pressed = std::chrono::steady_clock::now();
+  auto since = [](auto t) { return std::chrono::steady_clock::now() - t; };
   guitest::Key(tree->Handle(), VK_DOWN);
   guitest::Key(tree->Handle(), VK_DOWN);
   guitest::RunUntilIdle();
-  EXPECT_EQ(list.told, before);
-  guitest::RunFor(650);
+  if (list.told != before) {
+    EXPECT_GE(since(pressed), std::chrono::milliseconds(500));
+  }
+  ASSERT_TRUE(guitest::RunUntil([&] { return list.told != before; }));
+  EXPECT_GE(since(pressed), std::chrono::milliseconds(500));
+  guitest::RunUntilIdle();
   EXPECT_EQ(list.told, before + 1);
   EXPECT_EQ(list.last, tree->SelectedPathName());
   // A click hands over at once.
@@ -219,12 +229,15 @@ TEST_F(ShellTree, OutsideChangesAreDiffed) {
   // message and refreshes after 2000 ms unfocused.
   EXPECT_TRUE(tree->Options().Contains(O::stoDynamicRefresh));
   EXPECT_EQ(tree->WatchedPaths(), std::vector<AnsiString>{FromNativePath(P("w"))});
+  const auto made = std::chrono::steady_clock::now();
   Dirs("w/eta");
-  guitest::RunFor(400);
-  EXPECT_EQ(Child(Root(), "eta"), nullptr);
+  ASSERT_TRUE(guitest::RunUntil([&] { return tree->ChangeTimer()->Enabled() || Child(Root(), "eta"); }));
   EXPECT_EQ(tree->ChangeTimer()->Interval(), 2000u);
-  guitest::RunFor(2000);
-  EXPECT_NE(Child(Root(), "eta"), nullptr);
+  if (Child(Root(), "eta")) {
+    EXPECT_GE(std::chrono::steady_clock::now() - made, std::chrono::milliseconds(2000));
+  }
+  ASSERT_TRUE(guitest::RunUntil([&] { return Child(Root(), "eta") != nullptr; }));
+  EXPECT_GE(std::chrono::steady_clock::now() - made, std::chrono::milliseconds(2000));
 }
 
 TEST_F(ShellTree, ARefreshDuringALabelEditRunsWhenItEnds) {
@@ -287,8 +300,7 @@ TEST_F(ShellTree, KeysRenameAndDelete) {
   EXPECT_EQ(tree->SelectedFolder()->PathName(), FromNativePath(P("w/omega")));
   // The rename's own change is passed over once.
   EXPECT_TRUE(tree->IgnoreNextChange());
-  guitest::RunFor(400);
-  EXPECT_FALSE(tree->IgnoreNextChange());
+  EXPECT_TRUE(guitest::RunUntil([&] { return !tree->IgnoreNextChange(); }));
   // The top node is never renamed.
   tree->SetSelected(Root());
   EXPECT_FALSE(Root()->EditText());
@@ -384,13 +396,19 @@ TEST_F(ShellTree, DropsOntoNodesAndTheHoverThatOpensThem) {
   TTreeNode* beta = Child(Root(), "beta");
   TPoint b = Centre(beta);
   dragging = P("src/b.txt");
+  // Timed from before the pointer comes: the node may open no sooner than
+  // the hover time from here.
+  const auto arrived = std::chrono::steady_clock::now();
+  const auto hover = std::chrono::milliseconds(ShellHoverTime());
   guitest::MouseDown(source, 10, 10);
   guitest::MouseMove(h, b.X, b.Y, guitest::None, true);
   guitest::Then([&] {
     guitest::RunFor(200);
-    EXPECT_FALSE(beta->Expanded());
-    guitest::RunFor(400);
-    EXPECT_TRUE(beta->Expanded());
+    if (beta->Expanded()) {
+      EXPECT_GE(std::chrono::steady_clock::now() - arrived, hover);
+    }
+    EXPECT_TRUE(guitest::RunUntil([&] { return beta->Expanded(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - arrived, hover);
   });
   guitest::MouseMove(h, b.X + 1, b.Y, guitest::None, true);
   guitest::MouseUp(h, b.X + 1, b.Y);

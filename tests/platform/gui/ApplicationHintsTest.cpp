@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,8 +81,14 @@ protected:
   Spot* spot = nullptr;
   Spot* other = nullptr;
 
+  AnsiString hintBefore;
+
   void SetUp() override {
     Application->Initialize();
+    // The status-bar text starts empty here and is given back after: a
+    // test before may have left the pointer over a control with a hint.
+    hintBefore = Application->Hint();
+    Application->SetHint("");
     form = std::make_unique<LoggingForm>(nullptr);
     form->SetBounds(100, 100, 300, 200);
     spot = new Spot(form.get());
@@ -101,26 +108,35 @@ protected:
   void TearDown() override {
     Application->CancelHint();
     Application->OnHint = nullptr;
-    // The program's hint as a test found it: none (a hint left would not be
-    // told again to the next test that shows it).
-    Application->SetHint("");
     Application->OnShortCut = nullptr;
     form.reset();
     guitest::RunUntilIdle();
+    Application->SetHint(hintBefore);
+  }
+  // Runs the loop until the application's hint window is up.
+  static bool HintShown() {
+    return guitest::RunUntil([] { return Application->HintWindow() != nullptr; });
   }
 };
 
 TEST_F(ApplicationHintsTest, AHintShowsAfterItsPauseWithTheInfoTheControlMayChange) {
   int hints = 0;
   Application->OnHint = [&](TObject*) { ++hints; };
+  // Timed from before the move: the pause starts when the move is taken,
+  // later than this, so the hint may show no sooner than a pause from now.
+  const auto moved = std::chrono::steady_clock::now();
+  auto sinceMove = [&] { return std::chrono::steady_clock::now() - moved; };
+  const auto pause = std::chrono::milliseconds(Application->HintPause());
   guitest::MouseMove(spot->Handle(), 20, 20);
   guitest::RunUntilIdle();
   EXPECT_EQ(Application->Hint(), "Saves the document");
   EXPECT_EQ(hints, 1);
-  guitest::RunFor(40);
-  EXPECT_EQ(Application->HintWindow(), nullptr);  // still pausing
-  EXPECT_TRUE(spot->asked.empty());
-  guitest::RunFor(200);
+  // Still pausing (unless the machine was so slow that the pause is over).
+  if (Application->HintWindow()) {
+    EXPECT_GE(sinceMove(), pause);
+  }
+  ASSERT_TRUE(HintShown());
+  EXPECT_GE(sinceMove(), pause);
   ASSERT_EQ(spot->asked.size(), 1u);
   const THintInfo& info = spot->asked[0];
   EXPECT_EQ(info.HintControl, spot);
@@ -149,9 +165,8 @@ TEST_F(ApplicationHintsTest, TheHintReadsInTheOrderOfItsControl) {
   for (TBiDiMode mode : {bdRightToLeft, bdLeftToRight}) {
     spot->SetBiDiMode(mode);
     guitest::MouseMove(spot->Handle(), 20 + static_cast<int>(mode), 20);
-    guitest::RunFor(250);
+    ASSERT_TRUE(HintShown());
     THintWindow* w = Application->HintWindow();
-    ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->BiDiMode(), mode);
     Application->CancelHint();
   }
@@ -159,22 +174,20 @@ TEST_F(ApplicationHintsTest, TheHintReadsInTheOrderOfItsControl) {
 
 TEST_F(ApplicationHintsTest, CancelHintAndARefusingControl) {
   guitest::MouseMove(spot->Handle(), 20, 20);
-  guitest::RunFor(250);
-  ASSERT_NE(Application->HintWindow(), nullptr);
+  ASSERT_TRUE(HintShown());
   Application->CancelHint();
   EXPECT_EQ(Application->HintWindow(), nullptr);
   spot->refuse = 1;
+  spot->asked.clear();
   guitest::MouseMove(spot->Handle(), 60, 30);
-  guitest::RunFor(250);
-  EXPECT_FALSE(spot->asked.empty());
+  ASSERT_TRUE(guitest::RunUntil([&] { return !spot->asked.empty(); }));
   EXPECT_EQ(Application->HintWindow(), nullptr);
 }
 
 TEST_F(ApplicationHintsTest, TheControlChoosesTheHintWindowClass) {
   spot->windowClass = &HintWindowMaker<OwnHint>;
   guitest::MouseMove(spot->Handle(), 20, 20);
-  guitest::RunFor(250);
-  ASSERT_NE(Application->HintWindow(), nullptr);
+  ASSERT_TRUE(HintShown());
   EXPECT_NE(dynamic_cast<OwnHint*>(Application->HintWindow()), nullptr);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/MonoBitmap.h"
+#include "platform/gui/TestSupport.h"
 #include "platform/gui/detail/Layer.h"
 
 namespace {
@@ -890,16 +891,16 @@ TEST_F(GdiTest, FontsMadeAlikeMeasureAlikeAndEveryVariantApart) {
 // character of every font. Read without the widths, the metrics measure
 // nothing more and say all else GetTextMetrics says.
 TEST_F(GdiTest, AFontMeasuresTheCharactersAskedForAndEveryOneForItsWidths) {
-  // Heights no other test measures, one a case (faces drawn by one font
-  // share its measuring), and new ones each time the test runs (what is
-  // measured is kept): each font's measuring starts here.
+  // Each font's measuring starts here, whatever this program measured
+  // before (a test before, or this one in an earlier round); one height a
+  // case, as faces drawn by one font share its measuring.
+  guitest::FreshFontMeasures fresh;
   struct Case {
     const char* face;
     int height, weight;
     Byte pitch;
   };
-  static int runs = 0;
-  const int h = -40 - 3 * runs++;
+  const int h = -40;
   const Case cases[] = {{"Courier New", h, FW_NORMAL, 0},
                         {"Courier New", h, FW_BOLD, 0},
                         {"Arial", h, FW_NORMAL, 0},
