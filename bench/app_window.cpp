@@ -1,11 +1,14 @@
 // The main window: from nothing to its first painted showing (beside a bare
 // window with one text control, in the same run), and opening a 100 MB PHP
-// file into a tab (beside a plain read of the same file).
+// file into a tab (beside a plain read of the same file), and typing on one
+// minified line of 10 MB and of 1 GB opened in a tab.
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -131,5 +134,65 @@ void BM_Open100MBThroughWindow(benchmark::State& state) {
   FreeMainWindow(form);
 }
 BENCHMARK(BM_Open100MBThroughWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A file of one minified line of Megabytes MB: a script in a PHP file, or
+// plain text.
+AnsiString LongLineFile(int Megabytes, bool Php) {
+  const AnsiString name = Folder() + "long-" + std::to_string(Megabytes) + (Php ? ".php" : ".txt");
+  if (FileExists(name)) return name;
+  std::ofstream out(name, std::ios::binary);
+  const std::string piece =
+      "function f(a,b){var c=a+b*2;if(c>10){return \"x\"+c}else{return c/3}};var s='<p>'+f(1,2)+'</p>';";
+  if (Php) out << "<?php ";
+  const std::size_t size = static_cast<std::size_t>(Megabytes) << 20;
+  for (std::size_t written = 0; written < size; written += piece.size()) out << piece;
+  return name;
+}
+
+// Args: the line's size in MB, the caret in the middle (1) or at the end
+// (0), a PHP file (1) or plain text (0). A key, Left and Right, each
+// dispatched and painted, in the program's own editor.
+void BM_KeyOnALongLineThroughWindow(benchmark::State& state) {
+  Start();
+  const AnsiString name = LongLineFile(static_cast<int>(state.range(0)), state.range(2) != 0);
+  TNoteForm* form = MakeMainWindow();
+  form->OpenDocument(name);
+  guitest::RunUntilIdle();
+  TCustomCodeEdit* ed = CurrentEditor;
+  const int size = ed->Lines()->StringLength(0);
+  ed->SetCaretXY(BufferCoord(state.range(1) != 0 ? size / 2 : size + 1, 1));
+  guitest::RunUntilIdle();
+  const auto heap = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+  };
+  const double before = heap();
+  for (auto _ : state) {
+    guitest::Char(ed->Handle(), 'x');
+    guitest::RunUntilIdle();
+    guitest::Key(ed->Handle(), VK_LEFT);
+    guitest::RunUntilIdle();
+    guitest::Key(ed->Handle(), VK_RIGHT);
+    guitest::RunUntilIdle();
+  }
+  // The time is a key's (with its Left and Right); the heap kept besides
+  // the typed byte:
+  const auto keys = static_cast<double>(state.iterations());
+  state.counters["kept_per_key"] = (heap() - before) / keys - 1;
+  // The typed text is not kept.
+  ed->SetModified(false);
+  form->Tab->CloseActiveTab();
+  guitest::RunUntilIdle();
+  if (form->StoryOn()) form->ToggleStory();
+  FreeMainWindow(form);
+}
+BENCHMARK(BM_KeyOnALongLineThroughWindow)
+    ->Args({10, 0, 1})
+    ->Args({10, 1, 1})
+    ->Args({10, 0, 0})
+    ->Args({1024, 0, 0})
+    ->Args({1024, 1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <malloc.h>
 #include <new>
 #include <utility>
 
@@ -165,9 +166,10 @@ void TCodeEditStringList::StoreText(LineRec& Rec, const char* Text, int Length) 
   Rec.length = 0;
   Rec.ownsText = 0;
   if (Length <= 0) return;
-  char* p = static_cast<char*>(std::malloc(static_cast<std::size_t>(Length)));
+  char* p = static_cast<char*>(std::malloc(static_cast<std::size_t>(Length) + 1));
   if (!p) throw std::bad_alloc();
   std::memcpy(p, Text, static_cast<std::size_t>(Length));
+  p[Length] = '\0';
   Rec.text = p;
   Rec.length = Length;
   Rec.ownsText = 1;
@@ -396,6 +398,75 @@ void TCodeEditStringList::Put(int Index, const AnsiString& S) {
   if (OnLinePut) OnLinePut(this, Index, 1);
 }
 
+void TCodeEditStringList::ReplaceText(int Index, int Offset, int Count, std::string_view With) {
+  if (Index < 0 || Index >= count_) ListIndexOutOfBounds(Index);
+  LineRec& r = list_[Index];
+  const std::size_t length = static_cast<std::size_t>(r.length);
+  const std::size_t at = std::min(static_cast<std::size_t>(std::max(Offset, 0)), length);
+  const std::size_t removed = std::min(static_cast<std::size_t>(std::max(Count, 0)), length - at);
+  if (removed == 0 && With.empty()) return;
+  const std::size_t grown = length - removed + With.size();
+  if (grown > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    throw EOutOfResources("Line too long");
+  UpdateBracket bracket(*this);
+  columns_.Index = -1;
+  if (recorder_)
+    recorder_->TextReplacing(Index, static_cast<int>(at), std::string_view(r.text ? r.text : "", length).substr(at, removed),
+                             static_cast<int>(With.size()));
+  UncountLine(Index);
+  // Text without tabs that stays without them keeps its length known.
+  const bool noTabs = (r.flags & kHasNoTabs) && !(r.flags & kLengthUnknown) &&
+                      With.find('\t') == std::string_view::npos;
+  const std::size_t after = length - at - removed;
+  if (grown == 0) {
+    ReleaseText(r);
+  } else if (!r.ownsText) {
+    // A line still in the loaded block gets room of its own, put together
+    // in one pass.
+    char* p = static_cast<char*>(std::malloc(grown + 1 + std::max<std::size_t>(grown / 16, 16)));
+    if (!p) throw std::bad_alloc();
+    if (at) std::memcpy(p, r.text, at);
+    if (!With.empty()) std::memcpy(p + at, With.data(), With.size());
+    if (after) std::memcpy(p + at + With.size(), r.text + at + removed, after);
+    p[grown] = '\0';
+    const bool shared = r.text != nullptr;
+    r.text = p;
+    r.ownsText = 1;
+    if (shared && --sharedLines_ == 0) loaded_.reset();
+  } else {
+    // With may lie in the line itself: it is put in place from a copy of
+    // its own then.
+    std::string own;
+    if (With.data() >= r.text && With.data() < r.text + length) {
+      own.assign(With);
+      With = own;
+    }
+    if (grown + 1 > malloc_usable_size(r.text)) {
+      // A sixteenth to spare: a line typed on grows in few steps, and a
+      // large block grows without a copy where the system can move its
+      // pages.
+      char* p = static_cast<char*>(std::realloc(r.text, grown + 1 + std::max<std::size_t>(grown / 16, 16)));
+      if (!p) throw std::bad_alloc();
+      r.text = p;
+    }
+    if (after && removed != With.size()) std::memmove(r.text + at + With.size(), r.text + at + removed, after);
+    if (!With.empty()) std::memcpy(r.text + at, With.data(), With.size());
+    r.text[grown] = '\0';
+  }
+  if (grown != 0) {
+    textBytes_ += static_cast<Int64>(grown) - static_cast<Int64>(length);
+    r.length = static_cast<std::int32_t>(grown);
+  }
+  if (noTabs) {
+    r.expandedLength = r.length;
+    r.flags = kHasNoTabs;
+  } else {
+    r.flags = kLengthUnknown;
+  }
+  CountLine(Index);
+  if (OnLinePut) OnLinePut(this, Index, 1);
+}
+
 void TCodeEditStringList::PutObject(int Index, TObject* AObject) {
   if (Index < 0 || Index >= count_) ListIndexOutOfBounds(Index);
   UpdateBracket bracket(*this);
@@ -528,7 +599,7 @@ int TCodeEditStringList::DisplayColumn(int Index, int Char) {
   const std::string_view line = StringView(Index);
   const int c = std::min(std::max(Char, 1), static_cast<int>(line.size()) + 1);
   const auto [from, column] = ColumnPoint(Index, c, false);
-  return DisplayColumnFrom(line, tabWidth_, from, column, c) + std::max(Char, 1) - c;
+  return SaturatedColumn(DisplayColumnFrom64(line, tabWidth_, from, column, c) + std::max(Char, 1) - c);
 }
 
 int TCodeEditStringList::CharAtColumn(int Index, int Column, int* Start) {

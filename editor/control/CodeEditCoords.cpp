@@ -191,7 +191,8 @@ void TCustomCodeEdit::SetCaretXYEx(bool CallEnsureCursorPos, const TBufferCoord&
 int TCustomCodeEdit::MaxCaretX(int LineLength, CaretLimit Limit) const {
   if (Limit != CaretLimit::PastEol && !options_.Contains(eoScrollPastEol)) return LineLength + 1;
   if (wordWrapPlugin_ || options_.Contains(eoAutoSizeMaxScrollWidth)) return INT_MAX;
-  return maxScrollWidth_ + 1;
+  // The line's end is always in reach, however wide its tabs make it.
+  return std::max(LineLength, std::min(maxScrollWidth_, INT_MAX - 1)) + 1;
 }
 
 void TCustomCodeEdit::SetCaretXYLimited(bool CallEnsureCursorPos, const TBufferCoord& Value,

@@ -473,6 +473,7 @@ void TCustomCodeEdit::LinesChanged(TObject*) {
 }
 
 void TCustomCodeEdit::ListCleared(TObject*) {
+  ForgetResumePoints();
   if (wordWrapPlugin_) wordWrapPlugin_->Reset();
   ClearUndo();
   invalidateRect_ = TRect{};
@@ -484,6 +485,7 @@ void TCustomCodeEdit::ListCleared(TObject*) {
 }
 
 void TCustomCodeEdit::ListDeleted(TObject*, int Index, int Count) {
+  ForgetResumePoints();
   if (highlighter_ && lines_->Count() > 0) ScanFrom(Index);
   if (wordWrapPlugin_) wordWrapPlugin_->LinesDeleted(Index, Count);
   InvalidateLines(Index + 1, INT_MAX);
@@ -491,6 +493,7 @@ void TCustomCodeEdit::ListDeleted(TObject*, int Index, int Count) {
 }
 
 void TCustomCodeEdit::ListInserted(TObject*, int Index, int Count) {
+  ForgetResumePoints();
   if (highlighter_ && lines_->Count() > 0) {
     int i = Index;
     while (i < Index + Count) i = ScanFrom(i) + 1;
@@ -502,6 +505,8 @@ void TCustomCodeEdit::ListInserted(TObject*, int Index, int Count) {
 }
 
 void TCustomCodeEdit::ListPutted(TObject*, int Index, int Count) {
+  // The scan below finds the line's points anew.
+  if (resume_.Line >= Index && resume_.Line < Index + Count) ForgetResumePoints();
   if (wordWrapPlugin_) {
     if (wordWrapPlugin_->LinesPutted(Index, Count) != 0)
       InvalidateGutterLines(Index + 1, INT_MAX);
@@ -541,10 +546,16 @@ int TCustomCodeEdit::ScanFrom(int Index) {
     highlighter_->ResetRange();
   else
     highlighter_->SetRange(lines_->Ranges(Index - 1));
+  AnsiString copy;
   while (Index < n) {
-    AnsiString line = lines_->Strings(Index);
-    highlighter_->SetLine(line, Index);
-    highlighter_->NextToEol();
+    // A line of the text's own is scanned where it stands.
+    if (const char* text = lines_->TerminatedText(Index)) {
+      ScanLine(Index, text);
+    } else {
+      copy = lines_->Strings(Index);
+      highlighter_->SetLine(copy, Index);
+      highlighter_->NextToEol();
+    }
     TCodeEditRange r = highlighter_->GetRange();
     ++linesScanned_;
     if (lines_->Ranges(Index) == r) return Index;
@@ -554,13 +565,43 @@ int TCustomCodeEdit::ScanFrom(int Index) {
   return n - 1;
 }
 
+void TCustomCodeEdit::ScanLine(int Index, const char* Text) {
+  if (resume_.Line == Index) ForgetResumePoints();
+  if (lines_->StringLength(Index) < kResumeLine || !highlighter_->CanResumeWithinLine()) {
+    highlighter_->SetLineText(Text, Index);
+    highlighter_->NextToEol();
+    return;
+  }
+  ForgetResumePoints();
+  resume_.Start = highlighter_->GetRange();
+  TCodeEditRange before = resume_.Start;
+  highlighter_->SetLineText(Text, Index);
+  int next = 0;
+  while (!highlighter_->GetEol()) {
+    const int pos = highlighter_->GetTokenPos();
+    if (pos >= next) {
+      resume_.Points.emplace_back(pos, before);
+      next = pos + kResumeStep;
+    }
+    before = highlighter_->GetRange();
+    highlighter_->Next();
+  }
+  resume_.Line = Index;
+}
+
 void TCustomCodeEdit::ScanRanges() {
+  ForgetResumePoints();
   if (!highlighter_ || lines_->Count() == 0) return;
   highlighter_->ResetRange();
+  AnsiString copy;
   for (int i = 0; i < lines_->Count(); ++i) {
-    AnsiString line = lines_->Strings(i);
-    highlighter_->SetLine(line, i);
-    highlighter_->NextToEol();
+    if (const char* text = lines_->TerminatedText(i)) {
+      ScanLine(i, text);
+    } else {
+      copy = lines_->Strings(i);
+      highlighter_->SetLine(copy, i);
+      highlighter_->NextToEol();
+    }
     lines_->SetRanges(i, highlighter_->GetRange());
     ++linesScanned_;
   }

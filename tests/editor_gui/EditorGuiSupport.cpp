@@ -49,6 +49,13 @@ void TToyHighlighter::SetLine(const AnsiString& NewValue, int) {
   Next();
 }
 
+void TToyHighlighter::SetLineText(const char* Text, int) {
+  ++linesSet;
+  line_ = Text;
+  run_ = 0;
+  Next();
+}
+
 void TToyHighlighter::Next() {
   start_ = run_;
   const int n = static_cast<int>(line_.size());
