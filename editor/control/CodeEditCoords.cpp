@@ -91,7 +91,11 @@ TDisplayCoord TCustomCodeEdit::PixelsToNearestRowColumn(int X, int Y) const {
 }
 
 TPoint TCustomCodeEdit::RowColumnToPixels(const TDisplayCoord& D) const {
-  return TPoint{(D.Column - 1) * charWidth_ + textOffset_, (D.Row - topLine_) * lineHeight_};
+  // A column far beyond the shown ones (a line wider than an int's pixels)
+  // lies far off the window, not wrapped round into it.
+  const Int64 x = static_cast<Int64>(D.Column - 1) * charWidth_ + textOffset_;
+  return TPoint{static_cast<int>(std::clamp<Int64>(x, -(Int64{1} << 30), Int64{1} << 30)),
+                (D.Row - topLine_) * lineHeight_};
 }
 
 TDisplayCoord TCustomCodeEdit::DisplayXY() const {
@@ -393,6 +397,9 @@ void TCustomCodeEdit::SetLeftCharLimited(int Value, CaretLimit Limit) {
     int longest = lines_->LengthOfLongestLine();
     maxVal = longest > charsInWindow_ ? longest - charsInWindow_ + 1 : 1;
   }
+  // The pixels of the shown columns stay within an int: a line wider than
+  // that (tabs over a few hundred MB) is shown as far as that.
+  maxVal = std::min(maxVal, INT_MAX / std::max(charWidth_, 1) - 2 * charsInWindow_ - 2);
   Value = std::max(1, std::min(Value, maxVal));
   if (Value == leftChar_) return;
   int shift = leftChar_ - Value;
