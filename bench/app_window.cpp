@@ -162,6 +162,14 @@ void BM_KeyOnALongLineThroughWindow(benchmark::State& state) {
   const int size = ed->Lines()->StringLength(0);
   ed->SetCaretXY(BufferCoord(state.range(1) != 0 ? size / 2 : size + 1, 1));
   guitest::RunUntilIdle();
+  // A first key gives the line its room to grow, once, and the moves
+  // after it make what a move makes once.
+  guitest::Char(ed->Handle(), 'x');
+  guitest::RunUntilIdle();
+  guitest::Key(ed->Handle(), VK_LEFT);
+  guitest::RunUntilIdle();
+  guitest::Key(ed->Handle(), VK_RIGHT);
+  guitest::RunUntilIdle();
   const auto heap = [] {
     const struct mallinfo2 m = mallinfo2();
     return static_cast<double>(m.uordblks + m.hblkhd);

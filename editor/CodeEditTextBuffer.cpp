@@ -395,6 +395,7 @@ void TCodeEditStringList::Put(int Index, const AnsiString& S) {
   r.flags = kLengthUnknown;
   CountLine(Index);
   Replaced(Index, 1);
+  lastChange_ = {};
   if (OnLinePut) OnLinePut(this, Index, 1);
 }
 
@@ -464,6 +465,7 @@ void TCodeEditStringList::ReplaceText(int Index, int Offset, int Count, std::str
     r.flags = kLengthUnknown;
   }
   CountLine(Index);
+  lastChange_ = {Index, static_cast<int>(at), static_cast<int>(removed), static_cast<int>(With.size())};
   if (OnLinePut) OnLinePut(this, Index, 1);
 }
 

@@ -130,6 +130,16 @@ public:
   // elsewhere, and a line that grows keeps room to grow further. Told as a
   // put of the line.
   void ReplaceText(int Index, int Offset, int Count, std::string_view With);
+  // The last line put, as the watchers of OnLinePut may ask: Index is the
+  // line ReplaceText changed, Removed bytes at Offset giving way to
+  // Inserted; -1 after a put of a whole line.
+  struct TextChange {
+    int Index = -1;
+    int Offset = 0;
+    int Removed = 0;
+    int Inserted = 0;
+  };
+  const TextChange& LastTextChange() const { return lastChange_; }
   // The line's bytes followed by a NUL where the line holds them so (the
   // line's own text, not a line still in a loaded block); null otherwise.
   // Valid until the line changes.
@@ -256,6 +266,7 @@ private:
   void UncountLine(int Index);
   int tabWidth_ = 0;
   TCodeEditLineRecorder* recorder_ = nullptr;
+  TextChange lastChange_;
   // The kept columns: (character, its first column) of line Index, every
   // kColumnStep-th character from the first on.
   struct {

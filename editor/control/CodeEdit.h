@@ -947,8 +947,14 @@ protected:
   struct {
     int Line = -1;  // 0-based; -1: none kept
     TCodeEditRange Start = 0;  // the range the line was scanned from
+    TCodeEditRange End = 0;    // and the range it ended in
+    int Length = 0;
     std::vector<std::pair<int, TCodeEditRange>> Points;
+    // The change of the line told last, for the scan after it.
+    TCodeEditStringList::TextChange Change;
   } resume_;
+  // Bytes before a change a token may have looked at.
+  static constexpr int kResumeMargin = 256;
   static constexpr int kResumeLine = 1 << 16;  // the shortest line that keeps points
   static constexpr int kResumeStep = 1 << 13;
   void ForgetResumePoints() {

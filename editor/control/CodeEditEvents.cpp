@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "editor/control/CodeEdit.h"
 #include "platform/gui/StdActns.h"
@@ -505,8 +506,12 @@ void TCustomCodeEdit::ListInserted(TObject*, int Index, int Count) {
 }
 
 void TCustomCodeEdit::ListPutted(TObject*, int Index, int Count) {
-  // The scan below finds the line's points anew.
-  if (resume_.Line >= Index && resume_.Line < Index + Count) ForgetResumePoints();
+  // The scan below finds the line's points anew, from those before a
+  // change inside it.
+  resume_.Change = lines_->LastTextChange();
+  if (!highlighter_ ||
+      (resume_.Line >= Index && resume_.Line < Index + Count && resume_.Change.Index != resume_.Line))
+    ForgetResumePoints();
   if (wordWrapPlugin_) {
     if (wordWrapPlugin_->LinesPutted(Index, Count) != 0)
       InvalidateGutterLines(Index + 1, INT_MAX);
@@ -566,26 +571,66 @@ int TCustomCodeEdit::ScanFrom(int Index) {
 }
 
 void TCustomCodeEdit::ScanLine(int Index, const char* Text) {
-  if (resume_.Line == Index) ForgetResumePoints();
-  if (lines_->StringLength(Index) < kResumeLine || !highlighter_->CanResumeWithinLine()) {
+  const TCodeEditStringList::TextChange change = std::exchange(resume_.Change, {});
+  const int length = lines_->StringLength(Index);
+  if (length < kResumeLine || !highlighter_->CanResumeWithinLine()) {
+    if (resume_.Line == Index) ForgetResumePoints();
     highlighter_->SetLineText(Text, Index);
     highlighter_->NextToEol();
     return;
   }
+  const TCodeEditRange start = highlighter_->GetRange();
+  // After a change inside the line its points before the change still
+  // hold; those after it hold shifted, once the scan meets one of them in
+  // the same state: the rest of the line scans as before, to the same end.
+  std::vector<std::pair<int, TCodeEditRange>> old;
+  const bool within = resume_.Line == Index && change.Index == Index && resume_.Start == start &&
+                      resume_.Length == length - change.Inserted + change.Removed &&
+                      resume_.End == lines_->Ranges(Index);
+  if (within) old.swap(resume_.Points);
+  const TCodeEditRange oldEnd = resume_.End;
   ForgetResumePoints();
-  resume_.Start = highlighter_->GetRange();
-  TCodeEditRange before = resume_.Start;
-  highlighter_->SetLineText(Text, Index);
-  int next = 0;
+  resume_.Start = start;
+  resume_.Length = length;
+  std::size_t kept = 0;
+  while (within && kept < old.size() && old[kept].first + kResumeMargin <= change.Offset) ++kept;
+  bool resumed = false;
+  if (kept > 0) {
+    resume_.Points.assign(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(kept));
+    resumed = highlighter_->ResumeLineAt(Text, Index, old[kept - 1].first, old[kept - 1].second);
+  }
+  if (!resumed) {
+    resume_.Points.clear();
+    highlighter_->SetLineText(Text, Index);
+  }
+  const int shift = change.Inserted - change.Removed;
+  const int unchangedFrom = change.Offset + change.Inserted;  // in the changed line
+  std::size_t next = kept;  // the first old point the scan may meet
+  TCodeEditRange before = resumed ? old[kept - 1].second : start;
+  int mark = resume_.Points.empty() ? 0 : resume_.Points.back().first + kResumeStep;
+  bool met = false;
   while (!highlighter_->GetEol()) {
     const int pos = highlighter_->GetTokenPos();
-    if (pos >= next) {
+    if (within && pos >= unchangedFrom) {
+      while (next < old.size() && old[next].first + shift < pos) ++next;
+      if (next < old.size() && old[next].first + shift == pos && old[next].first >= change.Offset + change.Removed &&
+          old[next].second == before) {
+        met = true;
+        break;
+      }
+    }
+    if (pos >= mark) {
       resume_.Points.emplace_back(pos, before);
-      next = pos + kResumeStep;
+      mark = pos + kResumeStep;
     }
     before = highlighter_->GetRange();
     highlighter_->Next();
   }
+  if (met) {
+    for (std::size_t i = next; i < old.size(); ++i) resume_.Points.emplace_back(old[i].first + shift, old[i].second);
+    highlighter_->SetRange(oldEnd);
+  }
+  resume_.End = highlighter_->GetRange();
   resume_.Line = Index;
 }
 

@@ -56,6 +56,14 @@ void TToyHighlighter::SetLineText(const char* Text, int) {
   Next();
 }
 
+bool TToyHighlighter::ResumeLineAt(const char* Text, int, int Pos, TCodeEditRange Range) {
+  line_ = Text;
+  SetRange(Range);
+  run_ = Pos;
+  Next();
+  return true;
+}
+
 void TToyHighlighter::Next() {
   start_ = run_;
   const int n = static_cast<int>(line_.size());

@@ -30,8 +30,11 @@ public:
   int GetTokenPos() const override { return start_; }
   void Next() override;
   void SetLine(const AnsiString& NewValue, int LineNumber) override;
-  // Reads the line where it stands, as the editor's scanners do.
+  // Reads the line where it stands, as the editor's scanners do, and
+  // starts within it (its comment flag is all its state between tokens).
   void SetLineText(const char* Text, int LineNumber) override;
+  bool ResumeLineAt(const char* Text, int LineNumber, int Pos, TCodeEditRange Range) override;
+  bool CanResumeWithinLine() const override { return true; }
 
   TCodeHighlighterAttributes* Comment;
   TCodeHighlighterAttributes* Key;
