@@ -421,11 +421,10 @@ void TCodeEditStringList::ReplaceText(int Index, int Offset, int Count, std::str
   const std::size_t after = length - at - removed;
   if (grown == 0) {
     ReleaseText(r);
-  } else if (!r.ownsText) {
+  } else if (!r.ownsText && !(r.text && r.text == loaded_.get() && sharedLines_ == 1)) {
     // A line still in the loaded block gets room of its own, put together
-    // in one pass.
-    char* p = static_cast<char*>(std::malloc(grown + 1 + std::max<std::size_t>(grown / 16, 16)));
-    if (!p) throw std::bad_alloc();
+    // in one pass (in large pages where it is large, as the block is).
+    char* p = AllocateBytes(grown + 1 + std::max<std::size_t>(grown / 16, 16));
     if (at) std::memcpy(p, r.text, at);
     if (!With.empty()) std::memcpy(p + at, With.data(), With.size());
     if (after) std::memcpy(p + at + With.size(), r.text + at + removed, after);
@@ -435,6 +434,13 @@ void TCodeEditStringList::ReplaceText(int Index, int Offset, int Count, std::str
     r.ownsText = 1;
     if (shared && --sharedLines_ == 0) loaded_.reset();
   } else {
+    if (!r.ownsText) {
+      // The one line of the loaded block (a file of one line) takes the
+      // block over instead of a copy of it.
+      static_cast<void>(loaded_.release());
+      sharedLines_ = 0;
+      r.ownsText = 1;
+    }
     // With may lie in the line itself: it is put in place from a copy of
     // its own then.
     std::string own;
