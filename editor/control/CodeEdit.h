@@ -357,6 +357,8 @@ public:
   int LineHeight() const { return lineHeight_; }
   int GutterWidth() const { return gutterWidth_; }
   int TextOffset() const { return textOffset_; }
+  // The left pixel of display column Column in the view.
+  int ColumnX(Int64 Column) const;
   void UpdateScrollBars();
   void UpdateCaret();
 
@@ -881,6 +883,7 @@ protected:
   int lineHeight_ = 0;
   int gutterWidth_ = 0;
   int textOffset_ = 0;
+  void UpdateTextOffset();
   int maxScrollWidth_ = 1024;
   int paintLock_ = 0;
   unsigned stateFlags_ = 0;

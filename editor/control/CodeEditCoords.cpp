@@ -91,11 +91,22 @@ TDisplayCoord TCustomCodeEdit::PixelsToNearestRowColumn(int X, int Y) const {
 }
 
 TPoint TCustomCodeEdit::RowColumnToPixels(const TDisplayCoord& D) const {
-  // A column far beyond the shown ones (a line wider than an int's pixels)
-  // lies far off the window, not wrapped round into it.
-  const Int64 x = static_cast<Int64>(D.Column - 1) * charWidth_ + textOffset_;
-  return TPoint{static_cast<int>(std::clamp<Int64>(x, -(Int64{1} << 30), Int64{1} << 30)),
-                (D.Row - topLine_) * lineHeight_};
+  return TPoint{ColumnX(D.Column), (D.Row - topLine_) * lineHeight_};
+}
+
+int TCustomCodeEdit::ColumnX(Int64 Column) const {
+  // Counted from the first shown column: a column far from it (a line
+  // wider than an int's pixels) lies far off the window, not wrapped round
+  // into it.
+  const Int64 x = (Column - leftChar_) * charWidth_ + gutterWidth_ + 2;
+  return static_cast<int>(std::clamp<Int64>(x, -(Int64{1} << 30), Int64{1} << 30));
+}
+
+void TCustomCodeEdit::UpdateTextOffset() {
+  // Of a view far right on a long line the offset is kept as its low 32
+  // bits; pixels of columns are found from the first shown one.
+  textOffset_ = static_cast<int>(static_cast<std::uint32_t>(gutterWidth_ + 2) -
+                                 static_cast<std::uint32_t>(leftChar_ - 1) * static_cast<std::uint32_t>(charWidth_));
 }
 
 TDisplayCoord TCustomCodeEdit::DisplayXY() const {
@@ -397,14 +408,11 @@ void TCustomCodeEdit::SetLeftCharLimited(int Value, CaretLimit Limit) {
     int longest = lines_->LengthOfLongestLine();
     maxVal = longest > charsInWindow_ ? longest - charsInWindow_ + 1 : 1;
   }
-  // The pixels of the shown columns stay within an int: a line wider than
-  // that (tabs over a few hundred MB) is shown as far as that.
-  maxVal = std::min(maxVal, INT_MAX / std::max(charWidth_, 1) - 2 * charsInWindow_ - 2);
   Value = std::max(1, std::min(Value, maxVal));
   if (Value == leftChar_) return;
   int shift = leftChar_ - Value;
   leftChar_ = Value;
-  textOffset_ = gutterWidth_ + 2 - (leftChar_ - 1) * charWidth_;
+  UpdateTextOffset();
   if (HandleAllocated() && IsWindowVisible(Handle())) {
     TRect text{gutterWidth_ + 2, 0, ClientWidth(), ClientHeight()};
     // The rows' pixels move: what each place showed is no longer known.

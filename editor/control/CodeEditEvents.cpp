@@ -268,7 +268,7 @@ void TCustomCodeEdit::RecalcCharExtent() {
   }
   lineHeight_ += extraLineSpacing_;
   if (lineHeight_ < 1) lineHeight_ = 1;
-  textOffset_ = gutterWidth_ + 2 - (leftChar_ - 1) * charWidth_;
+  UpdateTextOffset();
 }
 
 void TCustomCodeEdit::FontChanged() {
@@ -336,7 +336,7 @@ void TCustomCodeEdit::SetGutterWidth(int Value) {
   Value = std::max(Value, 0);
   if (gutterWidth_ == Value) return;
   gutterWidth_ = Value;
-  textOffset_ = gutterWidth_ + 2 - (leftChar_ - 1) * charWidth_;
+  UpdateTextOffset();
   if (HandleAllocated()) {
     charsInWindow_ = std::max(ClientWidth() - gutterWidth_ - 2, 0) / std::max(1, charWidth_);
     if (wordWrapPlugin_) wordWrapPlugin_->DisplayChanged();

@@ -356,7 +356,7 @@ void TCustomCodeEdit::PaintTextLines(const TRect& AClip, int FirstRow, int LastR
   ps.lastCol = LastCol;
   ps.firstLine = RowToLine(FirstRow);
   ps.lastLine = RowToLine(LastRow);
-  ps.rightEdgeX = rightEdge_ * charWidth_ + textOffset_;
+  ps.rightEdgeX = ColumnX(rightEdge_ + 1);
   ps.showRightEdge = rightEdge_ > 0 && ps.rightEdgeX >= AClip.Left && ps.rightEdgeX <= AClip.Right;
 
   if (windowPaint_) {
@@ -425,7 +425,7 @@ void TCustomCodeEdit::PaintTextLines(const TRect& AClip, int FirstRow, int LastR
 
 void TCustomCodeEdit::PaintRows(PaintState& ps) {
   const int cw = charWidth_;
-  auto colX = [&](int col) { return (col - 1) * cw + textOffset_; };
+  auto colX = [&](int col) { return ColumnX(col); };
 
   // The drawing calls of a row: drawn at once, or, for a row kept, made
   // into its list first and drawn from its first change. A row kept whose
