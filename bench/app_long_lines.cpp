@@ -17,10 +17,9 @@
 
 #include <cstdlib>
 
-#include <malloc.h>
-
 #include "app/AppUtils.h"
 #include "app/ParamHints.h"
+#include "bench/LongLineBench.h"
 #include "editor/control/CodeEdit.h"
 #include "highlighters/HighlighterPHP.h"
 #include "platform/gui/Clipbrd.h"
@@ -95,19 +94,11 @@ void BM_EndAndHomeOnA64MBLine(benchmark::State& state) {
 }
 BENCHMARK(BM_EndAndHomeOnA64MBLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The bytes the heap has handed out and not taken back.
-double HeapInUse() {
-  const struct mallinfo2 m = mallinfo2();
-  return static_cast<double>(m.uordblks + m.hblkhd);
-}
-
 // A script on one line, as a minifier leaves it.
 AnsiString MinifiedLine(std::size_t Size) {
-  const std::string piece =
-      "function f(a,b){var c=a+b*2;if(c>10){return \"x\"+c}else{return c/3}};var s='<p>'+f(1,2)+'</p>';";
   AnsiString line;
-  line.reserve(Size + piece.size());
-  while (line.size() < Size) line += piece;
+  line.reserve(Size + longline::kMinified.size());
+  while (line.size() < Size) line += longline::kMinified;
   line.resize(Size);
   return line;
 }
@@ -139,32 +130,8 @@ TCodeEdit* MinifiedLineEditor(int Megabytes, bool Php) {
 // Args: the line's size in MB, the caret in the middle (1) or at the end
 // (0), the PHP highlighter (1) or none (0).
 void BM_KeyOnALongLine(benchmark::State& state) {
-  const int megabytes = static_cast<int>(state.range(0));
-  TCodeEdit* ed = MinifiedLineEditor(megabytes, state.range(2) != 0);
-  const int size = ed->Lines()->StringLength(0);
-  ed->SetCaretXY(BufferCoord(state.range(1) != 0 ? size / 2 : size + 1, 1));
-  guitest::RunUntilIdle();
-  // A first key gives the line its room to grow, once, and the moves
-  // after it make what a move makes once.
-  guitest::Char(ed->Handle(), 'x');
-  guitest::RunUntilIdle();
-  guitest::Key(ed->Handle(), VK_LEFT);
-  guitest::RunUntilIdle();
-  guitest::Key(ed->Handle(), VK_RIGHT);
-  guitest::RunUntilIdle();
-  const double heap = HeapInUse();
-  for (auto _ : state) {
-    guitest::Char(ed->Handle(), 'x');
-    guitest::RunUntilIdle();
-    guitest::Key(ed->Handle(), VK_LEFT);
-    guitest::RunUntilIdle();
-    guitest::Key(ed->Handle(), VK_RIGHT);
-    guitest::RunUntilIdle();
-  }
-  // The time is a key's (with its Left and Right). The heap kept, besides
-  // the typed byte itself:
-  const auto keys = static_cast<double>(state.iterations());
-  state.counters["kept_per_key"] = (HeapInUse() - heap) / keys - 1;
+  TCodeEdit* ed = MinifiedLineEditor(static_cast<int>(state.range(0)), state.range(2) != 0);
+  longline::TypeOnLine(state, ed, state.range(1) != 0);
 }
 BENCHMARK(BM_KeyOnALongLine)
     ->Args({10, 0, 0})

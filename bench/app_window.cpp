@@ -8,8 +8,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <malloc.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +18,7 @@
 #include "app/DataRoot.h"
 #include "app/NoteForm.h"
 #include "bench/AppBench.h"
+#include "bench/LongLineBench.h"
 #include "platform/core/IniFiles.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Forms.h"
@@ -141,11 +140,9 @@ AnsiString LongLineFile(int Megabytes, bool Php) {
   const AnsiString name = Folder() + "long-" + std::to_string(Megabytes) + (Php ? ".php" : ".txt");
   if (FileExists(name)) return name;
   std::ofstream out(name, std::ios::binary);
-  const std::string piece =
-      "function f(a,b){var c=a+b*2;if(c>10){return \"x\"+c}else{return c/3}};var s='<p>'+f(1,2)+'</p>';";
   if (Php) out << "<?php ";
   const std::size_t size = static_cast<std::size_t>(Megabytes) << 20;
-  for (std::size_t written = 0; written < size; written += piece.size()) out << piece;
+  for (std::size_t written = 0; written < size; written += longline::kMinified.size()) out << longline::kMinified;
   return name;
 }
 
@@ -158,37 +155,9 @@ void BM_KeyOnALongLineThroughWindow(benchmark::State& state) {
   TNoteForm* form = MakeMainWindow();
   form->OpenDocument(name);
   guitest::RunUntilIdle();
-  TCustomCodeEdit* ed = CurrentEditor;
-  const int size = ed->Lines()->StringLength(0);
-  ed->SetCaretXY(BufferCoord(state.range(1) != 0 ? size / 2 : size + 1, 1));
-  guitest::RunUntilIdle();
-  // A first key gives the line its room to grow, once, and the moves
-  // after it make what a move makes once.
-  guitest::Char(ed->Handle(), 'x');
-  guitest::RunUntilIdle();
-  guitest::Key(ed->Handle(), VK_LEFT);
-  guitest::RunUntilIdle();
-  guitest::Key(ed->Handle(), VK_RIGHT);
-  guitest::RunUntilIdle();
-  const auto heap = [] {
-    const struct mallinfo2 m = mallinfo2();
-    return static_cast<double>(m.uordblks + m.hblkhd);
-  };
-  const double before = heap();
-  for (auto _ : state) {
-    guitest::Char(ed->Handle(), 'x');
-    guitest::RunUntilIdle();
-    guitest::Key(ed->Handle(), VK_LEFT);
-    guitest::RunUntilIdle();
-    guitest::Key(ed->Handle(), VK_RIGHT);
-    guitest::RunUntilIdle();
-  }
-  // The time is a key's (with its Left and Right); the heap kept besides
-  // the typed byte:
-  const auto keys = static_cast<double>(state.iterations());
-  state.counters["kept_per_key"] = (heap() - before) / keys - 1;
+  longline::TypeOnLine(state, CurrentEditor, state.range(1) != 0);
   // The typed text is not kept.
-  ed->SetModified(false);
+  CurrentEditor->SetModified(false);
   form->Tab->CloseActiveTab();
   guitest::RunUntilIdle();
   if (form->StoryOn()) form->ToggleStory();

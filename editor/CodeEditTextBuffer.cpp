@@ -410,7 +410,10 @@ void TCodeEditStringList::ReplaceText(int Index, int Offset, int Count, std::str
   if (grown > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
     throw EOutOfResources("Line too long");
   UpdateBracket bracket(*this);
-  columns_.Index = -1;
+  // The kept columns of the characters up to the change still hold.
+  if (columns_.Index == Index)
+    while (columns_.Points.size() > 1 && columns_.Points.back().first > static_cast<int>(at) + 1)
+      columns_.Points.pop_back();
   if (recorder_)
     recorder_->TextReplacing(Index, static_cast<int>(at), std::string_view(r.text ? r.text : "", length).substr(at, removed),
                              static_cast<int>(With.size()));
@@ -556,6 +559,11 @@ void TCodeEditStringList::ExpandLine(int Index, AnsiString* Expanded) {
   if (Expanded) {
     *Expanded = tabExpander_(AnsiString(text), tabWidth_, hasTabs);
     r.expandedLength = static_cast<int>(Expanded->size());
+  } else if (hasTabs && r.length >= kColumnStep) {
+    // The length alone, from the kept columns: after a change near the end
+    // of a long line only its last stretch is counted again.
+    r.flags = kHasTabs;
+    r.expandedLength = DisplayColumn(Index, r.length + 1) - 1;
   } else {
     // The length alone: every expander advances a tab to the next multiple of
     // the width (one column for widths below 2).
@@ -584,17 +592,17 @@ std::pair<int, int> TCodeEditStringList::ColumnPoint(int Index, int Value, bool 
   if (end <= kColumnStep) return {1, 1};
   if (columns_.Index != Index) {
     columns_.Index = Index;
-    columns_.Points.clear();
-    columns_.Points.reserve(static_cast<std::size_t>(end / kColumnStep) + 1);
-    std::pair<int, int> p{1, 1};
-    for (;;) {
-      columns_.Points.push_back(p);
-      if (end - p.first < kColumnStep) break;
-      const int next = p.first + kColumnStep;
-      p = {next, DisplayColumnFrom(line, tabWidth_, p.first, p.second, next)};
-    }
+    columns_.Points.assign(1, {1, 1});
   }
-  const auto& points = columns_.Points;
+  // The points are counted on as far as the answer needs them: after a
+  // change near a long line's end only its last stretch is counted again.
+  auto& points = columns_.Points;
+  for (;;) {
+    const std::pair<int, int> p = points.back();
+    if (end - p.first < kColumnStep || (ByColumn ? p.second > Value : p.first > Value)) break;
+    const int next = p.first + kColumnStep;
+    points.emplace_back(next, DisplayColumnFrom(line, tabWidth_, p.first, p.second, next));
+  }
   const auto after = ByColumn ? std::upper_bound(points.begin(), points.end(), Value,
                                                  [](int v, const std::pair<int, int>& q) { return v < q.second; })
                               : std::upper_bound(points.begin(), points.end(), Value,

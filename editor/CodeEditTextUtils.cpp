@@ -180,7 +180,7 @@ int CharAtDisplayColumnFrom(std::string_view Line, int TabWidth, int From, int F
 }
 
 AnsiString ExpandColumnsFrom(std::string_view Line, int TabWidth, int First, int Before, int To) {
-  int column = Before;
+  Int64 column = Before;  // a tab near the largest int reaches past it
   AnsiString out;
   for (std::size_t i = static_cast<std::size_t>(std::max(First - 1, 0)); i < Line.size() && column < To; ++i) {
     if (Line[i] != '\t') {
@@ -190,7 +190,7 @@ AnsiString ExpandColumnsFrom(std::string_view Line, int TabWidth, int First, int
       out += ' ';
       ++column;
     } else {
-      const int next = NextTabStopAny(column, TabWidth);
+      const Int64 next = column + TabWidth - column % TabWidth;
       out.append(static_cast<std::size_t>(next - column), '\t');
       column = next;
     }

@@ -964,9 +964,9 @@ protected:
     resume_.Line = -1;
     resume_.Points.clear();
   }
-  // Scans line Index (held as Text, NUL after it) to its end from the range
-  // set, keeping resume points when it is long.
-  void ScanLine(int Index, const char* Text);
+  // Scans line Index to its end from the range set, keeping resume points
+  // when it is long.
+  void ScanLine(int Index);
 
 private:
   friend class TCodeEditPlugin;

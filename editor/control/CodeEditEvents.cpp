@@ -551,16 +551,8 @@ int TCustomCodeEdit::ScanFrom(int Index) {
     highlighter_->ResetRange();
   else
     highlighter_->SetRange(lines_->Ranges(Index - 1));
-  AnsiString copy;
   while (Index < n) {
-    // A line of the text's own is scanned where it stands.
-    if (const char* text = lines_->TerminatedText(Index)) {
-      ScanLine(Index, text);
-    } else {
-      copy = lines_->Strings(Index);
-      highlighter_->SetLine(copy, Index);
-      highlighter_->NextToEol();
-    }
+    ScanLine(Index);
     TCodeEditRange r = highlighter_->GetRange();
     ++linesScanned_;
     if (lines_->Ranges(Index) == r) return Index;
@@ -570,9 +562,18 @@ int TCustomCodeEdit::ScanFrom(int Index) {
   return n - 1;
 }
 
-void TCustomCodeEdit::ScanLine(int Index, const char* Text) {
+void TCustomCodeEdit::ScanLine(int Index) {
   const TCodeEditStringList::TextChange change = std::exchange(resume_.Change, {});
   const int length = lines_->StringLength(Index);
+  // A line of the text's own is scanned where it stands.
+  const char* Text = lines_->TerminatedText(Index);
+  if (!Text) {
+    if (resume_.Line == Index) ForgetResumePoints();
+    const AnsiString copy = lines_->Strings(Index);
+    highlighter_->SetLine(copy, Index);
+    highlighter_->NextToEol();
+    return;
+  }
   if (length < kResumeLine || !highlighter_->CanResumeWithinLine()) {
     if (resume_.Line == Index) ForgetResumePoints();
     highlighter_->SetLineText(Text, Index);
@@ -638,15 +639,8 @@ void TCustomCodeEdit::ScanRanges() {
   ForgetResumePoints();
   if (!highlighter_ || lines_->Count() == 0) return;
   highlighter_->ResetRange();
-  AnsiString copy;
   for (int i = 0; i < lines_->Count(); ++i) {
-    if (const char* text = lines_->TerminatedText(i)) {
-      ScanLine(i, text);
-    } else {
-      copy = lines_->Strings(i);
-      highlighter_->SetLine(copy, i);
-      highlighter_->NextToEol();
-    }
+    ScanLine(i);
     lines_->SetRanges(i, highlighter_->GetRange());
     ++linesScanned_;
   }
