@@ -1,6 +1,7 @@
 // The main window: from nothing to its first painted showing (beside a bare
 // window with one text control, in the same run), and opening a 100 MB PHP
-// file into a tab (beside a plain read of the same file).
+// file into a tab (beside a plain read of the same file), and typing on one
+// minified line of 10 MB and of 1 GB opened in a tab.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 #include "app/DataRoot.h"
 #include "app/NoteForm.h"
 #include "bench/AppBench.h"
+#include "bench/LongLineBench.h"
 #include "platform/core/IniFiles.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Forms.h"
@@ -131,5 +133,43 @@ void BM_Open100MBThroughWindow(benchmark::State& state) {
   FreeMainWindow(form);
 }
 BENCHMARK(BM_Open100MBThroughWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A file of one minified line of Megabytes MB: a script in a PHP file, or
+// plain text.
+AnsiString LongLineFile(int Megabytes, bool Php) {
+  const AnsiString name = Folder() + "long-" + std::to_string(Megabytes) + (Php ? ".php" : ".txt");
+  if (FileExists(name)) return name;
+  std::ofstream out(name, std::ios::binary);
+  if (Php) out << "<?php ";
+  const std::size_t size = static_cast<std::size_t>(Megabytes) << 20;
+  for (std::size_t written = 0; written < size; written += longline::kMinified.size()) out << longline::kMinified;
+  return name;
+}
+
+// Args: the line's size in MB, the caret in the middle (1) or at the end
+// (0), a PHP file (1) or plain text (0). A key, Left and Right, each
+// dispatched and painted, in the program's own editor.
+void BM_KeyOnALongLineThroughWindow(benchmark::State& state) {
+  Start();
+  const AnsiString name = LongLineFile(static_cast<int>(state.range(0)), state.range(2) != 0);
+  TNoteForm* form = MakeMainWindow();
+  form->OpenDocument(name);
+  guitest::RunUntilIdle();
+  longline::TypeOnLine(state, CurrentEditor, state.range(1) != 0);
+  // The typed text is not kept.
+  CurrentEditor->SetModified(false);
+  form->Tab->CloseActiveTab();
+  guitest::RunUntilIdle();
+  if (form->StoryOn()) form->ToggleStory();
+  FreeMainWindow(form);
+}
+BENCHMARK(BM_KeyOnALongLineThroughWindow)
+    ->Args({10, 0, 1})
+    ->Args({10, 1, 1})
+    ->Args({10, 0, 0})
+    ->Args({1024, 0, 0})
+    ->Args({1024, 1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace

@@ -197,6 +197,11 @@ void TCodeEditDocument::LinesReplaced(int Index, int Count) {
   replacing_.clear();
 }
 
+void TCodeEditDocument::TextReplacing(int Index, int Offset, std::string_view Removed, int Inserted) {
+  if (!Recording()) return;
+  EditHolder().AddTextEdit(Index, Offset, Removed, Inserted);
+}
+
 namespace {
 
 // Whether a record is used up when replayed: it cannot hold edits.
@@ -281,22 +286,29 @@ AnsiString TCodeEditDocument::RangeText(TBufferCoord Start, TBufferCoord End, TC
   AnsiString out;
   switch (Mode) {
     case TCodeSelectionMode::smNormal:
-      if (Start.Line == End.Line)
+    case TCodeSelectionMode::smLine: {
+      // Put together from views of the lines, in a string of the exact size
+      // (a large selection is not copied again as the string grows).
+      const bool whole = Mode == TCodeSelectionMode::smLine;
+      auto piece = [&](int l) {
+        const std::string_view line = (l >= 1 && l <= lines_->Count()) ? lines_->StringView(l - 1) : std::string_view();
+        if (whole) return line;
+        if (l == Start.Line) return SliceView(line, Start.Char, INT_MAX);
+        if (l == End.Line) return SliceView(line, 1, End.Char);
+        return line;
+      };
+      auto breakAfter = [&](int l) { return l < End.Line || (whole && l < lines_->Count()); };
+      if (!whole && Start.Line == End.Line)
         return AnsiString(SliceView(lines_->StringView(Start.Line - 1), Start.Char, End.Char));
-      out = Slice(LineAt(Start.Line), Start.Char, INT_MAX);
-      for (int l = Start.Line + 1; l < End.Line; ++l) {
-        out += "\r\n";
-        out += LineAt(l);
-      }
-      out += "\r\n";
-      out += Slice(LineAt(End.Line), 1, End.Char);
-      return out;
-    case TCodeSelectionMode::smLine:
+      std::size_t size = 0;
+      for (int l = Start.Line; l <= End.Line; ++l) size += piece(l).size() + (breakAfter(l) ? 2 : 0);
+      out.reserve(size);
       for (int l = Start.Line; l <= End.Line; ++l) {
-        out += LineAt(l);
-        if (l < End.Line || l < lines_->Count()) out += "\r\n";
+        out.append(piece(l));
+        if (breakAfter(l)) out += "\r\n";
       }
       return out;
+    }
     case TCodeSelectionMode::smColumn: {
       int from = 0, to = 0;
       ColumnBlockColumns(Start, End, from, to);
@@ -332,6 +344,13 @@ void TCodeEditDocument::Delete(TCodeUndoReason Reason, const TBufferCoord& Start
       if (lines_->Count() == 0) break;
       const std::string_view head = SliceView(lines_->StringView(bb.Line - 1), 1, bb.Char);
       const std::string_view tail = SliceView(lines_->StringView(be.Line - 1), be.Char, INT_MAX);
+      if (be.Line == bb.Line) {
+        // Within a line the bytes between go, in place.
+        const int length = lines_->StringLength(bb.Line - 1);
+        lines_->ReplaceText(bb.Line - 1, static_cast<int>(head.size()),
+                            length - static_cast<int>(head.size() + tail.size()), {});
+        break;
+      }
       AnsiString joined;
       joined.reserve(head.size() + tail.size());
       joined.append(head);
@@ -402,7 +421,7 @@ void TCodeEditDocument::Insert(TCodeEditDocumentView* View, const TCodeEditInser
       std::size_t rightSize = 0;
       std::size_t lastLineSize = 0;
       if (withinLine) {
-        // The line put together from views of it, in one string.
+        // The text goes into the line where it stands.
         const std::string_view line = lines_->StringView(caretY - 1);
         const std::string_view kept = SliceView(line, 1, caretX);
         const std::string_view right = SliceView(line, caretX, INT_MAX);
@@ -412,16 +431,11 @@ void TCodeEditDocument::Insert(TCodeEditDocumentView* View, const TCodeEditInser
         rightSize = right.size();
         lastLineSize = kept.size() + pad + What.Text.size();
         AnsiString put;
-        put.reserve(lastLineSize + right.size());
-        put.append(kept);
+        put.reserve(pad + What.Text.size());
         put.append(pad, ' ');
         put.append(What.Text);
-        if (What.Trim && right.empty()) {
-          while (put.size() > kept.size() && (put.back() == ' ' || put.back() == '\t')) put.pop_back();
-        } else {
-          put.append(right);
-        }
-        lines_->SetStrings(caretY - 1, put);
+        if (What.Trim && right.empty()) put = TrimTrailingSpaces(put);
+        ReplaceText(caretY - 1, static_cast<int>(kept.size()), 0, put, false);
       } else {
         const AnsiString line = LineAt(caretY);
         const AnsiString kept = Slice(line, 1, caretX);
@@ -546,6 +560,57 @@ void TCodeEditDocument::PutLine(int Line, const AnsiString& Text, bool Trim,
   AddRecords(Records);
 }
 
+namespace {
+
+std::size_t TrailingBlanks(std::string_view S) {
+  std::size_t n = 0;
+  while (n < S.size() && (S[S.size() - 1 - n] == ' ' || S[S.size() - 1 - n] == '\t')) ++n;
+  return n;
+}
+
+}  // namespace
+
+void TCodeEditDocument::ReplaceText(int Index, int Offset, int Count, std::string_view Text, bool Trim) {
+  if (Index >= lines_->Count()) {
+    // The line after the last one: it is added.
+    const AnsiString added(Text);
+    lines_->SetStrings(Index, Trim ? TrimTrailingSpaces(added) : added);
+    return;
+  }
+  const std::string_view line = lines_->StringView(Index);
+  const std::size_t at = std::min(static_cast<std::size_t>(std::max(Offset, 0)), line.size());
+  const std::size_t removed = std::min(static_cast<std::size_t>(std::max(Count, 0)), line.size() - at);
+  if (!Trim) {
+    lines_->ReplaceText(Index, static_cast<int>(at), static_cast<int>(removed), Text);
+    return;
+  }
+  // The blanks the changed line would end in, found from its end without
+  // putting it together.
+  const std::string_view tail = line.substr(at + removed);
+  const std::size_t tailBlanks = TrailingBlanks(tail);
+  if (tailBlanks < tail.size()) {
+    // The line ends in text it had: the change, then the blanks after it.
+    lines_->ReplaceText(Index, static_cast<int>(at), static_cast<int>(removed), Text);
+    if (tailBlanks)
+      lines_->ReplaceText(Index, lines_->StringLength(Index) - static_cast<int>(tailBlanks),
+                          static_cast<int>(tailBlanks), {});
+    return;
+  }
+  // Blanks alone after the change: they go with it, and so do the blanks
+  // the new text ends in, and those before it when it is all blanks.
+  const std::size_t textBlanks = TrailingBlanks(Text);
+  std::size_t from = at;
+  if (textBlanks == Text.size()) from -= TrailingBlanks(line.substr(0, at));
+  lines_->ReplaceText(Index, static_cast<int>(from), static_cast<int>(line.size() - from),
+                      Text.substr(0, from < at ? 0 : Text.size() - textBlanks));
+}
+
+void TCodeEditDocument::ReplaceInLine(int Line, int Char, int Count, std::string_view Text, bool Trim,
+                                      std::initializer_list<TCodeEditRecord> Records) {
+  ReplaceText(Line - 1, Char - 1, Count, Text, Trim);
+  AddRecords(Records);
+}
+
 void TCodeEditDocument::InsertLine(int Index, const AnsiString& Text, std::initializer_list<TCodeEditRecord> Records) {
   lines_->Insert(Index, Text);
   AddRecords(Records);
@@ -630,12 +695,7 @@ void TCodeEditDocument::ReplayEdit(const TCodeEditLineEdit& Edit) {
   const std::size_t at = std::min(static_cast<std::size_t>(std::max(Edit.Offset, 0)), now.size());
   const std::size_t n = std::min(static_cast<std::size_t>(std::max(Edit.Inserted, 0)), now.size() - at);
   inverse_.AddPartial(Edit.Index, static_cast<int>(at), now.substr(at, n), static_cast<int>(Edit.Removed.size()));
-  AnsiString line;
-  line.reserve(now.size() - n + Edit.Removed.size());
-  line.append(now.substr(0, at));
-  line.append(Edit.Removed);
-  line.append(now.substr(at + n));
-  lines_->SetStrings(Edit.Index, line);
+  lines_->ReplaceText(Edit.Index, static_cast<int>(at), static_cast<int>(n), Edit.Removed);
 }
 
 namespace {

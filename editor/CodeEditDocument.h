@@ -151,6 +151,11 @@ public:
   // Stores Text as line Line (1-based), without its trailing blanks when
   // Trim.
   void PutLine(int Line, const AnsiString& Text, bool Trim, std::initializer_list<TCodeEditRecord> Records = {});
+  // Replaces Count characters of line Line (1-based) from Char (1-based) on
+  // by Text, in place, without its trailing blanks when Trim (the line
+  // then holds none at its end, as PutLine leaves it).
+  void ReplaceInLine(int Line, int Char, int Count, std::string_view Text, bool Trim,
+                     std::initializer_list<TCodeEditRecord> Records = {});
   // Inserts Text as a line in front of the 0-based Index.
   void InsertLine(int Index, const AnsiString& Text, std::initializer_list<TCodeEditRecord> Records = {});
   // Takes out the line at the 0-based Index.
@@ -208,6 +213,9 @@ private:
   bool Recording() const;
   void LinesReplacing(int Index, int Count) override;
   void LinesReplaced(int Index, int Count) override;
+  void TextReplacing(int Index, int Offset, std::string_view Removed, int Inserted) override;
+  // ReplaceInLine on the 0-based Index, recording nothing of its own.
+  void ReplaceText(int Index, int Offset, int Count, std::string_view Text, bool Trim);
   // Gives the edits of the open group that wait for a record to the record
   // on top of the undo list when it belongs to the group.
   void TakePending();

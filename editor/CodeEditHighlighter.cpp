@@ -189,6 +189,13 @@ TCodeEditRange TCodeCustomHighlighter::GetRange() const { return 0; }
 
 bool TCodeCustomHighlighter::UnusedQuery() const { return false; }
 
+void TCodeCustomHighlighter::SetLineText(const char* Text, int LineNumber) {
+  lineText_.assign(Text);
+  SetLine(lineText_, LineNumber);
+}
+
+bool TCodeCustomHighlighter::ResumeLineAt(const char*, int, int, TCodeEditRange) { return false; }
+
 void TCodeCustomHighlighter::SetRange(TCodeEditRange) {}
 
 void TCodeCustomHighlighter::ResetRange() {}

@@ -217,6 +217,18 @@ public:
   // Starts scanning a line and makes its first token current. The caller
   // keeps NewValue alive and unchanged until the next SetLine.
   virtual void SetLine(const AnsiString& NewValue, int LineNumber) = 0;
+  // The same for a line the caller holds as bytes followed by a NUL (a line
+  // of the editor's own text), kept alive and unchanged until the next
+  // SetLine; here through a copy, a scanner reads it in place.
+  virtual void SetLineText(const char* Text, int LineNumber);
+  // Starts scanning Text (as for SetLineText) at byte Pos, where a token
+  // started when the line was scanned from its start, in the state Range
+  // that GetRange gave just before that token, so that a long line is
+  // shown from a point near its shown part. False (and nothing started)
+  // where the language's state is more than its range; here always.
+  virtual bool ResumeLineAt(const char* Text, int LineNumber, int Pos, TCodeEditRange Range);
+  // Whether ResumeLineAt can start a line within it.
+  virtual bool CanResumeWithinLine() const { return false; }
   // Restores a state GetRange gave; here nothing.
   virtual void SetRange(TCodeEditRange Value);
   // The state at the start of a text; here nothing.
@@ -269,6 +281,7 @@ private:
   bool enabled_ = true;
   TCodeCharSet wordBreakChars_;
   AnsiString defaultFilter_;
+  AnsiString lineText_;  // SetLineText's copy
 };
 
 // The characters that end a word for word-wise caret moves, by default:

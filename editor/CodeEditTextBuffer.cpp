@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <malloc.h>
 #include <new>
 #include <utility>
 
@@ -165,9 +166,10 @@ void TCodeEditStringList::StoreText(LineRec& Rec, const char* Text, int Length) 
   Rec.length = 0;
   Rec.ownsText = 0;
   if (Length <= 0) return;
-  char* p = static_cast<char*>(std::malloc(static_cast<std::size_t>(Length)));
+  char* p = static_cast<char*>(std::malloc(static_cast<std::size_t>(Length) + 1));
   if (!p) throw std::bad_alloc();
   std::memcpy(p, Text, static_cast<std::size_t>(Length));
+  p[Length] = '\0';
   Rec.text = p;
   Rec.length = Length;
   Rec.ownsText = 1;
@@ -393,6 +395,86 @@ void TCodeEditStringList::Put(int Index, const AnsiString& S) {
   r.flags = kLengthUnknown;
   CountLine(Index);
   Replaced(Index, 1);
+  lastChange_ = {};
+  if (OnLinePut) OnLinePut(this, Index, 1);
+}
+
+void TCodeEditStringList::ReplaceText(int Index, int Offset, int Count, std::string_view With) {
+  if (Index < 0 || Index >= count_) ListIndexOutOfBounds(Index);
+  LineRec& r = list_[Index];
+  const std::size_t length = static_cast<std::size_t>(r.length);
+  const std::size_t at = std::min(static_cast<std::size_t>(std::max(Offset, 0)), length);
+  const std::size_t removed = std::min(static_cast<std::size_t>(std::max(Count, 0)), length - at);
+  if (removed == 0 && With.empty()) return;
+  const std::size_t grown = length - removed + With.size();
+  if (grown > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    throw EOutOfResources("Line too long");
+  UpdateBracket bracket(*this);
+  // The kept columns of the characters up to the change still hold.
+  if (columns_.Index == Index)
+    while (columns_.Points.size() > 1 && columns_.Points.back().first > static_cast<int>(at) + 1)
+      columns_.Points.pop_back();
+  if (recorder_)
+    recorder_->TextReplacing(Index, static_cast<int>(at), std::string_view(r.text ? r.text : "", length).substr(at, removed),
+                             static_cast<int>(With.size()));
+  UncountLine(Index);
+  // Text without tabs that stays without them keeps its length known.
+  const bool noTabs = (r.flags & kHasNoTabs) && !(r.flags & kLengthUnknown) &&
+                      With.find('\t') == std::string_view::npos;
+  const std::size_t after = length - at - removed;
+  if (grown == 0) {
+    ReleaseText(r);
+  } else if (!r.ownsText && !(r.text && r.text == loaded_.get() && sharedLines_ == 1)) {
+    // A line still in the loaded block gets room of its own, put together
+    // in one pass (in large pages where it is large, as the block is).
+    char* p = AllocateBytes(grown + 1 + std::max<std::size_t>(grown / 16, 16));
+    if (at) std::memcpy(p, r.text, at);
+    if (!With.empty()) std::memcpy(p + at, With.data(), With.size());
+    if (after) std::memcpy(p + at + With.size(), r.text + at + removed, after);
+    p[grown] = '\0';
+    const bool shared = r.text != nullptr;
+    r.text = p;
+    r.ownsText = 1;
+    if (shared && --sharedLines_ == 0) loaded_.reset();
+  } else {
+    if (!r.ownsText) {
+      // The one line of the loaded block (a file of one line) takes the
+      // block over instead of a copy of it.
+      static_cast<void>(loaded_.release());
+      sharedLines_ = 0;
+      r.ownsText = 1;
+    }
+    // With may lie in the line itself: it is put in place from a copy of
+    // its own then.
+    std::string own;
+    if (With.data() >= r.text && With.data() < r.text + length) {
+      own.assign(With);
+      With = own;
+    }
+    if (grown + 1 > malloc_usable_size(r.text)) {
+      // A sixteenth to spare: a line typed on grows in few steps, and a
+      // large block grows without a copy where the system can move its
+      // pages.
+      char* p = static_cast<char*>(std::realloc(r.text, grown + 1 + std::max<std::size_t>(grown / 16, 16)));
+      if (!p) throw std::bad_alloc();
+      r.text = p;
+    }
+    if (after && removed != With.size()) std::memmove(r.text + at + With.size(), r.text + at + removed, after);
+    if (!With.empty()) std::memcpy(r.text + at, With.data(), With.size());
+    r.text[grown] = '\0';
+  }
+  if (grown != 0) {
+    textBytes_ += static_cast<Int64>(grown) - static_cast<Int64>(length);
+    r.length = static_cast<std::int32_t>(grown);
+  }
+  if (noTabs) {
+    r.expandedLength = r.length;
+    r.flags = kHasNoTabs;
+  } else {
+    r.flags = kLengthUnknown;
+  }
+  CountLine(Index);
+  lastChange_ = {Index, static_cast<int>(at), static_cast<int>(removed), static_cast<int>(With.size())};
   if (OnLinePut) OnLinePut(this, Index, 1);
 }
 
@@ -477,6 +559,11 @@ void TCodeEditStringList::ExpandLine(int Index, AnsiString* Expanded) {
   if (Expanded) {
     *Expanded = tabExpander_(AnsiString(text), tabWidth_, hasTabs);
     r.expandedLength = static_cast<int>(Expanded->size());
+  } else if (hasTabs && r.length >= kColumnStep) {
+    // The length alone, from the kept columns: after a change near the end
+    // of a long line only its last stretch is counted again.
+    r.flags = kHasTabs;
+    r.expandedLength = DisplayColumn(Index, r.length + 1) - 1;
   } else {
     // The length alone: every expander advances a tab to the next multiple of
     // the width (one column for widths below 2).
@@ -505,17 +592,17 @@ std::pair<int, int> TCodeEditStringList::ColumnPoint(int Index, int Value, bool 
   if (end <= kColumnStep) return {1, 1};
   if (columns_.Index != Index) {
     columns_.Index = Index;
-    columns_.Points.clear();
-    columns_.Points.reserve(static_cast<std::size_t>(end / kColumnStep) + 1);
-    std::pair<int, int> p{1, 1};
-    for (;;) {
-      columns_.Points.push_back(p);
-      if (end - p.first < kColumnStep) break;
-      const int next = p.first + kColumnStep;
-      p = {next, DisplayColumnFrom(line, tabWidth_, p.first, p.second, next)};
-    }
+    columns_.Points.assign(1, {1, 1});
   }
-  const auto& points = columns_.Points;
+  // The points are counted on as far as the answer needs them: after a
+  // change near a long line's end only its last stretch is counted again.
+  auto& points = columns_.Points;
+  for (;;) {
+    const std::pair<int, int> p = points.back();
+    if (end - p.first < kColumnStep || (ByColumn ? p.second > Value : p.first > Value)) break;
+    const int next = p.first + kColumnStep;
+    points.emplace_back(next, DisplayColumnFrom(line, tabWidth_, p.first, p.second, next));
+  }
   const auto after = ByColumn ? std::upper_bound(points.begin(), points.end(), Value,
                                                  [](int v, const std::pair<int, int>& q) { return v < q.second; })
                               : std::upper_bound(points.begin(), points.end(), Value,
@@ -528,7 +615,7 @@ int TCodeEditStringList::DisplayColumn(int Index, int Char) {
   const std::string_view line = StringView(Index);
   const int c = std::min(std::max(Char, 1), static_cast<int>(line.size()) + 1);
   const auto [from, column] = ColumnPoint(Index, c, false);
-  return DisplayColumnFrom(line, tabWidth_, from, column, c) + std::max(Char, 1) - c;
+  return SaturatedColumn(DisplayColumnFrom64(line, tabWidth_, from, column, c) + std::max(Char, 1) - c);
 }
 
 int TCodeEditStringList::CharAtColumn(int Index, int Column, int* Start) {

@@ -89,10 +89,15 @@ private:
 // Index .. Index + Count - 1 are about to go) and after it (Count lines now
 // stand from Index on). A change that fails between the two is not told
 // after.
+//
+// A change inside one line (ReplaceText) is told once, before it is made:
+// from the 0-based byte Offset on, the bytes Removed are about to give way
+// to Inserted bytes.
 class TCodeEditLineRecorder {
 public:
   virtual void LinesReplacing(int Index, int Count) = 0;
   virtual void LinesReplaced(int Index, int Count) = 0;
+  virtual void TextReplacing(int Index, int Offset, std::string_view Removed, int Inserted) = 0;
 
 protected:
   ~TCodeEditLineRecorder() = default;
@@ -120,6 +125,29 @@ public:
   void InsertLines(int Index, int NumLines);
   // Removes NumLines lines from Index on; a run past the end is cut there.
   void DeleteLines(int Index, int NumLines);
+  // Replaces Count bytes of line Index from the 0-based Offset on (both cut
+  // to the line) by With, in place: the rest of the line is not copied
+  // elsewhere, and a line that grows keeps room to grow further. Told as a
+  // put of the line.
+  void ReplaceText(int Index, int Offset, int Count, std::string_view With);
+  // The last line put, as the watchers of OnLinePut may ask: Index is the
+  // line ReplaceText changed, Removed bytes at Offset giving way to
+  // Inserted; -1 after a put of a whole line.
+  struct TextChange {
+    int Index = -1;
+    int Offset = 0;
+    int Removed = 0;
+    int Inserted = 0;
+  };
+  const TextChange& LastTextChange() const { return lastChange_; }
+  // The line's bytes followed by a NUL where the line holds them so (the
+  // line's own text, not a line still in a loaded block); null otherwise.
+  // Valid until the line changes.
+  const char* TerminatedText(int Index) const {
+    if (Index < 0 || Index >= count_) return nullptr;
+    if (list_[Index].length == 0) return "";
+    return list_[Index].ownsText ? list_[Index].text : nullptr;
+  }
 
   // The scanner state at the end of line Index: 0 outside the list when read,
   // ECodeEditStringList when written.
@@ -190,7 +218,8 @@ protected:
 
 private:
   // One line. The text either points into the block read by the last load
-  // (shared, not freed on its own) or into memory of its own.
+  // (shared, not freed on its own) or into memory of its own, which holds
+  // a NUL after the text.
   struct LineRec {
     char* text;
     std::int32_t length;
@@ -237,6 +266,7 @@ private:
   void UncountLine(int Index);
   int tabWidth_ = 0;
   TCodeEditLineRecorder* recorder_ = nullptr;
+  TextChange lastChange_;
   // The kept columns: (character, its first column) of line Index, every
   // kColumnStep-th character from the first on.
   struct {

@@ -1,6 +1,7 @@
 #include "editor/CodeEditTextUtils.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -122,21 +123,26 @@ int CharIndexToColumn(int Index, int TabWidth, const AnsiString& Line) {
 
 int DisplayColumnOf(std::string_view Line, int TabWidth, int Index) {
   const int inLine = std::min(std::max(Index, 1), static_cast<int>(Line.size()) + 1);
-  return DisplayColumnFrom(Line, TabWidth, 1, 1, inLine) + std::max(Index, 1) - inLine;
+  return SaturatedColumn(DisplayColumnFrom64(Line, TabWidth, 1, 1, inLine) + std::max(Index, 1) - inLine);
 }
 
 int DisplayColumnFrom(std::string_view Line, int TabWidth, int From, int FromColumn, int Index) {
-  TabWidth = std::max(TabWidth, 1);
+  return SaturatedColumn(DisplayColumnFrom64(Line, TabWidth, From, FromColumn, Index));
+}
+
+Int64 DisplayColumnFrom64(std::string_view Line, int TabWidth, int From, Int64 FromColumn, int Index) {
+  const Int64 width = std::max(TabWidth, 1);
   const std::size_t stop = std::min(static_cast<std::size_t>(std::max(Index - 1, 0)), Line.size());
-  int column = FromColumn - 1;
+  Int64 column = FromColumn - 1;
   for (std::size_t at = static_cast<std::size_t>(std::max(From - 1, 0)); at < stop;) {
     const void* tab = std::memchr(Line.data() + at, '\t', stop - at);
     if (!tab) {
-      column += static_cast<int>(stop - at);
+      column += static_cast<Int64>(stop - at);
       break;
     }
     const std::size_t t = static_cast<std::size_t>(static_cast<const char*>(tab) - Line.data());
-    column = NextTabStopAny(column + static_cast<int>(t - at), TabWidth);
+    column += static_cast<Int64>(t - at);
+    column += width - column % width;
     at = t + 1;
   }
   return column + 1;
@@ -149,30 +155,32 @@ int CharAtDisplayColumn(std::string_view Line, int TabWidth, int Column) {
 }
 
 int CharAtDisplayColumnFrom(std::string_view Line, int TabWidth, int From, int FromColumn, int Column, int& Start) {
-  TabWidth = std::max(TabWidth, 1);
+  const Int64 width = std::max(TabWidth, 1);
   Start = Column;
-  int column = FromColumn - 1;  // the columns taken by the characters before `at`
+  Int64 column = FromColumn - 1;  // the columns taken by the characters before `at`
   for (std::size_t at = static_cast<std::size_t>(std::max(From - 1, 0)); at < Line.size();) {
     const void* tab = std::memchr(Line.data() + at, '\t', Line.size() - at);
     const std::size_t stop =
         tab ? static_cast<std::size_t>(static_cast<const char*>(tab) - Line.data()) : Line.size();
-    const int plain = static_cast<int>(stop - at);
-    if (Column <= column + plain) return static_cast<int>(at) + Column - column;
+    const auto plain = static_cast<Int64>(stop - at);
+    if (Column <= column + plain) return static_cast<int>(static_cast<Int64>(at) + Column - column);
     column += plain;
     if (!tab) break;
-    const int next = NextTabStopAny(column, TabWidth);
+    const Int64 next = column + width - column % width;
     if (Column <= next) {
-      Start = column + 1;
+      Start = static_cast<int>(column + 1);
       return static_cast<int>(stop) + 1;
     }
     column = next;
     at = stop + 1;
   }
-  return static_cast<int>(Line.size()) + Column - column;
+  // Past the end one column each, as far as a character can be counted.
+  return static_cast<int>(std::clamp<Int64>(static_cast<Int64>(Line.size()) + Column - column,
+                                            static_cast<Int64>(Line.size()) + 1, INT_MAX));
 }
 
 AnsiString ExpandColumnsFrom(std::string_view Line, int TabWidth, int First, int Before, int To) {
-  int column = Before;
+  Int64 column = Before;  // a tab near the largest int reaches past it
   AnsiString out;
   for (std::size_t i = static_cast<std::size_t>(std::max(First - 1, 0)); i < Line.size() && column < To; ++i) {
     if (Line[i] != '\t') {
@@ -182,7 +190,7 @@ AnsiString ExpandColumnsFrom(std::string_view Line, int TabWidth, int First, int
       out += ' ';
       ++column;
     } else {
-      const int next = NextTabStopAny(column, TabWidth);
+      const Int64 next = column + TabWidth - column % TabWidth;
       out.append(static_cast<std::size_t>(next - column), '\t');
       column = next;
     }

@@ -3,6 +3,7 @@
 // character indexes and display columns, and scanning that steps over
 // double-byte characters where the system code page has them.
 
+#include <limits>
 #include <string_view>
 
 #include "editor/CodeEditTypes.h"
@@ -49,6 +50,13 @@ int DisplayColumnOf(std::string_view Line, int TabWidth, int Index);
 // The same counted on from a known character (From, at column FromColumn),
 // for an Index at or after it and at most one past the line's end.
 int DisplayColumnFrom(std::string_view Line, int TabWidth, int From, int FromColumn, int Index);
+// The same in 64 bits: a line of tabs passes 2^31 columns long before its
+// bytes do. The int forms above answer at most the largest int (a column
+// further right is shown as that one).
+Int64 DisplayColumnFrom64(std::string_view Line, int TabWidth, int From, Int64 FromColumn, int Index);
+inline int SaturatedColumn(Int64 Column) {
+  return Column > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(Column);
+}
 // The 1-based character whose columns hold the 1-based display column
 // Column; positions beyond the end of the line count one column each. 0 for
 // a column below 1.

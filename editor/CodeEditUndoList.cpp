@@ -429,6 +429,18 @@ void TCodeEditUndoItem::AddPutEdit(int Index, std::string_view Old, std::string_
                 static_cast<int>(New.size() - head - tail), edits.size());
 }
 
+void TCodeEditUndoItem::AddTextEdit(int Index, int Offset, std::string_view Removed, int Inserted) {
+  if (Removed.empty() && Inserted == 0) return;
+  const std::string_view edits = EditBytes();
+  if (!edits.empty()) {
+    TCodeEditLineEdit last;
+    DecodeEditBackwards(edits.data(), edits.data() + edits.size(), last);
+    if (!last.Partial && Index >= last.Index && Index - last.Index < last.Inserted)
+      return;  // a line the last edit put in: undo takes it whole
+  }
+  AppendPartial(Index, Offset, Removed, Inserted, edits.size());
+}
+
 void TCodeEditUndoItem::AddLinesEdit(int Index, const std::vector<std::string_view>& Removed, int Inserted) {
   TCodeEditEditWriter w;
   w.AddLines(Index, Removed, Inserted);

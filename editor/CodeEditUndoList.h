@@ -120,6 +120,9 @@ public:
   // lines the last edit left (typing, a column edit) joins that edit.
   void AddLinesEdit(int Index, const std::vector<std::string_view>& Removed, int Inserted);
   void AddPutEdit(int Index, std::string_view Old, std::string_view New);
+  // A change inside line Index: from byte Offset on, Removed gave way to
+  // Inserted bytes.
+  void AddTextEdit(int Index, int Offset, std::string_view Removed, int Inserted);
   // Moves the edits of Other (which keeps its other parts) after these.
   void TakeEditsFrom(TCodeEditUndoItem& Other);
   void ClearEdits();

@@ -206,6 +206,7 @@ const std::array<TJScriptHighlighter::TProc, 256>& TJScriptHighlighter::ProcTabl
 TJScriptHighlighter::TJScriptHighlighter(TComponent* AOwner)
     : TCodeScanHighlighter(AOwner, tkNull, rsNone, tkSpace, tkSymbol) {
   SetUnknownKind(tkUnknown);
+  SetResumableWithinLine();
   DefineAttributes({
       {&fCommentAttri, attr_names::Comment, {tkComment}, arComment, {fsItalic}},
       {&fIdentifierAttri, attr_names::Identifier, {tkIdentifier, tkUnknown}, arIdentifier},

@@ -85,6 +85,7 @@ const std::array<TPHPHighlighter::TProc, 256>& TPHPHighlighter::ProcTable() {
 TPHPHighlighter::TPHPHighlighter(TComponent* AOwner)
     : TCodeScanHighlighter(AOwner, tkNull, rsNone, tkSpace, tkSymbol) {
   SetUnknownKind(tkUnknown);
+  SetResumableWithinLine();
   DefineAttributes({
       {&fCommentAttri, attr_names::Comment, {tkComment}, arComment, {fsItalic}},
       {&fIdentifierAttri, attr_names::Identifier, {tkIdentifier, tkUnknown}, arIdentifier},

@@ -1,6 +1,9 @@
 #include "highlighters/HighlighterScan.h"
 
+#include <utility>
+
 #include "highlighters/KeywordHash.h"
+#include "platform/core/ScopeGuard.h"
 
 TCodeScanHighlighter::TCodeScanHighlighter(TComponent* AOwner, Byte ANullKind, Byte AInitialRange,
                                            Byte ASpaceKind, Byte ASymbolKind)
@@ -55,8 +58,24 @@ void TCodeScanHighlighter::UnknownProc() {
   Run += keyword_hash::CharStep(fLine, Run);
 }
 
+void TCodeScanHighlighter::SetLineText(const char* Text, int LineNumber) {
+  fLineInPlace = Text;
+  ScopeGuard done([this] { fLineInPlace = nullptr; });
+  SetLine(AnsiString(), LineNumber);
+}
+
+bool TCodeScanHighlighter::ResumeLineAt(const char* Text, int LineNumber, int Pos, TCodeEditRange Range) {
+  if (!fResumable) return false;
+  fLine = Text;
+  fLineNumber = LineNumber;
+  SetRange(Range);
+  Run = Pos;
+  Next();
+  return true;
+}
+
 void TCodeScanHighlighter::SetLine(const AnsiString& NewValue, int LineNumber) {
-  fLine = NewValue.c_str();
+  fLine = fLineInPlace ? std::exchange(fLineInPlace, nullptr) : NewValue.c_str();
   Run = 0;
   fLineNumber = LineNumber;
   Next();

@@ -37,6 +37,12 @@ public:
   // Scans up to the first NUL of NewValue, which the caller keeps alive and
   // unchanged until the next SetLine.
   void SetLine(const AnsiString& NewValue, int LineNumber) override;
+  // Scans Text where it stands: a language's own SetLine runs as for any
+  // line and comes back to the one above, which takes Text then.
+  void SetLineText(const char* Text, int LineNumber) override;
+  // For a language that says its range is all its state between tokens.
+  bool ResumeLineAt(const char* Text, int LineNumber, int Pos, TCodeEditRange Range) override;
+  bool CanResumeWithinLine() const override { return fResumable; }
   // The attribute of the current token's kind, and of a default role
   // (arComment ...); none for kinds and roles a language leaves out.
   TCodeHighlighterAttributes* GetTokenAttribute() const override {
@@ -55,6 +61,9 @@ protected:
   // report for blanks and line breaks and for one-character symbols.
   TCodeScanHighlighter(TComponent* AOwner, Byte ANullKind, Byte AInitialRange, Byte ASpaceKind,
                        Byte ASymbolKind);
+  // A language whose range and scan position are all its state between
+  // two tokens says so, and is then scanned from within a long line.
+  void SetResumableWithinLine() { fResumable = true; }
   // The kind UnknownProc reports (the symbol kind until set).
   void SetUnknownKind(Byte Value) { fUnknownKind = Value; }
 
@@ -132,6 +141,8 @@ protected:
   Byte fRange;
 
 private:
+  const char* fLineInPlace = nullptr;
+  bool fResumable = false;
   Byte fNullKind;
   Byte fInitialRange;
   Byte fSpaceKind;

@@ -357,6 +357,8 @@ public:
   int LineHeight() const { return lineHeight_; }
   int GutterWidth() const { return gutterWidth_; }
   int TextOffset() const { return textOffset_; }
+  // The left pixel of display column Column in the view.
+  int ColumnX(Int64 Column) const;
   void UpdateScrollBars();
   void UpdateCaret();
 
@@ -575,7 +577,10 @@ public:
   // what it can do now and answers true.
   bool ExecuteAction(TBasicAction* Action) override;
   bool UpdateAction(TBasicAction* Action) override;
-  void SetClipboardText(const AnsiString& Text);
+  // Puts Text on the desktop clipboard as text and as the private block
+  // with the selection mode; the text is let go before the desktop's copy
+  // is made, so that a large copy is held no more often than needed.
+  void SetClipboardText(AnsiString Text);
   void SetWordBlock(TBufferCoord Value);
   void SetSelWord();
   // Empties the text, the marks and both undo lists.
@@ -766,9 +771,10 @@ protected:
   // The two kinds of paste, inside the paste's undo bracket.
   void PastePrivateBlock(TCodeSelectionMode Mode, const AnsiString& Text);
   void PasteForeignText(const AnsiString& Text);
-  AnsiString FillerForCaret(const AnsiString& Line) const;
+  AnsiString FillerForCaret(int LineLength) const;
   void ScrollAfterTyping();
-  int LeadingWidth(const AnsiString& Line) const;
+  int LeadingWidth(std::string_view Line) const;
+  static int StoredLength(std::string_view Head, std::string_view Tail);
   void DeleteRangeNormal(const TBufferCoord& From, const TBufferCoord& To, TCodeUndoReason Reason,
                          const TBufferCoord& RecordFrom, const TBufferCoord& RecordTo);
   void SetBlockPair(const TBufferCoord& Caret, const TBufferCoord& BB, const TBufferCoord& BE,
@@ -877,6 +883,7 @@ protected:
   int lineHeight_ = 0;
   int gutterWidth_ = 0;
   int textOffset_ = 0;
+  void UpdateTextOffset();
   int maxScrollWidth_ = 1024;
   int paintLock_ = 0;
   unsigned stateFlags_ = 0;
@@ -935,6 +942,31 @@ protected:
   bool wantTabs_ = false;
   int paintTransientLock_ = 0;
   long long linesScanned_ = 0;
+  // Points to scan a long line's colours from, found when the line was last
+  // scanned from its start with a scanner that can start within a line:
+  // the byte a token starts at and the scanner's range before it, one every
+  // kResumeStep bytes. A paint of the line's far end scans from the last
+  // point before it instead of from the line's start.
+  struct {
+    int Line = -1;  // 0-based; -1: none kept
+    TCodeEditRange Start = 0;  // the range the line was scanned from
+    TCodeEditRange End = 0;    // and the range it ended in
+    int Length = 0;
+    std::vector<std::pair<int, TCodeEditRange>> Points;
+    // The change of the line told last, for the scan after it.
+    TCodeEditStringList::TextChange Change;
+  } resume_;
+  // Bytes before a change a token may have looked at.
+  static constexpr int kResumeMargin = 256;
+  static constexpr int kResumeLine = 1 << 16;  // the shortest line that keeps points
+  static constexpr int kResumeStep = 1 << 13;
+  void ForgetResumePoints() {
+    resume_.Line = -1;
+    resume_.Points.clear();
+  }
+  // Scans line Index to its end from the range set, keeping resume points
+  // when it is long.
+  void ScanLine(int Index);
 
 private:
   friend class TCodeEditPlugin;

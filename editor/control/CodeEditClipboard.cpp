@@ -21,7 +21,7 @@ bool TCustomCodeEdit::CanPaste() const {
                          IsClipboardFormatAvailable(CodeEditClipboardFormat()));
 }
 
-void TCustomCodeEdit::SetClipboardText(const AnsiString& Text) {
+void TCustomCodeEdit::SetClipboardText(AnsiString Text) {
   if (Text.empty()) return;
   if (!OpenClipboard(HandleAllocated() ? Handle() : nullptr))
     throw ECodeEditError("Clipboard copy operation failed");
@@ -49,6 +49,7 @@ void TCustomCodeEdit::SetClipboardText(const AnsiString& Text) {
       if (!set) GlobalFree(mem);
     }
   }
+  AnsiString().swap(Text);
   CloseClipboard();
   if (!ok) throw ECodeEditError("Clipboard copy operation failed");
 }
@@ -66,7 +67,7 @@ void TCustomCodeEdit::CopyToClipboard() {
     });
     text = SelText();
   }
-  SetClipboardText(text);
+  SetClipboardText(std::move(text));
 }
 
 void TCustomCodeEdit::CutToClipboard() {

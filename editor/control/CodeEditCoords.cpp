@@ -91,7 +91,22 @@ TDisplayCoord TCustomCodeEdit::PixelsToNearestRowColumn(int X, int Y) const {
 }
 
 TPoint TCustomCodeEdit::RowColumnToPixels(const TDisplayCoord& D) const {
-  return TPoint{(D.Column - 1) * charWidth_ + textOffset_, (D.Row - topLine_) * lineHeight_};
+  return TPoint{ColumnX(D.Column), (D.Row - topLine_) * lineHeight_};
+}
+
+int TCustomCodeEdit::ColumnX(Int64 Column) const {
+  // Counted from the first shown column: a column far from it (a line
+  // wider than an int's pixels) lies far off the window, not wrapped round
+  // into it.
+  const Int64 x = (Column - leftChar_) * charWidth_ + gutterWidth_ + 2;
+  return static_cast<int>(std::clamp<Int64>(x, -(Int64{1} << 30), Int64{1} << 30));
+}
+
+void TCustomCodeEdit::UpdateTextOffset() {
+  // Of a view far right on a long line the offset is kept as its low 32
+  // bits; pixels of columns are found from the first shown one.
+  textOffset_ = static_cast<int>(static_cast<std::uint32_t>(gutterWidth_ + 2) -
+                                 static_cast<std::uint32_t>(leftChar_ - 1) * static_cast<std::uint32_t>(charWidth_));
 }
 
 TDisplayCoord TCustomCodeEdit::DisplayXY() const {
@@ -191,7 +206,8 @@ void TCustomCodeEdit::SetCaretXYEx(bool CallEnsureCursorPos, const TBufferCoord&
 int TCustomCodeEdit::MaxCaretX(int LineLength, CaretLimit Limit) const {
   if (Limit != CaretLimit::PastEol && !options_.Contains(eoScrollPastEol)) return LineLength + 1;
   if (wordWrapPlugin_ || options_.Contains(eoAutoSizeMaxScrollWidth)) return INT_MAX;
-  return maxScrollWidth_ + 1;
+  // The line's end is always in reach, however wide its tabs make it.
+  return std::max(LineLength, std::min(maxScrollWidth_, INT_MAX - 1)) + 1;
 }
 
 void TCustomCodeEdit::SetCaretXYLimited(bool CallEnsureCursorPos, const TBufferCoord& Value,
@@ -396,7 +412,7 @@ void TCustomCodeEdit::SetLeftCharLimited(int Value, CaretLimit Limit) {
   if (Value == leftChar_) return;
   int shift = leftChar_ - Value;
   leftChar_ = Value;
-  textOffset_ = gutterWidth_ + 2 - (leftChar_ - 1) * charWidth_;
+  UpdateTextOffset();
   if (HandleAllocated() && IsWindowVisible(Handle())) {
     TRect text{gutterWidth_ + 2, 0, ClientWidth(), ClientHeight()};
     // The rows' pixels move: what each place showed is no longer known.

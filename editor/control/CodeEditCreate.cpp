@@ -352,7 +352,7 @@ void TCustomCodeEdit::SetRightEdgeColor(TColor Value) {
   if (rightEdgeColor_ == Value) return;
   rightEdgeColor_ = Value;
   if (HandleAllocated()) {
-    int x = textOffset_ + rightEdge_ * charWidth_;
+    int x = ColumnX(rightEdge_ + 1);
     TRect r{x - 1, 0, x + 1, ClientHeight()};
     InvalidateRect(r, false);
   }

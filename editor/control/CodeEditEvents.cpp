@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "editor/control/CodeEdit.h"
 #include "platform/gui/StdActns.h"
@@ -267,7 +268,7 @@ void TCustomCodeEdit::RecalcCharExtent() {
   }
   lineHeight_ += extraLineSpacing_;
   if (lineHeight_ < 1) lineHeight_ = 1;
-  textOffset_ = gutterWidth_ + 2 - (leftChar_ - 1) * charWidth_;
+  UpdateTextOffset();
 }
 
 void TCustomCodeEdit::FontChanged() {
@@ -335,7 +336,7 @@ void TCustomCodeEdit::SetGutterWidth(int Value) {
   Value = std::max(Value, 0);
   if (gutterWidth_ == Value) return;
   gutterWidth_ = Value;
-  textOffset_ = gutterWidth_ + 2 - (leftChar_ - 1) * charWidth_;
+  UpdateTextOffset();
   if (HandleAllocated()) {
     charsInWindow_ = std::max(ClientWidth() - gutterWidth_ - 2, 0) / std::max(1, charWidth_);
     if (wordWrapPlugin_) wordWrapPlugin_->DisplayChanged();
@@ -473,6 +474,7 @@ void TCustomCodeEdit::LinesChanged(TObject*) {
 }
 
 void TCustomCodeEdit::ListCleared(TObject*) {
+  ForgetResumePoints();
   if (wordWrapPlugin_) wordWrapPlugin_->Reset();
   ClearUndo();
   invalidateRect_ = TRect{};
@@ -484,6 +486,7 @@ void TCustomCodeEdit::ListCleared(TObject*) {
 }
 
 void TCustomCodeEdit::ListDeleted(TObject*, int Index, int Count) {
+  ForgetResumePoints();
   if (highlighter_ && lines_->Count() > 0) ScanFrom(Index);
   if (wordWrapPlugin_) wordWrapPlugin_->LinesDeleted(Index, Count);
   InvalidateLines(Index + 1, INT_MAX);
@@ -491,6 +494,7 @@ void TCustomCodeEdit::ListDeleted(TObject*, int Index, int Count) {
 }
 
 void TCustomCodeEdit::ListInserted(TObject*, int Index, int Count) {
+  ForgetResumePoints();
   if (highlighter_ && lines_->Count() > 0) {
     int i = Index;
     while (i < Index + Count) i = ScanFrom(i) + 1;
@@ -502,6 +506,12 @@ void TCustomCodeEdit::ListInserted(TObject*, int Index, int Count) {
 }
 
 void TCustomCodeEdit::ListPutted(TObject*, int Index, int Count) {
+  // The scan below finds the line's points anew, from those before a
+  // change inside it.
+  resume_.Change = lines_->LastTextChange();
+  if (!highlighter_ ||
+      (resume_.Line >= Index && resume_.Line < Index + Count && resume_.Change.Index != resume_.Line))
+    ForgetResumePoints();
   if (wordWrapPlugin_) {
     if (wordWrapPlugin_->LinesPutted(Index, Count) != 0)
       InvalidateGutterLines(Index + 1, INT_MAX);
@@ -542,9 +552,7 @@ int TCustomCodeEdit::ScanFrom(int Index) {
   else
     highlighter_->SetRange(lines_->Ranges(Index - 1));
   while (Index < n) {
-    AnsiString line = lines_->Strings(Index);
-    highlighter_->SetLine(line, Index);
-    highlighter_->NextToEol();
+    ScanLine(Index);
     TCodeEditRange r = highlighter_->GetRange();
     ++linesScanned_;
     if (lines_->Ranges(Index) == r) return Index;
@@ -554,13 +562,85 @@ int TCustomCodeEdit::ScanFrom(int Index) {
   return n - 1;
 }
 
+void TCustomCodeEdit::ScanLine(int Index) {
+  const TCodeEditStringList::TextChange change = std::exchange(resume_.Change, {});
+  const int length = lines_->StringLength(Index);
+  // A line of the text's own is scanned where it stands.
+  const char* Text = lines_->TerminatedText(Index);
+  if (!Text) {
+    if (resume_.Line == Index) ForgetResumePoints();
+    const AnsiString copy = lines_->Strings(Index);
+    highlighter_->SetLine(copy, Index);
+    highlighter_->NextToEol();
+    return;
+  }
+  if (length < kResumeLine || !highlighter_->CanResumeWithinLine()) {
+    if (resume_.Line == Index) ForgetResumePoints();
+    highlighter_->SetLineText(Text, Index);
+    highlighter_->NextToEol();
+    return;
+  }
+  const TCodeEditRange start = highlighter_->GetRange();
+  // After a change inside the line its points before the change still
+  // hold; those after it hold shifted, once the scan meets one of them in
+  // the same state: the rest of the line scans as before, to the same end.
+  std::vector<std::pair<int, TCodeEditRange>> old;
+  const bool within = resume_.Line == Index && change.Index == Index && resume_.Start == start &&
+                      resume_.Length == length - change.Inserted + change.Removed &&
+                      resume_.End == lines_->Ranges(Index);
+  if (within) old.swap(resume_.Points);
+  const TCodeEditRange oldEnd = resume_.End;
+  ForgetResumePoints();
+  resume_.Start = start;
+  resume_.Length = length;
+  std::size_t kept = 0;
+  while (within && kept < old.size() && old[kept].first + kResumeMargin <= change.Offset) ++kept;
+  bool resumed = false;
+  if (kept > 0) {
+    resume_.Points.assign(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(kept));
+    resumed = highlighter_->ResumeLineAt(Text, Index, old[kept - 1].first, old[kept - 1].second);
+  }
+  if (!resumed) {
+    resume_.Points.clear();
+    highlighter_->SetLineText(Text, Index);
+  }
+  const int shift = change.Inserted - change.Removed;
+  const int unchangedFrom = change.Offset + change.Inserted;  // in the changed line
+  std::size_t next = kept;  // the first old point the scan may meet
+  TCodeEditRange before = resumed ? old[kept - 1].second : start;
+  int mark = resume_.Points.empty() ? 0 : resume_.Points.back().first + kResumeStep;
+  bool met = false;
+  while (!highlighter_->GetEol()) {
+    const int pos = highlighter_->GetTokenPos();
+    if (within && pos >= unchangedFrom) {
+      while (next < old.size() && old[next].first + shift < pos) ++next;
+      if (next < old.size() && old[next].first + shift == pos && old[next].first >= change.Offset + change.Removed &&
+          old[next].second == before) {
+        met = true;
+        break;
+      }
+    }
+    if (pos >= mark) {
+      resume_.Points.emplace_back(pos, before);
+      mark = pos + kResumeStep;
+    }
+    before = highlighter_->GetRange();
+    highlighter_->Next();
+  }
+  if (met) {
+    for (std::size_t i = next; i < old.size(); ++i) resume_.Points.emplace_back(old[i].first + shift, old[i].second);
+    highlighter_->SetRange(oldEnd);
+  }
+  resume_.End = highlighter_->GetRange();
+  resume_.Line = Index;
+}
+
 void TCustomCodeEdit::ScanRanges() {
+  ForgetResumePoints();
   if (!highlighter_ || lines_->Count() == 0) return;
   highlighter_->ResetRange();
   for (int i = 0; i < lines_->Count(); ++i) {
-    AnsiString line = lines_->Strings(i);
-    highlighter_->SetLine(line, i);
-    highlighter_->NextToEol();
+    ScanLine(i);
     lines_->SetRanges(i, highlighter_->GetRange());
     ++linesScanned_;
   }

@@ -139,7 +139,7 @@ void TCustomCodeEdit::DblClick() {
 
 void TCustomCodeEdit::SetWordBlock(TBufferCoord Value) {
   if (options_.Contains(eoScrollPastEol) && !wordWrapPlugin_)
-    Value.Char = MinMax(Value.Char, 1, maxScrollWidth_ + 1);
+    Value.Char = MinMax(Value.Char, 1, std::min(maxScrollWidth_, INT_MAX - 1) + 1);
   else
     Value.Char = std::max(Value.Char, 1);
   Value.Line = MinMax(Value.Line, 1, std::max(1, lines_->Count()));

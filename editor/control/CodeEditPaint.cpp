@@ -356,7 +356,7 @@ void TCustomCodeEdit::PaintTextLines(const TRect& AClip, int FirstRow, int LastR
   ps.lastCol = LastCol;
   ps.firstLine = RowToLine(FirstRow);
   ps.lastLine = RowToLine(LastRow);
-  ps.rightEdgeX = rightEdge_ * charWidth_ + textOffset_;
+  ps.rightEdgeX = ColumnX(rightEdge_ + 1);
   ps.showRightEdge = rightEdge_ > 0 && ps.rightEdgeX >= AClip.Left && ps.rightEdgeX <= AClip.Right;
 
   if (windowPaint_) {
@@ -425,7 +425,7 @@ void TCustomCodeEdit::PaintTextLines(const TRect& AClip, int FirstRow, int LastR
 
 void TCustomCodeEdit::PaintRows(PaintState& ps) {
   const int cw = charWidth_;
-  auto colX = [&](int col) { return (col - 1) * cw + textOffset_; };
+  auto colX = [&](int col) { return ColumnX(col); };
 
   // The drawing calls of a row: drawn at once, or, for a row kept, made
   // into its list first and drawn from its first change. A row kept whose
@@ -729,6 +729,7 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
     // its shown part.
     AnsiString expanded;
     std::string_view sLine;
+    const char* inPlace = nullptr;
     const bool hasTabs = lines_->HasTabs(curLine - 1);
     // Without a highlighter or word wrap only the shown columns of a line
     // with tabs are expanded.
@@ -737,8 +738,14 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
       expanded = lines_->ExpandedStrings(curLine - 1);
       sLine = expanded;
     } else if (useHighlighter) {
-      expanded = AnsiString(lines_->StringView(curLine - 1));
-      sLine = expanded;
+      // A line of the text's own is scanned where it stands.
+      inPlace = lines_->TerminatedText(curLine - 1);
+      if (inPlace) {
+        sLine = lines_->StringView(curLine - 1);
+      } else {
+        expanded = AnsiString(lines_->StringView(curLine - 1));
+        sLine = expanded;
+      }
     } else {
       sLine = lines_->StringView(curLine - 1);
     }
@@ -877,7 +884,23 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
           highlighter_->ResetRange();
         else
           highlighter_->SetRange(lines_->Ranges(curLine - 2));
-        highlighter_->SetLine(expanded, curLine - 1);
+        // A long line is scanned from the last point kept before the shown
+        // part, where it has one.
+        bool resumed = false;
+        if (inPlace && resume_.Line == curLine - 1 && highlighter_->GetRange() == resume_.Start) {
+          const auto after = std::upper_bound(resume_.Points.begin(), resume_.Points.end(), firstChar - 1,
+                                              [](int v, const std::pair<int, TCodeEditRange>& p) { return v < p.first; });
+          if (after != resume_.Points.begin()) {
+            const auto& point = *(after - 1);
+            resumed = highlighter_->ResumeLineAt(inPlace, curLine - 1, point.first, point.second);
+          }
+        }
+        if (!resumed) {
+          if (inPlace)
+            highlighter_->SetLineText(inPlace, curLine - 1);
+          else
+            highlighter_->SetLine(expanded, curLine - 1);
+        }
         ps.TokenAccu.Len = 0;
         ps.lastAttr = nullptr;
         const int shift = firstChar - ps.firstCol;

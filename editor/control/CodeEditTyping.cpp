@@ -63,8 +63,8 @@ void TCustomCodeEdit::DeleteSelectionRecorded() {
 // Whitespace that makes the caret line reach a caret beyond its end before
 // typing: spaces after text, indentation on an empty line. Insert mode
 // fills up to the caret, so the typed text lands at the caret.
-AnsiString TCustomCodeEdit::FillerForCaret(const AnsiString& Line) const {
-  int len = static_cast<int>(Line.size());
+AnsiString TCustomCodeEdit::FillerForCaret(int LineLength) const {
+  int len = LineLength;
   if (len >= caretX_ - 1) return {};
   int count = caretX_ - len - 1;
   if (len > 0) return AnsiString(static_cast<std::size_t>(count), ' ');
@@ -91,48 +91,49 @@ void TCustomCodeEdit::DoChar(char AChar) {
   // Past the scroll width nothing is added beyond a line's end; inside a line
   // or at its end the text takes the character and the width grows with it.
   if (insertMode_ && !wordWrapPlugin_ && !options_.Contains(eoAutoSizeMaxScrollWidth) &&
-      caretX_ > maxScrollWidth_ && caretX_ > static_cast<int>(LineAt(caretY_).size()) + 1)
+      caretX_ > maxScrollWidth_ && caretX_ > LineLength(caretY_) + 1)
     return;
   // The caret may stand past the line's end here whatever eoScrollPastEol
-  // says: typing beyond the end fills up to it.
-  AnsiString line = LineAt(caretY_);
-  bool wasEmpty = line.empty();
-  int oldLen = static_cast<int>(line.size());
+  // says: typing beyond the end fills up to it. The line changes in place:
+  // a key costs what it changes, whatever the line's length.
+  const std::string_view line = lines_->StringView(caretY_ - 1);
+  const bool wasEmpty = line.empty();
+  const int oldLen = static_cast<int>(line.size());
   // Beyond the end of the line the character is appended after filler in
   // both modes; nothing is overwritten there.
-  AnsiString filler = FillerForCaret(line);
-  line += filler;
-  int at = std::min(caretX_, static_cast<int>(line.size()) + 1);
-  if (!insertMode_ && at <= static_cast<int>(line.size())) {
-    char replaced = line[static_cast<std::size_t>(at - 1)];
-    line[static_cast<std::size_t>(at - 1)] = AChar;
-    document_->PutLine(caretY_, line, TrimsTrailingSpaces(),
-                       {{R::crInsert, BufferCoord(at, caretY_), BufferCoord(at + 1, caretY_),
-                         AnsiString(1, replaced), smNormal}});
+  const AnsiString filler = FillerForCaret(oldLen);
+  const int fl = static_cast<int>(filler.size());
+  const int at = std::min(caretX_, oldLen + fl + 1);
+  const bool trim = TrimsTrailingSpaces();
+  if (!insertMode_ && at <= oldLen + fl) {
+    const char replaced = line[static_cast<std::size_t>(at - 1)];
+    document_->ReplaceInLine(caretY_, at, 1, std::string_view(&AChar, 1), trim,
+                             {{R::crInsert, BufferCoord(at, caretY_), BufferCoord(at + 1, caretY_),
+                               AnsiString(1, replaced), smNormal}});
     SetCaretPastEol(BufferCoord(at + 1, caretY_));
   } else {
-    line.insert(static_cast<std::size_t>(at - 1), 1, AChar);
     TBufferCoord newCaret(at + 1, caretY_);
     if (options_.Contains(eoTrimTrailingSpaces) && IsBlank(AChar) &&
-        TrimTrailingSpaces(line).empty()) {
+        line.find_first_not_of(" \t") == std::string_view::npos) {
       // Blanks alone are not stored: the caret stands where they would end.
-      newCaret = DisplayToBufferPos(
-          DisplayCoord(GetExpandedLength(line, tabWidth_) + 1, LineToRow(caretY_)));
+      AnsiString blanks(line);
+      blanks += filler;
+      blanks.insert(static_cast<std::size_t>(at - 1), 1, AChar);
+      newCaret = DisplayToBufferPos(DisplayCoord(GetExpandedLength(blanks, tabWidth_) + 1, LineToRow(caretY_)));
       newCaret.Line = caretY_;
     } else if (wasEmpty) {
-      newCaret.Char = static_cast<int>(line.size()) + 1;
+      newCaret.Char = oldLen + fl + 2;
     }
     const TCodeEditRecord typed{R::crInsert, BufferCoord(at, caretY_), BufferCoord(at + 1, caretY_),
                                 AnsiString(), smNormal};
     if (filler.empty()) {
-      document_->PutLine(caretY_, line, TrimsTrailingSpaces(), {typed});
+      document_->ReplaceInLine(caretY_, at, 0, std::string_view(&AChar, 1), trim, {typed});
     } else {
       // The filler is recorded first, so that undo takes it away too.
-      const int fl = static_cast<int>(filler.size());
-      document_->PutLine(caretY_, line, TrimsTrailingSpaces(),
-                         {{R::crPadSpaces, BufferCoord(oldLen + 1, caretY_), BufferCoord(oldLen + 1 + fl, caretY_),
-                           AnsiString(), smNormal},
-                          typed});
+      document_->ReplaceInLine(caretY_, oldLen + 1, 0, filler + AChar, trim,
+                               {{R::crPadSpaces, BufferCoord(oldLen + 1, caretY_),
+                                 BufferCoord(oldLen + 1 + fl, caretY_), AnsiString(), smNormal},
+                                typed});
     }
     SetCaretPastEol(newCaret);
   }
@@ -153,7 +154,7 @@ void TCustomCodeEdit::DoImeStr(const char* S) {
     return;
   }
   AnsiString line = LineAt(caretY_);
-  line += FillerForCaret(line);
+  line += FillerForCaret(static_cast<int>(line.size()));
   int at = std::min(caretX_, static_cast<int>(line.size()) + 1);
   AnsiString overwritten;
   if (!insertMode_) {
@@ -248,7 +249,7 @@ void TCustomCodeEdit::DoDeleteLastChar() {
   if (SelAvail()) {
     DeleteSelectionRecorded();
   } else {
-    AnsiString line = LineAt(caretY_);
+    const std::string_view line = lines_->StringView(caretY_ - 1);
     int len = static_cast<int>(line.size());
     const TBufferCoord old = CaretXY();
     if (caretX_ > len + 1) {
@@ -279,7 +280,7 @@ void TCustomCodeEdit::DoDeleteLastChar() {
         const TBufferCoord joint(static_cast<int>(prev.size()) + 1, y - 1);
         {
           auto update = LockLines();
-          document_->PutLine(y - 1, prev + line, TrimsTrailingSpaces());
+          document_->PutLine(y - 1, prev + AnsiString(line), TrimsTrailingSpaces());
           document_->DeleteLine(y - 1, {{R::crQuietDelete, joint, old, "\r\n", smNormal}});
         }
         DoLinesDeleted(y, 1);
@@ -329,23 +330,35 @@ void TCustomCodeEdit::DoDeleteLastChar() {
         }
         if (newX >= caretX_) newX = caretX_ - 1;
       }
-      const AnsiString deleted =
-          line.substr(static_cast<std::size_t>(newX - 1), static_cast<std::size_t>(caretX_ - newX));
-      line.erase(static_cast<std::size_t>(newX - 1), static_cast<std::size_t>(caretX_ - newX));
+      const AnsiString deleted(
+          line.substr(static_cast<std::size_t>(newX - 1), static_cast<std::size_t>(caretX_ - newX)));
       // The record starts where the caret comes to stand: trimming may
       // leave the line shorter than the deletion's start.
       const bool trim = TrimsTrailingSpaces();
-      const int stored = static_cast<int>(trim ? TrimTrailingSpaces(line).size() : line.size());
+      const int stored =
+          trim ? StoredLength(line.substr(0, static_cast<std::size_t>(newX - 1)),
+                              line.substr(static_cast<std::size_t>(caretX_ - 1)))
+               : len - (caretX_ - newX);
       const TBufferCoord to(std::min(newX, MaxCaretX(stored, CaretLimit::Options)), caretY_);
-      document_->PutLine(caretY_, line, trim, {{R::crQuietDelete, to, old, deleted, smNormal}});
+      document_->ReplaceInLine(caretY_, newX, caretX_ - newX, {}, trim,
+                               {{R::crQuietDelete, to, old, deleted, smNormal}});
       InternalSetCaretXY(BufferCoord(newX, caretY_));
     }
   }
   EnsureCursorPosVisible();
 }
 
+// The length a line of Head followed by Tail keeps once its trailing
+// blanks are trimmed, found from its end without putting it together.
+int TCustomCodeEdit::StoredLength(std::string_view Head, std::string_view Tail) {
+  const std::size_t text = Tail.find_last_not_of(" \t");
+  if (text != std::string_view::npos) return static_cast<int>(Head.size() + text + 1);
+  const std::size_t head = Head.find_last_not_of(" \t");
+  return head == std::string_view::npos ? 0 : static_cast<int>(head + 1);
+}
+
 // The display width of a line's leading tabs and spaces.
-int TCustomCodeEdit::LeadingWidth(const AnsiString& Line) const {
+int TCustomCodeEdit::LeadingWidth(std::string_view Line) const {
   int w = 0;
   for (char c : Line) {
     if (c == '\t')
@@ -364,11 +377,11 @@ void TCustomCodeEdit::DoDeleteChar() {
   if (SelAvail()) {
     DeleteSelectionRecorded();
   } else {
-    AnsiString line = LineAt(caretY_);
+    const std::string_view line = lines_->StringView(caretY_ - 1);
     int len = static_cast<int>(line.size());
     if (caretX_ > len) {
       if (caretY_ < lines_->Count()) {
-        const AnsiString joined = line + AnsiString(static_cast<std::size_t>(caretX_ - 1 - len), ' ') +
+        const AnsiString joined = AnsiString(line) + AnsiString(static_cast<std::size_t>(caretX_ - 1 - len), ' ') +
                                   LineAt(caretY_ + 1);
         const int y = caretY_;
         const bool trim = TrimsTrailingSpaces();
@@ -388,10 +401,10 @@ void TCustomCodeEdit::DoDeleteChar() {
         InternalSetCaretXY(BufferCoord(caretX_, y));
       }
     } else {
-      AnsiString deleted = line.substr(static_cast<std::size_t>(caretX_ - 1), 1);
-      line.erase(static_cast<std::size_t>(caretX_ - 1), 1);
-      document_->PutLine(caretY_, line, TrimsTrailingSpaces(),
-                         {{R::crQuietDeleteAfterCaret, CaretXY(), BufferCoord(caretX_ + 1, caretY_), deleted, smNormal}});
+      const AnsiString deleted(1, line[static_cast<std::size_t>(caretX_ - 1)]);
+      document_->ReplaceInLine(
+          caretY_, caretX_, 1, {}, TrimsTrailingSpaces(),
+          {{R::crQuietDeleteAfterCaret, CaretXY(), BufferCoord(caretX_ + 1, caretY_), deleted, smNormal}});
       InternalSetCaretXY(CaretXY());
     }
   }

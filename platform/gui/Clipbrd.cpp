@@ -99,6 +99,47 @@ std::string ToLinuxBreaks(const std::string& text) {
   return out;
 }
 
+// The same in place (the text only gets shorter).
+void ToLinuxBreaksInPlace(std::string& text) {
+  std::size_t to = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      text[to++] = text[i];
+      continue;
+    }
+    text[to++] = '\n';
+    if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  text.resize(to);
+}
+
+// 1251 text as the UTF-8 the desktop's text is carried in, written once into
+// the block the desktop keeps: a large copy costs its size once more, not
+// the four times a detour through UTF-16 costs.
+QByteArray AnsiToUtf8Block(std::string_view text) {
+  std::size_t size = 0;
+  for (char c : text) {
+    const char32_t u = cp1251::ToUnicode(static_cast<unsigned char>(c));
+    size += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+  }
+  QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
+  char* p = out.data();
+  for (char c : text) {
+    const char32_t u = cp1251::ToUnicode(static_cast<unsigned char>(c));
+    if (u < 0x80) {
+      *p++ = static_cast<char>(u);
+    } else if (u < 0x800) {
+      *p++ = static_cast<char>(0xC0 | (u >> 6));
+      *p++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      *p++ = static_cast<char>(0xE0 | (u >> 12));
+      *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      *p++ = static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
 // The bytes of a format on the desktop clipboard, false when absent.
 bool Read(UINT format, std::string& out) {
   const QMimeData* m = Current();
@@ -200,15 +241,24 @@ bool CloseClipboard() {
   if (!s.open) return false;
   if (s.emptied || !s.pending.empty()) {
     auto* mime = new QMimeData;
+    // Each block goes as soon as the desktop's copy of it is made, so that
+    // a large text is held at most twice beside the other blocks.
+    const bool unicode = s.pending.count(CF_UNICODETEXT) != 0;
     for (auto& [fmt, mem] : s.pending) {
-      std::string bytes = mem->data;
       if (fmt == CF_TEXT) {
         // The Unicode text, when given too, is the text.
-        if (s.pending.count(CF_UNICODETEXT)) continue;
+        if (unicode) continue;
+        std::string bytes = std::move(mem->data);
+        mem.reset();
         size_t nul = bytes.find('\0');
         if (nul != std::string::npos) bytes.resize(nul);
-        mime->setText(QString::fromStdU16String(AnsiToWide(ToLinuxBreaks(bytes))));
-      } else if (fmt == CF_UNICODETEXT) {
+        ToLinuxBreaksInPlace(bytes);
+        mime->setData(QStringLiteral("text/plain"), AnsiToUtf8Block(bytes));
+        continue;
+      }
+      std::string bytes = std::move(mem->data);
+      mem.reset();
+      if (fmt == CF_UNICODETEXT) {
         std::u16string w(bytes.size() / sizeof(char16_t), u'\0');
         std::memcpy(w.data(), bytes.data(), w.size() * sizeof(char16_t));
         w.resize(std::min(w.size(), w.find(u'\0')));

@@ -296,7 +296,7 @@ TEST(CodeEditDocumentUndo, RandomChangesAreUndoneExactly) {
       for (int k = static_cast<int>(rng() % 5); k >= 0; --k) {
         TCodeEditStringList* l = doc.Lines();
         const int n = l->Count();
-        switch (rng() % 10) {
+        switch (rng() % 11) {
           case 0: l->Add(word()); break;
           case 1: l->Insert(static_cast<int>(rng() % (n + 1)), word()); break;
           case 2: if (n) l->SetStrings(static_cast<int>(rng() % n), word()); break;
@@ -314,6 +314,18 @@ TEST(CodeEditDocumentUndo, RandomChangesAreUndoneExactly) {
                 const std::size_t at = rng() % (s.size() + 1);
                 s.replace(at, std::min<std::size_t>(rng() % 4, s.size() - at), AnsiString(rng() % 3, "ab c"[rng() % 4]));
                 l->SetStrings(i, s);
+              }
+            }
+            break;
+          case 9:
+            // Changes in place inside a line, among puts of it.
+            if (n) {
+              const int i = static_cast<int>(rng() % n);
+              for (int e = static_cast<int>(rng() % 4); e >= 0; --e) {
+                const int len = l->StringLength(i);
+                const int at = static_cast<int>(rng() % static_cast<unsigned>(len + 1));
+                l->ReplaceText(i, at, static_cast<int>(rng() % 4), AnsiString(rng() % 3, "ab c"[rng() % 4]));
+                if (rng() % 3 == 0) l->SetStrings(i, l->Strings(i) + "z");
               }
             }
             break;
@@ -400,6 +412,66 @@ TEST(CodeEditDocumentUndo, LinePutsAreUndoneExactly) {
   EXPECT_EQ(doc.Lines()->Text(), before);
   doc.Redo(&view, false);
   EXPECT_EQ(doc.Lines()->Text(), after);
+}
+
+// A change inside a line gives the line PutLine would give it, trimmed or
+// not, and is undone and redone byte for byte; its record holds the bytes
+// it took, not the line.
+TEST(CodeEditDocumentEdit, AChangeInsideALineIsALinePutInPlace) {
+  struct Case {
+    const char* line;
+    int at, count;  // 1-based character, bytes replaced
+    const char* text;
+  };
+  const Case cases[] = {
+      {"abcdef", 3, 0, "X"},       {"abcdef", 7, 0, "X"},     {"abcdef", 2, 3, ""},
+      {"abcdef", 1, 6, "new"},     {"ab  cd  ", 3, 0, "x"},   {"ab  cd  ", 7, 0, " "},
+      {"ab    ", 3, 0, " \t"},     {"ab    ", 3, 0, "x "},    {"ab  cd", 5, 2, ""},
+      {"  ", 1, 0, " "},           {"a\tb", 2, 1, "\t\t"},    {"", 1, 0, "typed "},
+      {"abc  def", 4, 2, ""},      {"abc ", 5, 0, "x"},       {"xyz", 2, 1, " "},
+  };
+  for (bool trim : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << '"' << c.line << "\" at " << c.at << " -" << c.count << " +\"" << c.text
+                                      << '"' << (trim ? " trimmed" : ""));
+      AnsiString put = c.line;
+      put.replace(static_cast<std::size_t>(c.at - 1), static_cast<std::size_t>(c.count), c.text);
+      TCodeEditDocument expected;
+      expected.Lines()->Add(c.line);
+      expected.PutLine(1, put, trim);
+
+      TCodeEditDocument doc;
+      CaretView view;
+      doc.Lines()->Add("before");
+      doc.Lines()->Add(c.line);
+      const AnsiString first = doc.Lines()->Text();
+      {
+        auto group = doc.Group(&view);
+        doc.ReplaceInLine(2, c.at, c.count, c.text, trim,
+                          {{TCodeUndoReason::crInsert, BufferCoord(c.at, 2), BufferCoord(c.at, 2), "", {}}});
+      }
+      EXPECT_EQ(doc.Lines()->Strings(1), expected.Lines()->Strings(0));
+      EXPECT_LT(doc.UndoList()->PeekItem()->HeldBytes(), 200u);
+      const AnsiString last = doc.Lines()->Text();
+      for (int round = 0; round < 2; ++round) {
+        doc.Undo(&view, false);
+        EXPECT_EQ(doc.Lines()->Text(), first);
+        doc.Redo(&view, false);
+        EXPECT_EQ(doc.Lines()->Text(), last);
+      }
+    }
+  }
+  // The record of a change on a long line holds the change.
+  TCodeEditDocument doc;
+  CaretView view;
+  doc.Lines()->Add(AnsiString(1 << 20, 'q'));
+  {
+    auto group = doc.Group(&view);
+    doc.ReplaceInLine(1, 1000, 3, "typed", true, {{TCodeUndoReason::crInsert, BufferCoord(1000, 1), BufferCoord(1005, 1), "", {}}});
+  }
+  EXPECT_LT(doc.UndoList()->PeekItem()->HeldBytes(), 200u);
+  doc.Undo(&view, false);
+  EXPECT_TRUE(doc.Lines()->Strings(0) == AnsiString(1 << 20, 'q'));
 }
 
 // A copy of a list holds what its records hold (their edits, the texts

@@ -291,6 +291,38 @@ TEST(CodeEditStringList, LinesOutliveTheLoadedBytes) {
   EXPECT_EQ(SavedToStream(list), "b\r\na");
 }
 
+// A change inside a line is made where the line stands: the one line of a
+// loaded file keeps the loaded bytes (a minified file of a gigabyte is not
+// copied for its first key), a line among others gets room of its own and
+// leaves the others in the loaded bytes, and every line reads as changed.
+TEST(CodeEditStringList, ChangesInsideALineAreMadeInPlace) {
+  TCodeEditStringList one;
+  const std::string line(1 << 20, 'm');
+  LoadBytes(one, line + "\r\n");
+  ASSERT_EQ(one.Count(), 2);
+  const char* at = one.StringView(0).data();
+  one.ReplaceText(0, 1000, 1, "X");
+  EXPECT_EQ(one.StringView(0).data(), at);
+  one.ReplaceText(0, 2000, 3, "");
+  EXPECT_EQ(one.StringView(0).data(), at);
+  one.ReplaceText(0, one.StringLength(0), 0, "end");
+  std::string expected = line;
+  expected.replace(1000, 1, "X");
+  expected.erase(2000, 3);
+  expected += "end";
+  EXPECT_TRUE(one[0] == expected);
+  EXPECT_STREQ(one.TerminatedText(0), expected.c_str());
+  EXPECT_EQ(one.TextLength(), static_cast<Int64>(expected.size()) + 2);
+
+  TCodeEditStringList many;
+  LoadBytes(many, "one\ntwo\nthree\n");
+  many.ReplaceText(1, 1, 1, "W");
+  many.ReplaceText(0, 3, 0, "!");
+  many.ReplaceText(2, 0, 5, "");
+  EXPECT_EQ(LinesOf(many), (Lines{"one!", "tWo", "", ""}));
+  EXPECT_EQ(SavedToStream(many), "one!\ntWo\n\n");
+}
+
 TEST(CodeEditStringList, TextUsesCrLfAndKeepsNul) {
   TCodeEditStringList list;
   list.SetLineBreakFormat(LF);

@@ -4,6 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address checker's allocator hooks and sizes (its runtime has them;
+// the header is not always installed).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*Malloc)(const volatile void*, std::size_t),
+                                                         void (*Free)(const volatile void*));
+extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void* p);
+#endif
+
 #include "EditorGuiSupport.h"
 #include "platform/core/Cp1251.h"
 #include "platform/gui/Clipbrd.h"
@@ -13,6 +23,27 @@ namespace {
 using guitest::Ctrl;
 using guitest::Shift;
 using namespace std::string_literals;
+
+// The heap's bytes in use and their highest mark since it was last set,
+// counted through the address checker's allocator (the tests always run
+// with it).
+std::atomic<long long> heapLive{0};
+std::atomic<long long> heapPeak{0};
+bool CountHeapPeak() {
+#if defined(__SANITIZE_ADDRESS__)
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(
+      [](const volatile void*, std::size_t Size) {
+        const long long now = heapLive += static_cast<long long>(Size);
+        long long peak = heapPeak.load();
+        while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+        }
+      },
+      [](const volatile void* P) { heapLive -= static_cast<long long>(__sanitizer_get_allocated_size(P)); }) != 0;
+  return installed;
+#else
+  return false;
+#endif
+}
 
 // The private block as it stands on the clipboard.
 std::string PrivateBlock() { return Clipboard()->GetBuffer(CodeEditClipboardFormat()); }
@@ -349,6 +380,26 @@ TEST_F(ClipboardTest, AColumnBlockOverTabsCopiesCutsAndShowsTheSameCharacters) {
     Key(a, 'Z', Ctrl);
     EXPECT_EQ(a.ed->Text(), AnsiString(c.text));
   }
+}
+
+// A copy of a large selection holds the text about three times on its way
+// to the desktop (the selection's text, the private block and the desktop's
+// own copy), not once for every conversion it passes.
+TEST_F(ClipboardTest, CopyingALargeSelectionHoldsItAboutThreeTimes) {
+  if (!CountHeapPeak()) GTEST_SKIP() << "the heap is counted through the address checker";
+  const long long size = 8 << 20;
+  AnsiString line;
+  while (static_cast<long long>(line.size()) < size / 2) line += "var total=\xE0+1;\t";
+  a.ed->SetText(line + "\r\n" + line);
+  Focus(a);
+  Key(a, 'A', Ctrl);
+  const long long text = static_cast<long long>(a.ed->SelText().size());
+  heapPeak = heapLive.load();
+  const long long before = heapLive.load();
+  Key(a, 'C', Ctrl);
+  // A Cyrillic letter takes two bytes in the desktop's UTF-8.
+  EXPECT_LT(heapPeak.load() - before, 3 * text + text / 5);
+  EXPECT_EQ(Clipboard()->AsText(), line + "\n" + line);
 }
 
 }  // namespace

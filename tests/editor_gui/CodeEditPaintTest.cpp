@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "EditorGuiSupport.h"
@@ -655,6 +657,52 @@ TEST_F(Painted, TransientPaintingReachesTheWindowAtOnce) {
   w.ed->DoOnPaintTransient(ttAfter);
   auto px = guitest::ClientPixels(w.ed->Handle());
   EXPECT_EQ(px.At(105, 5), Rgb(clRed));
+}
+
+// A long line is scanned again after a change from points kept before the
+// change, and shown from points kept before its shown part: after changes
+// that open and close comments anywhere in it, its ranges and its painted
+// pixels are those of the same text scanned whole in a second editor.
+TEST(LongLinePainted, ChangesShowAsTheWholeTextScannedAnew) {
+  EditorWindow a{40, 4}, b{40, 4};
+  TToyHighlighter ha(nullptr), hb(nullptr);
+  ha.Comment->SetForeground(clRed);
+  hb.Comment->SetForeground(clRed);
+  a.ed->SetHighlighter(&ha);
+  b.ed->SetHighlighter(&hb);
+  // A comment closes every 60 KB or so: one opened anywhere runs on for
+  // many kept points.
+  AnsiString line;
+  while (line.size() < 200000) line += line.size() % 60000 < 20 ? "gh */ " : "ab if cd+ef ";
+  a.ed->SetText(line + "\r\nif next /*\r\nlast");
+  std::mt19937 rng(7);
+  const char* const typed[] = {"/*", "*/", "x", " ", "i", "f"};
+  for (int step = 0; step < 24; ++step) {
+    SCOPED_TRACE(step);
+    const int length = a.ed->Lines()->StringLength(0);
+    // Near the end, in the middle and near the start in turn.
+    const int at = step % 3 == 0 ? length + 1 - static_cast<int>(rng() % 50)
+                   : step % 3 == 1 ? length / 2 + static_cast<int>(rng() % 1000)
+                                   : 1 + static_cast<int>(rng() % 3000);
+    a.ed->SetCaretXY(BufferCoord(at, 1));
+    if (step % 4 == 3) {
+      a.ed->ProcessCommand(ecDeleteLastChar, 0, nullptr);
+    } else {
+      for (const char* c = typed[step / 3 % 6]; *c; ++c) a.ed->ProcessCommand(ecChar, *c, nullptr);
+    }
+    b.ed->SetText(a.ed->Text());
+    for (int l = 0; l < 3; ++l) EXPECT_EQ(a.ed->Lines()->Ranges(l), b.ed->Lines()->Ranges(l)) << "line " << l;
+    b.ed->SetCaretXY(a.ed->CaretXY());
+    b.ed->SetLeftChar(a.ed->LeftChar());
+    b.ed->SetTopLine(a.ed->TopLine());
+    ASSERT_EQ(b.ed->LeftChar(), a.ed->LeftChar());
+    EXPECT_TRUE(a.Paint().rgb == b.Paint().rgb);
+    // And further right, past the points after the change.
+    for (EditorWindow* w : {&a, &b}) w->ed->SetLeftChar(std::min(at + 20000, length - 20));
+    EXPECT_TRUE(a.Paint().rgb == b.Paint().rgb);
+  }
+  a.ed->SetHighlighter(nullptr);
+  b.ed->SetHighlighter(nullptr);
 }
 
 }  // namespace

@@ -269,4 +269,86 @@ TEST_F(CommandTest, MovingOverALongLineCopiesNoneOfIt) {
   EXPECT_LT(heapBytes.load(), size / 10);
 }
 
+TEST_F(CommandTest, TypingOnALongLineCopiesNoneOfIt) {
+  // A key typed, deleted or overwritten on a 2 MB line changes the line
+  // where it stands, and the paint after it reads the line in place, with a
+  // highlighter or without: the heap gives out less than a tenth of the
+  // line, where a copy of it for the change, its record or the scan would
+  // take all of it. Undo gives the line back byte for byte.
+  if (!CountHeap()) GTEST_SKIP() << "the heap is counted through the address checker";
+  const int size = 2 << 20;
+  AnsiString line;
+  line.reserve(static_cast<std::size_t>(size));
+  while (static_cast<int>(line.size()) < size) line += "ab cd(1);";
+  line.resize(static_cast<std::size_t>(size));
+  struct {
+    Word key;  // 0: the character typed
+    bool overwrite;
+    bool middle;
+    int grows;
+  } cases[] = {
+      {0, false, false, 1},      {0, false, true, 1},       {VK_BACK, false, false, -1},
+      {VK_BACK, false, true, -1}, {VK_DELETE, false, true, -1}, {0, true, true, 0},
+  };
+  TToyHighlighter hl(nullptr);
+  for (bool highlighted : {false, true}) {
+    w.ed->SetHighlighter(highlighted ? &hl : nullptr);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "key " << c.key << (c.overwrite ? " overwriting" : "")
+                                      << (c.middle ? " in the middle" : " at the end")
+                                      << (highlighted ? " highlighted" : ""));
+      w.ed->SetText(line);
+      w.ed->SetInsertMode(true);
+      // The first key gives the line room to grow; the keys after it are
+      // counted.
+      w.ed->SetCaretXY(BufferCoord(1, 1));
+      guitest::Char(w.ed->Handle(), 'y');
+      guitest::RunUntilIdle();
+      w.ed->SetInsertMode(!c.overwrite);
+      w.ed->SetCaretXY(BufferCoord(c.middle ? size / 2 : size, 1));
+      guitest::RunUntilIdle();
+      const int before = w.ed->Lines()->StringLength(0);
+      for (int i = 0; i < 2; ++i) {
+        heapBytes = 0;
+        if (c.key) {
+          Key(c.key);
+        } else {
+          guitest::Char(w.ed->Handle(), 'x');
+          guitest::RunUntilIdle();
+        }
+        EXPECT_LT(heapBytes.load(), size / 10);
+      }
+      EXPECT_EQ(w.ed->Lines()->StringLength(0), before + 2 * c.grows);
+      while (w.ed->CanUndo()) w.ed->Undo();
+      EXPECT_TRUE(w.ed->Lines()->Strings(0) == line);
+    }
+  }
+  w.ed->SetInsertMode(true);
+  w.ed->SetHighlighter(nullptr);
+}
+
+TEST_F(CommandTest, EndOnALineWiderThanTheLargestIntGoesToItsEnd) {
+  // Tabs 256 columns wide over 8 MB: the line's display width passes 2^31
+  // columns. End still goes to its end, a key typed there lands there, and
+  // Home comes back.
+  w.ed->SetTabWidth(256);
+  const int tabs = (8 << 20) + 4096;
+  w.ed->SetText(AnsiString(static_cast<std::size_t>(tabs), '\t') + "END");
+  guitest::RunUntilIdle();
+  const int end = tabs + 4;
+  Key(VK_END);
+  EXPECT_EQ(w.ed->CaretXY(), BufferCoord(end, 1));
+  EXPECT_GT(w.ed->DisplayX(), 0);
+  guitest::Char(w.ed->Handle(), 'Z');
+  guitest::RunUntilIdle();
+  EXPECT_EQ(w.ed->CaretXY(), BufferCoord(end + 1, 1));
+  const std::string_view line = w.ed->Lines()->StringView(0);
+  EXPECT_EQ(line.substr(line.size() - 4), "ENDZ");
+  Key(VK_HOME);
+  EXPECT_EQ(w.ed->CaretXY(), BufferCoord(1, 1));
+  Key(VK_END);
+  EXPECT_EQ(w.ed->CaretXY(), BufferCoord(end + 1, 1));
+  w.ed->SetTabWidth(8);
+}
+
 }  // namespace

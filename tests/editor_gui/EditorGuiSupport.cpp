@@ -49,6 +49,21 @@ void TToyHighlighter::SetLine(const AnsiString& NewValue, int) {
   Next();
 }
 
+void TToyHighlighter::SetLineText(const char* Text, int) {
+  ++linesSet;
+  line_ = Text;
+  run_ = 0;
+  Next();
+}
+
+bool TToyHighlighter::ResumeLineAt(const char* Text, int, int Pos, TCodeEditRange Range) {
+  line_ = Text;
+  SetRange(Range);
+  run_ = Pos;
+  Next();
+  return true;
+}
+
 void TToyHighlighter::Next() {
   start_ = run_;
   const int n = static_cast<int>(line_.size());

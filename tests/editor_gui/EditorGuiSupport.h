@@ -4,6 +4,7 @@
 // comments carry over lines.
 
 #include <memory>
+#include <string_view>
 
 #include "editor/control/CodeEdit.h"
 #include "platform/gui/Forms.h"
@@ -21,12 +22,19 @@ public:
   TCodeEditRange GetRange() const override { return inComment_ ? 1 : 0; }
   void SetRange(TCodeEditRange Value) override { inComment_ = Value == 1; }
   void ResetRange() override { inComment_ = false; }
-  AnsiString GetToken() const override { return line_.substr(static_cast<std::size_t>(start_), static_cast<std::size_t>(run_ - start_)); }
+  AnsiString GetToken() const override {
+    return AnsiString(line_.substr(static_cast<std::size_t>(start_), static_cast<std::size_t>(run_ - start_)));
+  }
   TCodeHighlighterAttributes* GetTokenAttribute() const override;
   int GetTokenKind() const override { return kind_; }
   int GetTokenPos() const override { return start_; }
   void Next() override;
   void SetLine(const AnsiString& NewValue, int LineNumber) override;
+  // Reads the line where it stands, as the editor's scanners do, and
+  // starts within it (its comment flag is all its state between tokens).
+  void SetLineText(const char* Text, int LineNumber) override;
+  bool ResumeLineAt(const char* Text, int LineNumber, int Pos, TCodeEditRange Range) override;
+  bool CanResumeWithinLine() const override { return true; }
 
   TCodeHighlighterAttributes* Comment;
   TCodeHighlighterAttributes* Key;
@@ -36,7 +44,7 @@ public:
   int linesSet = 0;
 
 private:
-  AnsiString line_;
+  std::string_view line_;  // the caller's, alive until the next line
   int run_ = 0;
   int start_ = 0;
   int kind_ = tkNull;
