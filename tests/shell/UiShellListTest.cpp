@@ -421,10 +421,19 @@ TEST_F(ShellList, RenameOntoAnExistingNameIsRefused) {
   EXPECT_GE(IndexOf("c.txt"), 0);
 }
 
-TEST_F(ShellList, DelTrashes) {
+TEST_F(ShellList, DelAsksAndTrashes) {
   Make();
   SelectOnly("a.css");
+  // No (Escape) leaves it.
+  guitest::ShownBox asked;
   guitest::Key(list->Handle(), VK_DELETE);
+  guitest::AnswerBox(VK_ESCAPE, &asked);
+  guitest::RunUntilIdle();
+  EXPECT_NE(asked.text.find(Utf8ToAnsi("«a.css»")), AnsiString::npos) << asked.text;
+  EXPECT_TRUE(fs::exists(P("w/a.css")));
+  EXPECT_GE(IndexOf("a.css"), 0);
+  guitest::Key(list->Handle(), VK_DELETE);
+  guitest::AnswerBox(VK_RETURN);
   guitest::RunUntilIdle();
   EXPECT_FALSE(fs::exists(P("w/a.css")));
   EXPECT_TRUE(fs::exists(home + "/.local/share/Trash/files/a.css"));
@@ -643,7 +652,8 @@ TEST_F(ShellList, TheShellMenuOfTheSelection) {
   // The rename's own change is passed over when it comes.
   for (int n = 0; n < 20 && list->IgnoreNextChange(); ++n) guitest::RunFor(50);
   EXPECT_FALSE(list->IgnoreNextChange());
-  // Two items: no rename offered, Удалить takes both to the trash.
+  // Two items: no rename offered, Удалить takes both to the trash once
+  // asked about both.
   list->SetMultiSelect(true);
   SelectOnly("a.css");
   r = list->Items()->Item(IndexOf("index.php"))->DisplayRect(TDisplayCode::drLabel);
@@ -652,7 +662,10 @@ TEST_F(ShellList, TheShellMenuOfTheSelection) {
   guitest::DialogKey(VK_END);
   guitest::DialogKey(VK_UP);
   guitest::DialogKey(VK_RETURN);
+  guitest::ShownBox asked;
+  guitest::AnswerBox(VK_RETURN, &asked);
   guitest::RunUntilIdle();
+  EXPECT_NE(asked.text.find("(2)"), AnsiString::npos) << asked.text;
   EXPECT_FALSE(fs::exists(P("w/a.css")));
   EXPECT_FALSE(fs::exists(P("w/index.php")));
   EXPECT_TRUE(fs::exists(home + "/.local/share/Trash/files/a.css"));
