@@ -81,6 +81,13 @@ protected:
     P()->CBFiles->SetItemIndex(i);
     P()->CBFilesChange();
   }
+  // Points a shell locator at a folder.
+  static void Locate(TUiShellLocator& Where, const AnsiString& Path) {
+    LPITEMIDLIST id = nullptr;
+    ASSERT_EQ(PathToIdList(Path, id), S_OK) << Path;
+    Where.SetIdList(id);
+    ShellMemFree(id);
+  }
   TPoint NodeCentre(TTreeNode* Node) const {
     Node->MakeVisible();
     const TRect r = Node->DisplayRect(true);
@@ -471,11 +478,8 @@ TEST_F(SidePanelTest, TheBrowserMakesItsShellControlsOnceAndOpensFilesOnly) {
   // The docs folder in the list: a folder's double click stays, a file's opens it.
   P()->cbFIlter->SetItemIndex(0);
   P()->cbFIlterSelect();
-  LPITEMIDLIST id = nullptr;
-  ASSERT_EQ(PathToIdList(tmp / "docs", id), S_OK);
   TUiShellLocator where;
-  where.SetIdList(id);
-  ShellMemFree(id);
+  Locate(where, tmp / "docs");
   list->SetFolder(&where);
   guitest::RunUntilIdle();
   auto rowOf = [&](const char* name) -> TListItem* {
@@ -547,11 +551,8 @@ TEST_F(SidePanelTest, DelInTheBrowserAsksBeforeMovingToTheTrash) {
   TUiShellTree* tree = P()->ShellTree;
   TUiShellList* list = P()->ShellList;
   ASSERT_NE(tree, nullptr);
-  LPITEMIDLIST id = nullptr;
-  ASSERT_EQ(PathToIdList(tmp / "docs", id), S_OK);
   TUiShellLocator docs;
-  docs.SetIdList(id);
-  ShellMemFree(id);
+  Locate(docs, tmp / "docs");
   list->SetFolder(&docs);
   guitest::RunUntilIdle();
   TListItem* row = nullptr;
@@ -559,10 +560,8 @@ TEST_F(SidePanelTest, DelInTheBrowserAsksBeforeMovingToTheTrash) {
     if (list->Items()->Item(i)->Caption() == "page.php") row = list->Items()->Item(i);
   ASSERT_NE(row, nullptr);
   list->SetSelected(row);
-  ASSERT_EQ(PathToIdList(tmp / "docs/sub", id), S_OK);
   TUiShellLocator sub;
-  sub.SetIdList(id);
-  ShellMemFree(id);
+  Locate(sub, tmp / "docs/sub");
 
   const struct {
     TWinControl* control;
