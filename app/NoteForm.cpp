@@ -206,7 +206,9 @@ void TNoteForm::BuildDialogs() {
   FileSaveAs1->SetCaption(Utf8ToAnsi("Сохранить Как..."));
   FileSaveAs1->SetShortCut(kCtrl | kShift | 'S');
   using O = TOpenOption;
-  FileSaveAs1->Dialog()->SetOptions(TOpenOptions{O::ofOverwritePrompt, O::ofHideReadOnly, O::ofEnableSizing});
+  // Replacing a file is asked about by the handler below, once, with the
+  // name written and the tab that holds the file.
+  FileSaveAs1->Dialog()->SetOptions(TOpenOptions{O::ofHideReadOnly, O::ofEnableSizing});
   FileSaveAs1->Dialog()->OnCanClose = [this](TObject*, bool& CanClose) {
     CanClose = FileSaveAs1SaveDialogCanClose(FileSaveAs1->Dialog()->FileName(), FileSaveAs1->Dialog()->FilterIndex());
   };

@@ -374,6 +374,8 @@ public:
   AnsiString RunDir;   // the temporary script's folder, with a trailing delimiter
   AnsiString RunWorkDir;  // the folder the interpreter runs in (the document's)
   AnsiString RunName;  // the temporary script's name while it exists
+  AnsiString RunFile;  // the script as the interpreter is given it
+  bool RunCopied = true;  // false: the document runs as its own file; RunName only names the output
   bool PanelWasVisible = false;
 
   // --- IOptionsForm
@@ -441,8 +443,6 @@ private:
   // Runs the interpreter over the temporary script; answers whether it
   // ran to its end (not failed to start, stopped or outlived the window).
   bool RunScript(const std::vector<AnsiString>& Args, AnsiString* Output);
-  // The temporary script as the interpreter is given it.
-  AnsiString RunScriptName() const;
   // A run or preview in progress ends with the window.
   void StopScriptOnClose();
   std::unique_ptr<TProcess> process_;

@@ -248,20 +248,21 @@ bool TNoteForm::FileSaveAs1SaveDialogCanClose(const AnsiString& DialogName, int 
   TDocPage* p = savingPage_ ? savingPage_ : CurrentPage;
   if (!p) return false;
   const AnsiString name = SaveAsFileName(DialogName, FilterIndex);
-  // The name written is the one confirmed: the dialog asked about the name
-  // it shows, this asks about an extended one.
-  if (name != DialogName && name != p->FileName && FileExists(name) &&
-      Ask(name + Msg(" уже существует.\nЗаменить его?"), MB_YESNO | MB_ICONWARNING) != IDYES)
-    return false;
-  // A file has one page: the page holding it now goes first, its own edits
+  // One question before a file is replaced (the dialog asks none), about
+  // the name written. A file has one page: where another tab holds it, the
+  // question says that tab closes too, and it goes first, its own edits
   // asked about; kept, nothing is saved.
-  for (int i = 0; i < PageCount(); ++i) {
-    if (Page(i) == p || Page(i)->Untitled() || !SameFile(Page(i)->FileName, name)) continue;
+  int holder = -1;
+  for (int i = 0; i < PageCount() && holder < 0; ++i)
+    if (Page(i) != p && !Page(i)->Untitled() && SameFile(Page(i)->FileName, name)) holder = i;
+  if (holder >= 0) {
     if (Ask(name + Msg(" открыт в другой вкладке.\nЗаменить его? Та вкладка будет закрыта."),
             MB_YESNO | MB_ICONWARNING) != IDYES ||
-        !ClosePage(i))
+        !ClosePage(holder))
       return false;
-    break;
+  } else if (FileExists(name) &&
+             Ask(name + Msg(" уже существует.\nЗаменить его?"), MB_YESNO | MB_ICONWARNING) != IDYES) {
+    return false;
   }
   if (!SavePageTo(p, name)) return false;
   int index = -1;

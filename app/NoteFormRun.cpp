@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/DataRoot.h"
+#include "app/DocPage.h"
 #include "app/FormParts.h"
 #include "app/NoteForm.h"
 #include "app/OptionsDlg.h"
@@ -154,19 +155,22 @@ bool TNoteForm::SaveTempScript() {
   // The interpreter runs in the document's folder whatever folder takes
   // the copy, so that the script's relative names mean what they mean
   // beside the document.
-  RunWorkDir = ScriptRunFolder(CurrentPage->FileName, CurrentPage->Untitled());
+  TDocPage* const page = CurrentPage;
+  RunWorkDir = ScriptRunFolder(page->FileName, page->Untitled());
+  // The file holds what the editor shows: saved since, and no other
+  // program's change after that.
+  const bool saved = !page->Untitled() && !page->Modified() && page->Stamp.Exists &&
+                     FileStampOf(page->FileName) == page->Stamp;
   AnsiString error;
-  RunName = CreateRunScript(RunWorkDir, CurrentEditor->Lines(), RunDir, error);
+  RunName = CreateRunScript(RunWorkDir, CurrentEditor->Lines(), saved, RunDir, RunCopied, error);
   if (RunName.empty()) {
     Report(error);
     return false;
   }
+  // A copy is named from the folder it runs in, or in full where it lies
+  // elsewhere; the document itself by its full name.
+  RunFile = !RunCopied ? page->FileName : RunDir == RunWorkDir ? RunName : RunDir + RunName;
   return true;
-}
-
-AnsiString TNoteForm::RunScriptName() const {
-  // Named from the folder it runs in, or in full where it lies elsewhere.
-  return RunDir == RunWorkDir ? RunName : RunDir + RunName;
 }
 
 bool TNoteForm::RunScript(const std::vector<AnsiString>& Args, AnsiString* Output) {
@@ -190,12 +194,12 @@ void TNoteForm::BtnRunClick(TObject*) {
   PanelWasVisible = SidePanelVisible();
   SetSidePanelVisible(false);
   Debug_Panel->SetVisible(false);
-  const bool ran = RunScript({RunScriptName()}, nullptr);
+  const bool ran = RunScript({RunFile}, nullptr);
   // The page may have gone meanwhile (its tab closed, the window closing).
   bool pageLives = false;
   for (const auto& p : Pages) pageLives = pageLives || p.get() == page;
   if (!ran || !pageLives) {
-    DeleteTempScript(RunDir, RunName);
+    DeleteTempScript(RunDir, RunName, RunCopied);
     RunName.clear();
     if (PanelWasVisible && !closing_) SetSidePanelVisible(true);
     SetRunCommandsEnabled(true);
@@ -227,7 +231,7 @@ void TNoteForm::BtnStopClick(TObject*) {
   SetRunCommandsEnabled(true);
   BtnStop->SetEnabled(false);
   previewing_ = false;
-  DeleteTempScript(RunDir, RunName);
+  DeleteTempScript(RunDir, RunName, RunCopied);
   RunName.clear();
 }
 
@@ -238,12 +242,12 @@ void TNoteForm::BtnDebugClick(TObject*) {
   bool ran = false;
   {
     ScopeGuard cleanUp([this] {
-      DeleteTempScript(RunDir, RunName);
+      DeleteTempScript(RunDir, RunName, RunCopied);
       RunName.clear();
       SetRunCommandsEnabled(true);
       BtnStop->SetEnabled(false);
     });
-    ran = RunScript({"-l", RunScriptName()}, &output);
+    ran = RunScript({"-l", RunFile}, &output);
   }
   bool pageLives = false;
   for (const auto& p : Pages) pageLives = pageLives || p.get() == page;

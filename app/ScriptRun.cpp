@@ -40,21 +40,28 @@ AnsiString ScriptRunFolder(const AnsiString& FileName, bool Untitled) {
 AnsiString CreateTempScript(const AnsiString& Folder, TStrings* Lines, AnsiString& Error,
                             const std::function<int()>& Random) {
   Error.clear();
-  const AnsiString text = Lines->Text();
+  // The lines go out as a save writes them: the document's own breaks
+  // (its heredocs, strings and the text after "?>" hold them).
+  TStringStream text;
+  if (Lines) Lines->SaveToStream(text);
   const int first = (Random ? Random() : RandomName()) % kNames;
   for (int i = 0; i < kNames; ++i) {
     const AnsiString name = "php_" + IntToStr((first + i) % kNames) + ".tmp";
     const AnsiString script = Folder + name;
     const AnsiString output = Folder + "Debug_" + name;
     bool exists = false;
-    if (!CreateNewFile(script, &Error, &exists, text)) {
-      if (exists) continue;
-      return {};
+    if (Lines) {
+      if (!CreateNewFile(script, &Error, &exists, text.DataString())) {
+        if (exists) continue;
+        return {};
+      }
+      DeleteTemporaryFileAtEnd(script);
     }
-    DeleteTemporaryFileAtEnd(script);
     if (!CreateNewFile(output, &Error, &exists)) {
-      ForgetTemporaryFile(script);
-      DeleteFile(script);
+      if (Lines) {
+        ForgetTemporaryFile(script);
+        DeleteFile(script);
+      }
       if (exists) continue;
       return {};
     }
@@ -67,26 +74,33 @@ AnsiString CreateTempScript(const AnsiString& Folder, TStrings* Lines, AnsiStrin
   return {};
 }
 
-AnsiString CreateRunScript(const AnsiString& Folder, TStrings* Lines, AnsiString& FilesFolder, AnsiString& Error) {
+AnsiString CreateRunScript(const AnsiString& Folder, TStrings* Lines, bool Saved, AnsiString& FilesFolder,
+                           bool& Copied, AnsiString& Error) {
   FilesFolder = Folder;
+  Copied = true;
   AnsiString name = CreateTempScript(Folder, Lines, Error);
   const AnsiString user = IncludeTrailingPathDelimiter(UserDataDir());
   if (!name.empty() || Folder == user) return name;
-  // The folder takes no new file of ours: the user's own folder does.
+  // The folder takes no new file of ours: the user's own folder does. A
+  // copy there would see that folder as its own (__DIR__, __FILE__), so
+  // the document runs as itself wherever its file says what it shows.
   const AnsiString first = Error;
   FilesFolder = user;
+  Copied = !Saved;
   ForceDirectories(user);
-  name = CreateTempScript(user, Lines, Error);
+  name = CreateTempScript(user, Copied ? Lines : nullptr, Error);
   if (name.empty()) Error = first + "\r\n" + Error;
   return name;
 }
 
-void DeleteTempScript(const AnsiString& Folder, const AnsiString& Name) {
+void DeleteTempScript(const AnsiString& Folder, const AnsiString& Name, bool Copied) {
   if (Name.empty()) return;
-  for (const AnsiString& file : {Folder + Name, Folder + "Debug_" + Name}) {
+  auto remove = [](const AnsiString& file) {
     ForgetTemporaryFile(file);
     DeleteFile(file);
-  }
+  };
+  if (Copied) remove(Folder + Name);
+  remove(Folder + "Debug_" + Name);
 }
 
 bool RunCaptured(const AnsiString& Folder, const AnsiString& Program, const std::vector<AnsiString>& Args,

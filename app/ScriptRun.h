@@ -20,18 +20,24 @@ AnsiString ScriptRunFolder(const AnsiString& FileName, bool Untitled);
 // "Debug_php_N.tmp" in Folder, both new (a name of someone else's is never
 // touched): N starts at a pseudo-random number from 0 to 255 and takes the
 // next one while either name exists, 256 numbers at most. The script
-// receives Lines. Both are the user's alone from the start (0600) and are
-// deleted when the program ends, by a signal too, before
-// DeleteTempScript. Answers the script's name (empty on failure, with the
-// reason in Error; nothing is left behind).
+// receives Lines as the document would save them, each line break as the
+// document has them; with no Lines only the output file is made. Both are
+// the user's alone from the start (0600) and are deleted when the program
+// ends, by a signal too, before DeleteTempScript. Answers the script's name
+// (empty on failure, with the reason in Error; nothing is left behind).
 AnsiString CreateTempScript(const AnsiString& Folder, TStrings* Lines, AnsiString& Error,
                             const std::function<int()>& Random = nullptr);
-// The same for a run in Folder: the files are made there, or, where Folder
-// takes none, in the user's data folder (made when missing). FilesFolder
-// receives the folder they are in; Error tells why neither took them.
-AnsiString CreateRunScript(const AnsiString& Folder, TStrings* Lines, AnsiString& FilesFolder, AnsiString& Error);
-// Deletes the script and its output file.
-void DeleteTempScript(const AnsiString& Folder, const AnsiString& Name);
+// The same for a run in Folder (the document's): the files are made there,
+// or, where Folder takes none, in the user's data folder (made when
+// missing). There a document whose file holds what it shows (Saved) needs
+// no copy: only the output file is made, and the document runs as its own
+// file, beside its own includes. FilesFolder receives the folder of the
+// files, Copied whether the script was made; Error tells why neither
+// folder took them.
+AnsiString CreateRunScript(const AnsiString& Folder, TStrings* Lines, bool Saved, AnsiString& FilesFolder,
+                           bool& Copied, AnsiString& Error);
+// Deletes the output file, and the script where it was made (Copied).
+void DeleteTempScript(const AnsiString& Folder, const AnsiString& Name, bool Copied = true);
 
 // Runs Program with Args in Folder through Process, standard output and
 // standard error together into OutputFile, waiting with the

@@ -7,9 +7,13 @@
 // folder must exist, an existing file is replaced only when confirmed) ask
 // through our message boxes, then OnCanClose has the last word.
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
+#include <QItemSelectionModel>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QSortFilterProxyModel>
 #include <QWidget>
 #include <cstring>
@@ -106,13 +110,34 @@ private:
 };
 
 // Runs `canClose` before an accepted dialog closes; false keeps it open.
+// The name it starts with is selected, so that a name typed replaces it.
 class FileDialog : public QFileDialog {
 public:
   std::function<bool()> canClose;
 
   void done(int r) override {
-    if (r == QDialog::Accepted && canClose && !canClose()) return;
+    if (r == QDialog::Accepted && canClose && !canClose()) {
+      // The file refused stays selected in the list no longer: the next
+      // name typed is answered alone, not with it.
+      for (auto* view : findChildren<QAbstractItemView*>())
+        if (view->selectionModel()) view->selectionModel()->clearSelection();
+      return;
+    }
     QFileDialog::done(r);
+  }
+
+  // Selects the name the dialog starts with, while it is not edited: when
+  // shown, and again once its folder is listed (listing selects the file
+  // and puts its name back).
+  void SelectStartingName() {
+    auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (edit && !edit->isModified()) edit->selectAll();
+  }
+
+protected:
+  void showEvent(QShowEvent* e) override {
+    QFileDialog::showEvent(e);
+    SelectStartingName();
   }
 };
 
@@ -138,6 +163,7 @@ bool TOpenDialog::Execute() {
       QStringList listed = dialog.property("vellumarListed").toStringList();
       listed << path;
       dialog.setProperty("vellumarListed", listed);
+      if (QDir(path) == dialog.directory()) dialog.SelectStartingName();
       layer::MarkNewWork();
     });
   }

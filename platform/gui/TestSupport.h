@@ -70,6 +70,11 @@ struct ShownFileDialog {
 // 0 keeps the one chosen), types `name` into the name box in place of its
 // text and presses Enter. An empty name presses Escape instead.
 void AnswerFileDialog(const AnsiString& name, int filterIndex = 0, ShownFileDialog* seen = nullptr);
+// Once a file dialog is up with its folder listed: copies what it shows
+// into *seen (when given), types `name` key by key as a user does, into the
+// widget the dialog gave the focus and over whatever it shows selected
+// there, and presses Enter.
+void TypeInFileDialog(const AnsiString& name, ShownFileDialog* seen = nullptr);
 
 // What a font dialog shows: the face chosen in its list, the size in
 // points and the style.

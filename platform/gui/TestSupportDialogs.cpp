@@ -92,6 +92,13 @@ void ReadFileDialog(QFileDialog* d, ShownFileDialog* seen) {
   seen->sizable = d->minimumSize() != d->maximumSize();
 }
 
+// Whether the folder a file dialog shows is listed.
+bool Listed(QFileDialog* d) {
+  for (const QString& path : d->property("vellumarListed").toStringList())
+    if (QDir(path) == d->directory()) return true;
+  return false;
+}
+
 }  // namespace
 
 void ClickBoxButton(int index, ShownBox* seen) {
@@ -109,10 +116,7 @@ void AnswerFileDialog(const AnsiString& name, int filterIndex, ShownFileDialog* 
   FeedDialogStep([name, filterIndex, seen] {
     auto* d = ModalDialog<QFileDialog>();
     if (!d) return false;
-    // Wait until the folder shown is listed.
-    bool listed = false;
-    for (const QString& path : d->property("vellumarListed").toStringList()) listed = listed || QDir(path) == d->directory();
-    if (!listed) return false;
+    if (!Listed(d)) return false;
     if (seen) ReadFileDialog(d, seen);
     auto* combo = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     if (filterIndex > 0 && combo) ChooseWithKeys(combo, filterIndex - 1);
@@ -126,6 +130,22 @@ void AnswerFileDialog(const AnsiString& name, int filterIndex, ShownFileDialog* 
     if (QCompleter* c = edit->completer())
       if (c->popup()) c->popup()->hide();
     PressKey(edit, Qt::Key_Return);
+    return true;
+  });
+}
+
+void TypeInFileDialog(const AnsiString& name, ShownFileDialog* seen) {
+  FeedDialogStep([name, seen] {
+    auto* d = ModalDialog<QFileDialog>();
+    if (!d || !Listed(d)) return false;
+    if (seen) ReadFileDialog(d, seen);
+    QWidget* focus = d->focusWidget();
+    if (!focus) return true;
+    for (const char16_t c : NameToWide(name)) PressKey(focus, 0, Qt::NoModifier, QString(QChar(c)));
+    if (auto* edit = qobject_cast<QLineEdit*>(focus))
+      if (QCompleter* c = edit->completer())
+        if (c->popup()) c->popup()->hide();
+    PressKey(focus, Qt::Key_Return);
     return true;
   });
 }

@@ -140,6 +140,8 @@ public:
         break;
       }
       case kCmdDelete:
+        // Asked first, where boxes may be shown; No does nothing.
+        if (!noUi && !ConfirmTrash()) return S_FALSE;
         ok = shellops::TrashItems(
             paths,
             [noUi](const std::string& path) {
@@ -166,6 +168,21 @@ public:
   HRESULT HandleMenuMsg(UINT, WPARAM, LPARAM) override { return S_OK; }
 
 private:
+  // "Move to the trash?" about the items, Yes the default.
+  bool ConfirmTrash() const {
+    AnsiString text;
+    if (items_.size() > 1)
+      text = Ru("Вы действительно хотите переместить эти объекты (") + IntToStr(static_cast<int>(items_.size())) +
+             Ru(") в корзину?");
+    else if (items_[0].Folder)
+      text = Ru("Вы действительно хотите переместить папку «") + FromNativePath(BaseNameOf(items_[0].Path)) +
+             Ru("» и всё её содержимое в корзину?");
+    else
+      text = Ru("Вы действительно хотите переместить «") + FromNativePath(BaseNameOf(items_[0].Path)) +
+             Ru("» в корзину?");
+    return ChoiceDlg(text, mtConfirmation, {Ru("Да"), Ru("Нет")}, 0, 1) == 0;
+  }
+
   bool AllHave(SFGAOF bit) const {
     for (const TMenuItemTarget& t : items_)
       if (!(t.Attributes & bit)) return false;

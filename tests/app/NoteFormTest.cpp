@@ -370,6 +370,37 @@ TEST_F(NoteFormTest, SaveAsOntoAFileAnotherTabHoldsClosesThatTabFirst) {
   }
 }
 
+// Through the dialog, Save As asks once before a file is replaced: about
+// the file, or, where another tab holds it, about the file and that tab.
+TEST_F(NoteFormTest, SaveAsAsksOnceBeforeAFileIsReplaced) {
+  Make();
+  const AnsiString held = Doc("held.txt", "held");
+  const AnsiString other = Doc("other.txt", "other");
+  ASSERT_TRUE(form->OpenDocument(held));
+  form->N7Click(form);
+  Type("mine");
+  TDocPage* const mine = CurrentPage;
+  // A file no tab holds: No keeps the dialog open for another name.
+  guitest::ShownBox fileAsked, tabAsked, more;
+  guitest::AnswerFileDialog(other, 1);
+  guitest::ClickBoxButton(1, &fileAsked);
+  guitest::AnswerFileDialog(held, 1);
+  guitest::AnswerBox(VK_RETURN, &tabAsked);
+  // (A question more would be answered No, and the dialog then cancelled.)
+  guitest::ClickBoxButton(1, &more);
+  guitest::AnswerFileDialog("");
+  form->ToolButton3Click(form);
+  EXPECT_EQ(fileAsked.text, other + U(" уже существует.\nЗаменить его?"));
+  EXPECT_EQ(fileAsked.buttons, (std::vector<AnsiString>{U("Да"), U("Нет")}));
+  EXPECT_EQ(ReadAll(other), "other");
+  EXPECT_EQ(tabAsked.text, held + U(" открыт в другой вкладке.\nЗаменить его? Та вкладка будет закрыта."));
+  EXPECT_EQ(more.text, "");
+  EXPECT_EQ(ReadAll(held), "mine");
+  ASSERT_EQ(form->PageCount(), 1);
+  EXPECT_EQ(CurrentPage, mine);
+  EXPECT_EQ(mine->FileName, held);
+}
+
 TEST_F(NoteFormTest, ClosingATabWhoseSaveClosedAnotherClosesItsOwnPage) {
   // The close question of an untitled tab saves it over the file of the tab
   // before it: both go, and the tab bar and the pages still agree.
@@ -380,8 +411,7 @@ TEST_F(NoteFormTest, ClosingATabWhoseSaveClosedAnotherClosesItsOwnPage) {
   Type("mine");
   guitest::AnswerBox(VK_RETURN);  // save the changes
   guitest::AnswerFileDialog(path, 1);
-  guitest::AnswerBox(VK_RETURN);  // the dialog: replace the file
-  guitest::AnswerBox(VK_RETURN);  // close the tab holding it
+  guitest::AnswerBox(VK_RETURN);  // replace the file, closing the tab holding it
   form->Tab->CloseActiveTab();
   guitest::RunUntilIdle();
   EXPECT_EQ(ReadAll(path), "mine");
@@ -548,6 +578,16 @@ TEST_F(NoteFormTest, TheOpenDialogOpensTheChosenFile) {
   ASSERT_EQ(form->PageCount(), 1);
   EXPECT_EQ(CurrentPage->FileName, path);
   EXPECT_EQ(CurrentPage->Syntax, 4);
+
+  // The next time the dialog offers the last name, and a name typed
+  // replaces it.
+  const AnsiString page = Doc("page.html", "<p>");
+  guitest::TypeInFileDialog("page.html", &dialog);
+  guitest::AnswerBox(VK_RETURN);  // (would tell of a name not found)
+  form->FileOpen1->Execute();
+  EXPECT_EQ(dialog.fileName, "chosen.css");
+  ASSERT_EQ(form->PageCount(), 2);
+  EXPECT_EQ(CurrentPage->FileName, page);
 }
 
 TEST_F(NoteFormTest, HandedOverAndDroppedFilesOpen) {

@@ -362,6 +362,29 @@ TEST_F(ScriptRunTest, F9PreviewsTheOutputAndStopDeletesBothFiles) {
   EXPECT_EQ(Names(Docs()), std::set<std::string>{"page.php"});
 }
 
+// The copy the interpreter runs has the document's own line breaks: a
+// string, a heredoc and the page after "?>" read as they do in the file.
+TEST_F(ScriptRunTest, TheCopyHasTheDocumentsLineBreaks) {
+  const struct {
+    const char* name;
+    std::string br;
+  } cases[] = {{"lf.php", "\n"}, {"cr.php", "\r"}, {"crlf.php", "\r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string& b = c.br;
+    const std::string doc = "<?php $s = \"a" + b + "b\"; echo strlen($s), ' ';" + b + "$h = <<<EOT" + b + "x" + b +
+                            "y" + b + "EOT;" + b + "echo strlen($h);" + b + "?>" + b + "<p>" + b + "</p>" + b;
+    Open(c.name, doc);
+    form->BtnRunClick(form);
+    guitest::RunUntilIdle();
+    ASSERT_TRUE(form->WebPanel->Visible());
+    EXPECT_EQ(ReadAll(Docs() + form->RunName), doc);
+    const std::string n = std::to_string(2 + b.size());
+    EXPECT_EQ(ReadAll(Docs() + "Debug_" + form->RunName), n + " " + n + "<p>" + b + "</p>" + b);
+    form->BtnStopClick(form);
+  }
+}
+
 TEST_F(ScriptRunTest, AnEndlessScriptIsStoppedAndLeavesNothingBehind) {
   Open("loop.php", "<?php while (true) { }\r\n");
   bool stopAtFirst = true, stopLater = false, windowAnswers = false;
@@ -453,42 +476,76 @@ TEST_F(ScriptRunTest, UntitledDocumentsRunInTheProgramsOrTheUsersFolder) {
   EXPECT_TRUE(Names(tmp / "user").empty());
 }
 
-// A document whose folder takes no new file runs from a copy in the
-// user's data folder, in its own folder still: its relative includes and
-// its working folder are those beside it, and a check names its lines.
-TEST_F(ScriptRunTest, ADocumentInAClosedFolderRunsFromACopyInTheUsersFolder) {
+// A document whose folder takes no new file runs as its own file there
+// while that file holds what the editor shows: __DIR__, __FILE__, its
+// includes and its working folder are its own, and only the output file
+// goes to the user's data folder. Changed since (in the editor or by
+// another program), it runs from a copy in the user's data folder, in its
+// own folder still, and a check names its lines.
+TEST_F(ScriptRunTest, ADocumentInAClosedFolderRunsAsItselfOrFromACopyInTheUsersFolder) {
   const AnsiString dir = Docs() + "closed/";
   ForceDirectories(dir);
   WriteAll(dir + "inc.php", "<?php $x = 'included';\n");
-  Open("closed/doc.php", "<?php include 'inc.php'; echo getcwd(), ' ', $x;\r\n");
+  const std::string script = "<?php include __DIR__ . '/inc.php'; echo basename(__FILE__), ' ', getcwd(), ' ', $x;\r\n";
+  const AnsiString other = Open("closed/other.php", "<?php echo 'shown';\r\n");
+  // Another program writes the file after it was read.
+  WriteAll(other, "<?php echo 'on the disk';\r\n");
+  Open("closed/doc.php", script);
   const ClosedFolder closed(dir);
   if (!closed.Closed()) GTEST_SKIP() << "no folder here is closed to root";
-  // The files find a place (else the run would stop at its message).
-  AnsiString filesFolder, error;
-  const AnsiString name = CreateRunScript(dir, CurrentEditor->Lines(), filesFolder, error);
-  ASSERT_FALSE(name.empty()) << error;
-  EXPECT_EQ(filesFolder, UserDataDir());
-  DeleteTempScript(filesFolder, name);
-  form->BtnRunClick(form);
-  guitest::RunUntilIdle();
-  ASSERT_TRUE(form->WebPanel->Visible());
-  EXPECT_EQ(form->RunDir, UserDataDir());
-  EXPECT_EQ(form->RunWorkDir, dir);
-  const AnsiString output = UserDataDir() + "Debug_" + form->RunName;
   const std::string folder = std::filesystem::canonical(ToNativePath(dir)).string();
-  EXPECT_EQ(ReadAll(output), folder + " included");
-  EXPECT_EQ(ModeOf(UserDataDir() + form->RunName), 0600u);
-  EXPECT_EQ(ModeOf(output), 0600u);
-  form->BtnStopClick(form);
-  EXPECT_TRUE(Names(UserDataDir()).empty());
+  auto preview = [&] {
+    form->BtnRunClick(form);
+    guitest::RunUntilIdle();
+    EXPECT_TRUE(form->WebPanel->Visible());
+    EXPECT_EQ(form->RunDir, UserDataDir());
+    EXPECT_EQ(form->RunWorkDir, dir);
+    const std::string name = form->RunName;
+    const std::string shown = ReadAll(UserDataDir() + "Debug_" + name);
+    // The files there, named after the run's.
+    std::set<std::string> files;
+    for (const std::string& f : Names(UserDataDir())) {
+      files.insert(f == name ? "copy" : f == "Debug_" + name ? "output" : f);
+      EXPECT_EQ(ModeOf(UserDataDir() + f), 0600u) << f;
+    }
+    form->BtnStopClick(form);
+    EXPECT_TRUE(Names(UserDataDir()).empty());
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"doc.php", "inc.php", "other.php"}));
+    return std::make_pair(shown, files);
+  };
+  // An edit as typed over the whole text.
+  auto edit = [](const char* text) {
+    CurrentEditor->SelectAll();
+    CurrentEditor->SetSelText(text);
+    ASSERT_TRUE(CurrentPage->Modified());
+  };
 
-  CurrentEditor->SetText("<?php\r\ninclude 'inc.php';\r\n$x = ;\r\n");
+  // Saved: the document itself runs; no copy is made.
+  auto [shown, files] = preview();
+  EXPECT_EQ(shown, "doc.php " + folder + " included");
+  EXPECT_EQ(files, std::set<std::string>{"output"});
+
+  // Changed in the editor: a copy, the user's alone.
+  edit("<?php include 'inc.php'; echo getcwd(), ' ', $x;\r\n");
+  std::tie(shown, files) = preview();
+  EXPECT_EQ(shown, folder + " included");
+  EXPECT_EQ(files, (std::set<std::string>{"copy", "output"}));
+
+  edit("<?php\r\ninclude 'inc.php';\r\n$x = ;\r\n");
   form->BtnDebugClick(form);
   guitest::RunUntilIdle();
   EXPECT_EQ(form->ErrorLine, 3) << form->seDebug->Text();
   EXPECT_EQ(CurrentEditor->Tag(), 1);
   EXPECT_TRUE(Names(UserDataDir()).empty());
-  EXPECT_EQ(Names(dir), (std::set<std::string>{"doc.php", "inc.php"}));
+
+  // Changed by another program: what the editor shows runs, from a copy.
+  for (int i = 0; i < form->PageCount(); ++i)
+    if (form->Page(i)->FileName == other) form->TabChange(i);
+  ASSERT_EQ(CurrentPage->FileName, other);
+  ASSERT_FALSE(CurrentPage->Modified());
+  std::tie(shown, files) = preview();
+  EXPECT_EQ(shown, "shown");
+  EXPECT_EQ(files, (std::set<std::string>{"copy", "output"}));
 }
 
 // Where neither the document's folder nor the user's takes the files, the

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/SidePanel.h"
@@ -79,6 +80,13 @@ protected:
     ASSERT_GE(i, 0) << Name;
     P()->CBFiles->SetItemIndex(i);
     P()->CBFilesChange();
+  }
+  // Points a shell locator at a folder.
+  static void Locate(TUiShellLocator& Where, const AnsiString& Path) {
+    LPITEMIDLIST id = nullptr;
+    ASSERT_EQ(PathToIdList(Path, id), S_OK) << Path;
+    Where.SetIdList(id);
+    ShellMemFree(id);
   }
   TPoint NodeCentre(TTreeNode* Node) const {
     Node->MakeVisible();
@@ -516,11 +524,8 @@ TEST_F(SidePanelTest, TheBrowserMakesItsShellControlsOnceAndOpensFilesOnly) {
   // The docs folder in the list: a folder's double click stays, a file's opens it.
   P()->cbFIlter->SetItemIndex(0);
   P()->cbFIlterSelect();
-  LPITEMIDLIST id = nullptr;
-  ASSERT_EQ(PathToIdList(tmp / "docs", id), S_OK);
   TUiShellLocator where;
-  where.SetIdList(id);
-  ShellMemFree(id);
+  Locate(where, tmp / "docs");
   list->SetFolder(&where);
   auto rowOf = [&](const char* name) -> TListItem* {
     for (int i = 0; i < list->Items()->Count(); ++i)
@@ -572,6 +577,63 @@ TEST_F(SidePanelTest, TheBrowserMakesItsShellControlsOnceAndOpensFilesOnly) {
   guitest::RunUntilIdle();
   EXPECT_EQ(rowOf("style.css"), nullptr);
   EXPECT_NE(rowOf("page.php"), nullptr);
+}
+
+// Del in the browser's list and tree asks before anything goes to the
+// trash; No (Escape) leaves it where it is.
+TEST_F(SidePanelTest, DelInTheBrowserAsksBeforeMovingToTheTrash) {
+  ForceDirectories(tmp / "docs/sub");
+  WriteBytes(tmp / "docs/page.php", "<?php echo 1;\r\n");
+  // A trash of the test's own.
+  const char* const old = std::getenv("XDG_DATA_HOME");
+  const std::string kept = old ? old : "";
+  ::setenv("XDG_DATA_HOME", ToNativePath(tmp / "share").c_str(), 1);
+  struct Restore {
+    bool had;
+    std::string value;
+    ~Restore() { had ? ::setenv("XDG_DATA_HOME", value.c_str(), 1) : ::unsetenv("XDG_DATA_HOME"); }
+  } restore{old != nullptr, kept};
+  Make();
+  form->Tool_Tab->SetTabIndex(0);
+  guitest::RunUntilIdle();
+  TUiShellTree* tree = P()->ShellTree;
+  TUiShellList* list = P()->ShellList;
+  ASSERT_NE(tree, nullptr);
+  TUiShellLocator docs;
+  Locate(docs, tmp / "docs");
+  list->SetFolder(&docs);
+  guitest::RunUntilIdle();
+  TListItem* row = nullptr;
+  for (int i = 0; i < list->Items()->Count(); ++i)
+    if (list->Items()->Item(i)->Caption() == "page.php") row = list->Items()->Item(i);
+  ASSERT_NE(row, nullptr);
+  list->SetSelected(row);
+  TUiShellLocator sub;
+  Locate(sub, tmp / "docs/sub");
+
+  const struct {
+    TWinControl* control;
+    const char* name;
+    std::function<void()> select;
+  } cases[] = {{list, "page.php", [] {}}, {tree, "sub", [&] { tree->SetSelectedFolder(&sub); }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.select();
+    c.control->SetFocus();
+    guitest::RunUntilIdle();
+    const AnsiString path = tmp.Dir() + "docs/" + c.name;
+    guitest::ShownBox asked;
+    guitest::Key(c.control->Handle(), VK_DELETE);
+    guitest::AnswerBox(VK_ESCAPE, &asked);
+    guitest::RunUntilIdle();
+    EXPECT_NE(asked.text.find(AnsiString("\xAB") + c.name + "\xBB"), AnsiString::npos) << asked.text;
+    EXPECT_TRUE(FileExists(path) || DirectoryExists(path));
+    guitest::Key(c.control->Handle(), VK_DELETE);
+    guitest::AnswerBox(VK_RETURN, &asked);
+    guitest::RunUntilIdle();
+    EXPECT_FALSE(FileExists(path) || DirectoryExists(path));
+    EXPECT_TRUE(std::filesystem::exists(ToNativePath(tmp.Dir() + "share/Trash/files/" + c.name)));
+  }
 }
 
 TEST_F(SidePanelTest, ThePanelMakesRoomForAPreviewAndComesBackAfterIt) {

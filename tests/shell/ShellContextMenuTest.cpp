@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <thread>
@@ -200,11 +201,63 @@ TEST_F(ContextMenu, VerbsRunTheirCommandsAndAMissingVerbRunsNothing) {
   auto folder = MenuOf({"d"});
   EXPECT_EQ(InvokeVerb(nullptr, folder.get(), AnsiString("paste")), S_OK);
   EXPECT_EQ(ReadAll(P("w/d/a b.zzq")), "x");
+  guitest::AnswerBox(VK_RETURN);  // move it to the trash
   EXPECT_EQ(InvokeVerb(nullptr, cm.get(), AnsiString("delete")), S_OK);
   EXPECT_NE(::access(P("w/a b.zzq").c_str(), F_OK), 0);
   EXPECT_EQ(ReadAll(home + "/.local/share/Trash/files/a b.zzq"), "x");
   EXPECT_NE(ReadAll(home + "/.local/share/Trash/info/a b.zzq.trashinfo").find("Path=" + P("w/a%20b.zzq")),
             std::string::npos);
+}
+
+// "delete" asks before it moves anything to the trash, about the item or
+// the number of items; No (Escape too) leaves them. Without boxes nothing
+// is asked.
+TEST_F(ContextMenu, DeleteAsksBeforeMovingToTheTrash) {
+  const struct {
+    std::vector<std::string> items;
+    const char* question;
+  } cases[] = {
+      {{"f.txt"}, "Вы действительно хотите переместить «f.txt» в корзину?"},
+      {{"d"}, "Вы действительно хотите переместить папку «d» и всё её содержимое в корзину?"},
+      {{"f.txt", "d"}, "Вы действительно хотите переместить эти объекты (2) в корзину?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.question);
+    std::filesystem::remove_all(P("w"));
+    MakeDir("w");
+    MakeFile("w/f.txt", "x");
+    MakeDir("w/d");
+    MakeFile("w/d/inner", "y");
+    auto cm = MenuOf(c.items);
+    auto present = [&] {
+      return std::all_of(c.items.begin(), c.items.end(),
+                         [&](const std::string& n) { return ::access(P("w/" + n).c_str(), F_OK) == 0; });
+    };
+    guitest::ShownBox seen;
+    guitest::AnswerBox(VK_ESCAPE, &seen);
+    EXPECT_EQ(InvokeVerb(nullptr, cm.get(), AnsiString("delete")), S_FALSE);
+    EXPECT_EQ(seen.text, R(c.question));
+    EXPECT_EQ(seen.buttons, (std::vector<AnsiString>{R("Да"), R("Нет")}));
+    EXPECT_EQ(seen.defaultButton, 0);
+    EXPECT_EQ(seen.escapeButton, 1);
+    EXPECT_EQ(seen.icon, static_cast<UINT>(MB_ICONQUESTION));
+    EXPECT_TRUE(present());
+    guitest::AnswerBox(VK_RETURN);
+    EXPECT_EQ(InvokeVerb(nullptr, cm.get(), AnsiString("delete")), S_OK);
+    for (const std::string& n : c.items) {
+      EXPECT_NE(::access(P("w/" + n).c_str(), F_OK), 0) << n;
+      EXPECT_EQ(::access((home + "/.local/share/Trash/files/" + n).c_str(), F_OK), 0) << n;
+    }
+    std::filesystem::remove_all(home + "/.local/share/Trash");
+  }
+  // Without boxes: no question.
+  MakeFile("w/quiet", "x");
+  auto cm = MenuOf({"quiet"});
+  CMINVOKECOMMANDINFO info;
+  info.lpVerb = "delete";
+  info.fMask = CMIC_MASK_FLAG_NO_UI;
+  EXPECT_EQ(cm->InvokeCommand(&info), S_OK);
+  EXPECT_NE(::access(P("w/quiet").c_str(), F_OK), 0);
 }
 
 TEST_F(ContextMenu, DeleteAsksBeforeDeletingForGoodWhenTheTrashRefuses) {
@@ -213,6 +266,7 @@ TEST_F(ContextMenu, DeleteAsksBeforeDeletingForGoodWhenTheTrashRefuses) {
   auto cm = MenuOf({"f"});
   // Enter answers the default, Нет: the file stays, and the failure is told.
   guitest::ShownBox question, told;
+  guitest::AnswerBox(VK_RETURN);  // move it to the trash
   guitest::AnswerBox(VK_RETURN, &question);
   guitest::AnswerBox(VK_RETURN, &told);
   EXPECT_EQ(InvokeVerb(nullptr, cm.get(), AnsiString("delete")), E_FAIL);
@@ -227,6 +281,7 @@ TEST_F(ContextMenu, DeleteAsksBeforeDeletingForGoodWhenTheTrashRefuses) {
   info.fMask = CMIC_MASK_FLAG_NO_UI;
   EXPECT_EQ(cm->InvokeCommand(&info), E_FAIL);
   EXPECT_EQ(ReadAll(P("w/f")), "x");
+  guitest::AnswerBox(VK_RETURN);
   guitest::ClickBoxButton(0);
   EXPECT_EQ(InvokeVerb(nullptr, cm.get(), AnsiString("delete")), S_OK);
   EXPECT_NE(::access(P("w/f").c_str(), F_OK), 0);

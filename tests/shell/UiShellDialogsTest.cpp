@@ -365,6 +365,7 @@ TEST_F(FolderDialog, CreateAndDeleteButtons) {
         ClickNode(Child(Root(), "beta"));
         guitest::Then([&] {
           ClickTool(Form()->BtnDeleteFolder);
+          guitest::AnswerBox(VK_RETURN);  // into the trash: yes
           guitest::Then([&] { ClickButton(Form()->CancelBtn); });
         });
       });

@@ -441,10 +441,19 @@ TEST_F(ShellList, ARenameEditsANameThatIsNotUtf8CharacterByCharacter) {
   EXPECT_FALSE(fs::exists(P("w/bad\xFF\xFE.txt")));
 }
 
-TEST_F(ShellList, DelTrashes) {
+TEST_F(ShellList, DelAsksAndTrashes) {
   Make();
   SelectOnly("a.css");
+  // No (Escape) leaves it.
+  guitest::ShownBox asked;
   guitest::Key(list->Handle(), VK_DELETE);
+  guitest::AnswerBox(VK_ESCAPE, &asked);
+  guitest::RunUntilIdle();
+  EXPECT_NE(asked.text.find(Utf8ToAnsi("«a.css»")), AnsiString::npos) << asked.text;
+  EXPECT_TRUE(fs::exists(P("w/a.css")));
+  EXPECT_GE(IndexOf("a.css"), 0);
+  guitest::Key(list->Handle(), VK_DELETE);
+  guitest::AnswerBox(VK_RETURN);
   guitest::RunUntilIdle();
   EXPECT_FALSE(fs::exists(P("w/a.css")));
   EXPECT_TRUE(fs::exists(home + "/.local/share/Trash/files/a.css"));
@@ -663,7 +672,8 @@ TEST_F(ShellList, TheShellMenuOfTheSelection) {
   // The rename's own change is passed over when it comes.
   guitest::RunUntil([&] { return !list->IgnoreNextChange(); });
   EXPECT_FALSE(list->IgnoreNextChange());
-  // Two items: no rename offered, Удалить takes both to the trash.
+  // Two items: no rename offered, Удалить takes both to the trash once
+  // asked about both.
   list->SetMultiSelect(true);
   SelectOnly("a.css");
   r = list->Items()->Item(IndexOf("index.php"))->DisplayRect(TDisplayCode::drLabel);
@@ -672,7 +682,10 @@ TEST_F(ShellList, TheShellMenuOfTheSelection) {
   guitest::DialogKey(VK_END);
   guitest::DialogKey(VK_UP);
   guitest::DialogKey(VK_RETURN);
+  guitest::ShownBox asked;
+  guitest::AnswerBox(VK_RETURN, &asked);
   guitest::RunUntilIdle();
+  EXPECT_NE(asked.text.find("(2)"), AnsiString::npos) << asked.text;
   EXPECT_FALSE(fs::exists(P("w/a.css")));
   EXPECT_FALSE(fs::exists(P("w/index.php")));
   EXPECT_TRUE(fs::exists(home + "/.local/share/Trash/files/a.css"));

@@ -304,12 +304,21 @@ TEST_F(ShellTree, KeysRenameAndDelete) {
   // The top node is never renamed.
   tree->SetSelected(Root());
   EXPECT_FALSE(Root()->EditText());
-  // Del sends it to the trash; the list shows the folder it was in.
+  // Del asks, then sends it to the trash; the list shows the folder it
+  // was in. No leaves it.
   CountingList list;
   tree->SetShellList(&list);
   Select("w/omega");
   EXPECT_EQ(list.last, FromNativePath(P("w/omega")));
+  guitest::ShownBox asked;
   guitest::Key(tree->Handle(), VK_DELETE);
+  guitest::AnswerBox(VK_ESCAPE, &asked);
+  guitest::RunUntilIdle();
+  EXPECT_NE(asked.text.find(Utf8ToAnsi("«omega»")), AnsiString::npos) << asked.text;
+  EXPECT_TRUE(fs::is_directory(P("w/omega")));
+  EXPECT_NE(Child(Root(), "omega"), nullptr);
+  guitest::Key(tree->Handle(), VK_DELETE);
+  guitest::AnswerBox(VK_RETURN);
   guitest::RunUntilIdle();
   EXPECT_FALSE(fs::exists(P("w/omega")));
   EXPECT_TRUE(fs::is_directory(home + "/.local/share/Trash/files/omega"));
@@ -489,13 +498,14 @@ TEST_F(ShellTree, TheShellMenuRenamesByItsVerbAndRunsCommands) {
   guitest::RunUntilIdle();
   EXPECT_TRUE(fs::is_directory(P("w/omega")));
   EXPECT_NE(Child(Root(), "omega"), nullptr);
-  // Удалить: the folder goes to the trash and the tree follows.
+  // Удалить: asked, the folder goes to the trash and the tree follows.
   c = Centre(Child(Root(), "omega"));
   guitest::Click(tree->Handle(), c.X, c.Y, guitest::Button::Right);
   guitest::DialogKey(VK_END);
   guitest::DialogKey(VK_UP);
   guitest::DialogKey(VK_UP);
   guitest::DialogKey(VK_RETURN);
+  guitest::AnswerBox(VK_RETURN);
   guitest::RunUntilIdle();
   EXPECT_FALSE(fs::exists(P("w/omega")));
   EXPECT_TRUE(fs::is_directory(home + "/.local/share/Trash/files/omega"));

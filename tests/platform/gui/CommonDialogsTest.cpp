@@ -122,6 +122,55 @@ TEST_F(CommonDialogsTest, TheFileTypeChosenComesBackAsFilterIndexWithTheName) {
   EXPECT_EQ(seen.fileName, "new");
 }
 
+// The name a file dialog starts with is selected, so that a name typed
+// takes its place, also after a dialog cancelled with Escape.
+TEST_F(CommonDialogsTest, ANameTypedReplacesTheNameTheDialogStartsWith) {
+  Touch("tabs.txt");
+  Touch("page.html");
+  for (const bool saving : {false, true}) {
+    SCOPED_TRACE(saving);
+    std::unique_ptr<TOpenDialog> dlg(saving ? new TSaveDialog(nullptr) : new TOpenDialog(nullptr));
+    dlg->SetFilter(TenTypes());
+    dlg->SetFileName(Path("tabs.txt"));
+    guitest::ShownFileDialog seen;
+    guitest::TypeInFileDialog("page.html", &seen);
+    ASSERT_TRUE(dlg->Execute());
+    EXPECT_EQ(seen.fileName, "tabs.txt");
+    EXPECT_EQ(dlg->FileName(), Path("page.html"));
+    guitest::AnswerFileDialog("");
+    EXPECT_FALSE(dlg->Execute());
+    guitest::TypeInFileDialog("tabs.txt", &seen);
+    ASSERT_TRUE(dlg->Execute());
+    EXPECT_EQ(seen.fileName, "page.html");
+    EXPECT_EQ(dlg->FileName(), Path("tabs.txt"));
+  }
+}
+
+// After a name refused (the overwrite question answered No), the name
+// typed next is the one answered, not the file the list still shows
+// selected.
+TEST_F(CommonDialogsTest, TheNameTypedAfterARefusedOneIsTheOneAnswered) {
+  Touch("old.php", "old");
+  Touch("other.php", "other");
+  TSaveDialog dlg(nullptr);
+  dlg.SetFilter(TenTypes());
+  dlg.SetInitialDir(Dir());
+  dlg.SetOptions({TOpenOption::ofOverwritePrompt});
+  // A bare name and a full one.
+  const std::pair<AnsiString, AnsiString> cases[] = {{"new.php", Path("new.php")},
+                                                     {Path("other.php"), Path("other.php")}};
+  for (const auto& [typed, answered] : cases) {
+    SCOPED_TRACE(typed);
+    guitest::AnswerFileDialog(Path("old.php"));
+    guitest::ClickBoxButton(1);
+    guitest::AnswerFileDialog(typed);
+    guitest::AnswerBox(VK_RETURN);  // replace (asked where the name is taken)
+    ASSERT_TRUE(dlg.Execute());
+    EXPECT_EQ(dlg.FileName(), answered);
+    guitest::EndOfTest();
+  }
+}
+
 TEST_F(CommonDialogsTest, OnCanCloseAndTheOverwriteQuestionEachKeepTheSaveDialogOpen) {
   Touch("old.php", "old");
   TSaveDialog dlg(nullptr);
