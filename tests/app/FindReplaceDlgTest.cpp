@@ -304,6 +304,38 @@ TEST_F(FindDlgTest, FindNextGoesBackwardsFromTheCaretAndSaysWhenNothingIsLeft) {
   guitest::RunUntilIdle();
   EXPECT_EQ(CurrentEditor->SelStart(), 5);
   EXPECT_EQ(d->E_Find->Text(), "ab");
+  // And in the result list, a row clicked first, in the folder scope too
+  // (where the find button is off).
+  d->cbxDocument->SetFocus();
+  guitest::Key(d->cbxDocument->Handle(), VK_DOWN);
+  guitest::RunUntilIdle();
+  ASSERT_FALSE(d->BtnFind->Enabled());
+  Press(d->BtnFindAll, &seen);
+  ASSERT_EQ(d->lvFind->Items()->Count(), 3);
+  const TRect row = d->lvFind->Items()->Item(0)->DisplayRect(TDisplayCode::drBounds);
+  guitest::Click(d->lvFind->Handle(), row.Left + 10, (row.Top + row.Bottom) / 2);
+  guitest::RunUntilIdle();
+  ASSERT_TRUE(d->lvFind->Focused());
+  EXPECT_EQ(CurrentEditor->SelStart(), 5);
+  guitest::Key(d->lvFind->Handle(), VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(CurrentEditor->SelStart(), 10);
+  EXPECT_EQ(CurrentEditor->SelLength(), 2);
+}
+
+// The result area starts folded: the first click on the splitter's hot
+// spot opens it, the second folds it again.
+TEST_F(FindDlgTest, TheResultAreaStartsFoldedAndItsHotSpotOpensAndFoldsIt) {
+  TFindReplaceDlg* d = Open("x", "x");
+  EXPECT_TRUE(d->SizePanel->HotSpotClosed());
+  const TRect hot = d->SizePanel->HotSpotRect();
+  ASSERT_FALSE(IsRectEmpty(hot));
+  for (const int height : {TFindReplaceDlg::kHeightOpen, TFindReplaceDlg::kHeightFolded}) {
+    guitest::Click(d->SizePanel->Handle(), (hot.Left + hot.Right) / 2, (hot.Top + hot.Bottom) / 2);
+    guitest::RunUntilIdle();
+    EXPECT_EQ(d->Height(), height);
+    EXPECT_EQ(d->SizePanel->HotSpotClosed(), height == TFindReplaceDlg::kHeightFolded);
+  }
 }
 
 TEST_F(FindDlgTest, FindAllListsWholeWordsAtLineStartsAndCyrillicInAnyCase) {
@@ -427,6 +459,40 @@ TEST_F(FindDlgTest, ADoubleClickSwitchesToTheOpenFileSelectsTheMatchAndMinimises
   EXPECT_EQ(CurrentEditor->SelText(), "needle");
   EXPECT_EQ(CurrentEditor->SelStart(), 9);
   EXPECT_TRUE(::IsIconic(d->Handle()));
+}
+
+// A folder file open in a tab is searched as the tab holds it, its
+// changes not yet saved included, and its rows select what they found.
+TEST_F(FindDlgTest, AFolderFileOpenInATabIsSearchedAsTheTabHoldsIt) {
+  const AnsiString dir = tmp.Dir() + "folder";
+  ForceDirectories(dir);
+  WriteBytes(dir + "/funcs.php", "<?php\r\nfunction needle() {}\r\n");
+  ASSERT_TRUE(form->OpenDocument(dir + "/funcs.php"));
+  TDocPage* page = CurrentPage;
+  HWND ed = CurrentEditor->Handle();
+  guitest::Key(ed, VK_HOME, guitest::Ctrl);
+  guitest::Type(ed, "// needle");
+  guitest::Key(ed, VK_RETURN);
+  guitest::RunUntilIdle();
+  ASSERT_TRUE(CurrentEditor->Modified());
+  TFindReplaceDlg* d = Open("other", "needle");
+  ChooseFolder(d, dir);
+  guitest::ShownBox seen;
+  Press(d->BtnFindAll, &seen);
+  EXPECT_EQ(seen.text, Ru("Готово. 2 cовпадений найдено в 2 документах"));
+  ASSERT_EQ(d->lvFind->Items()->Count(), 2);
+  const TBufferCoord places[] = {BufferCoord(4, 1), BufferCoord(10, 3)};
+  for (int row = 0; row < 2; ++row) {
+    ShowWindow(d->Handle(), SW_SHOWNORMAL);
+    guitest::RunUntilIdle();
+    const TRect r = d->lvFind->Items()->Item(row)->DisplayRect(TDisplayCode::drBounds);
+    guitest::DoubleClick(d->lvFind->Handle(), r.Left + 10, (r.Top + r.Bottom) / 2);
+    guitest::RunUntilIdle();
+    EXPECT_EQ(CurrentPage, page);
+    EXPECT_EQ(CurrentEditor->SelText(), "needle") << row;
+    EXPECT_EQ(CurrentEditor->BlockBegin(), places[row]) << row;
+  }
+  EXPECT_TRUE(page->CodeEdit->Modified());
 }
 
 TEST_F(FindDlgTest, AMatchGoesToItsOwnDocumentAndOnceThatIsClosedToItsFileOrSaysSo) {
