@@ -242,6 +242,27 @@ TEST_F(FindDlgTest, TheControlsFollowTheDialogsSizeAndTheChecksHoldTheirCaptions
   EXPECT_EQ(d->SizePanel->Top() + d->SizePanel->Height(), d->ClientHeight());
   EXPECT_GT(d->Label4->Top(), d->lvFind->Top() + d->lvFind->Height());
   EXPECT_LE(d->Progress->Top() + d->Progress->Height(), d->SizePanel->LowerRightPane()->ClientHeight());
+  // With the results shown, sized up and back, or maximised and restored:
+  // the splitter's bar and the list are where they were.
+  d->SetBounds(d->Left(), d->Top(), d->Width() - 200, d->Height() - 300);
+  guitest::ShownBox seen;
+  Press(d->BtnFindAll, &seen);
+  ASSERT_FALSE(d->SizePanel->HotSpotClosed());
+  const int bar = d->SizePanel->Position(), rows = d->lvFind->Height();
+  EXPECT_GT(rows, 80);
+  for (const int grow : {300, 0}) {
+    d->SetBounds(d->Left(), d->Top(), d->Width(), TFindReplaceDlg::kHeightOpen + grow);
+    guitest::RunUntilIdle();
+    EXPECT_EQ(d->SizePanel->Position(), bar) << grow;
+    EXPECT_EQ(d->lvFind->Height(), rows + grow) << grow;
+  }
+  ShowWindow(d->Handle(), SW_SHOWMAXIMIZED);
+  guitest::RunUntilIdle();
+  ShowWindow(d->Handle(), SW_RESTORE);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(d->Height(), TFindReplaceDlg::kHeightOpen);
+  EXPECT_EQ(d->SizePanel->Position(), bar);
+  EXPECT_EQ(d->lvFind->Height(), rows);
 }
 
 // The folder search's meter: the part not yet filled is the dialog's face,
