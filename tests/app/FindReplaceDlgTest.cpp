@@ -161,6 +161,15 @@ protected:
     });
     guitest::RunUntilIdle();
   }
+  // The folder "folder" holding the file Name with Bytes, opened in a tab;
+  // answers the folder.
+  AnsiString OpenFolderFile(const AnsiString& Name, const std::string& Bytes) {
+    const AnsiString dir = tmp.Dir() + "folder";
+    ForceDirectories(dir);
+    WriteBytes(dir + "/" + Name, Bytes);
+    EXPECT_TRUE(form->OpenDocument(dir + "/" + Name));
+    return dir;
+  }
   void ClickOpen(TFindReplaceDlg* d) {
     guitest::Click(d->BtnOpen->Parent()->Handle(), d->BtnOpen->Left() + 5, d->BtnOpen->Top() + 5);
   }
@@ -461,10 +470,7 @@ TEST_F(FindDlgTest, ALargeFolderFileIsReadWithTheWindowServedNamingItAndTheMeter
 }
 
 TEST_F(FindDlgTest, ADoubleClickSwitchesToTheOpenFileSelectsTheMatchAndMinimises) {
-  const AnsiString dir = tmp.Dir() + "folder";
-  ForceDirectories(dir);
-  WriteBytes(dir + "/a.txt", "one\r\ntwo needle");
-  ASSERT_TRUE(form->OpenDocument(dir + "/a.txt"));
+  const AnsiString dir = OpenFolderFile("a.txt", "one\r\ntwo needle");
   TDocPage* page = CurrentPage;
   TFindReplaceDlg* d = Open("other", "needle");
   ChooseFolder(d, dir);
@@ -485,10 +491,7 @@ TEST_F(FindDlgTest, ADoubleClickSwitchesToTheOpenFileSelectsTheMatchAndMinimises
 // A folder file open in a tab is searched as the tab holds it, its
 // changes not yet saved included, and its rows select what they found.
 TEST_F(FindDlgTest, AFolderFileOpenInATabIsSearchedAsTheTabHoldsIt) {
-  const AnsiString dir = tmp.Dir() + "folder";
-  ForceDirectories(dir);
-  WriteBytes(dir + "/funcs.php", "<?php\r\nfunction needle() {}\r\n");
-  ASSERT_TRUE(form->OpenDocument(dir + "/funcs.php"));
+  const AnsiString dir = OpenFolderFile("funcs.php", "<?php\r\nfunction needle() {}\r\n");
   TDocPage* page = CurrentPage;
   HWND ed = CurrentEditor->Handle();
   guitest::Key(ed, VK_HOME, guitest::Ctrl);

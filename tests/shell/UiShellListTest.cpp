@@ -747,9 +747,13 @@ TEST_F(ShellList, AnItemDraggedOntoAFolderMovesIntoIt) {
 // its scroll bar shows where it is, then and after another folder.
 TEST_F(ShellList, ADragOutThroughTheEdgeDoesNotScrollSideways) {
   Make();
-  list->SetBounds(10, 10, 200, 300);
-  guitest::RunUntilIdle();
-  ASSERT_GT(list->Columns()->Item(0)->Width() + list->Columns()->Item(1)->Width(), list->ClientWidth());
+  // Its names' column wider than the list.
+  auto narrow = [&] {
+    list->SetBounds(10, 10, 200, 300);
+    list->Columns()->Item(0)->SetWidth(320);
+    guitest::RunUntilIdle();
+  };
+  narrow();
   // How far the rows and the header are scrolled sideways, and what the
   // scroll bar says.
   auto scrolled = [&] {
@@ -779,12 +783,15 @@ TEST_F(ShellList, ADragOutThroughTheEdgeDoesNotScrollSideways) {
   // Scrolled by the keys, then widened past its columns: nothing is left
   // to scroll, so nothing stays scrolled.
   GoTo("w");
+  narrow();
   list->SetFocus();
   guitest::Key(list->Handle(), VK_RIGHT);
   guitest::RunUntilIdle();
   ASSERT_GT(scrolled(), 0);
   EXPECT_EQ(bar(), scrolled());
-  list->SetBounds(10, 10, 560, 300);
+  int columns = 0;
+  for (int i = 0; i < list->Columns()->Count(); ++i) columns += list->Columns()->Item(i)->Width();
+  list->SetBounds(10, 10, columns + 40, 300);
   guitest::RunUntilIdle();
   EXPECT_EQ(scrolled(), 0);
   EXPECT_EQ(bar(), 0);
