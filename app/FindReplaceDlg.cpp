@@ -292,6 +292,8 @@ TFindReplaceDlg::TFindReplaceDlg(TNoteForm* AOwner) : TForm(AOwner), main_(AOwne
   SizePanel->SetHotSpotVisible(true);
   SizePanel->SetHotSpotDirection(THotSpotDirection::hsdMin);
   SizePanel->SetPosition(0);
+  // Folded at first: the first click on the hot spot opens the results.
+  SizePanel->ToggleHotSpot();
   SizePanel->OnHotSpotClick = [this](TObject*) { SizePanelHotSpotClick(); };
   TWinControl* pane = SizePanel->LowerRightPane();
   lvFind = FindPut<TListView>(pane, this, 4, 4, 476, 128);
@@ -324,7 +326,7 @@ TFindReplaceDlg::TFindReplaceDlg(TNoteForm* AOwner) : TForm(AOwner), main_(AOwne
   SetReplaceMode(false);
 
   OnKeyPress = [this](TObject*, char& Key) {
-    if (Key == '\r' && ActiveControl() != lvFind) {
+    if (Key == '\r') {
       Key = 0;
       BtnFindClick();
     } else if (Key == '\x1b' && searching_) {
@@ -673,6 +675,17 @@ bool TFindReplaceDlg::BtnFindAllClick(TObject* Sender) {
             Label4->SetCaption(Format(FindU("Поиск в: %s"), {name}));
             // The label has no window of its own: its pane paints it.
             SizePanel->LowerRightPane()->Update();
+          }
+          // A file open in a tab is searched as the tab holds it, edits not
+          // yet saved included, and its matches follow the tab's edits from
+          // now on.
+          const int page = OpenPageOf(dir + name);
+          if (page >= 0) {
+            TCodeEdit* editor = main_->Page(page)->CodeEdit;
+            count += ListText(i, editor->Text(), find, 0, false);
+            Follow(i, editor);
+            ++documents;
+            continue;
           }
           AnsiString bytes;
           try {

@@ -296,9 +296,9 @@ DWORD GetDataObjectEffects(IDataObject* DataObject);
 DWORD ShellTickCount();
 // Scrolling while a drag rests near an edge of a control: within 26 pixels
 // of the left or right edge one line across, within 20 of the top or bottom
-// one line up or down, at most every 100 ms. True when it scrolled; the
-// time is then stamped in LastScroll.
-bool DragEdgeScroll(HWND Wnd, const TRect& Client, TPoint ClientPt, DWORD& LastScroll);
+// one line up or down, at most every 100 ms; without Across only up or
+// down. True when it scrolled; the time is then stamped in LastScroll.
+bool DragEdgeScroll(HWND Wnd, const TRect& Client, TPoint ClientPt, DWORD& LastScroll, bool Across = true);
 // A drop on an item's own target: entered and moved over with the keys,
 // then dropped on (under the hour-glass) when it takes anything, else left.
 // Answers the effect taken.

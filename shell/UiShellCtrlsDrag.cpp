@@ -142,14 +142,14 @@ DWORD ShellTickCount() {
                                 .count());
 }
 
-bool DragEdgeScroll(HWND Wnd, const TRect& Client, TPoint ClientPt, DWORD& LastScroll) {
+bool DragEdgeScroll(HWND Wnd, const TRect& Client, TPoint ClientPt, DWORD& LastScroll, bool Across) {
   const DWORD now = ShellTickCount();
   if (now - LastScroll < 100) return false;
   bool scrolled = false;
-  if (ClientPt.X < Client.Left + 26) {
+  if (Across && ClientPt.X < Client.Left + 26) {
     ScrollIfPossible(Wnd, SB_HORZ, SB_LINEUP);
     scrolled = true;
-  } else if (ClientPt.X >= Client.Right - 26) {
+  } else if (Across && ClientPt.X >= Client.Right - 26) {
     ScrollIfPossible(Wnd, SB_HORZ, SB_LINEDOWN);
     scrolled = true;
   }

@@ -1111,7 +1111,11 @@ HRESULT TUiCustomShellList::Drop(IDataObject* DataObj, DWORD KeyState, TPoint Pt
 }
 
 void TUiCustomShellList::DragScroll(TPoint ClientPt) {
-  if (HandleAllocated()) DragEdgeScroll(Handle(), ClientRect(), ClientPt, lastScroll_);
+  // The list does not scroll sideways on a drag: one leaving it across its
+  // edge would shift every name; only the list view, whose lines run
+  // sideways, scrolls by its columns.
+  if (HandleAllocated())
+    DragEdgeScroll(Handle(), ClientRect(), ClientPt, lastScroll_, ViewStyle() == TViewStyle::vsList);
 }
 
 // ---------------------------------------------------------------------------

@@ -686,6 +686,9 @@ void Relayout(List& e) {
     e.xOffset = 0;
   }
   e.top = std::clamp(e.top, 0, MaxTop(e));
+  // Never scrolled further across than the columns reach, so that the bar
+  // shows where the rows are.
+  e.xOffset = std::clamp(e.xOffset, 0, std::max(0, TotalWidth(e) - Client(e).Width()));
   PlaceHeader(e);
   UpdateScrollBars(e);
   Redraw(e);

@@ -363,7 +363,11 @@ private:
       QPoint p = h->widget->geometry().topLeft();
       OffsetRect(h->windowRect, p.x() - h->windowRect.Left, p.y() - h->windowRect.Top);
     }
-    SetWindowPos(h, nullptr, 0, 0, s.width(), s.height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // A window the desktop may not size keeps its own size; it takes the
+    // desktop's when maximised and its normal one back at a restore.
+    const bool restored = h->haveNormalRect && s.width() == h->normalRect.Width() && s.height() == h->normalRect.Height();
+    if (!FixedForDesktop(h) || IsZoomed(h) || restored)
+      SetWindowPos(h, nullptr, 0, 0, s.width(), s.height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // A size the window keeps out of (its least or greatest) is given back
     // to the desktop as the window has it.
     if (Valid(h) && h->widget && !h->iconic &&

@@ -1142,7 +1142,11 @@ namespace layer {
 
 bool KeepsTrackingSizes(HWND h) {
   return Valid(h) && !h->parent && !h->messageOnly && !h->popup && !(h->style & WS_CHILD) &&
-         ((h->style & WS_THICKFRAME) || !(h->style & WS_POPUP));
+         ((h->style & WS_THICKFRAME) || !(h->style & WS_POPUP) || (h->style & WS_CAPTION) == WS_CAPTION);
+}
+
+bool FixedForDesktop(HWND h) {
+  return KeepsTrackingSizes(h) && (h->style & WS_CAPTION) == WS_CAPTION && !(h->style & WS_THICKFRAME);
 }
 
 MINMAXINFO TrackingSizes(HWND h) {
@@ -1169,7 +1173,9 @@ void TellTrackingSizes(HWND h) {
   if (!KeepsTrackingSizes(h) || !h->widget) return;
   const MINMAXINFO mm = TrackingSizes(h);
   if (!Valid(h) || !h->widget) return;
-  const QSize min(mm.ptMinTrackSize.X, mm.ptMinTrackSize.Y), max(mm.ptMaxTrackSize.X, mm.ptMaxTrackSize.Y);
+  QSize min(mm.ptMinTrackSize.X, mm.ptMinTrackSize.Y), max(mm.ptMaxTrackSize.X, mm.ptMaxTrackSize.Y);
+  // Maximised, it takes the desktop's size and gives it back at a restore.
+  if (FixedForDesktop(h) && !IsZoomed(h)) min = max = QSize(std::max(1, h->windowRect.Width()), std::max(1, h->windowRect.Height()));
   if (min == h->minTrack && max == h->maxTrack) return;
   h->minTrack = min;
   h->maxTrack = max;

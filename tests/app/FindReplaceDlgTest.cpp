@@ -161,6 +161,15 @@ protected:
     });
     guitest::RunUntilIdle();
   }
+  // The folder "folder" holding the file Name with Bytes, opened in a tab;
+  // answers the folder.
+  AnsiString OpenFolderFile(const AnsiString& Name, const std::string& Bytes) {
+    const AnsiString dir = tmp.Dir() + "folder";
+    ForceDirectories(dir);
+    WriteBytes(dir + "/" + Name, Bytes);
+    EXPECT_TRUE(form->OpenDocument(dir + "/" + Name));
+    return dir;
+  }
   void ClickOpen(TFindReplaceDlg* d) {
     guitest::Click(d->BtnOpen->Parent()->Handle(), d->BtnOpen->Left() + 5, d->BtnOpen->Top() + 5);
   }
@@ -242,6 +251,27 @@ TEST_F(FindDlgTest, TheControlsFollowTheDialogsSizeAndTheChecksHoldTheirCaptions
   EXPECT_EQ(d->SizePanel->Top() + d->SizePanel->Height(), d->ClientHeight());
   EXPECT_GT(d->Label4->Top(), d->lvFind->Top() + d->lvFind->Height());
   EXPECT_LE(d->Progress->Top() + d->Progress->Height(), d->SizePanel->LowerRightPane()->ClientHeight());
+  // With the results shown, sized up and back, or maximised and restored:
+  // the splitter's bar and the list are where they were.
+  d->SetBounds(d->Left(), d->Top(), d->Width() - 200, d->Height() - 300);
+  guitest::ShownBox seen;
+  Press(d->BtnFindAll, &seen);
+  ASSERT_FALSE(d->SizePanel->HotSpotClosed());
+  const int bar = d->SizePanel->Position(), rows = d->lvFind->Height();
+  EXPECT_GT(rows, 80);
+  for (const int grow : {300, 0}) {
+    d->SetBounds(d->Left(), d->Top(), d->Width(), TFindReplaceDlg::kHeightOpen + grow);
+    guitest::RunUntilIdle();
+    EXPECT_EQ(d->SizePanel->Position(), bar) << grow;
+    EXPECT_EQ(d->lvFind->Height(), rows + grow) << grow;
+  }
+  ShowWindow(d->Handle(), SW_SHOWMAXIMIZED);
+  guitest::RunUntilIdle();
+  ShowWindow(d->Handle(), SW_RESTORE);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(d->Height(), TFindReplaceDlg::kHeightOpen);
+  EXPECT_EQ(d->SizePanel->Position(), bar);
+  EXPECT_EQ(d->lvFind->Height(), rows);
 }
 
 // The folder search's meter: the part not yet filled is the dialog's face,
@@ -304,6 +334,38 @@ TEST_F(FindDlgTest, FindNextGoesBackwardsFromTheCaretAndSaysWhenNothingIsLeft) {
   guitest::RunUntilIdle();
   EXPECT_EQ(CurrentEditor->SelStart(), 5);
   EXPECT_EQ(d->E_Find->Text(), "ab");
+  // And in the result list, a row clicked first, in the folder scope too
+  // (where the find button is off).
+  d->cbxDocument->SetFocus();
+  guitest::Key(d->cbxDocument->Handle(), VK_DOWN);
+  guitest::RunUntilIdle();
+  ASSERT_FALSE(d->BtnFind->Enabled());
+  Press(d->BtnFindAll, &seen);
+  ASSERT_EQ(d->lvFind->Items()->Count(), 3);
+  const TRect row = d->lvFind->Items()->Item(0)->DisplayRect(TDisplayCode::drBounds);
+  guitest::Click(d->lvFind->Handle(), row.Left + 10, (row.Top + row.Bottom) / 2);
+  guitest::RunUntilIdle();
+  ASSERT_TRUE(d->lvFind->Focused());
+  EXPECT_EQ(CurrentEditor->SelStart(), 5);
+  guitest::Key(d->lvFind->Handle(), VK_RETURN);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(CurrentEditor->SelStart(), 10);
+  EXPECT_EQ(CurrentEditor->SelLength(), 2);
+}
+
+// The result area starts folded: the first click on the splitter's hot
+// spot opens it, the second folds it again.
+TEST_F(FindDlgTest, TheResultAreaStartsFoldedAndItsHotSpotOpensAndFoldsIt) {
+  TFindReplaceDlg* d = Open("x", "x");
+  EXPECT_TRUE(d->SizePanel->HotSpotClosed());
+  const TRect hot = d->SizePanel->HotSpotRect();
+  ASSERT_FALSE(IsRectEmpty(hot));
+  for (const int height : {TFindReplaceDlg::kHeightOpen, TFindReplaceDlg::kHeightFolded}) {
+    guitest::Click(d->SizePanel->Handle(), (hot.Left + hot.Right) / 2, (hot.Top + hot.Bottom) / 2);
+    guitest::RunUntilIdle();
+    EXPECT_EQ(d->Height(), height);
+    EXPECT_EQ(d->SizePanel->HotSpotClosed(), height == TFindReplaceDlg::kHeightFolded);
+  }
 }
 
 TEST_F(FindDlgTest, FindAllListsWholeWordsAtLineStartsAndCyrillicInAnyCase) {
@@ -408,10 +470,7 @@ TEST_F(FindDlgTest, ALargeFolderFileIsReadWithTheWindowServedNamingItAndTheMeter
 }
 
 TEST_F(FindDlgTest, ADoubleClickSwitchesToTheOpenFileSelectsTheMatchAndMinimises) {
-  const AnsiString dir = tmp.Dir() + "folder";
-  ForceDirectories(dir);
-  WriteBytes(dir + "/a.txt", "one\r\ntwo needle");
-  ASSERT_TRUE(form->OpenDocument(dir + "/a.txt"));
+  const AnsiString dir = OpenFolderFile("a.txt", "one\r\ntwo needle");
   TDocPage* page = CurrentPage;
   TFindReplaceDlg* d = Open("other", "needle");
   ChooseFolder(d, dir);
@@ -427,6 +486,37 @@ TEST_F(FindDlgTest, ADoubleClickSwitchesToTheOpenFileSelectsTheMatchAndMinimises
   EXPECT_EQ(CurrentEditor->SelText(), "needle");
   EXPECT_EQ(CurrentEditor->SelStart(), 9);
   EXPECT_TRUE(::IsIconic(d->Handle()));
+}
+
+// A folder file open in a tab is searched as the tab holds it, its
+// changes not yet saved included, and its rows select what they found.
+TEST_F(FindDlgTest, AFolderFileOpenInATabIsSearchedAsTheTabHoldsIt) {
+  const AnsiString dir = OpenFolderFile("funcs.php", "<?php\r\nfunction needle() {}\r\n");
+  TDocPage* page = CurrentPage;
+  HWND ed = CurrentEditor->Handle();
+  guitest::Key(ed, VK_HOME, guitest::Ctrl);
+  guitest::Type(ed, "// needle");
+  guitest::Key(ed, VK_RETURN);
+  guitest::RunUntilIdle();
+  ASSERT_TRUE(CurrentEditor->Modified());
+  TFindReplaceDlg* d = Open("other", "needle");
+  ChooseFolder(d, dir);
+  guitest::ShownBox seen;
+  Press(d->BtnFindAll, &seen);
+  EXPECT_EQ(seen.text, Ru("Готово. 2 cовпадений найдено в 2 документах"));
+  ASSERT_EQ(d->lvFind->Items()->Count(), 2);
+  const TBufferCoord places[] = {BufferCoord(4, 1), BufferCoord(10, 3)};
+  for (int row = 0; row < 2; ++row) {
+    ShowWindow(d->Handle(), SW_SHOWNORMAL);
+    guitest::RunUntilIdle();
+    const TRect r = d->lvFind->Items()->Item(row)->DisplayRect(TDisplayCode::drBounds);
+    guitest::DoubleClick(d->lvFind->Handle(), r.Left + 10, (r.Top + r.Bottom) / 2);
+    guitest::RunUntilIdle();
+    EXPECT_EQ(CurrentPage, page);
+    EXPECT_EQ(CurrentEditor->SelText(), "needle") << row;
+    EXPECT_EQ(CurrentEditor->BlockBegin(), places[row]) << row;
+  }
+  EXPECT_TRUE(page->CodeEdit->Modified());
 }
 
 TEST_F(FindDlgTest, AMatchGoesToItsOwnDocumentAndOnceThatIsClosedToItsFileOrSaysSo) {

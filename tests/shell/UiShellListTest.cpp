@@ -775,6 +775,61 @@ TEST_F(ShellList, AnItemDraggedOntoAFolderMovesIntoIt) {
   EXPECT_FALSE(list->InContextMenu());
 }
 
+// An item dragged out of a list narrower than its columns, through its
+// right edge onto another window: the list does not scroll sideways, and
+// its scroll bar shows where it is, then and after another folder.
+TEST_F(ShellList, ADragOutThroughTheEdgeDoesNotScrollSideways) {
+  Make();
+  // Its names' column wider than the list.
+  auto narrow = [&] {
+    list->SetBounds(10, 10, 200, 300);
+    list->Columns()->Item(0)->SetWidth(320);
+    guitest::RunUntilIdle();
+  };
+  narrow();
+  // How far the rows and the header are scrolled sideways, and what the
+  // scroll bar says.
+  auto scrolled = [&] {
+    TPoint header{0, 0};
+    MapWindowPoints(list->HeaderHandle(), list->Handle(), &header, 1);
+    return -header.X;
+  };
+  auto bar = [&] {
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    return GetScrollInfo(list->Handle(), SB_HORZ, &si) ? si.nPos : -1;
+  };
+  const TRect from = list->Items()->Item(IndexOf("b.txt"))->DisplayRect(TDisplayCode::drLabel);
+  const int y = (from.Top + from.Bottom) / 2;
+  guitest::MouseDown(list->Handle(), from.Left + 4, y);
+  for (int x = from.Left + 10; x < list->ClientWidth(); x += 6)
+    guitest::MouseMove(list->Handle(), x, y, guitest::None, true);
+  guitest::MouseMove(form->Handle(), 400, 100, guitest::None, true);
+  guitest::MouseUp(form->Handle(), 400, 100);
+  guitest::RunUntilIdle();
+  EXPECT_TRUE(fs::exists(P("w/b.txt")));
+  EXPECT_EQ(scrolled(), 0);
+  EXPECT_EQ(bar(), 0);
+  GoTo("w/zeta");
+  EXPECT_EQ(scrolled(), 0);
+  EXPECT_EQ(bar(), 0);
+  // Scrolled by the keys, then widened past its columns: nothing is left
+  // to scroll, so nothing stays scrolled.
+  GoTo("w");
+  narrow();
+  list->SetFocus();
+  guitest::Key(list->Handle(), VK_RIGHT);
+  guitest::RunUntilIdle();
+  ASSERT_GT(scrolled(), 0);
+  EXPECT_EQ(bar(), scrolled());
+  int columns = 0;
+  for (int i = 0; i < list->Columns()->Count(); ++i) columns += list->Columns()->Item(i)->Width();
+  list->SetBounds(10, 10, columns + 40, 300);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(scrolled(), 0);
+  EXPECT_EQ(bar(), 0);
+}
+
 TEST_F(ShellList, FixedColumnsTakeTheirWidthsFromDirectoryCols) {
   const std::string store = P("registry.dat");
   const char* old = std::getenv("VELLUMAR_REGISTRY");

@@ -175,6 +175,10 @@ void WindowStateChanged(HWND hwnd);
 // frame, or an overlapped one), and those sizes.
 bool KeepsTrackingSizes(HWND hwnd);
 MINMAXINFO TrackingSizes(HWND hwnd);
+// A top-level window with a caption and no sizing frame: the desktop is
+// told its own size as both the least and the greatest, so that it offers
+// neither sizing nor maximising; only the program sizes it.
+bool FixedForDesktop(HWND hwnd);
 void UpdateNonClient(HWND hwnd);
 // Geometry of the non-client scroll bars in window coordinates.
 bool ScrollBarRect(HWND hwnd, int bar, TRect& rect);

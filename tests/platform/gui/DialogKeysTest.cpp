@@ -305,6 +305,48 @@ TEST_F(DialogKeysTest, ASizableFormsConstraintsReachTheDesktop) {
   EXPECT_EQ(form->Height(), 320);
 }
 
+// A form whose border is not sizable tells the desktop its own size as the
+// least and the greatest, so that the desktop offers neither sizing nor
+// maximising; a size the desktop gives anyway is not taken. The program
+// still sizes it, and the desktop is told the new size.
+TEST_F(DialogKeysTest, AFormWithoutASizableBorderIsFixedInSizeToTheDesktop) {
+  for (const TFormBorderStyle style : {bsSingle, bsDialog, bsToolWindow}) {
+    form->SetBorderStyle(style);
+    form->SetBounds(50, 50, 400, 300);
+    form->Show();
+    guitest::RunUntilIdle();
+    QWidget* w = form->Handle()->widget;
+    EXPECT_EQ(w->minimumSize(), QSize(400, 300)) << static_cast<int>(style);
+    EXPECT_EQ(w->maximumSize(), QSize(400, 300)) << static_cast<int>(style);
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint) << static_cast<int>(style);
+    w->windowHandle()->resize(700, 500);
+    guitest::RunUntilIdle();
+    EXPECT_EQ(form->Width(), 400) << static_cast<int>(style);
+    EXPECT_EQ(form->Height(), 300) << static_cast<int>(style);
+    EXPECT_EQ(w->size(), QSize(400, 300)) << static_cast<int>(style);
+    form->SetBounds(form->Left(), form->Top(), 450, 395);
+    guitest::RunUntilIdle();
+    EXPECT_EQ(form->Height(), 395) << static_cast<int>(style);
+    EXPECT_EQ(w->size(), QSize(450, 395)) << static_cast<int>(style);
+    EXPECT_EQ(w->minimumSize(), QSize(450, 395)) << static_cast<int>(style);
+    EXPECT_EQ(w->maximumSize(), QSize(450, 395)) << static_cast<int>(style);
+    // Maximised by the program and given back: its size again, fixed.
+    ShowWindow(form->Handle(), SW_SHOWMAXIMIZED);
+    guitest::RunUntilIdle();
+    ShowWindow(form->Handle(), SW_RESTORE);
+    guitest::RunUntilIdle();
+    EXPECT_EQ(form->Height(), 395) << static_cast<int>(style);
+    EXPECT_EQ(w->size(), QSize(450, 395)) << static_cast<int>(style);
+    EXPECT_EQ(w->maximumSize(), QSize(450, 395)) << static_cast<int>(style);
+    form->Hide();
+  }
+  // A sizable one is not.
+  form->SetBorderStyle(bsSizeable);
+  form->Show();
+  guitest::RunUntilIdle();
+  EXPECT_NE(form->Handle()->widget->minimumSize(), form->Handle()->widget->maximumSize());
+}
+
 // A modal form none of whose controls has the focus takes the keys: the
 // form under it is disabled and neither it nor its windows get any key or
 // mouse input, even when the desktop still sends the keys to its window or
