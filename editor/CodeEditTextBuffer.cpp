@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <limits>
 #include <malloc.h>
@@ -563,7 +564,7 @@ void TCodeEditStringList::ExpandLine(int Index, AnsiString* Expanded) {
     // The length alone, from the kept columns: after a change near the end
     // of a long line only its last stretch is counted again.
     r.flags = kHasTabs;
-    r.expandedLength = DisplayColumn(Index, r.length + 1) - 1;
+    r.expandedLength = SaturatedColumn(DisplayColumn(Index, r.length + 1) - 1);
   } else {
     // The length alone: every expander advances a tab to the next multiple of
     // the width (one column for widths below 2).
@@ -586,7 +587,7 @@ bool TCodeEditStringList::HasTabs(int Index) {
   return (list_[Index].flags & kHasTabs) != 0;
 }
 
-std::pair<int, int> TCodeEditStringList::ColumnPoint(int Index, int Value, bool ByColumn) {
+std::pair<int, Int64> TCodeEditStringList::ColumnPoint(int Index, Int64 Value, bool ByColumn) {
   const std::string_view line = StringView(Index);
   const int end = static_cast<int>(line.size()) + 1;
   if (end <= kColumnStep) return {1, 1};
@@ -598,32 +599,32 @@ std::pair<int, int> TCodeEditStringList::ColumnPoint(int Index, int Value, bool 
   // change near a long line's end only its last stretch is counted again.
   auto& points = columns_.Points;
   for (;;) {
-    const std::pair<int, int> p = points.back();
+    const std::pair<int, Int64> p = points.back();
     if (end - p.first < kColumnStep || (ByColumn ? p.second > Value : p.first > Value)) break;
     const int next = p.first + kColumnStep;
-    points.emplace_back(next, DisplayColumnFrom(line, tabWidth_, p.first, p.second, next));
+    points.emplace_back(next, DisplayColumnFrom64(line, tabWidth_, p.first, p.second, next));
   }
   const auto after = ByColumn ? std::upper_bound(points.begin(), points.end(), Value,
-                                                 [](int v, const std::pair<int, int>& q) { return v < q.second; })
+                                                 [](Int64 v, const std::pair<int, Int64>& q) { return v < q.second; })
                               : std::upper_bound(points.begin(), points.end(), Value,
-                                                 [](int v, const std::pair<int, int>& q) { return v < q.first; });
-  return after == points.begin() ? std::pair<int, int>{1, 1} : *(after - 1);
+                                                 [](Int64 v, const std::pair<int, Int64>& q) { return v < q.first; });
+  return after == points.begin() ? std::pair<int, Int64>{1, 1} : *(after - 1);
 }
 
-int TCodeEditStringList::DisplayColumn(int Index, int Char) {
+Int64 TCodeEditStringList::DisplayColumn(int Index, int Char) {
   if (!HasTabs(Index)) return std::max(Char, 1);
   const std::string_view line = StringView(Index);
   const int c = std::min(std::max(Char, 1), static_cast<int>(line.size()) + 1);
   const auto [from, column] = ColumnPoint(Index, c, false);
-  return SaturatedColumn(DisplayColumnFrom64(line, tabWidth_, from, column, c) + std::max(Char, 1) - c);
+  return DisplayColumnFrom64(line, tabWidth_, from, column, c) + std::max(Char, 1) - c;
 }
 
-int TCodeEditStringList::CharAtColumn(int Index, int Column, int* Start) {
+int TCodeEditStringList::CharAtColumn(int Index, Int64 Column, Int64* Start) {
   if (Start) *Start = Column;
   if (Column < 1) return 0;
-  if (!HasTabs(Index)) return Column;
+  if (!HasTabs(Index)) return static_cast<int>(std::min<Int64>(Column, INT_MAX));
   const auto [from, column] = ColumnPoint(Index, Column, true);
-  int start = 0;
+  Int64 start = 0;
   const int c = CharAtDisplayColumnFrom(StringView(Index), tabWidth_, from, column, Column, start);
   if (Start) *Start = start;
   return c;
@@ -633,6 +634,14 @@ int TCodeEditStringList::ExpandedStringLengths(int Index) {
   if (Index < 0 || Index >= count_) return 0;
   if (list_[Index].flags & kLengthUnknown) ExpandLine(Index, nullptr);
   return list_[Index].expandedLength;
+}
+
+Int64 TCodeEditStringList::ExpandedStringLength64(int Index) {
+  const int kept = ExpandedStringLengths(Index);
+  // The kept length is held at the largest int; a line reaching it is
+  // counted (from its kept columns) in full.
+  if (kept < INT_MAX) return kept;
+  return DisplayColumn(Index, StringLength(Index) + 1) - 1;
 }
 
 int TCodeEditStringList::LengthOfLongestLine() {

@@ -155,8 +155,10 @@ public:
   void SetRanges(int Index, TCodeEditRange ARange);
   // The line with tabs expanded; the empty string outside the list.
   AnsiString ExpandedStrings(int Index);
-  // The expanded length; 0 outside the list.
+  // The expanded length; 0 outside the list. Held at the largest int; the
+  // 64-bit form counts a line wider than that in full.
   int ExpandedStringLengths(int Index);
+  Int64 ExpandedStringLength64(int Index);
   // Whether line Index holds a tab, looked for once and known until the line
   // changes; false outside the list.
   bool HasTabs(int Index);
@@ -165,11 +167,11 @@ public:
   // every kColumnStep-th character are counted in one pass and kept until
   // the text changes, so that each answer after it reads at most that many
   // characters.
-  int DisplayColumn(int Index, int Char);
+  Int64 DisplayColumn(int Index, int Char);
   // The character of line Index whose columns hold display column Column
   // (0 for a column below 1), and the first column of that character; found
   // from the kept columns in the same way.
-  int CharAtColumn(int Index, int Column, int* Start = nullptr);
+  int CharAtColumn(int Index, Int64 Column, Int64* Start = nullptr);
   static constexpr int kColumnStep = 4096;
   // The bytes of line Index without a copy, valid until the line changes;
   // empty outside the list.
@@ -271,10 +273,10 @@ private:
   // kColumnStep-th character from the first on.
   struct {
     int Index = -1;
-    std::vector<std::pair<int, int>> Points;
+    std::vector<std::pair<int, Int64>> Points;
   } columns_;
   // The kept point nearest before a character (ByColumn false) or a column.
-  std::pair<int, int> ColumnPoint(int Index, int Value, bool ByColumn);
+  std::pair<int, Int64> ColumnPoint(int Index, Int64 Value, bool ByColumn);
   void Replacing(int Index, int Count) {
     columns_.Index = -1;
     if (recorder_) recorder_->LinesReplacing(Index, Count);

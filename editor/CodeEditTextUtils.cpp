@@ -148,13 +148,13 @@ Int64 DisplayColumnFrom64(std::string_view Line, int TabWidth, int From, Int64 F
   return column + 1;
 }
 
-int CharAtDisplayColumn(std::string_view Line, int TabWidth, int Column) {
+int CharAtDisplayColumn(std::string_view Line, int TabWidth, Int64 Column) {
   if (Column < 1) return 0;
-  int start = 0;
+  Int64 start = 0;
   return CharAtDisplayColumnFrom(Line, TabWidth, 1, 1, Column, start);
 }
 
-int CharAtDisplayColumnFrom(std::string_view Line, int TabWidth, int From, int FromColumn, int Column, int& Start) {
+int CharAtDisplayColumnFrom(std::string_view Line, int TabWidth, int From, Int64 FromColumn, Int64 Column, Int64& Start) {
   const Int64 width = std::max(TabWidth, 1);
   Start = Column;
   Int64 column = FromColumn - 1;  // the columns taken by the characters before `at`
@@ -168,7 +168,7 @@ int CharAtDisplayColumnFrom(std::string_view Line, int TabWidth, int From, int F
     if (!tab) break;
     const Int64 next = column + width - column % width;
     if (Column <= next) {
-      Start = static_cast<int>(column + 1);
+      Start = column + 1;
       return static_cast<int>(stop) + 1;
     }
     column = next;
@@ -179,7 +179,7 @@ int CharAtDisplayColumnFrom(std::string_view Line, int TabWidth, int From, int F
                                             static_cast<Int64>(Line.size()) + 1, INT_MAX));
 }
 
-AnsiString ExpandColumnsFrom(std::string_view Line, int TabWidth, int First, int Before, int To) {
+AnsiString ExpandColumnsFrom(std::string_view Line, int TabWidth, int First, Int64 Before, Int64 To) {
   Int64 column = Before;  // a tab near the largest int reaches past it
   AnsiString out;
   for (std::size_t i = static_cast<std::size_t>(std::max(First - 1, 0)); i < Line.size() && column < To; ++i) {

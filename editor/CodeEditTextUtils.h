@@ -60,14 +60,14 @@ inline int SaturatedColumn(Int64 Column) {
 // The 1-based character whose columns hold the 1-based display column
 // Column; positions beyond the end of the line count one column each. 0 for
 // a column below 1.
-int CharAtDisplayColumn(std::string_view Line, int TabWidth, int Column);
+int CharAtDisplayColumn(std::string_view Line, int TabWidth, Int64 Column);
 // The same looked for from a known character (From, at column FromColumn)
 // for a Column at or after FromColumn; Start is the first column of the
 // character found.
-int CharAtDisplayColumnFrom(std::string_view Line, int TabWidth, int From, int FromColumn, int Column, int& Start);
+int CharAtDisplayColumnFrom(std::string_view Line, int TabWidth, int From, Int64 FromColumn, Int64 Column, Int64& Start);
 // The expanded text (as the tab expanders make it) of Line from character
 // First, which starts after Before columns, up to display column To.
-AnsiString ExpandColumnsFrom(std::string_view Line, int TabWidth, int First, int Before, int To);
+AnsiString ExpandColumnsFrom(std::string_view Line, int TabWidth, int First, Int64 Before, Int64 To);
 // The characters of a column block over the display columns From .. To - 1:
 // those whose first column lies in it, so a tab belongs to the block when it
 // starts inside it. First .. Last - 1, 1-based; positions beyond the end of

@@ -19,15 +19,17 @@ struct TBufferCoord {
   constexpr bool operator==(const TBufferCoord&) const = default;
 };
 
-// A position on the screen grid: 1-based column, then 1-based row.
+// A position on the screen grid: 1-based column, then 1-based row. A line
+// of tabs passes 2^31 columns long before its bytes do: the column is held
+// in 64 bits.
 struct TDisplayCoord {
-  std::int32_t Column = 0;
+  std::int64_t Column = 0;
   std::int32_t Row = 0;
   constexpr bool operator==(const TDisplayCoord&) const = default;
 };
 
 inline constexpr TBufferCoord BufferCoord(int AChar, int ALine) { return TBufferCoord{AChar, ALine}; }
-inline constexpr TDisplayCoord DisplayCoord(int AColumn, int ARow) {
+inline constexpr TDisplayCoord DisplayCoord(std::int64_t AColumn, int ARow) {
   return TDisplayCoord{AColumn, ARow};
 }
 
@@ -81,6 +83,12 @@ inline constexpr int MinMax(int x, int mi, int ma) {
   if (x > ma) x = ma;
   if (x < mi) x = mi;
   return x;
+}
+
+// a * b / c rounded to the nearest, for non-negative a and b and a positive c
+// whose product stays within 63 bits (a scroll bar's range against a text's).
+inline constexpr std::int64_t ScaledRound(std::int64_t a, std::int64_t b, std::int64_t c) {
+  return (a * b + c / 2) / c;
 }
 
 inline constexpr void SwapInt(int& a, int& b) {

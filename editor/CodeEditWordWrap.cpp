@@ -1,6 +1,7 @@
 #include "editor/CodeEditWordWrap.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "editor/CodeEditTextUtils.h"
@@ -194,14 +195,15 @@ TDisplayCoord TCodeWordWrapPlugin::BufferToDisplayPos(const TBufferCoord& Pos) c
 
 TBufferCoord TCodeWordWrapPlugin::DisplayToBufferPos(const TDisplayCoord& Pos) const {
   VASSERT(Pos.Column >= 1 && Pos.Row >= 1);
-  if (Pos.Row > RowCount()) return BufferCoord(Pos.Column, Pos.Row - RowCount() + lineCount_);
+  if (Pos.Row > RowCount())
+    return BufferCoord(static_cast<int>(std::min<std::int64_t>(Pos.Column, INT_MAX)), Pos.Row - RowCount() + lineCount_);
   // The first line whose last row is at or after Row.
   const auto it = std::lower_bound(lineOffsets_.begin(), lineOffsets_.begin() + lineCount_, Pos.Row);
   const int line = static_cast<int>(it - lineOffsets_.begin());
   const int first = RowsBefore(line);
   const int row = Pos.Row - 1;  // 0-based
   const bool lastRow = Pos.Row == lineOffsets_[line];
-  int column = std::min(Pos.Column, lastRow ? maxRowLength_ + 1 : rowLengths_[row] + 1);
+  int column = static_cast<int>(std::min<std::int64_t>(Pos.Column, lastRow ? maxRowLength_ + 1 : rowLengths_[row] + 1));
   for (int r = first; r < row; ++r) column += rowLengths_[r];
   return BufferCoord(column, line + 1);
 }

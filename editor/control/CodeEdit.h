@@ -297,7 +297,7 @@ public:
   // The caret's display position (column at the end of the previous row
   // while the caret stands at the end of a wrapped row).
   TDisplayCoord DisplayXY() const;
-  int DisplayX() const { return DisplayXY().Column; }
+  Int64 DisplayX() const { return DisplayXY().Column; }
   int DisplayY() const { return DisplayXY().Row; }
   bool CaretInView() const;
   // Word-wrap row helpers for Home and End: the caret row's first and
@@ -326,7 +326,7 @@ public:
   void SetCaretAndSelection(const TBufferCoord& Caret, const TBufferCoord& BB,
                             const TBufferCoord& BE);
   bool CaretAtEndOfRow() const { return caretAtEndOfRow_; }
-  int LastCaretX() const { return lastCaretX_; }
+  Int64 LastCaretX() const { return lastCaretX_; }
   // The earlier and the later of the two stored block ends.
   TBufferCoord BlockBegin() const;
   TBufferCoord BlockEnd() const;
@@ -347,8 +347,10 @@ public:
   void EnsureCursorPosVisibleEx(bool ForceToMiddle);
 
   // ---- view ----
-  int LeftChar() const { return leftChar_; }
-  void SetLeftChar(int Value);
+  // The first shown display column (64 bits: a line of tabs passes 2^31
+  // columns long before its bytes do).
+  Int64 LeftChar() const { return leftChar_; }
+  void SetLeftChar(Int64 Value);
   int TopLine() const { return topLine_; }
   void SetTopLine(int Value);
   int CharsInWindow() const override { return charsInWindow_; }
@@ -480,7 +482,7 @@ public:
   void SetInsertCaret(TCodeEditCaretType Value);
   bool InsertMode() const { return insertMode_; }
   void SetInsertMode(bool Value);
-  int MaxScrollWidth() const { return maxScrollWidth_; }
+  Int64 MaxScrollWidth() const { return maxScrollWidth_; }
   void SetMaxScrollWidth(int Value);
   int MaxUndo() const { return undoList_->MaxUndoActions(); }
   void SetMaxUndo(int Value);
@@ -670,8 +672,8 @@ protected:
   void DefineProperties(TFiler* Filer) override;
 
   virtual void PaintGutter(const TRect& AClip, int FirstRow, int LastRow);
-  virtual void PaintTextLines(const TRect& AClip, int FirstRow, int LastRow, int FirstCol,
-                              int LastCol);
+  virtual void PaintTextLines(const TRect& AClip, int FirstRow, int LastRow, Int64 FirstCol,
+                              Int64 LastCol);
   virtual void LinesChanged(TObject* Sender);
 
   // Buffer reactions.
@@ -682,6 +684,8 @@ protected:
   void ListPutted(TObject* Sender, int Index, int Count);
   // Grows MaxScrollWidth to the widest of Count lines from Index.
   void GrowScrollWidthToLines(int Index, int Count);
+  // The scroll width as set or as grown to the lines (which may pass an int).
+  void StoreMaxScrollWidth(Int64 Value);
   // Rescans ranges from line Index (0-based) until a stored range stays the
   // same; answers the last line scanned.
   int ScanFrom(int Index);
@@ -716,8 +720,11 @@ protected:
   // The farthest character the caret may stand at on a line of LineLength
   // characters.
   int MaxCaretX(int LineLength, CaretLimit Limit) const;
+  // The widest line's display columns: the kept longest, or in full the
+  // caret's line when that one passes the largest int.
+  Int64 WidestColumns() const;
   void EnsureCursorPosVisibleLimited(bool ForceToMiddle, CaretLimit Limit);
-  void SetLeftCharLimited(int Value, CaretLimit Limit);
+  void SetLeftCharLimited(Int64 Value, CaretLimit Limit);
   void SetBlockBeginLimited(TBufferCoord Value, CaretLimit Limit);
   // The caret set past its line's end (InternalSetCaretXY without the
   // option's limit).
@@ -871,11 +878,11 @@ protected:
   TBufferCoord blockEnd_{1, 1};
   int caretX_ = 1;
   int caretY_ = 1;
-  int lastCaretX_ = 1;
+  Int64 lastCaretX_ = 1;
   bool caretAtEndOfRow_ = false;
   bool mbcsStepAside_ = false;
   bool insertMode_ = true;
-  int leftChar_ = 1;
+  Int64 leftChar_ = 1;
   int topLine_ = 1;
   int charsInWindow_ = 0;
   int linesInWindow_ = 0;
@@ -884,7 +891,7 @@ protected:
   int gutterWidth_ = 0;
   int textOffset_ = 0;
   void UpdateTextOffset();
-  int maxScrollWidth_ = 1024;
+  Int64 maxScrollWidth_ = 1024;
   int paintLock_ = 0;
   unsigned stateFlags_ = 0;
   TCodeStatusChanges statusChanges_;

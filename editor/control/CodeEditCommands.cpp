@@ -287,7 +287,7 @@ void TCustomCodeEdit::MoveCaretVert(int DY, bool Select) {
   to.Row = static_cast<int>(row);
   if (to.Row != from.Row && options_.Contains(eoKeepCaretX)) to.Column = lastCaretX_;
   TBufferCoord dest = DisplayToBufferPos(to);
-  int keep = lastCaretX_;
+  Int64 keep = lastCaretX_;
   MoveCaretAndSelection(CaretXY(), dest, Select);
   if (wordWrapPlugin_ && to.Row <= wordWrapPlugin_->RowCount() &&
       BufferToDisplayPos(CaretXY()).Row != to.Row) {

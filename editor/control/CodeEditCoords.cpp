@@ -14,17 +14,18 @@ TDisplayCoord TCustomCodeEdit::BufferToDisplayPos(const TBufferCoord& P) const {
   // A line without tabs shows each character in its own column.
   if (P.Line >= 1 && P.Line <= lines_->Count())
     result.Column = lines_->DisplayColumn(P.Line - 1, P.Char);
-  if (wordWrapPlugin_) result = wordWrapPlugin_->BufferToDisplayPos(BufferCoord(result.Column, result.Row));
+  // Word wrap makes rows no wider than the window: their columns are small.
+  if (wordWrapPlugin_)
+    result = wordWrapPlugin_->BufferToDisplayPos(BufferCoord(SaturatedColumn(result.Column), result.Row));
   return result;
 }
 
 TBufferCoord TCustomCodeEdit::DisplayToBufferPos(const TDisplayCoord& D) const {
-  TBufferCoord result;
-  if (wordWrapPlugin_) {
-    result = wordWrapPlugin_->DisplayToBufferPos(D);
-  } else {
-    result = BufferCoord(D.Column, D.Row);
+  if (!wordWrapPlugin_) {
+    if (D.Row >= 1 && D.Row <= lines_->Count()) return BufferCoord(lines_->CharAtColumn(D.Row - 1, D.Column), D.Row);
+    return BufferCoord(SaturatedColumn(D.Column), D.Row);
   }
+  TBufferCoord result = wordWrapPlugin_->DisplayToBufferPos(D);
   if (result.Line >= 1 && result.Line <= lines_->Count()) {
     result.Char = lines_->CharAtColumn(result.Line - 1, result.Char);
   }
@@ -76,18 +77,18 @@ TDisplayCoord TCustomCodeEdit::PixelsToRowColumn(int X, int Y) const {
   int lh = std::max(1, lineHeight_);
   // Division truncates toward zero: a point a little left of the text area
   // or above it still counts as the first visible column or row.
-  int col = leftChar_ + (X - gutterWidth_ - 2) / cw;
+  Int64 col = leftChar_ + (X - gutterWidth_ - 2) / cw;
   int row = topLine_ + Y / lh;
-  return DisplayCoord(std::max(1, col), std::max(1, row));
+  return DisplayCoord(std::max<Int64>(1, col), std::max(1, row));
 }
 
 TDisplayCoord TCustomCodeEdit::PixelsToNearestRowColumn(int X, int Y) const {
   int cw = std::max(1, charWidth_);
   int lh = std::max(1, lineHeight_);
   double f = static_cast<double>(X - gutterWidth_ - 2) / cw;
-  int col = leftChar_ + static_cast<int>(f >= 0 ? f + 0.5 : f - 0.5);
+  Int64 col = leftChar_ + static_cast<int>(f >= 0 ? f + 0.5 : f - 0.5);
   Y = std::max(0, std::min(Y, linesInWindow_ * lh - 1));
-  return DisplayCoord(std::max(1, col), std::max(1, topLine_ + Y / lh));
+  return DisplayCoord(std::max<Int64>(1, col), std::max(1, topLine_ + Y / lh));
 }
 
 TPoint TCustomCodeEdit::RowColumnToPixels(const TDisplayCoord& D) const {
@@ -130,11 +131,11 @@ TBufferCoord TCustomCodeEdit::CaretRowStart() const {
 
 TBufferCoord TCustomCodeEdit::CaretRowEnd() const {
   int row = DisplayY();
-  int len = wordWrapPlugin_ && row >= 1 && row <= wordWrapPlugin_->RowCount()
-                ? wordWrapPlugin_->GetRowLength(row)
-                : lines_->ExpandedStringLengths(caretY_ - 1);
-  int col = len + 1;
-  if (charsInWindow_ > 0) col = std::min(col, charsInWindow_);
+  Int64 len = wordWrapPlugin_ && row >= 1 && row <= wordWrapPlugin_->RowCount()
+                  ? wordWrapPlugin_->GetRowLength(row)
+                  : lines_->ExpandedStringLength64(caretY_ - 1);
+  Int64 col = len + 1;
+  if (charsInWindow_ > 0) col = std::min<Int64>(col, charsInWindow_);
   return DisplayToBufferPos(DisplayCoord(col, row));
 }
 
@@ -207,7 +208,7 @@ int TCustomCodeEdit::MaxCaretX(int LineLength, CaretLimit Limit) const {
   if (Limit != CaretLimit::PastEol && !options_.Contains(eoScrollPastEol)) return LineLength + 1;
   if (wordWrapPlugin_ || options_.Contains(eoAutoSizeMaxScrollWidth)) return INT_MAX;
   // The line's end is always in reach, however wide its tabs make it.
-  return std::max(LineLength, std::min(maxScrollWidth_, INT_MAX - 1)) + 1;
+  return std::max(LineLength, static_cast<int>(std::min<Int64>(maxScrollWidth_, INT_MAX - 1))) + 1;
 }
 
 void TCustomCodeEdit::SetCaretXYLimited(bool CallEnsureCursorPos, const TBufferCoord& Value,
@@ -299,9 +300,9 @@ void TCustomCodeEdit::SetActiveSelectionMode(TCodeSelectionMode Value) {
 
 namespace {
 // A block end limited to the text (and, in normal mode, to its line).
-TBufferCoord ClampBlock(const TCustomCodeEdit& e, TBufferCoord v, bool pastEol, int maxScroll) {
+TBufferCoord ClampBlock(const TCustomCodeEdit& e, TBufferCoord v, bool pastEol, Int64 maxScroll) {
   if (pastEol && !e.WordWrap())
-    v.Char = MinMax(v.Char, 1, maxScroll + 1);
+    v.Char = MinMax(v.Char, 1, static_cast<int>(std::min<Int64>(maxScroll, INT_MAX - 1)) + 1);
   else
     v.Char = std::max(v.Char, 1);
   v.Line = MinMax(v.Line, 1, e.Lines()->Count());
@@ -373,7 +374,7 @@ void TCustomCodeEdit::EnsureCursorPosVisibleEx(bool ForceToMiddle) {
 void TCustomCodeEdit::EnsureCursorPosVisibleLimited(bool ForceToMiddle, CaretLimit Limit) {
   auto lock = LockPaint();
   TDisplayCoord d = DisplayXY();
-  int c = d.Column;
+  Int64 c = d.Column;
   int r = d.Row;
   if (c < leftChar_)
     SetLeftCharLimited(c, Limit);
@@ -393,24 +394,30 @@ void TCustomCodeEdit::EnsureCursorPosVisibleLimited(bool ForceToMiddle, CaretLim
   }
 }
 
-void TCustomCodeEdit::SetLeftChar(int Value) { SetLeftCharLimited(Value, CaretLimit::Options); }
+void TCustomCodeEdit::SetLeftChar(Int64 Value) { SetLeftCharLimited(Value, CaretLimit::Options); }
 
-void TCustomCodeEdit::SetLeftCharLimited(int Value, CaretLimit Limit) {
+Int64 TCustomCodeEdit::WidestColumns() const {
+  const int longest = lines_->LengthOfLongestLine();
+  if (longest < INT_MAX || caretY_ < 1) return longest;
+  return std::max<Int64>(longest, lines_->ExpandedStringLength64(caretY_ - 1));
+}
+
+void TCustomCodeEdit::SetLeftCharLimited(Int64 Value, CaretLimit Limit) {
   if (wordWrapPlugin_) Value = 1;
   const bool pastEol = Limit == CaretLimit::PastEol || options_.Contains(eoScrollPastEol);
-  int maxVal;
+  Int64 maxVal;
   if (pastEol) {
     if (options_.Contains(eoAutoSizeMaxScrollWidth))
-      maxVal = INT_MAX - charsInWindow_;
+      maxVal = std::max<Int64>(INT_MAX, maxScrollWidth_) - charsInWindow_;
     else
       maxVal = maxScrollWidth_ - charsInWindow_ + 1;
   } else {
-    int longest = lines_->LengthOfLongestLine();
+    const Int64 longest = WidestColumns();
     maxVal = longest > charsInWindow_ ? longest - charsInWindow_ + 1 : 1;
   }
-  Value = std::max(1, std::min(Value, maxVal));
+  Value = std::max<Int64>(1, std::min(Value, maxVal));
   if (Value == leftChar_) return;
-  int shift = leftChar_ - Value;
+  const Int64 shift = leftChar_ - Value;
   leftChar_ = Value;
   UpdateTextOffset();
   if (HandleAllocated() && IsWindowVisible(Handle())) {
@@ -418,14 +425,14 @@ void TCustomCodeEdit::SetLeftCharLimited(int Value, CaretLimit Limit) {
     // The rows' pixels move: what each place showed is no longer known.
     paintedRows_.ForgetAll();
     if (std::abs(shift) < charsInWindow_ && !HasState(sfLinesChanging) && paintLock_ == 0)
-      ScrollWindowEx(Handle(), shift * charWidth_, 0, &text, &text, nullptr, nullptr,
+      ScrollWindowEx(Handle(), static_cast<int>(shift) * charWidth_, 0, &text, &text, nullptr, nullptr,
                      SW_INVALIDATE);
     else
       InvalidateLines(-1, -1);
   }
   if (pastEol && options_.Contains(eoAutoSizeMaxScrollWidth) &&
-      static_cast<long long>(leftChar_) + charsInWindow_ > maxScrollWidth_) {
-    SetMaxScrollWidth(leftChar_ + charsInWindow_);
+      leftChar_ + charsInWindow_ > maxScrollWidth_) {
+    StoreMaxScrollWidth(leftChar_ + charsInWindow_);
     // The writer updates the scroll bars only with the option on.
     if (!options_.Contains(eoScrollPastEol)) UpdateScrollBars();
   } else {
@@ -471,7 +478,7 @@ void TCustomCodeEdit::UpdateScrollBars() {
     return;
   }
   bool hideShow = options_.Contains(eoHideShowScrollbars);
-  auto setBar = [&](int bar, long long size, int page, int pos, bool wanted) {
+  auto setBar = [&](int bar, Int64 size, int page, Int64 pos, bool wanted) {
     if (!wanted) {
       ShowScrollBar(h, bar, false);
       return;
@@ -483,12 +490,13 @@ void TCustomCodeEdit::UpdateScrollBars() {
       si.nMin = 1;
       si.nMax = static_cast<int>(std::max<long long>(1, size));
       si.nPage = static_cast<UINT>(std::max(0, page));
-      si.nPos = pos;
+      si.nPos = static_cast<int>(pos);
     } else {
+      // A wider range is mapped onto the bar's, in proportion.
       si.nMin = 0;
       si.nMax = 32767;
-      si.nPage = static_cast<UINT>(MulDiv(32767, page, static_cast<int>(std::min<long long>(size, INT_MAX))));
-      si.nPos = MulDiv(32767, pos, static_cast<int>(std::min<long long>(size, INT_MAX)));
+      si.nPage = static_cast<UINT>(ScaledRound(32767, page, size));
+      si.nPos = static_cast<int>(ScaledRound(32767, pos, size));
     }
     bool fits = size <= page;
     ShowScrollBar(h, bar, !(hideShow && si.nMin == 1 && fits));
@@ -522,9 +530,7 @@ void TCustomCodeEdit::UpdateScrollBars() {
       SetScrollInfo(h, bar, &redraw, true);
     }
   };
-  long long width = options_.Contains(eoScrollPastEol)
-                        ? maxScrollWidth_
-                        : std::max(lines_->LengthOfLongestLine(), 1);
+  const Int64 width = options_.Contains(eoScrollPastEol) ? maxScrollWidth_ : std::max<Int64>(WidestColumns(), 1);
   setBar(SB_HORZ, width, charsInWindow_, leftChar_,
          (scrollBars_ == ssHorizontal || scrollBars_ == ssBoth) && !wordWrapPlugin_);
   long long height = DisplayLineCount();

@@ -289,8 +289,9 @@ void TCustomCodeEdit::SetInsertMode(bool Value) {
   StatusChanged({scInsertMode});
 }
 
-void TCustomCodeEdit::SetMaxScrollWidth(int Value) {
-  Value = MinMax(Value, 1, INT_MAX - 1);
+void TCustomCodeEdit::SetMaxScrollWidth(int Value) { StoreMaxScrollWidth(MinMax(Value, 1, INT_MAX - 1)); }
+
+void TCustomCodeEdit::StoreMaxScrollWidth(Int64 Value) {
   if (maxScrollWidth_ == Value) return;
   maxScrollWidth_ = Value;
   if (options_.Contains(eoScrollPastEol)) UpdateScrollBars();

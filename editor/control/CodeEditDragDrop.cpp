@@ -29,7 +29,7 @@ void TCustomCodeEdit::DragOver(TObject* Source, int X, int Y, TDragState State, 
       MoveCaretToPixel(mouseDownX_, mouseDownY_);
     } else {
       TDisplayCoord d = PixelsToNearestRowColumn(X, Y);
-      d.Column = MinMax(d.Column, leftChar_, leftChar_ + std::max(0, charsInWindow_ - 1));
+      d.Column = std::clamp<Int64>(d.Column, leftChar_, leftChar_ + std::max(0, charsInWindow_ - 1));
       d.Row = MinMax(d.Row, topLine_, topLine_ + std::max(0, linesInWindow_ - 1));
       InternalSetCaretXY(DisplayToBufferPos(d));
       ComputeScroll(X, Y);

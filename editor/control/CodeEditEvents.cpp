@@ -532,14 +532,15 @@ void TCustomCodeEdit::GrowScrollWidthToLines(int Index, int Count) {
   // the caret must reach every character and the end of every line.
   const int tab = std::max(lines_->TabWidth(), 1);
   const int end = std::min(Index + Count, lines_->Count());
-  int widest = 0;
+  Int64 widest = 0;
   for (int i = std::max(Index, 0); i < end; ++i) {
     // A line whose every byte could be a full tab and still fit needs no
     // expanding (the common case on a load).
-    if (static_cast<long long>(lines_->StringLength(i)) * tab <= maxScrollWidth_) continue;
-    widest = std::max(widest, lines_->ExpandedStringLengths(i));
+    if (static_cast<long long>(lines_->StringLength(i)) * tab < maxScrollWidth_) continue;
+    // With the cell of the caret after the line's end.
+    widest = std::max(widest, lines_->ExpandedStringLength64(i) + 1);
   }
-  if (widest > maxScrollWidth_) SetMaxScrollWidth(widest);
+  if (widest > maxScrollWidth_) StoreMaxScrollWidth(widest);
 }
 
 int TCustomCodeEdit::ScanFrom(int Index) {

@@ -139,7 +139,7 @@ void TCustomCodeEdit::DblClick() {
 
 void TCustomCodeEdit::SetWordBlock(TBufferCoord Value) {
   if (options_.Contains(eoScrollPastEol) && !wordWrapPlugin_)
-    Value.Char = MinMax(Value.Char, 1, std::min(maxScrollWidth_, INT_MAX - 1) + 1);
+    Value.Char = MinMax(Value.Char, 1, static_cast<int>(std::min<Int64>(maxScrollWidth_, INT_MAX - 1)) + 1);
   else
     Value.Char = std::max(Value.Char, 1);
   Value.Line = MinMax(Value.Line, 1, std::max(1, lines_->Count()));
@@ -219,7 +219,7 @@ void TCustomCodeEdit::ScrollTimerHandler(TObject*) {
   c.Row = MinMax(c.Row, 1, rows);
   if (scrollDeltaX_ != 0) {
     SetLeftChar(leftChar_ + scrollDeltaX_);
-    int x = leftChar_;
+    Int64 x = leftChar_;
     if (scrollDeltaX_ > 0) x += charsInWindow_;
     c.Column = x;
   }

@@ -132,7 +132,8 @@ bool TPaintedRow::SameCall(std::size_t I, const TPaintedRow& Other, std::size_t 
 struct TCustomCodeEdit::PaintState {
   HDC dc = nullptr;
   TRect clip;
-  int firstRow = 0, lastRow = 0, firstCol = 0, lastCol = 0;
+  int firstRow = 0, lastRow = 0;
+  Int64 firstCol = 0, lastCol = 0;
   int firstLine = 0, lastLine = 0;
   int rightEdgeX = 0;
   bool showRightEdge = false;
@@ -147,7 +148,7 @@ struct TCustomCodeEdit::PaintState {
   bool isCurLine = false;
   bool isSpecial = false;
   TColor colFG = clBlack, colBG = clWhite, selFG = clWhite, selBG = clBlack;
-  int lineSelStart = 0, lineSelEnd = 0;
+  Int64 lineSelStart = 0, lineSelEnd = 0;
   bool isLineSelected = false;
   bool isComplexLine = false;
   TRect rcLine, rcToken;
@@ -156,7 +157,7 @@ struct TCustomCodeEdit::PaintState {
   struct {
     AnsiString Text;
     int Len = 0;
-    int CharsBefore = 0;
+    Int64 CharsBefore = 0;
     TColor FG = clBlack, BG = clWhite;
     TFontStyles Style;
   } TokenAccu;
@@ -178,9 +179,8 @@ void TCustomCodeEdit::Paint() {
   GetClipBox(dc, &clip);
   int cw = std::max(1, charWidth_);
   int lh = std::max(1, lineHeight_);
-  int firstCol = clip.Left > gutterWidth_ + 2 ? leftChar_ + (clip.Left - gutterWidth_ - 2) / cw
-                                              : leftChar_;
-  int lastCol = leftChar_ + (clip.Right - gutterWidth_ - 2 + cw - 1) / cw;
+  const Int64 firstCol = clip.Left > gutterWidth_ + 2 ? leftChar_ + (clip.Left - gutterWidth_ - 2) / cw : leftChar_;
+  const Int64 lastCol = leftChar_ + (clip.Right - gutterWidth_ - 2 + cw - 1) / cw;
   int firstRow = std::max(topLine_ + clip.Top / lh, topLine_);
   // The row of the clip's last pixel (a row starting at its bottom edge is
   // not reached).
@@ -345,8 +345,8 @@ void TCustomCodeEdit::PaintGutter(const TRect& AClip, int FirstRow, int LastRow)
 // ---------------------------------------------------------------------------
 // Text rows
 
-void TCustomCodeEdit::PaintTextLines(const TRect& AClip, int FirstRow, int LastRow, int FirstCol,
-                                     int LastCol) {
+void TCustomCodeEdit::PaintTextLines(const TRect& AClip, int FirstRow, int LastRow, Int64 FirstCol,
+                                     Int64 LastCol) {
   PaintState ps;
   ps.dc = Canvas()->Handle();
   ps.clip = AClip;
@@ -425,7 +425,7 @@ void TCustomCodeEdit::PaintTextLines(const TRect& AClip, int FirstRow, int LastR
 
 void TCustomCodeEdit::PaintRows(PaintState& ps) {
   const int cw = charWidth_;
-  auto colX = [&](int col) { return ColumnX(col); };
+  auto colX = [&](Int64 col) { return ColumnX(col); };
 
   // The drawing calls of a row: drawn at once, or, for a row kept, made
   // into its list first and drawn from its first change. A row kept whose
@@ -545,11 +545,13 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
 
   // Draws the columns First..Last of a token whose first character is in
   // display column CharsBefore + 1, into rcToken (which ends at Last's x).
-  auto PaintToken = [&](const char* token, int tokenLen, int charsBefore, int first, int last) {
-    if (last < first || ps.rcToken.Right <= ps.rcToken.Left) return;
-    int x = colX(first);
-    first -= charsBefore;
-    last -= charsBefore;
+  auto PaintToken = [&](const char* token, int tokenLen, Int64 charsBefore, Int64 First, Int64 Last) {
+    if (Last < First || ps.rcToken.Right <= ps.rcToken.Left) return;
+    int x = colX(First);
+    // Counted within the token from here on (the columns before it can pass
+    // 2^31; a token's own are few).
+    const int first = static_cast<int>(std::clamp<Int64>(First - charsBefore, -1, INT_MAX / 2));
+    const int last = static_cast<int>(std::clamp<Int64>(Last - charsBefore, -1, INT_MAX / 2));
     const char* text = nullptr;
     int count = 0;
     AnsiString buf;
@@ -605,7 +607,7 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
           ++i;
           continue;
         }
-        int col = charsBefore + first + i;  // display column of this cell
+        const Int64 col = charsBefore + first + i;  // display column of this cell
         int span = 1;
         while (col + span - 1 < charsBefore + first + count - 1 && (col + span - 1) % tabWidth_ != 0 &&
                src[i + span] == '\t')
@@ -619,8 +621,8 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
   };
 
   auto PaintHighlightToken = [&](bool fillToEol) {
-    int c1 = std::max(ps.firstCol, ps.TokenAccu.CharsBefore + 1);
-    int c2 = std::min(ps.lastCol, ps.TokenAccu.CharsBefore + ps.TokenAccu.Len + 1);
+    const Int64 c1 = std::max(ps.firstCol, ps.TokenAccu.CharsBefore + 1);
+    const Int64 c2 = std::min(ps.lastCol, ps.TokenAccu.CharsBefore + ps.TokenAccu.Len + 1);
     bool u1 = false, sel = false, u2 = false, split = false;
     if (ps.isComplexLine) {
       u1 = c1 < ps.lineSelStart;
@@ -646,8 +648,8 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
           PaintToken(p, ps.TokenAccu.Len, ps.TokenAccu.CharsBefore, c1, ps.lineSelStart);
         }
         setColors(true);
-        int s1 = std::max(ps.lineSelStart, c1);
-        int s2 = std::min(ps.lineSelEnd, c2);
+        const Int64 s1 = std::max(ps.lineSelStart, c1);
+        const Int64 s2 = std::min(ps.lineSelEnd, c2);
         ps.rcToken.Right = colX(s2);
         PaintToken(p, ps.TokenAccu.Len, ps.TokenAccu.CharsBefore, s1, s2);
         if (u2) {
@@ -689,7 +691,7 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
     }
   };
 
-  auto AddHighlightToken = [&](const char* token, int charsBefore, int len, TColor fg, TColor bg,
+  auto AddHighlightToken = [&](const char* token, Int64 charsBefore, int len, TColor fg, TColor bg,
                                TFontStyles style) {
     if (bg == clNone || (activeLineColor_ != clNone && ps.isCurLine))
       bg = EditorBackground(ps.curLine);
@@ -749,7 +751,7 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
     } else {
       sLine = lines_->StringView(curLine - 1);
     }
-    const int lineLen = hasTabs ? lines_->ExpandedStringLengths(curLine - 1) : static_cast<int>(sLine.size());
+    const Int64 lineLen = hasTabs ? lines_->ExpandedStringLength64(curLine - 1) : static_cast<Int64>(sLine.size());
     ps.curLine = curLine;
     ps.isCurLine = curLine == caretY_;
     ps.colFG = Font()->Color();
@@ -765,11 +767,11 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
     const TColor lineFG = ps.colFG, lineBG = ps.colBG;
     // A column block shows on each line the characters it holds: a tab
     // begun inside it is shown whole, one begun before it not at all.
-    int selFrom = ps.selStart.Column, selTo = ps.selEnd.Column;
+    Int64 selFrom = ps.selStart.Column, selTo = ps.selEnd.Column;
     if (ps.anySelection && activeSelectionMode_ == smColumn && !wordWrapPlugin_ && curLine >= ps.selStart.Row &&
         curLine <= ps.selEnd.Row && lines_->HasTabs(curLine - 1)) {
       int first = 0, last = 0;
-      document_->ColumnBlockLine(curLine, selFrom, selTo, first, last);
+      document_->ColumnBlockLine(curLine, SaturatedColumn(selFrom), SaturatedColumn(selTo), first, last);
       selFrom = DisplayColumnOf(lines_->StringView(curLine - 1), tabWidth_, first);
       selTo = DisplayColumnOf(lines_->StringView(curLine - 1), tabWidth_, last);
     }
@@ -782,7 +784,8 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
     for (; row <= std::min(rowEnd, ps.lastRow); ++row) {
       ps.colFG = lineFG;
       ps.colBG = lineBG;
-      int firstChar = ps.firstCol, lastChar = ps.lastCol;
+      // Buffer characters: within an int (a line's bytes are).
+      int firstChar = SaturatedColumn(ps.firstCol), lastChar = SaturatedColumn(ps.lastCol);
       if (wordWrapPlugin_) {
         firstChar = wordWrapPlugin_->DisplayToBufferPos(
                                        DisplayCoord(useHighlighter ? ps.firstCol : 1, row))
@@ -798,8 +801,8 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
         ps.lineSelEnd = ps.lastCol + 1;
         bool column = activeSelectionMode_ == smColumn;
         bool normal = activeSelectionMode_ == smNormal;
-        const int from = column ? selFrom : ps.selStart.Column;
-        const int to = column ? selTo : ps.selEnd.Column;
+        const Int64 from = column ? selFrom : ps.selStart.Column;
+        const Int64 to = column ? selTo : ps.selEnd.Column;
         if (column || (normal && row == ps.selStart.Row)) {
           if (from > ps.lastCol || (column && from >= to)) {
             ps.lineSelStart = ps.lineSelEnd = 0;
@@ -843,13 +846,13 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
         // Without word wrap only the shown columns are taken, the
         // characters before them counted.
         AnsiString sToken;
-        int before = 0;
+        Int64 before = 0;
         if (wordWrapPlugin_) {
-          sToken = sLine.substr(static_cast<std::size_t>(std::min(firstChar - 1, lineLen)),
+          sToken = sLine.substr(static_cast<std::size_t>(std::min<Int64>(firstChar - 1, lineLen)),
                                 static_cast<std::size_t>(std::max(0, lastChar - firstChar)));
         } else if (hasTabs) {
-          int start = 0;
-          int first = lines_->CharAtColumn(curLine - 1, std::max(ps.firstCol, 1), &start);
+          Int64 start = 0;
+          int first = lines_->CharAtColumn(curLine - 1, std::max<Int64>(ps.firstCol, 1), &start);
           if (first > static_cast<int>(sLine.size())) {
             first = static_cast<int>(sLine.size()) + 1;
             start = lineLen + 1;
@@ -857,9 +860,9 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
           before = start - 1;
           sToken = ExpandColumnsFrom(sLine, tabWidth_, first, before, ps.lastCol);
         } else {
-          before = std::clamp(ps.firstCol - 1, 0, lineLen);
+          before = std::clamp<Int64>(ps.firstCol - 1, 0, lineLen);
           sToken = sLine.substr(static_cast<std::size_t>(before),
-                                static_cast<std::size_t>(std::max(0, std::min(lineLen, ps.lastCol) - before)));
+                                static_cast<std::size_t>(std::max<Int64>(0, std::min(lineLen, ps.lastCol) - before)));
         }
         if (showSpecialChars_ && lineLen < lastChar) sToken += kLineBreakGlyph;
         const int tokenLen = static_cast<int>(sToken.size());
@@ -903,7 +906,7 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
         }
         ps.TokenAccu.Len = 0;
         ps.lastAttr = nullptr;
-        const int shift = firstChar - ps.firstCol;
+        const Int64 shift = firstChar - ps.firstCol;
         bool stopped = false;
         int scannedTo = 0;
         while (!highlighter_->GetEol()) {
@@ -936,7 +939,7 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
           TColor ebg = eolAttr ? eolAttr->Background() : ps.colBG;
           int stop = scannedTo;
           if (stop < lineLen && stop + 1 < lastChar) {
-            int len = std::min(lineLen, lastChar - 1) - stop;
+            int len = static_cast<int>(std::min<Int64>(lineLen, lastChar - 1) - stop);
             if (len > 0) AddHighlightToken(sLine.data() + stop, stop - shift, len, efg, ebg, {});
           }
           if (showSpecialChars_ && lineLen <= lastChar)

@@ -10,6 +10,7 @@
 // whatever the list draws after it.
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/Graphics.h"
@@ -46,7 +47,9 @@ struct TPaintedRow {
 // another font makes them all unknown.
 struct TPaintedRows {
   struct Geometry {
-    int TopLine = 0, LeftChar = 0, GutterWidth = 0, TextOffset = 0;
+    int TopLine = 0;
+    std::int64_t LeftChar = 0;
+    int GutterWidth = 0, TextOffset = 0;
     int CharWidth = 0, Cell = 0, LineHeight = 0, ClientWidth = 0, ClientHeight = 0;
     const void* Font = nullptr;
     bool operator==(const Geometry&) const = default;

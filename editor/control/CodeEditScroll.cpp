@@ -72,7 +72,7 @@ void TCustomCodeEdit::WMHScroll(TMessage& Message) {
       if (options_.Contains(eoScrollPastEol))
         SetLeftChar(maxScrollWidth_ - charsInWindow_ + 1);
       else
-        SetLeftChar(lines_->LengthOfLongestLine());
+        SetLeftChar(WidestColumns());
       break;
     case SB_LINERIGHT: SetLeftChar(leftChar_ + 1); break;
     case SB_LINELEFT: SetLeftChar(leftChar_ - 1); break;
@@ -81,9 +81,8 @@ void TCustomCodeEdit::WMHScroll(TMessage& Message) {
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK: {
       isScrolling_ = true;
-      int width = options_.Contains(eoScrollPastEol) ? maxScrollWidth_
-                                                     : std::max(lines_->LengthOfLongestLine(), 1);
-      SetLeftChar(width > MaxScroll ? MulDiv(width, pos, MaxScroll) : pos);
+      const Int64 width = options_.Contains(eoScrollPastEol) ? maxScrollWidth_ : std::max<Int64>(WidestColumns(), 1);
+      SetLeftChar(width > MaxScroll ? ScaledRound(width, pos, MaxScroll) : pos);
       break;
     }
     case SB_ENDSCROLL: isScrolling_ = false; break;

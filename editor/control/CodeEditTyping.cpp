@@ -259,7 +259,7 @@ void TCustomCodeEdit::DoDeleteLastChar() {
       } else if (len > 0) {
         InternalSetCaretXY(BufferCoord(len + 1, caretY_));
       } else {
-        int col = DisplayX();
+        Int64 col = DisplayX();
         int target = 1;
         for (int y = caretY_ - 1; y >= 1; --y) {
           int w = LeadingWidth(LineAt(y));
@@ -537,17 +537,17 @@ void TCustomCodeEdit::DoTab() {
     }
     return;
   }
-  int col = DisplayX();
+  Int64 col = DisplayX();
   int smart = 0;
   if (options_.Contains(eoSmartTabs)) {
     for (int y = caretY_ - 1; y >= 1; --y) {
       AnsiString e = lines_->ExpandedStrings(y - 1);
       int len = static_cast<int>(e.size());
       if (len < col) continue;
-      int j = col;
+      Int64 j = col;
       while (j <= len && !IsBlank(e[static_cast<std::size_t>(j - 1)])) ++j;
       while (j <= len && IsBlank(e[static_cast<std::size_t>(j - 1)])) ++j;
-      smart = j - col;
+      smart = static_cast<int>(j - col);
       break;
     }
   }
@@ -557,23 +557,23 @@ void TCustomCodeEdit::DoTab() {
       col = DisplayX();
     }
     TBufferCoord start = CaretXY();
-    int width = smart > 0 ? smart
-                : options_.Contains(eoTabsToSpaces) ? tabWidth_ - ((col - 1) % tabWidth_)
-                                                    : tabWidth_;
+    const int width = smart > 0 ? smart
+                      : options_.Contains(eoTabsToSpaces) ? tabWidth_ - static_cast<int>((col - 1) % tabWidth_)
+                                                          : tabWidth_;
     AnsiString insert;
     AnsiString line = LineAt(caretY_);
     if (options_.Contains(eoTabsToSpaces)) {
       insert = AnsiString(static_cast<std::size_t>(width), ' ');
     } else if (options_.Contains(eoTrimTrailingSpaces) && caretX_ > static_cast<int>(line.size())) {
-      int target = smart > 0 ? col + smart : col + tabWidth_ - (col - 1) % tabWidth_;
+      const Int64 target = smart > 0 ? col + smart : col + tabWidth_ - (col - 1) % tabWidth_;
       SetCaretPastEol(DisplayToBufferPos(DisplayCoord(target, DisplayY())));
       EnsureCursorPosVisible();
       return;
     } else if (smart > 0 && TrimTrailingSpaces(line.substr(0, std::min<std::size_t>(line.size(), static_cast<std::size_t>(caretX_ - 1)))).empty()) {
       // Tabs and spaces that reach the smart column from the caret's one.
-      int target = col + smart;
-      int c = col;
-      int next = c + tabWidth_ - (c - 1) % tabWidth_;
+      const Int64 target = col + smart;
+      Int64 c = col;
+      Int64 next = c + tabWidth_ - (c - 1) % tabWidth_;
       while (next <= target) {
         insert += '\t';
         c = next;
@@ -622,16 +622,16 @@ void TCustomCodeEdit::DoShiftTab() {
   }
   if (newX == caretX_) {
     if (caretX_ > len + 1) {
-      int col = DisplayX();
-      int target = std::max(1, ((col - 2) / tabWidth_) * tabWidth_ + 1);
+      Int64 col = DisplayX();
+      const Int64 target = std::max<Int64>(1, ((col - 2) / tabWidth_) * tabWidth_ + 1);
       InternalSetCaretXY(DisplayToBufferPos(DisplayCoord(target, DisplayY())));
       return;
     }
     if (newX > 1 && line[static_cast<std::size_t>(newX - 2)] == '\t') {
       --newX;
     } else {
-      int col = DisplayX();
-      int stop = std::max(1, ((col - 2) / tabWidth_) * tabWidth_ + 1);
+      Int64 col = DisplayX();
+      const Int64 stop = std::max<Int64>(1, ((col - 2) / tabWidth_) * tabWidth_ + 1);
       while (newX > 1 && col > stop && line[static_cast<std::size_t>(newX - 2)] == ' ') {
         --newX;
         --col;

@@ -785,7 +785,7 @@ TEST(CodeEditStringList, KeptColumnsFollowTheLines) {
     const std::string_view text = list.StringView(index);
     const int at = static_cast<int>(rng() % (text.size() + 4));
     ASSERT_EQ(list.DisplayColumn(index, at), DisplayColumnOf(text, list.TabWidth(), at)) << round;
-    int start = 0;
+    Int64 start = 0;
     const int column = static_cast<int>(rng() % (static_cast<unsigned>(list.ExpandedStringLengths(index)) + 40));
     ASSERT_EQ(list.CharAtColumn(index, column, &start), CharAtDisplayColumn(text, list.TabWidth(), column)) << round;
     if (column >= 1) {

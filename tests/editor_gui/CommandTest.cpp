@@ -13,6 +13,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*Malloc)(const vo
 #endif
 
 #include <atomic>
+#include <climits>
 
 #include "EditorGuiSupport.h"
 
@@ -348,6 +349,54 @@ TEST_F(CommandTest, EndOnALineWiderThanTheLargestIntGoesToItsEnd) {
   EXPECT_EQ(w.ed->CaretXY(), BufferCoord(1, 1));
   Key(VK_END);
   EXPECT_EQ(w.ed->CaretXY(), BufferCoord(end + 1, 1));
+  w.ed->SetTabWidth(8);
+}
+
+TEST_F(CommandTest, ALineWiderThanTheLargestIntIsShownToItsEnd) {
+  // Tabs 256 columns wide over 8 MB, then a word: the word's columns lie
+  // past 2^31. End shows the word with the caret after it, a click on it
+  // lands on its characters, and the scroll bar's thumb at its end shows it.
+  w.ed->SetTabWidth(256);
+  const int tabs = (8 << 20) + 4096;
+  w.ed->SetText(AnsiString(static_cast<std::size_t>(tabs), '\t') + "ENDMARK");
+  guitest::RunUntilIdle();
+  const Int64 word = Int64{tabs} * 256 + 1;  // the display column of its "E"
+  const TRect text{w.ed->GutterWidth() + 2, 0, w.ed->ClientWidth(), w.ed->LineHeight()};
+  auto wordShown = [&] {
+    const guitest::Pixels px = w.Paint();
+    const int left = w.ed->ColumnX(word), right = w.ed->ColumnX(word + 7);
+    if (left < text.Left || right > text.Right) return false;
+    // Each letter inked in its own cell.
+    for (int i = 0; i < 7; ++i) {
+      const int x = left + i * w.ed->CharWidth();
+      if (px.CountNot(TRect{x, 0, x + w.ed->CharWidth(), w.ed->LineHeight()}, w.ed->Color()) == 0) return false;
+    }
+    return true;
+  };
+
+  Key(VK_END);
+  EXPECT_EQ(w.ed->CaretXY(), BufferCoord(tabs + 8, 1));
+  EXPECT_EQ(w.ed->DisplayX(), word + 7);
+  EXPECT_GT(w.ed->LeftChar(), Int64{INT_MAX});
+  const TPoint caret = w.ed->RowColumnToPixels(w.ed->DisplayXY());
+  EXPECT_GE(caret.X, text.Left);
+  EXPECT_LT(caret.X, text.Right);
+  EXPECT_TRUE(wordShown());
+
+  // A click on the "M" puts the caret before it.
+  const int m = w.ed->ColumnX(word + 3);
+  guitest::Click(w.ed->Handle(), m + 1, w.ed->LineHeight() / 2);
+  guitest::RunUntilIdle();
+  EXPECT_EQ(w.ed->CaretXY(), BufferCoord(tabs + 4, 1));
+
+  // From the start, the thumb dragged to the bar's end shows the word again.
+  Key(VK_HOME);
+  EXPECT_EQ(w.ed->LeftChar(), 1);
+  SendMessage(w.ed->Handle(), WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 32767));
+  SendMessage(w.ed->Handle(), WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0));
+  guitest::RunUntilIdle();
+  EXPECT_GT(w.ed->LeftChar(), Int64{INT_MAX});
+  EXPECT_TRUE(wordShown());
   w.ed->SetTabWidth(8);
 }
 
