@@ -101,6 +101,17 @@ void Keep(std::unique_ptr<layer::WebView> view) {
   kept->push_back(view.release());
 }
 
+// The last step of a test page's chain of promises and the page's end:
+// it shows what it saw in #seen, ending "all seen", and moves within
+// itself, so that the view reads its text anew.
+const std::string kShowSeen =
+    "  .then(function () {\n"
+    "    document.getElementById('seen').textContent = seen.join('\\n') + '\\nall seen';\n"
+    "    location.hash = 'seen';\n"
+    "  });\n"
+    "};\n"
+    "</script></body></html>";
+
 // Writes a file, its folders made.
 void Put(const std::filesystem::path& file, const std::string& bytes) {
   std::filesystem::create_directories(file.parent_path());
@@ -495,12 +506,7 @@ TEST_F(WebBrowserTest, ScriptsReadTheirPagesFolderAlone) {
       "  .then(function () { return take('crossorigin picture', function () { return document.getElementById('cors').naturalWidth; }); })\n"
       "  .then(function () { return take('outside script', function () { return window.classic; }); })\n"
       "  .then(function () { return take('outside frame', function () { return document.getElementById('frame').contentDocument.body.textContent; }); })\n"
-      "  .then(function () {\n"
-      "    document.getElementById('seen').textContent = seen.join('\\n') + '\\nall seen';\n"
-      "    location.hash = 'seen';\n"
-      "  });\n"
-      "};\n"
-      "</script></body></html>");
+      + kShowSeen);
   const std::string text = ShowUntil(*view, site / "page.tmp", "all seen");
   for (const char* line : {"own json own", "below json below", "own module module", "outside json nothing",
                            "full path json nothing", "file json nothing", "outside module nothing",
@@ -522,7 +528,7 @@ TEST_F(WebBrowserTest, ThePageShownFromAnotherFileIsADocumentOfTheFolderItIsShow
   std::unique_ptr<layer::WebView> view = EngineView(&why);
   if (!view) GTEST_SKIP() << "no web engine here: " << why.toStdString();
 
-  const auto site = dir / "site", data = dir / "data";
+  const auto site = dir / "shown", data = dir / "data";
   PutPicture(site / "img" / "pic.png", Qt::green);
   Put(site / "style.css", "#styled { color: #c00000; }");
   Put(site / "own.json", R"({"v": "own"})");
@@ -540,12 +546,7 @@ TEST_F(WebBrowserTest, ThePageShownFromAnotherFileIsADocumentOfTheFolderItIsShow
       "  seen.push('picture ' + pic.naturalWidth + 'x' + pic.naturalHeight);\n"
       "  seen.push('style ' + getComputedStyle(document.getElementById('styled')).color);\n"
       "  json('own json', './own.json').then(function () { return json('data json', '" + (data / "secret.json").string() + "'); })\n"
-      "  .then(function () {\n"
-      "    document.getElementById('seen').textContent = seen.join('\\n') + '\\nall seen';\n"
-      "    location.hash = 'seen';\n"
-      "  });\n"
-      "};\n"
-      "</script></body></html>");
+      + kShowSeen);
   const std::string text = ShowUntil(*view, site / "Debug_page.php", "all seen", data / "Debug_page.php");
   for (const std::string& line : {"at " + (site / "Debug_page.php").string(), std::string("picture 12x8"),
                                  std::string("style rgb(192, 0, 0)"), std::string("own json own"),
