@@ -208,7 +208,12 @@ void TNoteForm::BtnRunClick(TObject*) {
   }
   previewing_ = true;
   WebPanel->Show();
-  WebBrowser->Navigate(Utf8ToWide(ToNativePath(RunDir + "Debug_" + RunName)));
+  // Output kept away from the document's folder is shown as if it stood
+  // beside the document, so that its relative links find the document's
+  // pictures, style sheets and scripts.
+  const WideString output = Utf8ToWide(ToNativePath(RunDir + "Debug_" + RunName));
+  if (RunDir == RunWorkDir) WebBrowser->Navigate(output);
+  else WebBrowser->Navigate(Utf8ToWide(ToNativePath(RunWorkDir + "Debug_" + RunName)), output);
   WebPanel->BringToFront();
   SetRunCommandsEnabled(false);
   BtnStop->SetEnabled(true);

@@ -64,10 +64,10 @@ public:
   // The browser lies in the widget, or is it.
   ~TextView() override { delete widget_; }
   QWidget* Widget() override { return widget_; }
-  void Load(const QString& path) override {
+  void LoadAs(const QString& path, const QString& contents) override {
     browser_->clear();
     if (path.isEmpty()) return;
-    QFile file(path);
+    QFile file(contents);
     if (!file.open(QIODevice::ReadOnly)) return;
     const qint64 size = file.size();
     QByteArray bytes = file.read(kTextPageLimit);
@@ -182,7 +182,9 @@ AnsiString TWebBrowser::DocumentText() const {
   return WideToAnsi(view_->Text().toStdU16String());
 }
 
-void TWebBrowser::Navigate(const WideString& URL) {
+void TWebBrowser::Navigate(const WideString& URL) { Navigate(URL, URL); }
+
+void TWebBrowser::Navigate(const WideString& URL, const WideString& ContentsFile) {
   location_ = URL;
   const bool blank = URL.empty() || URL == u"about:blank";
   if (blank && !view_) return;  // nothing shown yet: nothing to empty
@@ -191,7 +193,8 @@ void TWebBrowser::Navigate(const WideString& URL) {
     view_ = layer::MakeView();
   }
   PlaceView();
-  view_->Load(blank ? QString() : QString::fromStdU16String(URL));
+  if (blank) view_->Load(QString());
+  else view_->LoadAs(QString::fromStdU16String(URL), QString::fromStdU16String(ContentsFile));
 }
 
 void TWebBrowser::PlaceView() {

@@ -37,6 +37,11 @@ public:
   // from its folder. The file is shown as HTML whatever its name; a file
   // that cannot be read shows an empty page.
   void Navigate(const WideString& URL);
+  // Shows the file ContentsFile as the page at the full path URL (which
+  // need not exist): the page's address and the folder its relative links,
+  // pictures and style sheets are taken from are URL's; only the page
+  // itself is read from ContentsFile.
+  void Navigate(const WideString& URL, const WideString& ContentsFile);
   // The page shown: the path or "about:blank" last navigated to.
   const WideString& LocationURL() const { return location_; }
   // The engine that shows the pages; None until the first page.

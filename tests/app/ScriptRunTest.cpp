@@ -479,7 +479,8 @@ TEST_F(ScriptRunTest, UntitledDocumentsRunInTheProgramsOrTheUsersFolder) {
 // A document whose folder takes no new file runs as its own file there
 // while that file holds what the editor shows: __DIR__, __FILE__, its
 // includes and its working folder are its own, and only the output file
-// goes to the user's data folder. Changed since (in the editor or by
+// goes to the user's data folder, shown as if it stood beside the document
+// (its relative links lead there). Changed since (in the editor or by
 // another program), it runs from a copy in the user's data folder, in its
 // own folder still, and a check names its lines.
 TEST_F(ScriptRunTest, ADocumentInAClosedFolderRunsAsItselfOrFromACopyInTheUsersFolder) {
@@ -502,6 +503,10 @@ TEST_F(ScriptRunTest, ADocumentInAClosedFolderRunsAsItselfOrFromACopyInTheUsersF
     EXPECT_EQ(form->RunWorkDir, dir);
     const std::string name = form->RunName;
     const std::string shown = ReadAll(UserDataDir() + "Debug_" + name);
+    // The output is shown as if beside the document, where its relative
+    // links lead.
+    EXPECT_EQ(form->WebBrowser->LocationURL(), Utf8ToWide(ToNativePath(dir + "Debug_" + name)));
+    EXPECT_EQ(form->WebBrowser->DocumentText(), shown);
     // The files there, named after the run's.
     std::set<std::string> files;
     for (const std::string& f : Names(UserDataDir())) {

@@ -18,7 +18,12 @@ public:
   virtual QWidget* Widget() = 0;
   // Shows a local file as HTML (relative names from its folder); an empty
   // path shows an empty page.
-  virtual void Load(const QString& path) = 0;
+  void Load(const QString& path) { LoadAs(path, path); }
+  // Shows the HTML of the file `contents` as the page at `path`: its
+  // address, and the folder its relative names resolve in, are those of
+  // `path`, which need not exist. Only that one page is read from
+  // `contents`; every other file is the one its name names.
+  virtual void LoadAs(const QString& path, const QString& contents) = 0;
   // The page's text without markup, as far as it is known now.
   virtual QString Text() const = 0;
   virtual bool Full() const = 0;
@@ -56,7 +61,7 @@ std::unique_ptr<WebView> MakeTextView(const QString& notice = {});
 // another version of this interface.
 constexpr char kWebModuleName[] = "libvellumar-web.so";
 constexpr char kWebModuleEntry[] = "vellumar_web_view";
-constexpr int kWebModuleVersion = 1;
+constexpr int kWebModuleVersion = 2;
 // What the module takes from the program.
 struct WebModuleHost {
   int version;

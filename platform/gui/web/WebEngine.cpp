@@ -248,6 +248,16 @@ HandedFiles& Handed() {
   return files;
 }
 
+// Pages a pane shows from another file than the one their address names
+// (a script's output kept elsewhere, shown as if beside the script): the
+// full path of the page's address, and the file its contents come from.
+// Only the page a pane navigated to is read so; read on the window's
+// thread.
+QHash<QString, QString>& ShownFrom() {
+  static QHash<QString, QString> pages;
+  return pages;
+}
+
 // Requests a page may make: for documents and what they link, through our
 // scheme (a file address is taken into it), and data the page holds
 // itself. A script's request (XMLHttpRequest, fetch), a socket, a ping and
@@ -413,7 +423,9 @@ public:
     const QString path = url.path(QUrl::FullyDecoded);
     const auto headers = job->requestHeaders();
     const bool document = headers.value(kDocumentHeader) == DocumentMark();
-    auto file = std::make_unique<ServedFile>(path);
+    const bool page = document && url.query() == kPageQuery;
+    const auto shownFrom = ShownFrom().constFind(path);
+    auto file = std::make_unique<ServedFile>(page && shownFrom != ShownFrom().cend() ? *shownFrom : path);
     if (!file->Open()) {
       job->fail(QWebEngineUrlRequestJob::UrlNotFound);
       return;
@@ -428,7 +440,6 @@ public:
       else job->redirect(Handed().Hand(path));
       return;
     }
-    const bool page = document && url.query() == kPageQuery;
     QByteArray head(4096, Qt::Uninitialized);
     head.resize(file->Read(0, head.data(), std::min<qint64>(head.size(), file->Limit())));
     const QByteArray type = page ? QByteArray("text/html") : TypeOf(path, head);
@@ -518,26 +529,43 @@ public:
       if (!loading_) ReadText();
     });
   }
-  ~EngineView() override { delete view_; }
+  ~EngineView() override {
+    Unalias();
+    delete view_;
+  }
   QWidget* Widget() override { return view_; }
-  void Load(const QString& path) override {
+  void LoadAs(const QString& path, const QString& contents) override {
     text_.clear();
+    Unalias();
     if (path.isEmpty()) {
       view_->setUrl(QUrl(QStringLiteral("about:blank")));
       return;
     }
-    view_->setUrl(DocumentUrl(QFileInfo(path).absoluteFilePath(), kPageQuery));
+    const QString shown = QFileInfo(path).absoluteFilePath();
+    const QString from = QFileInfo(contents).absoluteFilePath();
+    if (from != shown) {
+      ShownFrom().insert(shown, from);
+      aliased_ = shown;
+    }
+    view_->setUrl(DocumentUrl(shown, kPageQuery));
   }
   QString Text() const override { return text_; }
   bool Full() const override { return true; }
 
 private:
+  // The page this view shows from another file is no longer shown so.
+  void Unalias() {
+    if (aliased_.isEmpty()) return;
+    ShownFrom().remove(aliased_);
+    aliased_.clear();
+  }
   void ReadText() {
     view_->page()->toPlainText([this](const QString& text) { text_ = text; });
   }
 
   QWebEngineView* view_;
   QString text_;
+  QString aliased_;
   bool loading_ = false;
 };
 

@@ -80,9 +80,11 @@ std::unique_ptr<layer::WebView> EngineView(QString* why) {
   return view;
 }
 
-// Shows a page and waits (up to a minute) for its text to hold `last`.
-std::string ShowUntil(layer::WebView& view, const std::filesystem::path& page, const char* last) {
-  view.Load(QString::fromStdString(page.string()));
+// Shows a page (read from `contents` where given) and waits (up to a
+// minute) for its text to hold `last`.
+std::string ShowUntil(layer::WebView& view, const std::filesystem::path& page, const char* last,
+                      const std::filesystem::path& contents = {}) {
+  view.LoadAs(QString::fromStdString(page.string()), QString::fromStdString((contents.empty() ? page : contents).string()));
   QElapsedTimer waited;
   waited.start();
   while (!view.Text().contains(QLatin1String(last)) && waited.elapsed() < 60000)
@@ -98,6 +100,17 @@ void Keep(std::unique_ptr<layer::WebView> view) {
   view->Widget()->hide();
   kept->push_back(view.release());
 }
+
+// The last step of a test page's chain of promises and the page's end:
+// it shows what it saw in #seen, ending "all seen", and moves within
+// itself, so that the view reads its text anew.
+const std::string kShowSeen =
+    "  .then(function () {\n"
+    "    document.getElementById('seen').textContent = seen.join('\\n') + '\\nall seen';\n"
+    "    location.hash = 'seen';\n"
+    "  });\n"
+    "};\n"
+    "</script></body></html>";
 
 // Writes a file, its folders made.
 void Put(const std::filesystem::path& file, const std::string& bytes) {
@@ -196,6 +209,34 @@ TEST_F(WebBrowserTest, TheTextBrowserShowsPagesOfAnyContent) {
   browser->Navigate(u"about:blank");
   EXPECT_EQ(browser->DocumentText(), "");
   EXPECT_EQ(browser->LocationURL(), u"about:blank");
+}
+
+// A page shown from another file (a script's output kept in another
+// folder) is at the address it is shown as: its pictures come from that
+// address's folder, not from the folder of the file it is read from, and
+// shown at its own address the same file finds none.
+TEST_F(WebBrowserTest, ThePageShownFromAnotherFileTakesItsLinksFromTheFolderItIsShownIn) {
+  PutPicture(dir / "site" / "img" / "dot.png", Qt::red);
+  const auto contents = dir / "data" / "Debug_page.php";
+  Put(contents, "<p>shown</p><p><img src='img/dot.png' width=40 height=40></p>");
+  const WideString shown = Utf8ToWide((dir / "site" / "Debug_page.php").string());
+  const auto reds = [this] {
+    guitest::RunUntilIdle();
+    const QImage shot = View()->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) n += shot.pixel(x, y) == qRgb(255, 0, 0);
+    return n;
+  };
+  browser->Navigate(shown, Utf8ToWide(contents.string()));
+  EXPECT_EQ(browser->EngineKind(), TWebEngineKind::Text);
+  EXPECT_EQ(browser->LocationURL(), shown);
+  EXPECT_EQ(browser->DocumentText().substr(0, 6), "shown\n");
+  ASSERT_NE(View(), nullptr);
+  EXPECT_GT(reds(), 40 * 40 / 2);
+  browser->Navigate(Utf8ToWide(contents.string()));
+  EXPECT_EQ(browser->DocumentText().substr(0, 6), "shown\n");
+  EXPECT_EQ(reds(), 0);
 }
 
 TEST_F(WebBrowserTest, TheViewCoversTheClientAreaAndOutlivesANewWindow) {
@@ -465,12 +506,7 @@ TEST_F(WebBrowserTest, ScriptsReadTheirPagesFolderAlone) {
       "  .then(function () { return take('crossorigin picture', function () { return document.getElementById('cors').naturalWidth; }); })\n"
       "  .then(function () { return take('outside script', function () { return window.classic; }); })\n"
       "  .then(function () { return take('outside frame', function () { return document.getElementById('frame').contentDocument.body.textContent; }); })\n"
-      "  .then(function () {\n"
-      "    document.getElementById('seen').textContent = seen.join('\\n') + '\\nall seen';\n"
-      "    location.hash = 'seen';\n"
-      "  });\n"
-      "};\n"
-      "</script></body></html>");
+      + kShowSeen);
   const std::string text = ShowUntil(*view, site / "page.tmp", "all seen");
   for (const char* line : {"own json own", "below json below", "own module module", "outside json nothing",
                            "full path json nothing", "file json nothing", "outside module nothing",
@@ -478,6 +514,44 @@ TEST_F(WebBrowserTest, ScriptsReadTheirPagesFolderAlone) {
                            "outside picture 12x8", "outside pixels nothing", "own pixels 0,255,0",
                            "crossorigin picture 0", "outside script ran", "outside frame nothing"})
     EXPECT_NE(text.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << text;
+  EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
+  Keep(std::move(view));
+}
+
+// A page shown from another file stands where it is shown: its address
+// is there, it is a document of that folder (its scripts read the folder's
+// files), its pictures and style sheets come from there; only the page
+// itself is read from the other file, and the other file's folder stays
+// another origin's.
+TEST_F(WebBrowserTest, ThePageShownFromAnotherFileIsADocumentOfTheFolderItIsShownIn) {
+  QString why;
+  std::unique_ptr<layer::WebView> view = EngineView(&why);
+  if (!view) GTEST_SKIP() << "no web engine here: " << why.toStdString();
+
+  const auto site = dir / "shown", data = dir / "data";
+  PutPicture(site / "img" / "pic.png", Qt::green);
+  Put(site / "style.css", "#styled { color: #c00000; }");
+  Put(site / "own.json", R"({"v": "own"})");
+  Put(data / "secret.json", R"({"v": "SECRET"})");
+  Put(data / "Debug_page.php",
+      "<!DOCTYPE html><html><head><link rel=stylesheet href=style.css></head><body>"
+      "<img id=pic src='img/pic.png'><p id=styled>s</p><pre id=seen></pre><script>\n"
+      "var seen = ['at ' + location.pathname];\n"
+      "function json(name, url) {\n"
+      "  return import(url, {assert: {type: 'json'}}).then(function (m) { seen.push(name + ' ' + m.default.v); },\n"
+      "                                                  function () { seen.push(name + ' nothing'); });\n"
+      "}\n"
+      "window.onload = function () {\n"
+      "  var pic = document.getElementById('pic');\n"
+      "  seen.push('picture ' + pic.naturalWidth + 'x' + pic.naturalHeight);\n"
+      "  seen.push('style ' + getComputedStyle(document.getElementById('styled')).color);\n"
+      "  json('own json', './own.json').then(function () { return json('data json', '" + (data / "secret.json").string() + "'); })\n"
+      + kShowSeen);
+  const std::string text = ShowUntil(*view, site / "Debug_page.php", "all seen", data / "Debug_page.php");
+  for (const std::string& line : {"at " + (site / "Debug_page.php").string(), std::string("picture 12x8"),
+                                 std::string("style rgb(192, 0, 0)"), std::string("own json own"),
+                                 std::string("data json nothing")})
+    EXPECT_NE(text.find(line + "\n"), std::string::npos) << line << "\n" << text;
   EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
   Keep(std::move(view));
 }
