@@ -698,8 +698,10 @@ void TCustomCodeEdit::PaintRows(PaintState& ps) {
     if (fg == clNone) fg = Font()->Color();
     if (ps.TokenAccu.Len > 0) {
       bool spaces = IsSpaces(token, len);
-      bool styleOk = style == ps.TokenAccu.Style ||
-                     (!style.Contains(fsUnderline) && !ps.TokenAccu.Style.Contains(fsUnderline) && spaces);
+      // Blanks join a run only where no line is drawn under or through
+      // either: such a line belongs to its own token's cells.
+      auto lined = [](const TFontStyles& s) { return s.Contains(fsUnderline) || s.Contains(fsStrikeOut); };
+      bool styleOk = style == ps.TokenAccu.Style || (!lined(style) && !lined(ps.TokenAccu.Style) && spaces);
       bool colourOk = (ps.isSpecial && !options_.Contains(eoSpecialLineDefaultFg)) ||
                       ps.isLineSelected ||
                       (bg == ps.TokenAccu.BG && (fg == ps.TokenAccu.FG || spaces));

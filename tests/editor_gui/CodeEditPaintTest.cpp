@@ -384,6 +384,24 @@ TEST_F(Painted, SpecialLinesUseTheirColours) {
   EXPECT_GT(Share(px, w.Cell(20, 2), clWhite), 0.99);
 }
 
+// A line under or through a token stays in its cells: the blank after it,
+// a token of its own without that line, is drawn clean.
+TEST_F(Painted, UnderlinedAndStruckOutTokensKeepTheirLinesToTheirOwnCells) {
+  TToyHighlighter hl(nullptr);
+  w.ed->SetHighlighter(&hl);
+  w.ed->SetText("ab ;");
+  for (TFontStyles style : {TFontStyles{fsUnderline}, TFontStyles{fsStrikeOut}}) {
+    hl.Ident->SetStyle(style);
+    w.ed->Invalidate();
+    auto px = w.Paint();
+    EXPECT_GT(px.CountNot(w.Cell(1, 1), Rgb(bg())), 0);
+    TRect gap = w.Cell(3, 1);
+    gap.Left += 1;
+    EXPECT_EQ(px.CountNot(gap, Rgb(bg())), 0) << (style.Contains(fsUnderline) ? "underline" : "strike-out");
+  }
+  w.ed->SetHighlighter(nullptr);
+}
+
 TEST_F(Painted, SameLookingTokensAreDrawnInOneRun) {
   TToyHighlighter hl(nullptr);
   w.ed->SetHighlighter(&hl);
