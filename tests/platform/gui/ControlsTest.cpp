@@ -716,6 +716,18 @@ TEST_F(ControlsTest, AControlFocusedUnderAModalWindowHasTheFocusAfterIt) {
   ShowForm();
   TForm dlg(nullptr);
   Probe* ok = MakeOkDialog(dlg);
+  // A dialog of the form's own, framed, with a default button.
+  TForm framed(form);
+  framed.SetBorderStyle(bsDialog);
+  framed.SetBounds(120, 120, 200, 100);
+  auto* okButton = new TButton(&framed);
+  okButton->SetParent(&framed);
+  okButton->SetBounds(10, 10, 75, 25);
+  okButton->SetModalResult(mrOk);
+  okButton->SetDefault(true);
+  // As it goes, the form under it takes the activation (as the desktop may
+  // give it while the dialog is still hiding).
+  framed.OnHide = [&](TObject*) { SetActiveWindow(form->Handle()); };
   int clickX = 5;
   // Focused while the modal window runs.
   auto meanwhile = [&] {
@@ -743,6 +755,12 @@ TEST_F(ControlsTest, AControlFocusedUnderAModalWindowHasTheFocusAfterIt) {
          guitest::Click(ok->Handle(), clickX, 5);
          EXPECT_EQ(dlg.ShowModal(), mrOk);
          EXPECT_EQ(during, dlg.Handle());
+       }},
+      {"a framed modal form of its own closed by Enter on its default button",
+       [&] {
+         meanwhile();
+         guitest::Then([&] { guitest::Key(framed.Handle(), VK_RETURN); });
+         EXPECT_EQ(framed.ShowModal(), mrOk);
        }},
   };
   for (const bool owned : {false, true}) {
