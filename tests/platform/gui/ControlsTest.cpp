@@ -709,7 +709,8 @@ TEST_F(ControlsTest, AfterAModalBoxOrFormTheControlThatHadTheFocusHasItAgain) {
 // waiting, disabled), with the form brought to the front meanwhile: the
 // modal window keeps the front and the keys, and once it ends the control
 // has the focus, whether the form was active under the modal window or a
-// window it owns was, and freed, gave the activation back to the form.
+// window it owns was, and freed, gave the activation back to the form, and
+// also when the form is activated already while the modal form hides.
 TEST_F(ControlsTest, AControlFocusedUnderAModalWindowHasTheFocusAfterIt) {
   Probe* first = AddProbe(10, 10, 100, 50);
   Probe* second = AddProbe(10, 70, 100, 50);
