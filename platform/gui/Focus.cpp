@@ -266,10 +266,13 @@ void ReactivateAfterModal(HWND active, HWND focus) {
   // went: it is asked for it back, even when the layer kept the window
   // active meanwhile.
   else AskDesktopToActivate(active);
-  // A form gives the focus back to its active control on activation; a
-  // window that does not, or one that stayed active, gets it here.
-  if (Valid(focus) && GetFocus() != focus && GetActiveWindow() == active && TopLevelOf(focus) == active &&
-      IsWindowVisible(focus) && IsWindowEnabled(focus))
+  // A form gives the focus back to its active control on activation (the
+  // desktop may have activated it already, while the modal window went):
+  // that control is the newer choice and keeps the focus. A window that
+  // gives none gets the one it had here.
+  const HWND now = GetFocus();
+  if (Valid(focus) && !(now && TopLevelOf(now) == active) && GetActiveWindow() == active &&
+      TopLevelOf(focus) == active && IsWindowVisible(focus) && IsWindowEnabled(focus))
     SetFocus(focus);
 }
 

@@ -628,12 +628,16 @@ TEST_F(NoteFormTest, TheHandOverIsTakenBeforeItsFilesOpen) {
 }
 
 // A file handed over while a question is up, over the main window or over
-// the FTP browser, is shown and takes the keys once the question (and the
-// browser) is gone: the keys go to the document shown, none to the one
-// it hides.
+// the FTP browser, or while the About box is up, is shown and takes the
+// keys once the question (and the browser) or the box is gone: the keys go
+// to the document shown, none to the one it hides.
 TEST_F(NoteFormTest, AFileHandedOverUnderAQuestionTakesTheKeysAfterIt) {
-  for (const bool browser : {false, true}) {
-    SCOPED_TRACE(browser ? "over the FTP browser" : "over the main window");
+  enum class Under { Question, QuestionOverBrowser, AboutBox };
+  for (const Under under : {Under::Question, Under::QuestionOverBrowser, Under::AboutBox}) {
+    const bool browser = under == Under::QuestionOverBrowser;
+    SCOPED_TRACE(browser                     ? "a question over the FTP browser"
+                 : under == Under::AboutBox ? "the About box"
+                                            : "a question over the main window");
     if (form) Close();
     Make();
     const AnsiString shown = Doc("h1.txt", "hello"), handed = Doc("h3.txt", "three");
@@ -650,11 +654,17 @@ TEST_F(NoteFormTest, AFileHandedOverUnderAQuestionTakesTheKeysAfterIt) {
       ASSERT_NE(FTPDlg, nullptr);
     }
     guitest::Then([&] { form->buf->SetText(HandOverText({handed})); });
-    guitest::ShownBox seen;
-    AnswerNo(&seen);
-    EXPECT_EQ(Application->MessageBox(U("Удалить файл x с сервера?"), "Vellumar 2007", MB_YESNO | MB_ICONQUESTION),
-              IDNO);
-    EXPECT_EQ(seen.buttons.size(), 2u);
+    if (under == Under::AboutBox) {
+      // Closed by Enter on its default button.
+      guitest::Then([&] { guitest::Key(GetActiveWindow(), VK_RETURN); });
+      form->N17Click();
+    } else {
+      guitest::ShownBox seen;
+      AnswerNo(&seen);
+      EXPECT_EQ(Application->MessageBox(U("Удалить файл x с сервера?"), "Vellumar 2007", MB_YESNO | MB_ICONQUESTION),
+                IDNO);
+      EXPECT_EQ(seen.buttons.size(), 2u);
+    }
     guitest::RunUntilIdle();
     if (browser) {
       FTPDlg->Close();

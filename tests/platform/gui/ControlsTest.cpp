@@ -709,13 +709,26 @@ TEST_F(ControlsTest, AfterAModalBoxOrFormTheControlThatHadTheFocusHasItAgain) {
 // waiting, disabled), with the form brought to the front meanwhile: the
 // modal window keeps the front and the keys, and once it ends the control
 // has the focus, whether the form was active under the modal window or a
-// window it owns was, and freed, gave the activation back to the form.
+// window it owns was, and freed, gave the activation back to the form, and
+// also when the form is activated already while the modal form hides.
 TEST_F(ControlsTest, AControlFocusedUnderAModalWindowHasTheFocusAfterIt) {
   Probe* first = AddProbe(10, 10, 100, 50);
   Probe* second = AddProbe(10, 70, 100, 50);
   ShowForm();
   TForm dlg(nullptr);
   Probe* ok = MakeOkDialog(dlg);
+  // A dialog of the form's own, framed, with a default button.
+  TForm framed(form);
+  framed.SetBorderStyle(bsDialog);
+  framed.SetBounds(120, 120, 200, 100);
+  auto* okButton = new TButton(&framed);
+  okButton->SetParent(&framed);
+  okButton->SetBounds(10, 10, 75, 25);
+  okButton->SetModalResult(mrOk);
+  okButton->SetDefault(true);
+  // As it goes, the form under it takes the activation (as the desktop may
+  // give it while the dialog is still hiding).
+  framed.OnHide = [&](TObject*) { SetActiveWindow(form->Handle()); };
   int clickX = 5;
   // Focused while the modal window runs.
   auto meanwhile = [&] {
@@ -743,6 +756,12 @@ TEST_F(ControlsTest, AControlFocusedUnderAModalWindowHasTheFocusAfterIt) {
          guitest::Click(ok->Handle(), clickX, 5);
          EXPECT_EQ(dlg.ShowModal(), mrOk);
          EXPECT_EQ(during, dlg.Handle());
+       }},
+      {"a framed modal form of its own closed by Enter on its default button",
+       [&] {
+         meanwhile();
+         guitest::Then([&] { guitest::Key(framed.Handle(), VK_RETURN); });
+         EXPECT_EQ(framed.ShowModal(), mrOk);
        }},
   };
   for (const bool owned : {false, true}) {
