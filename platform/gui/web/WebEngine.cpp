@@ -485,6 +485,15 @@ const char kNoPeerConnections[] =
     "  });"
     "})();";
 
+// The text of a document without markup, as it is laid out; without the
+// text of its frames.
+const char kDocumentText[] =
+    "(function () {"
+    "  var e = document.body || document.documentElement;"
+    "  if (!e) return '';"
+    "  return typeof e.innerText === 'string' ? e.innerText : e.textContent;"
+    "})();";
+
 // One handler serves every view of the profile, one interceptor watches
 // the requests of all of them, and one script takes away what they may
 // not use.
@@ -559,8 +568,13 @@ private:
     ShownFrom().remove(aliased_);
     aliased_.clear();
   }
+  // The text of the page's own document, read in a world of our own (the
+  // page's scripts change nothing of how it is read). The engine's plain
+  // text of a page would take in the text of the frames it holds in the
+  // same process, and a frame's is no part of the page's.
   void ReadText() {
-    view_->page()->toPlainText([this](const QString& text) { text_ = text; });
+    view_->page()->runJavaScript(QString::fromLatin1(kDocumentText), QWebEngineScript::ApplicationWorld,
+                                 [this](const QVariant& text) { text_ = text.toString(); });
   }
 
   QWebEngineView* view_;

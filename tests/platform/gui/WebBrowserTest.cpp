@@ -518,6 +518,30 @@ TEST_F(WebBrowserTest, ScriptsReadTheirPagesFolderAlone) {
   Keep(std::move(view));
 }
 
+// The page's text is that of its own document: a frame's text is no part
+// of it, whether the frame is of the page's folder or of another.
+TEST_F(WebBrowserTest, ThePagesTextLeavesOutItsFrames) {
+  QString why;
+  std::unique_ptr<layer::WebView> view = EngineView(&why);
+  if (!view) GTEST_SKIP() << "no web engine here: " << why.toStdString();
+
+  const auto site = dir / "framed", other = dir / "elsewhere";
+  Put(site / "own.html", "<p>own frame text</p>");
+  Put(other / "far.html", "<p>far frame text</p>");
+  Put(site / "page.tmp",
+      "<!DOCTYPE html><html><body><p>the page</p>"
+      "<iframe src='own.html'></iframe><iframe src='../elsewhere/far.html'></iframe><pre id=seen></pre><script>\n"
+      "var seen = [];\n"
+      "window.onload = function () {\n"
+      "  Promise.resolve()\n" +
+      kShowSeen);
+  const std::string text = ShowUntil(*view, site / "page.tmp", "all seen");
+  EXPECT_NE(text.find("the page"), std::string::npos) << text;
+  EXPECT_NE(text.find("all seen"), std::string::npos) << text;
+  EXPECT_EQ(text.find("frame text"), std::string::npos) << text;
+  Keep(std::move(view));
+}
+
 // A page shown from another file stands where it is shown: its address
 // is there, it is a document of that folder (its scripts read the folder's
 // files), its pictures and style sheets come from there; only the page
