@@ -681,6 +681,13 @@ int SignalThatEnded(const std::function<void()>& body) {
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // A program started with an ending signal ignored (in the background
+    // of a script, say) keeps it ignored; the child is a program started
+    // the usual way, which these signals end.
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+      struct sigaction old {};
+      if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) ::signal(sig, SIG_DFL);
+    }
     body();
     ::_exit(0);
   }
