@@ -669,6 +669,8 @@ QImage NewWindowImage(QSize size) {
 }  // namespace
 
 namespace layer {
+void FreeKeptWindowPixels() { KeptImageBuffers().FreeAll(); }
+
 QImage& WindowImage(HWND h) {
   if (!h->imageStale) return h->image;
   h->imageStale = false;

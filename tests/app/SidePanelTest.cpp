@@ -534,7 +534,10 @@ TEST_F(SidePanelTest, TheBrowserMakesItsShellControlsOnceAndOpensFilesOnly) {
   };
   auto rows = [&] {
     std::string s = list->Folder()->PathName() + ":";
-    for (int i = 0; i < list->Items()->Count(); ++i) s += " " + list->Items()->Item(i)->Caption();
+    for (int i = 0; i < list->Items()->Count(); ++i) {
+      s += ' ';
+      s += list->Items()->Item(i)->Caption();
+    }
     return s;
   };
   ASSERT_TRUE(guitest::RunUntil([&] { return rowOf("sub") && rowOf("page.php"); })) << rows();

@@ -158,6 +158,9 @@ void ImageChangedAll(HWND hwnd);
 // The window's image at the window's present size (made or resized now when
 // the window was sized since).
 QImage& WindowImage(HWND hwnd);
+// Hands back the pixels kept of window images gone, now rather than a
+// while after the last came.
+void FreeKeptWindowPixels();
 // Recomputes the client rectangle (WM_NCCALCSIZE) and resizes the image.
 void RecalcNonClient(HWND hwnd, bool sendSize);
 void PaintNonClient(HWND hwnd);

@@ -1013,6 +1013,8 @@ TEST_F(WindowsTest, AWindowTakesThePixelsOfALargeWindowGoneAndStartsWhite) {
   const Case cases[] = {{600, 300, true}, {500, 300, true}, {250, 300, false}, {700, 300, false}};
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.w << "x" << k.h);
+    // Only the gone window's pixels are kept, whatever windows went before.
+    layer::FreeKeptWindowPixels();
     HWND gone = make(600, 300);
     Fill(gone, Rect(0, 0, 600, 300), RGB(255, 0, 0));
     const uchar* pixels = layer::WindowImage(gone).constBits();
