@@ -358,7 +358,9 @@ TEST_F(CommandTest, ALineWiderThanTheLargestIntIsShownToItsEnd) {
   // lands on its characters, and the scroll bar's thumb at its end shows it.
   w.ed->SetTabWidth(256);
   const int tabs = (8 << 20) + 4096;
-  w.ed->SetText(AnsiString(static_cast<std::size_t>(tabs), '\t') + "ENDMARK");
+  AnsiString line(static_cast<std::size_t>(tabs), '\t');
+  line.append("ENDMARK");
+  w.ed->SetText(line);
   guitest::RunUntilIdle();
   const Int64 word = Int64{tabs} * 256 + 1;  // the display column of its "E"
   const TRect text{w.ed->GutterWidth() + 2, 0, w.ed->ClientWidth(), w.ed->LineHeight()};
